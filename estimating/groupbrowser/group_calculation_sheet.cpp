@@ -27,6 +27,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -306,7 +308,146 @@ private:
     QTimer m_timer6;
 };
 
+// The lines of the second page as the browser shows them, in the order of
+// their rows (`rows`, from groupSheetLineRows), their quantities as computed.
+QList<GroupLine> SheetLines(const sheet::Workbook &book, const QList<int> &rows)
+{
+    QList<GroupLine> lines;
+    for (const int row : rows) {
+        GroupLine line = groupSheetLine(book, row);
+        line.quantity = book.number(kLinesSheet, row, 1);
+        line.batiPrixQuantity = book.number(kLinesSheet, row, 10);
+        if (!line.handedColumn.isEmpty() || !line.receivingColumn.isEmpty()) {
+            const auto code = [](const QString &letters) {
+                const int column = letters.size() == 2 ? ColumnNumber(letters) : 0;
+                return column >= 30 && column <= 256 ? letters : QStringLiteral("00");
+            };
+            line.futureUse += QLatin1Char('|') + code(line.handedColumn) + QLatin1Char('|') + code(line.receivingColumn);
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// The sheet row a quantity cell of the lines grid was read from.
+constexpr int kSheetRowRole = Qt::UserRole + 7;
+
+// The cell (fromRow, column) of `from` written at (toRow, column) of `to`:
+// a formula moved as a copy moves it, else its value.
+void CarryCell(const sheet::Workbook &from, int fromRow, sheet::Workbook &to, int toRow, int column)
+{
+    if (from.hasFormula(kLinesSheet, fromRow, column))
+        to.setFormula(kLinesSheet, toRow, column,
+                      from.formulaMovedTo(from.formula(kLinesSheet, fromRow, column), fromRow, column, toRow, column));
+    else if (from.cellType(kLinesSheet, fromRow, column) != sheet::CellType::Empty)
+        to.setValue(kLinesSheet, toRow, column, from.value(kLinesSheet, fromRow, column));
+}
+
 } // namespace
+
+bool ListGroupMatrix::showSheetLines(qint32 group, QList<GroupLine> &lines)
+{
+    const QByteArray stored = m_database.document(group, GroupDocument::CalculationSheet);
+    if (stored.size() < kIntelliGroupSheetBytes)
+        return false;
+    const IntelliGroupServices &services = intelliGroupServices();
+    const std::shared_ptr<sheet::Workbook> book =
+        openGroupSheet(stored, services.variables ? services.variables() : EstimateVariablePairs());
+    if (!book)
+        return false;
+    book->recalcAll();
+    const QList<int> rows = groupSheetLineRows(*book);
+    lines = SheetLines(*book, rows);
+    fillLinesGrid(lines);
+    // A quantity shows as the sheet shows it ("-" and "I" included) and
+    // remembers its row, so that one left alone keeps its formula.
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    const QSignalBlocker blocker(m_lines);
+    for (int n = 0; n < rows.size(); ++n)
+        if (QTableWidgetItem *quantity = m_lines->item(n, 0)) {
+            quantity->setText(book->text(kLinesSheet, rows[n], 1).trimmed());
+            quantity->setData(kSheetRowRole, rows[n]);
+        }
+    return true;
+}
+
+bool ListGroupMatrix::recordSheetLines(const QList<GroupLine> &lines, const QList<int> &gridRows, QString &error)
+{
+    const QByteArray stored = m_database.document(m_shownGroupIndex, GroupDocument::CalculationSheet);
+    const IntelliGroupServices &services = intelliGroupServices();
+    // `shown` is the sheet as the grid was filled from it (the estimate's
+    // variables defined); `book` the stored one, written without them.
+    const std::shared_ptr<sheet::Workbook> shown =
+        openGroupSheet(stored, services.variables ? services.variables() : EstimateVariablePairs());
+    const std::shared_ptr<sheet::Workbook> book = openGroupSheet(stored, {});
+    if (!shown || !book) {
+        error = msg(3456);
+        return false;
+    }
+    shown->recalcAll();
+    if (book->sheetCount() < 2)
+        book->insertSheets(book->sheetCount() + 1, 2 - book->sheetCount());
+    const QList<int> shownRows = groupSheetLineRows(*shown);
+    const QList<GroupLine> shownLines = SheetLines(*shown, shownRows);
+    const int last = book->lastRow(kLinesSheet);
+    if (last >= kIntelliGroupFirstRow)
+        book->clearRange(kLinesSheet, {kIntelliGroupFirstRow, 1, last, 16}, sheet::ClearKind::Contents);
+    QList<bool> taken(shownRows.size(), false);
+    const bool batiPrix = m_database.hasBatiPrix();
+    for (int n = 0; n < lines.size(); ++n) {
+        const GroupLine &line = lines[n];
+        const int row = kIntelliGroupFirstRow + n;
+        const QTableWidgetItem *item = m_lines->item(gridRows[n], 0);
+        const QString typed = item ? item->text().trimmed() : QString();
+        // The sheet row the line comes from: the one it was read from, or
+        // (rows pasted back, an undo) the first unused row of the same line.
+        int source = 0;
+        const int remembered = item ? item->data(kSheetRowRole).toInt() : 0;
+        for (int k = 0; k < shownRows.size() && source == 0; ++k) {
+            const GroupLine &was = shownLines[k];
+            if (taken[k] || (remembered > 0 && shownRows[k] != remembered))
+                continue;
+            if (remembered > 0
+                || (was.description == line.description && was.reference == line.reference && was.family == line.family
+                    && was.supplier == line.supplier && was.userField == line.userField && was.database == line.database
+                    && shown->text(kLinesSheet, shownRows[k], 1).trimmed() == typed)) {
+                source = shownRows[k];
+                taken[k] = true;
+            }
+        }
+        if (source > 0 && shown->text(kLinesSheet, source, 1).trimmed() == typed)
+            CarryCell(*shown, source, *book, row, 1);
+        else if (typed == QLatin1String("-") || typed.compare(QLatin1String("I"), Qt::CaseInsensitive) == 0)
+            book->setText(kLinesSheet, row, 1, typed.toUpper());
+        else if (!typed.isEmpty())
+            book->setNumber(kLinesSheet, row, 1, line.quantity);
+        const QString texts[] = {line.description, line.reference, line.family, line.supplier, line.userField};
+        for (int column = 2; column <= 6; ++column)
+            if (!texts[column - 2].isEmpty())
+                book->setText(kLinesSheet, row, column, texts[column - 2]);
+        book->setNumber(kLinesSheet, row, 7, line.path);
+        book->setText(kLinesSheet, row, 8, line.database);
+        const bool groupLine = line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
+        if (!groupLine)
+            book->setText(kLinesSheet, row, 9,
+                          groupBrowserText(line.futureUse.startsWith(QLatin1Char('N')) ? 5030 : 5171));
+        if (batiPrix)
+            book->setNumber(kLinesSheet, row, 10, line.batiPrixQuantity);
+        // What the grid does not show stays with its line: the hidden
+        // columns and, on a sub-group line, the columns handed down.
+        if (source > 0)
+            for (int column = batiPrix ? 11 : 10; column <= 16; ++column)
+                if (groupLine || column < 15)
+                    CarryCell(*shown, source, *book, row, column);
+    }
+    return saveSheetWithItsLines(m_shownGroupIndex, *book, error);
+}
+
+bool ListGroupMatrix::saveSheetWithItsLines(qint32 group, sheet::Workbook &book, QString &error)
+{
+    book.recalc();
+    return m_database.saveSheetAndLines(group, book.toBytes(), SheetLines(book, groupSheetLineRows(book)), error);
+}
 
 bool ListGroupMatrix::hasCalculationSheet() const
 {
@@ -354,6 +495,9 @@ void ListGroupMatrix::EditCalculationSheet()
         showMessage(msg(3487), MessageIcon::Critical, msg(2379));
         return;
     }
+    // Lines typed in the grid go to the sheet before it is opened.
+    if (RecordTheCurrentGroupShown())
+        return;
     const qint32 index = m_shownGroupIndex;
     sheet::Workbook book;
     if (book.fromBytes(m_database.document(index, GroupDocument::CalculationSheet)) != sheet::SheetError::None) {
@@ -365,8 +509,12 @@ void ListGroupMatrix::EditCalculationSheet()
     if (editor.exec() != QDialog::Accepted)
         return;
     QString error;
-    if (!m_database.setDocument(index, GroupDocument::CalculationSheet, book.toBytes(), error))
+    if (!saveSheetWithItsLines(index, book, error))
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+    // The lines grid shows the second page as it now is.
+    BooklWasChanged = false;
+    m_shownGroupIndex = -1;
+    ShowCurrentGroup();
 }
 
 QByteArray ListGroupMatrix::calculationSheetOf(qint32 group) const
@@ -460,9 +608,14 @@ void ListGroupMatrix::KillCalculationSheet()
         m_lines->setFocus();
         return;
     }
+    if (RecordTheCurrentGroupShown())
+        return;
     QString error;
     if (!m_database.setDocument(m_shownGroupIndex, GroupDocument::CalculationSheet, {}, error))
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+    // The group's stored lines, which followed its sheet, are shown again.
+    m_shownGroupIndex = -1;
+    ShowCurrentGroup();
     SetToolStates();
     m_lines->setFocus();
 }

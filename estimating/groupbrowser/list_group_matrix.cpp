@@ -459,9 +459,18 @@ void ListGroupMatrix::buildWidgets()
     options->addStretch(1);
     detailsLayout->addLayout(options);
     rightLayout->addWidget(m_details);
+    // The list may be narrowed down to the least width the modes allow and
+    // widened up to the most, whatever the controls of either side would
+    // rather have.
+    left->setMinimumWidth(500 / kTwipsPerPixel);
+    m_right->setMinimumWidth(3000 / kTwipsPerPixel);
     m_splitter->addWidget(left);
     m_splitter->addWidget(m_right);
+    // The list keeps its width as the window is resized; the lines take the rest.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({5800 / kTwipsPerPixel, 8000 / kTwipsPerPixel});
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this](int position) { SplitterMoved(position); });
     layout->addWidget(m_splitter, 1);
 
     // The search bar below: the order switch, the search box, the filters.
@@ -679,6 +688,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_lines->setRowCount(0);
         m_filling = false;
         m_shownGroupIndex = 0;
+        IntelliGroup = false;
         m_linesTitle->setText(msg(5272).trimmed().isEmpty() ? groupBrowserText(4507) : msg(5272));
         showGroupDetails(nullptr);
         SetToolStates();
@@ -688,8 +698,12 @@ void ListGroupMatrix::ShowCurrentGroup()
     const GroupRow &group = m_groups[row];
     m_shownGroupIndex = group.index;
     m_retrieved.reset();
-    const QList<GroupLine> lines = m_database.linesOf(group.index);
-    fillLinesGrid(lines);
+    QList<GroupLine> lines;
+    IntelliGroup = showSheetLines(group.index, lines);
+    if (!IntelliGroup) {
+        lines = m_database.linesOf(group.index);
+        fillLinesGrid(lines);
+    }
     m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
     showGroupDetails(&group);
     showMatchKeys(lines);
@@ -1408,15 +1422,16 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     m_filter->setVisible(!reduced);
     // Edit mode takes the whole screen; the other modes come back to their size.
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize() : QSize(1280, 1024);
+    m_state.splitter = splitterPositionForMode(m_state.splitter, SharedModeEdit);
     if (edit) {
         move(100 / kTwipsPerPixel, 1200 / kTwipsPerPixel);
         resize(screen.width() - 200 / kTwipsPerPixel, screen.height() - 1550 / kTwipsPerPixel);
-        m_splitter->setSizes({9000 / kTwipsPerPixel, screen.width()});
+        placeSplitter();
     } else if (reduced) {
         resize((SearchMode == 0 ? 4975 : 3350) / kTwipsPerPixel + 140 / kTwipsPerPixel, 5750 / kTwipsPerPixel);
     } else {
         resize(std::max(m_state.width, 12990) / kTwipsPerPixel, std::max(m_state.height, 7365) / kTwipsPerPixel);
-        m_splitter->setSizes({std::clamp(m_state.splitter, 500, 5800) / kTwipsPerPixel, 8000 / kTwipsPerPixel});
+        placeSplitter();
     }
     for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"}) {
         const int mode = qstrcmp(id, "ID_Reduced") == 0 ? 2 : (qstrcmp(id, "ID_Large") == 0 ? 0 : 1);
@@ -1621,6 +1636,28 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     m_toolBusy = false;
 }
 
+void ListGroupMatrix::SplitterMoved(int position)
+{
+    if (SharedModeEdit == 2)
+        return;
+    const int dropped = position * kTwipsPerPixel;
+    m_state.splitter = splitterPositionForMode(dropped, SharedModeEdit);
+    if (m_state.splitter != dropped)
+        placeSplitter();
+}
+
+void ListGroupMatrix::placeSplitter()
+{
+    // The window's new size first, so that the lines take what is left.
+    if (QLayout *layout = centralWidget() ? centralWidget()->layout() : nullptr)
+        layout->activate();
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), m_splitter->width() - m_splitter->handleWidth());
+    const int list = m_state.splitter / kTwipsPerPixel;
+    const QSignalBlocker blocker(m_splitter);
+    m_splitter->setSizes({list, std::max(1, total - list)});
+}
+
 void ListGroupMatrix::changeMode(int mode)
 {
     if (mode == SharedModeEdit)
@@ -1823,19 +1860,24 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown()
         return false;
     m_lines->finishEdit();
     QList<GroupLine> lines;
+    QList<int> gridRows; // the row of the grid each line comes from
     bool dropped = false;
     const QString no = groupBrowserText(5030);
     for (int row = 0; row < m_lines->rowCount(); ++row) {
         QStringList cells;
         for (int column = 1; column <= kLineColumns; ++column)
             cells << lineText(row + 1, column);
-        if (std::optional<GroupLine> line = savedGroupLine(cells, no))
+        if (std::optional<GroupLine> line = savedGroupLine(cells, no)) {
             lines << *line;
-        else if (row != m_lines->rowCount() - 1)
+            gridRows << row;
+        } else if (row != m_lines->rowCount() - 1) {
             dropped = true;
+        }
     }
     QString error;
-    if (!m_database.saveLines(m_shownGroupIndex, lines, error)) {
+    const bool saved = IntelliGroup ? recordSheetLines(lines, gridRows, error)
+                                    : m_database.saveLines(m_shownGroupIndex, lines, error);
+    if (!saved) {
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
         return true;
     }

@@ -168,6 +168,10 @@ public:
     // The text of a cell (1-based row and column) of the list or the lines.
     QString listText(int row, int column) const;
     QString lineText(int row, int column) const;
+    // The width of the list left of the splitter (twips) as the window
+    // keeps it and records it in its state file.
+    int splitterPosition() const { return m_state.splitter; }
+    QSplitter &splitter() { return *m_splitter; }
     // The group whose lines are shown, 0 when none.
     qint32 shownGroupIndex() const { return m_shownGroupIndex; }
     // The list rows a filter leaves shown.
@@ -328,6 +332,20 @@ private:
     QByteArray calculationSheetOf(qint32 group) const;
     // The lines grid filled with `lines`, one empty row after them.
     void fillLinesGrid(const QList<GroupLine> &lines);
+    // An IntelliGroup's lines are the rows of its sheet's second page, the
+    // one source of what the browser shows and edits and of what the
+    // insertion and the check read; its stored lines only follow the sheet.
+    // The group's lines shown from the second page of its stored sheet
+    // (computed with the estimate's variables): false, and nothing shown,
+    // when the group has no sheet or it does not load.
+    bool showSheetLines(qint32 group, QList<GroupLine> &lines);
+    // The lines of the grid written on the second page of the group's sheet
+    // (a quantity left as it was keeps its formula), then the sheet and, as
+    // it now gives them, the group's stored lines saved together.
+    bool recordSheetLines(const QList<GroupLine> &lines, const QList<int> &gridRows, QString &error);
+    // The sheet `bytes` (edited, imported) kept as the group's, its stored
+    // lines following its second page.
+    bool saveSheetWithItsLines(qint32 group, sheet::Workbook &book, QString &error);
     void buildWidgets();
     void buildCommandBar();
     void applyOrderCaptions();
@@ -372,6 +390,11 @@ private:
     void showLines(const QList<QStringList> &rows);
     void SSActiveToolBars1_ToolClick(const QString &id);
     void changeMode(int mode);
+    // The user dropped the splitter at `position` (pixels): the list's width,
+    // held within the limits of the display mode, is kept and recorded.
+    void SplitterMoved(int position);
+    // The list given the width of the splitter position, the lines the rest.
+    void placeSplitter();
     // Shows another group database, chosen in the chooser, in this window.
     void changeDatabase();
     void saveState();
@@ -437,6 +460,9 @@ private:
         QByteArray bytes;
     };
     std::optional<RetrievedSheet> m_retrieved;
+    // The group shown is an IntelliGroup whose sheet loaded: the lines grid
+    // shows its second page and is saved into it.
+    bool IntelliGroup = false;
     bool m_loadFailed = false;
     bool m_closing = false;
     bool m_filling = false;

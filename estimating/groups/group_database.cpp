@@ -564,6 +564,15 @@ GroupBrowserState readGroupBrowserState(const QString &fileName, int screenWidth
     return state;
 }
 
+int splitterPositionForMode(int position, int displayMode)
+{
+    switch (displayMode) {
+    case 0: return std::clamp(position, 500, 5800);
+    case 1: return std::clamp(position, 750, 9000);
+    default: return position;
+    }
+}
+
 void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &state)
 {
     QFile file(fileName);

@@ -193,6 +193,10 @@ QString groupStateFileName(const QString &databasePath, int pathNum);
 GroupBrowserState readGroupBrowserState(const QString &fileName, int screenWidth, int screenHeight);
 // Writes the twelve lines; failures are ignored.
 void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &state);
+// The splitter position (the list's width, twips) the display mode allows:
+// 500 to 5800 browsing (mode 0), 750 to 9000 in edit mode (1); the reduced
+// mode (2), which shows no splitter, leaves it as it is.
+int splitterPositionForMode(int position, int displayMode);
 
 // --- Saved filters ---------------------------------------------------------------------------
 // One file per database and folder number in the TEMP folder: "<base> - NN.FLG",

@@ -247,6 +247,20 @@ QString libraryWithIndexes(const QString &folder, const QList<qint64> &indexes)
     return path;
 }
 
+TEST(GroupBrowserSplitter, ThePositionIsHeldWithinTheLimitsOfTheDisplayMode)
+{
+    struct Case
+    {
+        int position, mode, kept;
+    } cases[] = {
+        {200, 0, 500},   {300, 0, 500},   {3000, 0, 3000}, {7000, 0, 5800}, {9500, 0, 5800},
+        {600, 1, 750},   {5800, 1, 5800}, {8000, 1, 8000}, {9500, 1, 9000},
+        {300, 2, 300},   {9500, 2, 9500},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(splitterPositionForMode(c.position, c.mode), c.kept) << c.position << " in mode " << c.mode;
+}
+
 TEST_F(GroupDatabaseTest, ANewGroupTakesTheIndexAboveTheHighestAndAtLeast1000)
 {
     const struct

@@ -89,6 +89,26 @@ GroupLine groupSheetLine(const sheet::Workbook &book, int row)
     return line;
 }
 
+namespace {
+
+bool namesALine(const GroupLine &line)
+{
+    return !line.description.trimmed().isEmpty() || !line.reference.trimmed().isEmpty() || !line.database.isEmpty();
+}
+
+} // namespace
+
+QList<int> groupSheetLineRows(const sheet::Workbook &book)
+{
+    QList<int> rows;
+    if (book.sheetCount() < 2)
+        return rows;
+    for (int row = kIntelliGroupFirstRow; row <= book.lastRow(2); ++row)
+        if (namesALine(groupSheetLine(book, row)))
+            rows << row;
+    return rows;
+}
+
 QList<GroupLine> computedSubGroupLines(const sheet::Workbook &book)
 {
     QList<GroupLine> lines;
@@ -151,7 +171,7 @@ std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, cons
             continue;
         GroupLine line = groupSheetLine(*book, row);
         line.quantity = quantity;
-        if (line.description.trimmed().isEmpty() && line.reference.trimmed().isEmpty() && line.database.isEmpty())
+        if (!namesALine(line))
             continue;
         sheet.lines << line;
     }

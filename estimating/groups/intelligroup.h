@@ -56,6 +56,11 @@ std::shared_ptr<sheet::Workbook> openGroupSheet(const QByteArray &stored, const 
 // sub-group line), its quantity left to the caller.
 GroupLine groupSheetLine(const sheet::Workbook &book, int row);
 
+// The rows of sheet 2 of `book`, from row 3, that are lines of the group:
+// those naming a description, a reference or a database. The browser shows
+// and edits these rows; the insertion and the check read them.
+QList<int> groupSheetLineRows(const sheet::Workbook &book);
+
 // The lines of a sub-group computed by its sheet `book`: the rows from 3
 // whose quantity is not 0 (a text that is no number counts, as quantity 0).
 QList<GroupLine> computedSubGroupLines(const sheet::Workbook &book);
