@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace kz {
@@ -50,7 +51,6 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-
 // The window a dialog stands over: the active one, except the splash, which
 // closes and deletes itself on its own timer while a question of the start
 // waits, and would take the dialog with it.
@@ -58,6 +58,14 @@ QWidget *dialogOwner()
 {
     QWidget *active = QApplication::activeWindow();
     return active && active->windowType() != Qt::SplashScreen ? active : nullptr;
+}
+
+bool splashOnScreen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        return window->windowType() == Qt::SplashScreen && window->isVisible();
+    });
 }
 
 // A window closing itself on a timer (a notice) may still take the box
@@ -69,7 +77,7 @@ MessageAnswer answerInBox(const MessageRequest &request, QWidget *owner)
         new QMessageBox(qtIcon(request.icon), request.title.isEmpty() ? defaultMessageTitle() : request.title, request.text,
                         QMessageBox::NoButton, owner);
     // Above a splash still on screen, which stays above every other window.
-    if (!owner)
+    if (!owner && splashOnScreen())
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
     const ButtonRow row = buttonRow(request.buttons);
     for (qsizetype i = 0; i < row.buttons.size(); ++i) {
@@ -99,7 +107,7 @@ MessageAnswer QtPrompts::message(const MessageRequest &request)
 std::optional<QString> QtPrompts::inputText(const QString &prompt, const QString &title, const QString &defaultText)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(dialogOwner(), title, prompt,
+    const QString text = QInputDialog::getText(dialogOwner(), title.isEmpty() ? defaultMessageTitle() : title, prompt,
                                                QLineEdit::Normal, defaultText, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
 }

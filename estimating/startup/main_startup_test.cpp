@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -420,4 +421,45 @@ TEST_F(StartUpTest, ADamagedSettingsOrLanguageFileEndsTheStartWithItsMessageOrTa
         for (QWidget *window : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<Presentation *>(window)) << "the splash went with the start";
     }
+}
+
+TEST_F(StartUpTest, AQuestionAskedOverTheNewsWindowOutlivesItsClosing)
+{
+    QWidget main;
+    main.show();
+    Settings.RecordedVersion.clear();
+    const QPointer<WhatsNew> news = ShowNewsWindowWhenDue(&main);
+    ASSERT_TRUE(news);
+    ASSERT_TRUE(QTest::qWaitFor([&news] { return news && QApplication::activeWindow() == news; }));
+
+    QtPrompts boxes;
+    UserPrompts *previous = setPrompts(&boxes);
+    QStringList seen;
+    QPointer<QMessageBox> first;
+    bool overTheNews = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == first)
+            return;
+        seen << box->text();
+        if (seen.size() == 1) {
+            // The news window's ten seconds run out while the question waits over it.
+            overTheNews = news && box->parentWidget() == news;
+            first = box;
+            if (news)
+                news->timer()->start(0);
+            return;
+        }
+        box->button(QMessageBox::Yes)->click();
+    });
+    user.start();
+    const MessageAnswer answer = showMessage(QStringLiteral("Continuer ?"), MessageIcon::Question, {}, MessageButtons::YesNo);
+    user.stop();
+    setPrompts(previous);
+    EXPECT_TRUE(overTheNews) << "the question stood over the news window";
+    EXPECT_EQ(answer, MessageAnswer::Yes);
+    EXPECT_FALSE(news) << "the news window closed";
+    EXPECT_EQ(seen, QStringList(2, QStringLiteral("Continuer ?"))) << "the question came again, on its own";
 }
