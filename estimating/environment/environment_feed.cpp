@@ -6,6 +6,7 @@
 #include "environment_rate_sheets.h"
 #include "environment_sheet_formats.h"
 #include "environment_variables.h"
+#include "refresh_env_panel.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -125,6 +126,9 @@ struct TableRow
     std::array<double, kKindCount> hours{};
     // The same sums over the option tasks, times their option quantity.
     double optionList = 0, optionBefore = 0, optionCost = 0, optionLabour = 0;
+    // The selling-price pass's sums: supplies and labour at their kind's
+    // coefficient.
+    double sellingSupply = 0, sellingLabour = 0, optionSellingSupply = 0, optionSellingLabour = 0;
 };
 
 // A table: 250 rows in the order their values are first met, and the row of
@@ -409,6 +413,32 @@ void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, doub
     }
 }
 
+// The selling-price pass: a line's supplies and labour at the coefficients
+// of its kinds, the ones the roll-up sold them at, into the row of each table.
+// Every kind counts, 0 included (the roll-up sells a line without a supply
+// kind at the coefficient of kind 0; a line without an hour kind has no
+// labour), so that the rows of a table add up to the estimate's selling total.
+void addSellingLine(const KeptLine &kept, const FeedLineMemory &memory, double quantity, double optionQuantity,
+                    const EstimateRates &rates, FeedTotals &totals)
+{
+    const LineFields &line = kept.fields;
+    const int supplyKind = kindOf(line.supplyKind), timeKind = kindOf(line.timeKind);
+    const double supply = supplyKind >= 0 ? line.totalSupply * rates.SupplyKindCoeff[size_t(supplyKind)] : 0;
+    const double labour = timeKind >= 0 ? line.totalAmountForTime * rates.TimeKindCoeff[size_t(timeKind)] : 0;
+    auto add = [&](TableRow &row) {
+        row.sellingSupply += quantity * supply;
+        row.sellingLabour += quantity * labour;
+        row.optionSellingSupply += optionQuantity * supply;
+        row.optionSellingLabour += optionQuantity * labour;
+    };
+    if (totals.tables & 0x1)
+        add(totals.suppliers.rowOfKept(kept.supplier, memory.text(kept.supplier), true));
+    if (totals.tables & 0x2)
+        add(totals.families.rowOfKept(kept.family, memory.text(kept.family), false));
+    if (totals.tables & 0x4)
+        add(totals.userFields.rowOfKept(kept.userField, memory.text(kept.userField), false));
+}
+
 void addLine(const KeptLine &kept, const FeedLineMemory &memory, double quantity, double optionQuantity,
              const EstimateRates &rates, FeedTotals &totals)
 {
@@ -495,12 +525,20 @@ double addedValue(const double *added, int index)
 
 double numberOfAdded(double value) { return std::isnan(value) ? 0 : value; }
 
-// Clears the bound list sheets' sums before the walk.
-void clearListSheets(sheet::Workbook &book, const ListSums &sums, bool perKind)
+// Clears the bound list sheets' sums before the walk; the selling-price
+// pass clears only the columns that sum the lines' selling prices.
+void clearListSheets(sheet::Workbook &book, const ListSums &sums, bool perKind, bool sellingPass)
 {
     for (const ListBinding &binding : sums.bindings) {
         if (binding.sheet > book.sheetCount())
             continue;
+        if (sellingPass) {
+            if (binding.sellingOne)
+                book.clearRange(binding.sheet, Area{4, 3, 503, 3}, sheet::ClearKind::Contents);
+            if (binding.sellingTwo)
+                book.clearRange(binding.sheet, Area{4, 4, 503, 4}, sheet::ClearKind::Contents);
+            continue;
+        }
         book.clearRange(binding.sheet, Area{4, 3, 503, perKind ? 204 : 4}, sheet::ClearKind::Contents);
         book.setFormula(binding.sheet, 504, 3, QStringLiteral("SUM(C4:C503)"));
         book.setFormula(binding.sheet, 504, 4, QStringLiteral("SUM(D4:D503)"));
@@ -513,9 +551,11 @@ void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
         book.setNumber(s, row, column, book.number(s, row, column) + amount);
 }
 
-// One line into the list sheets bound to it.
+// One line into the list sheets bound to it. The main pass marks the rows
+// that sum selling prices "#N/A" until the selling-price pass, which adds
+// only those.
 void addToListSheets(sheet::Workbook &book, const ListSums &sums, const double *added, const LineFields &fields,
-                     double quantity, bool perKind)
+                     double quantity, bool perKind, bool sellingPass)
 {
     for (const ListBinding &binding : sums.bindings) {
         if (binding.sheet > book.sheetCount())
@@ -526,14 +566,14 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const double *
                                               {sums.fieldIndex(binding.fieldTwo), binding.sellingTwo}};
         for (int k = 0; k < 2; ++k) {
             const auto &[index, selling] = summed[k];
-            if (index < 0)
+            if (index < 0 || (sellingPass && !selling))
                 continue;
-            if (selling)
+            if (selling && !sellingPass)
                 book.setFormula(binding.sheet, row, 3 + k, QStringLiteral("NA()"));
             else if (const double value = addedValue(added, index); !std::isnan(value))
                 addToCell(book, binding.sheet, row, 3 + k, quantity * value);
         }
-        if (perKind) {
+        if (perKind && !sellingPass) {
             const int supplyKind = kindOf(fields.supplyKind), timeKind = kindOf(fields.timeKind);
             if (supplyKind >= 0)
                 addToCell(book, binding.sheet, row, supplyKind + 5, quantity * fields.totalSupply);
@@ -588,8 +628,10 @@ QHash<QString, OptionTask> optionTasksOf(db::Database &database)
     return options;
 }
 
-// The walk over the counted tasks and their lines, in screen order.
-FeedTotals collectTotals(EstimateContext &estimate)
+// The walk over the counted tasks and their lines, in screen order. The
+// selling-price pass collects only the tables' selling sums and the list
+// sheets' selling prices.
+FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv *panel)
 {
     FeedTotals totals;
     const EstimateWindowState &w = estimate.window();
@@ -605,8 +647,10 @@ FeedTotals collectTotals(EstimateContext &estimate)
         for (const QString &field : {binding.field, binding.fieldOne, binding.fieldTwo})
             if (!field.isEmpty() && !sums.fields.contains(field))
                 sums.fields << field;
-    clearListSheets(book, sums, perKind);
+    clearListSheets(book, sums, perKind, sellingPass);
     totals.userColumnsCounted = minuteGridState(estimate).ThereAreAddedColsInODBC == -1;
+    // The selling-price pass reads the same fields, so that it finds the
+    // lines the main pass kept.
     if (totals.userColumnsCounted) {
         const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
         for (int n = 1; n <= kUserColumns; ++n) {
@@ -644,16 +688,20 @@ FeedTotals collectTotals(EstimateContext &estimate)
         const KeptMinute &minute = memory.minute(database, option != options.constEnd() ? option->minuteOf : code);
         if (!minute.counted)
             continue;
+        if (panel && panel->due())
+            panel->showTask(int(numberOf(tasks.value(1))));
         for (size_t k = 0; k < minute.lines.size(); ++k) {
             const KeptLine &line = minute.lines[k];
-            addLine(line, memory, quantity, optionQuantity, rates, totals);
+            if (sellingPass)
+                addSellingLine(line, memory, quantity, optionQuantity, rates, totals);
+            else
+                addLine(line, memory, quantity, optionQuantity, rates, totals);
             const double *added = minute.added.data() + k * size_t(addedCount);
-            if (!sums.userColumns.empty())
+            if (!sums.userColumns.empty() && !sellingPass)
                 addToUserColumns(totals, sums, added, quantity, optionQuantity);
             if (!sums.bindings.empty())
-                addToListSheets(book, sums, added, line.fields, quantity, perKind);
+                addToListSheets(book, sums, added, line.fields, quantity, perKind, sellingPass);
         }
-        estimate.processEvents();
     }
     return totals;
 }
@@ -947,6 +995,44 @@ constexpr double kHourColumnWidth = 2560.0 / 256;
 constexpr TableSheet kTableSheets[] = {
     {5, 0x1, 5539, 2763, true}, {6, 0x2, 5538, 2777, false}, {7, 0x4, 5540, 1467, false}};
 
+// The selling supply column of a table (the selling labour one follows):
+// H of the supplier table, CZ of the others; in the option block Z and DD.
+int sellingColumnOf(const TableSheet &table) { return table.supplier ? 8 : 104; }
+int optionSellingColumnOf(const TableSheet &table) { return table.supplier ? 26 : 108; }
+
+// The selling-price pass's sums into a table the main pass wrote, each
+// value's into the row that holds its text (the rows are sorted by then);
+// the row of the lines without a value only when the selling columns show.
+void writeTableSelling(sheet::Workbook &book, const TableSheet &table, const FeedTable &rows,
+                       const EstimateWindowState &w, bool options)
+{
+    const int s = table.sheet;
+    if (s > book.sheetCount() || !(w.EnvirWord & table.bit))
+        return;
+    constexpr int kFirst = 4, kEmptyRow = 254;
+    const bool wasProtected = book.isSheetProtected(s);
+    book.setSheetProtected(s, false);
+    const int sellingColumn = sellingColumnOf(table), optionSellingColumn = optionSellingColumnOf(table);
+    auto writeRow = [&](int row, const TableRow &entry) {
+        book.setNumber(s, row, sellingColumn, entry.sellingSupply);
+        book.setNumber(s, row, sellingColumn + 1, entry.sellingLabour);
+        if (options) {
+            book.setNumber(s, row, optionSellingColumn, entry.optionSellingSupply);
+            book.setNumber(s, row, optionSellingColumn + 1, entry.optionSellingLabour);
+        }
+    };
+    QHash<QString, int> rowOfText;
+    for (int row = kFirst; row < kEmptyRow; ++row)
+        if (const QString text = book.text(s, row, 1); !text.isEmpty())
+            rowOfText.insert(text, row);
+    for (const TableRow &entry : rows.rows)
+        if (const auto found = rowOfText.constFind(entry.key); found != rowOfText.constEnd())
+            writeRow(*found, entry);
+    if (w.ThirdEnvirWord & 0x200)
+        writeRow(kEmptyRow, rows.empty);
+    book.setSheetProtected(s, wasProtected);
+}
+
 // Writes one table; its rows sorted by their value (unless ThirdEnvirWord
 // 0x400) and named. Two values whose names would be the same get names
 // made unique by a number.
@@ -962,6 +1048,7 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
     // The option columns: T to AA of the supplier table, DB to DE of the others.
     const int firstOption = table.supplier ? 20 : 106, lastOption = table.supplier ? 27 : 109;
     const bool selling = w.ThirdEnvirWord & 0x200;
+    const int sellingColumn = sellingColumnOf(table), optionSellingColumn = optionSellingColumnOf(table);
     book.clearRange(s, Area{kFirst, 1, kEmptyRow, table.supplier ? 9 : 105}, sheet::ClearKind::Contents);
     if (table.supplier)
         writeOptionBlock(book, s, options, {{2, 9, 20}}, 255, 20, selling ? 27 : 25);
@@ -1014,6 +1101,10 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
                 book.setNumber(s, row, kind + 3, entry.hours[size_t(kind)]);
             book.setNumber(s, row, 103, entry.labour);
         }
+        // Selling amounts come with the selling-price pass.
+        if (selling)
+            for (int column : {sellingColumn, sellingColumn + 1})
+                book.setFormula(s, row, column, QStringLiteral("NA()"));
         if (!options)
             return;
         if (table.supplier) {
@@ -1027,9 +1118,8 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
             book.setNumber(s, row, 106, entry.optionCost);
             book.setNumber(s, row, 107, entry.optionLabour);
         }
-        // Selling amounts come with the selling-price pass.
         if (selling)
-            for (int column : table.supplier ? std::array<int, 2>{26, 27} : std::array<int, 2>{108, 109})
+            for (int column : {optionSellingColumn, optionSellingColumn + 1})
                 book.setFormula(s, row, column, QStringLiteral("NA()"));
     };
     const int used = int(rows.rows.size());
@@ -1303,6 +1393,49 @@ void stopOnCollectionError(EstimateContext &estimate, const QString &detail)
     prompts().message(request);
 }
 
+QString errorNumberText(const db::Error &error)
+{
+    return QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0'));
+}
+
+// The selling-price pass has figures to write: the tables' selling columns
+// show (ThirdEnvirWord 0x200), or a list sheet sums the lines' selling prices.
+bool sellingPassWanted(EstimateContext &estimate)
+{
+    const EstimateWindowState &w = estimate.window();
+    if ((w.ThirdEnvirWord & 0x200) && (w.EnvirWord & 0x7))
+        return true;
+    if (minuteGridState(estimate).ThereAreAddedColsInODBC != -1)
+        return false;
+    const std::vector<ListBinding> bindings = listBindings(estimate);
+    return std::any_of(bindings.begin(), bindings.end(),
+                       [](const ListBinding &binding) { return binding.sellingOne || binding.sellingTwo; });
+}
+
+// The selling-price pass, once the roll-up has made the prices final: the
+// tables' selling supplies and labour at the kinds' coefficients, and the
+// lines' selling prices on the list sheets that sum them. The lines are
+// those the main pass kept (only the ones written since are read again).
+void feedSellingPrices(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const bool wasAuto = book.autoRecalc();
+    book.setAutoRecalc(false);
+    FeedTotals totals;
+    try {
+        totals = collectTotals(estimate, true, nullptr);
+    } catch (const db::Error &error) {
+        book.setAutoRecalc(wasAuto);
+        return stopOnCollectionError(estimate, errorNumberText(error));
+    }
+    estimate.SetNeedToSave();
+    estimate.document().RecordEnvironSheet = -1;
+    const FeedTable *tables[] = {&totals.suppliers, &totals.families, &totals.userFields};
+    for (int k = 0; k < 3; ++k)
+        writeTableSelling(book, kTableSheets[k], *tables[k], estimate.window(), totals.options);
+    book.setAutoRecalc(true);
+}
+
 } // namespace
 
 void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly)
@@ -1333,10 +1466,11 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         book.setAutoRecalc(false);
         FeedTotals totals;
         try {
-            totals = collectTotals(estimate);
+            RefreshEnv panel(estimate);
+            totals = collectTotals(estimate, false, &panel);
         } catch (const db::Error &error) {
             book.setAutoRecalc(wasAuto);
-            return stopOnCollectionError(estimate, QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')));
+            return stopOnCollectionError(estimate, errorNumberText(error));
         }
         estimate.SetNeedToSave();
         estimate.document().RecordEnvironSheet = -1;
@@ -1358,6 +1492,8 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         // The cells bound to the estimate's variables give them the values fed.
         AssignGlobalVariablesFromEnvir(estimate);
         reportFeedNotes(totals);
+    } else if (sellingPassWanted(estimate)) {
+        feedSellingPrices(estimate);
     }
     w.NeedEnvirRefresh = 0;
     SetNamesFromBordereau(estimate);

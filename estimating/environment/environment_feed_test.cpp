@@ -13,6 +13,7 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_state.h"
 #include "platform/sheet/workbook.h"
@@ -379,6 +380,108 @@ TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
     GetAllDataForEnvironnement(estimate(), true, false);
     EXPECT_TRUE(environment().isRowHidden(5, 4));
     EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).isEmpty());
+}
+
+// "Prix de vente" (ThirdEnvirWord 0x200): the main pass marks the tables'
+// selling columns "#N/A"; the selling-price pass fills them with each row's
+// supplies and labour at their kinds' coefficients, rows sorted meanwhile,
+// so that each table adds up to the estimate's selling total. Without the
+// option neither pass writes them.
+TEST_F(EnvironmentFeedTest, TheSellingPassFillsTheTablesSellingSuppliesAndLabour)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRInternalQuantity = 0 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kMurs)});
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+        "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, LocalDouble) "
+        "VALUES (?, ?, '', 'u', '', ?, '', ?, ?, '', '', ?, 1, ?, ?, 0, 0, 1, ?, 1, ?, 0, 0)");
+    // Foundations count twice, painting three times.
+    const struct
+    {
+        const char *task;
+        int number;
+        const char *supplier, *family, *field;
+        int supplyKind;
+        double supply;
+        int timeKind;
+        double labour;
+    } lines[] = {
+        {kFondations, 1, "Dupont", "Béton", "Lot A", 3, 100, 0, 0},
+        {kFondations, 2, "acme", "", "Lot A", 0, 10, 2, 50},
+        {kPeinture, 1, "", "Béton", "", 3, 20, 2, 30},
+    };
+    for (const auto &line : lines)
+        database.execute(insert, {QString::fromLatin1(line.task), line.number, QString::fromUtf8(line.supplier),
+                                  QString::fromUtf8(line.family), QString::fromUtf8(line.field), line.number,
+                                  line.supplyKind, line.supply, line.timeKind, line.labour});
+    EstimateRates &rates = estimateRates(estimate());
+    EstimateWindowState &w = estimate().window();
+    w.EnvirWord |= 0x1 | 0x2 | 0x4;
+    w.ThirdEnvirWord |= 0x200;
+    ScopedScriptedPrompts prompts;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    for (const auto &[sheetNumber, column] : {std::pair{5, 8}, std::pair{5, 9}, std::pair{6, 104}, std::pair{7, 105}}) {
+        SCOPED_TRACE(testing::Message() << "sheet " << sheetNumber << " column " << column);
+        EXPECT_EQ(environment().text(sheetNumber, 4, column), QStringLiteral("#N/A"));
+        EXPECT_EQ(environment().text(sheetNumber, 254, column), QStringLiteral("#N/A"));
+    }
+    // The roll-up's coefficients, final once the prices are.
+    rates.SupplyKindCoeff[0] = 1.2;
+    rates.SupplyKindCoeff[3] = 1.5;
+    rates.TimeKindCoeff[2] = 2;
+    GetAllDataForEnvironnement(estimate(), false, true);
+
+    const struct
+    {
+        int sheet;
+        const char *text; // the row's value, "" the row of the lines without one
+        int column;
+        const char *expected;
+    } cases[] = {
+        {5, "ACME", 8, "24"},     // 10 x 1.2 x 2
+        {5, "ACME", 9, "200"},    // 50 x 2 x 2
+        {5, "DUPONT", 8, "300"},  // 100 x 1.5 x 2
+        {5, "DUPONT", 9, "0"},
+        {5, "", 8, "90"},         // painting: 20 x 1.5 x 3
+        {5, "", 9, "180"},        // 30 x 2 x 3
+        {5, "DUPONT", 4, "200"},  // the costs the main pass wrote stay
+        {6, "Béton", 104, "390"}, // 300 + 90
+        {6, "Béton", 105, "180"},
+        {6, "", 104, "24"},
+        {6, "", 105, "200"},
+        {7, "Lot A", 104, "324"},
+        {7, "Lot A", 105, "200"},
+        {7, "", 104, "90"},
+        {7, "", 105, "180"},
+    };
+    auto rowOf = [this](int sheet, const QString &text) {
+        if (text.isEmpty())
+            return 254;
+        for (int row = 4; row <= 253; ++row)
+            if (environment().text(sheet, row, 1) == text)
+                return row;
+        return 0;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " '" << c.text << "' column " << c.column);
+        const int row = rowOf(c.sheet, QString::fromUtf8(c.text));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cell(c.sheet, row, c.column), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(rowOf(5, QStringLiteral("ACME")), 4) << "sorted before the selling pass";
+    EXPECT_TRUE(prompts->messageTexts().isEmpty());
+
+    // Without "prix de vente" the columns stay empty in both passes.
+    w.ThirdEnvirWord &= ~0x200;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    GetAllDataForEnvironnement(estimate(), false, true);
+    EXPECT_TRUE(environment().text(5, 4, 8).isEmpty());
+    EXPECT_TRUE(environment().text(6, 254, 104).isEmpty());
 }
 
 // The family and user-field tables show the hour columns of the kinds their
