@@ -25,8 +25,22 @@
 //                            summing the same fields of the same lines by
 //                            supplier and by family (two GROUP BY queries).
 //
+//   BM_Estimate5000Feed/0    the feeds of a global calculation on
+//                            "estimate-5000" (its lines given 40 suppliers,
+//                            12 families and 7 lots, the three tables on):
+//                            the main pass, and the call after the roll-up,
+//                            which without "prix de vente" only shows the
+//                            quotation's total.
+//   BM_Estimate5000Feed/1    the same with "prix de vente" (ThirdEnvirWord
+//                            0x200): the call after the roll-up is the
+//                            selling-price pass. The selling side is to cost
+//                            at most a fifth more.
+//                            Run apart from the 200,000-line benchmarks:
+//                            --benchmark_filter=Estimate5000
+//
 //   build/bench/bench_environment
 #include "estimate_200k_window.h"
+#include "estimate_5000.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -40,6 +54,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/recalc/recalc_state.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/text_functions_p.h"
@@ -185,6 +200,53 @@ void BM_SqliteGroupByFloor(benchmark::State &state)
                             * bench200k::kLinesPerTask);
 }
 
+// The estimate-5000 suite, started on first use and ended before the
+// application.
+std::unique_ptr<bench5000::Suite> g_suite5000;
+
+void BM_Estimate5000Feed(benchmark::State &state)
+{
+    if (!g_suite5000)
+        g_suite5000 = std::make_unique<bench5000::Suite>();
+    const bool selling = state.range(0) != 0;
+    QString archive;
+    Poste *window = g_suite5000->openFresh(state, archive);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    estimate.WPRObject().execute(QStringLiteral(
+        "UPDATE Minute SET Supplier = 'Fournisseur ' || (rowid % 40), Familly = 'Famille ' || (rowid % 12), "
+        "UserDefinedField = 'Lot ' || (rowid % 7) WHERE LineNumber >= 1"));
+    EstimateWindowState &w = estimate.window();
+    w.EnvirWord |= 0x1 | 0x2 | 0x4;
+    if (selling)
+        w.ThirdEnvirWord |= 0x200;
+    else
+        w.ThirdEnvirWord &= ~0x200;
+    // The tasks' totals and the feed's lines up to date: the feed only reads them.
+    GetAllDataForEnvironnement(estimate, true, false);
+    double afterRollUp = 0, mainPass = 0;
+    for (auto _ : state) {
+        // Both feeds within one global calculation, as its passes run them.
+        const GlobalCalculationNumbered calculation(recalcState(estimate));
+        QElapsedTimer timer;
+        timer.start();
+        GetAllDataForEnvironnement(estimate, true, false);
+        mainPass += double(timer.restart());
+        GetAllDataForEnvironnement(estimate, false, true);
+        afterRollUp += double(timer.nsecsElapsed()) / 1e6;
+    }
+    // Each call alone, in ms of the clock (the machine's load counts in them).
+    state.counters["afterRollUp"] = afterRollUp / double(state.iterations());
+    state.counters["mainPass"] = mainPass / double(state.iterations());
+    double sold = 0;
+    for (int row = 4; row <= 254; ++row)
+        sold += estimate.workbook(1).number(5, row, 8) + estimate.workbook(1).number(5, row, 9);
+    state.counters["sold"] = sold;
+    g_suite5000->close();
+}
+
+BENCHMARK(BM_Estimate5000Feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_GlobalCalculation)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_GlobalCalculationAfterALineWritten)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_SqliteGroupByFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
@@ -198,6 +260,7 @@ int main(int argc, char **argv)
     loadMessageTableFrom(QStringLiteral(KZ_SOURCE_DIR "/resources/"), true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_suite5000.reset();
     benchmark::Shutdown();
     return 0;
 }

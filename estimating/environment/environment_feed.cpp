@@ -240,6 +240,7 @@ struct KeptLine
 // line.
 struct KeptMinute
 {
+    QString code;
     bool read = false; // false: read it again at its next use
     bool counted = true;
     std::vector<KeptLine> lines;
@@ -290,15 +291,24 @@ public:
     }
 
     // The minute of `code`, read when the memory does not hold it.
-    const KeptMinute &minute(db::Database &database, const QString &code)
+    const KeptMinute &minute(db::Database &database, const QString &code) { return minuteAt(database, indexOf(code)); }
+
+    // The number under which the memory keeps the minute of `code`.
+    int indexOf(const QString &code)
     {
         auto found = m_minuteIndex.constFind(code);
         if (found == m_minuteIndex.constEnd()) {
             found = m_minuteIndex.insert(code, int(m_minutes.size()));
-            m_minutes.emplace_back();
+            m_minutes.emplace_back().code = code;
         }
-        const int index = *found;
+        return *found;
+    }
+
+    // The minute kept under `index`, read again when written since.
+    const KeptMinute &minuteAt(db::Database &database, int index)
+    {
         KeptMinute &minute = m_minutes[size_t(index)];
+        const QString &code = minute.code;
         if (minute.read)
             return minute;
         bool first = true;
@@ -333,8 +343,23 @@ public:
 
     const QByteArray &text(int number) const { return m_texts[size_t(number)]; }
 
+    // The tasks the last main pass counted, with their quantities and the
+    // number of the minute each reads, and the global calculation it ran in
+    // (0: none). Within one calculation the tasks and their quantities do not
+    // change: the selling-price pass that ends it counts the same tasks
+    // without reading them again.
+    struct CountedTask
+    {
+        double quantity, optionQuantity;
+        int minute;
+    };
+    std::vector<CountedTask> countedTasks;
+    quint64 countedInCalculation = 0;
+
     void clear()
     {
+        countedTasks.clear();
+        countedInCalculation = 0;
         m_minuteIndex.clear();
         m_minutes.clear();
         m_minuteOfRow.clear();
@@ -671,6 +696,32 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
     memory.follow(database, query, addedCount);
+    auto addMinute = [&](const KeptMinute &minute, double quantity, double optionQuantity) {
+        for (size_t k = 0; k < minute.lines.size(); ++k) {
+            const KeptLine &line = minute.lines[k];
+            if (sellingPass)
+                addSellingLine(line, memory, quantity, optionQuantity, rates, totals);
+            else
+                addLine(line, memory, quantity, optionQuantity, rates, totals);
+            const double *added = minute.added.data() + k * size_t(addedCount);
+            if (!sums.userColumns.empty() && !sellingPass)
+                addToUserColumns(totals, sums, added, quantity, optionQuantity);
+            if (!sums.bindings.empty())
+                addToListSheets(book, sums, added, line.fields, quantity, perKind, sellingPass);
+        }
+    };
+    // The selling-price pass of a calculation counts the tasks its main pass counted.
+    const quint64 calculation = recalcState(estimate).calculationNumber;
+    if (sellingPass && calculation != 0 && memory.countedInCalculation == calculation) {
+        for (const FeedLineMemory::CountedTask &task : memory.countedTasks)
+            if (const KeptMinute &minute = memory.minuteAt(database, task.minute); minute.counted)
+                addMinute(minute, task.quantity, task.optionQuantity);
+        return totals;
+    }
+    if (!sellingPass) {
+        memory.countedTasks.clear();
+        memory.countedInCalculation = 0;
+    }
     db::Recordset tasks = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
         {}, db::RecordsetType::Snapshot);
@@ -684,25 +735,19 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
         if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
+        const int minuteIndex = memory.indexOf(option != options.constEnd() ? option->minuteOf : code);
+        if (!sellingPass)
+            memory.countedTasks.push_back({quantity, optionQuantity, minuteIndex});
         // A task whose minute has no line 1 contributes nothing.
-        const KeptMinute &minute = memory.minute(database, option != options.constEnd() ? option->minuteOf : code);
+        const KeptMinute &minute = memory.minuteAt(database, minuteIndex);
         if (!minute.counted)
             continue;
         if (panel && panel->due())
             panel->showTask(int(numberOf(tasks.value(1))));
-        for (size_t k = 0; k < minute.lines.size(); ++k) {
-            const KeptLine &line = minute.lines[k];
-            if (sellingPass)
-                addSellingLine(line, memory, quantity, optionQuantity, rates, totals);
-            else
-                addLine(line, memory, quantity, optionQuantity, rates, totals);
-            const double *added = minute.added.data() + k * size_t(addedCount);
-            if (!sums.userColumns.empty() && !sellingPass)
-                addToUserColumns(totals, sums, added, quantity, optionQuantity);
-            if (!sums.bindings.empty())
-                addToListSheets(book, sums, added, line.fields, quantity, perKind, sellingPass);
-        }
+        addMinute(minute, quantity, optionQuantity);
     }
+    if (!sellingPass)
+        memory.countedInCalculation = calculation;
     return totals;
 }
 

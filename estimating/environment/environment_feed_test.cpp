@@ -467,14 +467,36 @@ TEST_F(EnvironmentFeedTest, TheSellingPassFillsTheTablesSellingSuppliesAndLabour
                 return row;
         return 0;
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " '" << c.text << "' column " << c.column);
-        const int row = rowOf(c.sheet, QString::fromUtf8(c.text));
-        ASSERT_GT(row, 0);
-        EXPECT_EQ(cell(c.sheet, row, c.column), QString::fromLatin1(c.expected));
-    }
+    auto checkCases = [&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " '" << c.text << "' column " << c.column);
+            const int row = rowOf(c.sheet, QString::fromUtf8(c.text));
+            ASSERT_GT(row, 0);
+            EXPECT_EQ(cell(c.sheet, row, c.column), QString::fromLatin1(c.expected));
+        }
+    };
+    checkCases();
     EXPECT_EQ(rowOf(5, QStringLiteral("ACME")), 4) << "sorted before the selling pass";
     EXPECT_TRUE(prompts->messageTexts().isEmpty());
+
+    // Within a global calculation the selling-price pass counts the tasks
+    // its main pass counted, and reads again a minute written in between.
+    {
+        const GlobalCalculationNumbered calculation(recalcState(estimate()));
+        GetAllDataForEnvironnement(estimate(), true, false);
+        database.execute(QStringLiteral("UPDATE Minute SET TotalSupply = 40 WHERE TaskIndex = ?"),
+                         {QString::fromLatin1(kPeinture)});
+        GetAllDataForEnvironnement(estimate(), false, true);
+    }
+    EXPECT_EQ(cell(5, 254, 8), QStringLiteral("180")) << "painting: 40 x 1.5 x 3";
+    database.execute(QStringLiteral("UPDATE Minute SET TotalSupply = 20 WHERE TaskIndex = ?"),
+                     {QString::fromLatin1(kPeinture)});
+    {
+        const GlobalCalculationNumbered calculation(recalcState(estimate()));
+        GetAllDataForEnvironnement(estimate(), true, false);
+        GetAllDataForEnvironnement(estimate(), false, true);
+    }
+    checkCases();
 
     // Without "prix de vente" the columns stay empty in both passes.
     w.ThirdEnvirWord &= ~0x200;

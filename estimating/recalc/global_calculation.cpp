@@ -240,6 +240,7 @@ void CalculGlobal(EstimateContext &estimate)
         const WindowsDisabledGuard disabled;
         const FlagGuard holdDisabled(OperationInProgress);
         const FlagGuard everything(document.CalcReallyEverything);
+        const GlobalCalculationNumbered numbered(state);
         // One report of a failure for the whole calculation.
         const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
         estimate.SetNeedToSave();

@@ -118,6 +118,10 @@ struct RecalcState
     // draws them from the records.
     bool treeRedrawLeftToPass = false;
     bool treeRowsBehind = false;
+    // The global calculation running, numbered within the window (0 outside
+    // one). Within one calculation the tasks and their quantities do not
+    // change: what one step found of them holds for the later steps.
+    quint64 calculationNumber = 0, calculationsStarted = 0;
     qint16 PRWasWrittenWrong = 0;
     qint16 SharedFlagForcedMinute = 0;  // a task of the estimate has forced selling prices
 
@@ -150,6 +154,22 @@ struct RecalcState
     std::optional<WholeTaskRun> lastWholeTaskRun;
 
     std::shared_ptr<RecalcNeighbours> neighbours;
+};
+
+// A global calculation numbered for the life of the guard (calculationNumber).
+class GlobalCalculationNumbered
+{
+public:
+    explicit GlobalCalculationNumbered(RecalcState &state) : m_state(state)
+    {
+        m_state.calculationNumber = ++m_state.calculationsStarted;
+    }
+    ~GlobalCalculationNumbered() { m_state.calculationNumber = 0; }
+    GlobalCalculationNumbered(const GlobalCalculationNumbered &) = delete;
+    GlobalCalculationNumbered &operator=(const GlobalCalculationNumbered &) = delete;
+
+private:
+    RecalcState &m_state;
 };
 
 RecalcState &recalcState(EstimateContext &estimate);
