@@ -58,6 +58,7 @@ namespace kz {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+constexpr int kStateSavePauseMs = 2000; // the state file written after this pause
 const QColor kSortColumnColour(255, 224, 192);
 const QColor kSelectionColour(187, 187, 187);
 const QColor kLockedColour(170, 170, 255);
@@ -240,6 +241,9 @@ ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt:
         m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
     });
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListArtMatrix::Timer10_Timer);
+    m_stateSave.setSingleShot(true);
+    m_stateSave.setInterval(kStateSavePauseMs);
+    connect(&m_stateSave, &QTimer::timeout, this, &ListArtMatrix::SaveBrowserState);
     // The insertion tools follow the view of the active estimate window.
     m_insertionTimer.setInterval(1000);
     connect(&m_insertionTimer, &QTimer::timeout, this, [this] {
@@ -260,6 +264,8 @@ ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt:
 ListArtMatrix::~ListArtMatrix()
 {
     m_inactivityTimer.stop();
+    if (m_stateSave.isActive())
+        SaveBrowserState();
     m_core.close();
 }
 
@@ -596,7 +602,14 @@ void ListArtMatrix::SizeColumns(const ArticleKeyArray &keys, bool goFirst)
     const int row = m_core.sizeColumns(keys, goFirst);
     for (int column = 2; column <= 6; ++column) {
         const bool sorted = column == m_core.activeIndex() + 2;
-        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(msg(sortHeadingMessage(column, sorted))));
+        // A heading is changed only when its text does: each new heading
+        // makes the header measure its sections again.
+        const QString heading = msg(sortHeadingMessage(column, sorted));
+        QTableWidgetItem *item = m_grid->horizontalHeaderItem(column - 1);
+        if (!item)
+            m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(heading));
+        else if (item->text() != heading)
+            item->setText(heading);
     }
     m_sortButton->setText(msg(sortButtonMessage(m_core.activeIndex())));
     SetZeScroll();
@@ -636,16 +649,30 @@ void ListArtMatrix::showRow(int row)
     const bool wasFilling = m_filling;
     m_filling = true;
     const ArticlePageRow &article = m_core.page()[row - 1];
+    // Each cell is given its text, flags and colour before it enters the
+    // grid: a change to a cell already shown redraws it.
+    const bool selected = !article.cells.value(1).isEmpty();
     for (int column = 1; column <= m_grid->columnCount(); ++column) {
         auto *item = new QTableWidgetItem(article.cells.value(column));
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (m_core.displayMode() == 1 && column >= 2)
             flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
+        item->setBackground(cellColour(column, selected));
         m_grid->setItem(row - 1, column - 1, item);
     }
-    paintRow(row);
     m_filling = wasFilling;
+}
+
+QColor ListArtMatrix::cellColour(int column, bool selected) const
+{
+    if (selected)
+        return kSelectionColour;
+    if (column == m_core.activeIndex() + 2)
+        return kSortColumnColour;
+    if (m_core.displayMode() == 1 && columnShadedFor(m_core.rights(), m_core.isVirtual(), column, m_core.isExtended()))
+        return kLockedColour;
+    return Qt::white;
 }
 
 void ListArtMatrix::paintRow(int row)
@@ -657,14 +684,11 @@ void ListArtMatrix::paintRow(int row)
         QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
         if (!item)
             continue;
-        QColor colour = Qt::white;
-        if (m_core.displayMode() == 1 && columnShadedFor(m_core.rights(), m_core.isVirtual(), column, m_core.isExtended()))
-            colour = kLockedColour;
-        if (column == m_core.activeIndex() + 2)
-            colour = kSortColumnColour;
-        if (selected)
-            colour = kSelectionColour;
-        item->setBackground(colour);
+        const QColor colour = cellColour(column, selected);
+        // Only the cells whose colour changes are touched (and redrawn).
+        const QVariant current = item->data(Qt::BackgroundRole);
+        if (!current.isValid() || current.value<QBrush>().color() != colour)
+            item->setBackground(colour);
     }
     m_filling = wasFilling;
 }
@@ -1008,7 +1032,7 @@ void ListArtMatrix::ApplyDisplayMode()
     }
     m_avoidRecursivity = false;
     if (!m_loading)
-        SaveBrowserState();
+        scheduleBrowserStateSave();
 }
 
 void ListArtMatrix::applyColumnVisibility()
@@ -1097,6 +1121,7 @@ void ListArtMatrix::setToolShown(const char *id, bool visible, bool enabled)
 
 void ListArtMatrix::SaveBrowserState()
 {
+    m_stateSave.stop();
     BrowserState state = m_state;
     state.activeIndex = m_core.activeIndex();
     state.displayMode = m_core.displayMode();
@@ -1111,6 +1136,14 @@ void ListArtMatrix::SaveBrowserState()
     }
     m_state = state;
     writeBrowserState(browserStateFileName(ZeFullBaseName, MyPathNum), state);
+}
+
+// A sort change or a page of the list needs no state on disk at once: the
+// file is written when the user pauses, and at the latest when the window
+// closes, instead of a durable write at every key.
+void ListArtMatrix::scheduleBrowserStateSave()
+{
+    m_stateSave.start();
 }
 
 void ListArtMatrix::moveEvent(QMoveEvent *event)

@@ -221,6 +221,7 @@ private:
     void SetZeScroll();
     void setCurrentRow(int row);
     void SaveBrowserState();
+    void scheduleBrowserStateSave();
     void LoadFilterList();
     void ApplyChosenFilter(const QString &text);
     void searchChanged(const QString &text);
@@ -231,6 +232,7 @@ private:
     void selectRow(int row, const QString &quantity);
     void deselectRow(int row);
     void paintRow(int row);
+    QColor cellColour(int column, bool selected) const;
     void cellCommitted(QTableWidgetItem *item);
     void nextSortIndex(int step, bool wrap);
     void Disconnect();
@@ -285,6 +287,7 @@ private:
     bool m_treeRightClick = false;
     QTimer m_inactivityTimer;
     QTimer m_scrollSync;
+    QTimer m_stateSave; // the state file written once the user pauses
     InactivityClock m_clock;
 
     BrowserState m_state;

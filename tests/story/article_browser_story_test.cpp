@@ -14,6 +14,7 @@
 #include "common/number_text.h"
 #include "common/path_helpers.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/browser_files.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/estimate_document_state.h"
@@ -730,6 +731,38 @@ TEST_F(ArticleBrowserStory, TheThumbShowsTheArticleUnderItAndTheCompactModeShows
     clickTool(browser, "ID_Large");
     EXPECT_TRUE(browser.quantityBadgeText().isEmpty());
     clickTool(browser, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, ASortChosenIsOnDiskOnceTheUserPausesAndTheBrowserReopensSortedSo)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    const QString stateFile = browserStateFileName(path, 1);
+    ListArtMatrix &browser = openPriceList();
+
+    // Right, Right, Left: sorted by reference; with the window still open the
+    // file says so once the user stops a moment.
+    browser.grid().setFocus();
+    QTest::keyClick(&browser.grid(), Qt::Key_Right);
+    QTest::keyClick(&browser.grid(), Qt::Key_Right);
+    QTest::keyClick(&browser.grid(), Qt::Key_Left);
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Article 001"); // still on the same article
+    EXPECT_TRUE(waitUntil([&] { return readBrowserState(stateFile, 15360, 11520).activeIndex == 1; }));
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725));
+
+    // Back to the description and closed at once: written at the close.
+    QTest::keyClick(&browser.grid(), Qt::Key_Left);
+    clickTool(browser, "ID_Quitter");
+    settle();
+    EXPECT_EQ(readBrowserState(stateFile, 15360, 11520).activeIndex, 0);
+    ListArtMatrix &again = openPriceList();
+    EXPECT_EQ(again.shown(1, 2), "Article 001");
+    EXPECT_NE(again.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    clickTool(again, "ID_Quitter");
     settle();
     quitProgram();
 }
