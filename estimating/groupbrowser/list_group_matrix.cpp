@@ -30,6 +30,7 @@
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
+#include "platform/sys/durable_files.h"
 #include "platform/sys/shell_open.h"
 #include "platform/sheetview/control_drag.h"
 
@@ -47,6 +48,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSaveFile>
 #include <QSet>
 #include <QSplitter>
 #include <QDateTime>
@@ -2465,6 +2467,50 @@ void ListGroupMatrix::insertGroupLines(int after, const QList<GroupLineToInsert>
 
 // --- Group check -------------------------------------------------------------------------------
 
+void ListGroupMatrix::showCheckPanel(const QString &title, bool stoppable)
+{
+    if (!m_checkPanel) {
+        m_checkPanel = new QFrame(this);
+        m_checkPanel->setObjectName(QStringLiteral("SSPanel1"));
+        m_checkPanel->setFrameShape(QFrame::Panel);
+        m_checkPanel->setFrameShadow(QFrame::Raised);
+        m_checkPanel->setAutoFillBackground(true);
+        auto *box = new QVBoxLayout(m_checkPanel);
+        m_checkTitle = new QLabel(m_checkPanel);
+        m_checkTitle->setObjectName(QStringLiteral("Label31"));
+        m_checkTitle->setAlignment(Qt::AlignCenter);
+        QFont bold = m_checkTitle->font();
+        bold.setBold(true);
+        m_checkTitle->setFont(bold);
+        m_checkedGroup = new QLabel(m_checkPanel);
+        m_checkedGroup->setObjectName(QStringLiteral("Label30"));
+        m_checkedGroup->setAlignment(Qt::AlignCenter);
+        m_stopCheck = new QPushButton(m_checkPanel);
+        m_stopCheck->setObjectName(QStringLiteral("Command1"));
+        box->addWidget(m_checkTitle);
+        box->addWidget(m_checkedGroup, 1);
+        box->addWidget(m_stopCheck, 0, Qt::AlignCenter);
+        // Stop: the group being checked is finished, then the walk ends.
+        connect(m_stopCheck, &QPushButton::clicked, this, [this] {
+            m_stopCheck->setEnabled(false);
+            m_stopCheck->setText(msg(148));
+            StopRequested = true;
+        });
+    }
+    StopRequested = false;
+    m_checkTitle->setText(title);
+    m_checkedGroup->clear();
+    m_stopCheck->setText(msg(151));
+    m_stopCheck->setEnabled(stoppable);
+    m_stopCheck->setVisible(stoppable);
+    const QSize size(std::min(width() - 20, 6000 / kTwipsPerPixel), (stoppable ? 2535 : 1935) / kTwipsPerPixel);
+    m_checkPanel->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                              size.height());
+    m_checkPanel->show();
+    m_checkPanel->raise();
+    m_checkPanel->setFocus();
+}
+
 void ListGroupMatrix::CheckGroups()
 {
     if (SearchMode == 2) {
@@ -2486,22 +2532,33 @@ void ListGroupMatrix::CheckGroups()
     std::optional<DisabledRun> checking(std::in_place, *this);
     RecordTheCurrentGroupShown();
     const QString report = TempPath + QStringLiteral("UDTERROR.TMP");
-    if (QFile::exists(report) && !QFile::remove(report)) {
-        showMessage(msg(2423) + QLatin1Char(' ') + report, MessageIcon::Critical);
+    if (QFileInfo::exists(report) && !QFile::remove(report)) {
+        showMessage(msg(3434) + QLatin1Char(' ') + report, MessageIcon::Critical);
         return;
     }
+    const bool every = which == MessageAnswer::Yes;
     QList<int> rows;
-    if (which == MessageAnswer::Yes) {
+    if (every) {
         for (int row = 0; row < m_groups.size(); ++row)
             rows << row;
     } else if (m_list->currentRow() >= 0 && m_list->currentRow() < m_groups.size()) {
         rows << m_list->currentRow();
     }
+    showCheckPanel(msg(every ? 977 : 979), every);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray text;
-    bool errors = false;
+    bool errors = false, stopped = false;
     for (const int row : rows) {
+        if (StopRequested) {
+            text += msg(5497).toUtf8() + "\r\n";
+            stopped = true;
+            break;
+        }
         const GroupRow &group = m_groups[row];
+        m_checkedGroup->setText(msg(4443) + QLatin1Char(' ') + group.name + QStringLiteral("\r\n") + msg(5722)
+                                + QLatin1Char(' ') + group.reference);
+        // The panel painted and the stop button heard between two groups.
+        QCoreApplication::processEvents();
         text += "\r\n" + (group.reference.toUpper() + QStringLiteral(" / ") + group.name.toUpper()).toUtf8() + "\r\n\r\n";
         QList<TransferRecord> records;
         QStringList problems;
@@ -2521,13 +2578,18 @@ void ListGroupMatrix::CheckGroups()
             text += msg(3058).toUtf8() + "\r\n";
         errors = errors || !problems.isEmpty();
     }
-    QFile file(report);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
-    file.close();
+    QSaveFile file(report);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && sys::commitDurably(file);
+    const QString writeError = file.errorString();
     QApplication::restoreOverrideCursor();
-    if (errors)
+    m_checkPanel->hide();
+    if (!written)
+        // The problems found are in no file: said, and nothing is opened.
+        showMessage(msg(2423) + QLatin1Char(' ') + report + QStringLiteral("\n\n") + writeError, MessageIcon::Critical);
+    else if (errors)
         sys::openWithDesktop(report);
+    else if (stopped)
+        showMessage(msg(5496), MessageIcon::Information, msg(3632));
     else
         showMessage(msg(5241), MessageIcon::Information, msg(5105));
     checking.reset();

@@ -509,6 +509,14 @@ private:
     QPushButton *m_orderSwitch = nullptr;
     QLabel *m_listTitle = nullptr;
     QLabel *m_count = nullptr;
+    // The group check's progress panel (SSPanel1): its title, the group
+    // being checked, the stop button; StopRequested set by that button.
+    QFrame *m_checkPanel = nullptr;
+    QLabel *m_checkTitle = nullptr;
+    QLabel *m_checkedGroup = nullptr;
+    QPushButton *m_stopCheck = nullptr;
+    bool StopRequested = false;
+    void showCheckPanel(const QString &title, bool stoppable);
     QLabel *m_linesTitle = nullptr;
     QLabel *m_badge = nullptr;
     GroupTransferPanel *m_transferPanel = nullptr;
