@@ -7,7 +7,9 @@
 // - BM_ShowGroup: another group picked, its 20 lines shown;
 // - BM_Tree: the tree of the groups and 100 folders built and shown;
 // - BM_TreeMatch: a group asked by reference found in that tree and shown;
-// - BM_SaveLines50: 50 lines of a group written back (one transaction).
+// - BM_SaveLines50: 50 lines of a group written back (one transaction);
+// - BM_ShowIntelliGroup200: another group computed by its sheet picked, the
+//   200 lines of its sheet's second page computed and shown.
 // The queries beside plain SQLite (C API, the same file, the same collation):
 // BM_Plain*.
 
@@ -19,6 +21,7 @@
 #include "estimating/groups/group_database.h"
 #include "platform/db/database.h"
 #include "platform/db/database_files.h"
+#include "platform/sheet/workbook.h"
 #include "platform/text/collation.h"
 
 #include <QApplication>
@@ -251,6 +254,62 @@ void BM_SaveLines50(benchmark::State &state)
             state.SkipWithError("not saved");
 }
 BENCHMARK(BM_SaveLines50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A group's workbook of 200 lines whose quantities are formulas over its
+// calculation sheet.
+QByteArray intelliGroupSheet200()
+{
+    sheet::Workbook book;
+    book.insertSheets(2, 1);
+    book.setSheetName(1, msg(2805));
+    book.setSheetName(2, msg(1054));
+    book.setNumber(1, 2, 2, 2.5);
+    for (int n = 0; n < 200; ++n) {
+        const int row = 3 + n;
+        book.setFormula(2, row, 1, QStringLiteral("%1!B2*%2").arg(msg(2805)).arg(n + 1));
+        book.setText(2, row, 2, QStringLiteral("Article %1").arg(n + 1));
+        book.setText(2, row, 3, QStringLiteral("A%1").arg(n + 1));
+        book.setNumber(2, row, 7, 1);
+        book.setText(2, row, 8, QStringLiteral("Tarif.KZB"));
+        book.setText(2, row, 9, msg(5171));
+    }
+    book.recalc();
+    return book.toBytes();
+}
+
+void BM_ShowIntelliGroup200(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        const QByteArray sheet = intelliGroupSheet200();
+        for (const char *name : {"Cloison 10", "Cloison 20"})
+            database.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                             {db::Value(sheet), QString::fromLatin1(name)});
+    }
+    ListGroupMatrix *browser = openBrowser(path);
+    int rows[2] = {-1, -1};
+    for (int row = 0; row < browser->groupList().rowCount(); ++row) {
+        const QString name = browser->listText(row + 1, 2);
+        if (name == QLatin1String("Cloison 10"))
+            rows[0] = row;
+        else if (name == QLatin1String("Cloison 20"))
+            rows[1] = row;
+    }
+    if (rows[0] < 0 || rows[1] < 0) {
+        state.SkipWithError("groups not listed");
+        closeBrowser(browser);
+        return;
+    }
+    int turn = 0;
+    for (auto _ : state)
+        browser->groupList().setCurrentCell(rows[++turn % 2], 1);
+    if (browser->lineText(200, 2) != QLatin1String("Article 200"))
+        state.SkipWithError("sheet lines not shown");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_ShowIntelliGroup200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // --- The peer: plain SQLite on the same file ----------------------------------------------------
 
