@@ -142,6 +142,11 @@ public:
             m_estimate.GiveFocusTOActiveControl();
             return;
         }
+        // Delete with Shift, Ctrl or Alt neither clears a cell nor deletes lines.
+        if (keyCode == kDeleteKey && shift != 0 && !grid.isEditing() && m_estimate.view() == View::M) {
+            keyCode = 0;
+            return;
+        }
         const sheet::Area selection = grid.selection();
         if (keyCode != kDeleteKey || grid.isEditing() || selection.firstRow != selection.lastRow
             || selection.firstColumn != selection.lastColumn)

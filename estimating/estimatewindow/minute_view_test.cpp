@@ -394,6 +394,32 @@ TEST_F(MinuteViewTest, TheBarsMarksGoIntoTheLinesAndTheirRows)
     EXPECT_EQ(header.value(0).toString().trimmed(), QString());
 }
 
+// Delete empties the cursor's cell; with a modifier it does nothing.
+TEST_F(MinuteViewTest, DeleteEmptiesTheCellOnlyWithoutModifier)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers modifiers;
+        const char *left;
+    } cases[] = {
+        {Qt::ShiftModifier, "Plain"},
+        {Qt::ControlModifier, "Plain"},
+        {Qt::NoModifier, ""},
+    };
+    // The cases run in turn on one minute: the one that empties the cell comes last.
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}, {2, "Other", 1, 5, 0, 0, 1, 0, ""}});
+    openMinuteOf("2A");
+    MinuteView &view = window->minuteView();
+    const int first = rowOf(kFondations, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.modifiers));
+        view.grid().setActiveCell(first, column(MinuteField::Description));
+        QTest::keyClick(&view.grid(), Qt::Key_Delete, c.modifiers);
+        EXPECT_EQ(cell(first, MinuteField::Description), QString::fromUtf8(c.left));
+        EXPECT_EQ(cell(rowOf(kFondations, 2), MinuteField::Description), QStringLiteral("Other"));
+    }
+}
+
 TEST_F(MinuteViewTest, ThePanelCaptionsAreTheWindowsOwn)
 {
     open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
