@@ -505,6 +505,10 @@ void ListGroupMatrix::EditCalculationSheet()
         return;
     }
     KeepTwoSheets(book);
+    // The sheet computes with the open estimate's variables, as its insertion will.
+    const IntelliGroupServices &services = intelliGroupServices();
+    copyEnvironmentNames(book, services.variables ? services.variables() : EstimateVariablePairs());
+    book.recalcAll();
     GroupSheetEditor editor(book, msg(2379) + QStringLiteral(" : ") + m_groups[listRow].name, this);
     if (editor.exec() != QDialog::Accepted)
         return;

@@ -33,6 +33,19 @@ QString headerText(const sheet::Workbook &book, int row, int width)
     return text == QLatin1String("0") ? QString() : text;
 }
 
+// The estimate's variables are names of the sheet, their numbers with ".".
+void defineVariables(sheet::Workbook &book, const EstimateVariablePairs &variables)
+{
+    for (const auto &[name, value] : variables) {
+        if (name.trimmed().isEmpty())
+            continue;
+        QString text = value.trimmed();
+        if (DecimalSeparator != QLatin1String("."))
+            text.replace(DecimalSeparator, QStringLiteral("."));
+        book.defineName(name.trimmed(), text.isEmpty() ? QStringLiteral("0") : text);
+    }
+}
+
 } // namespace
 
 void installIntelliGroupServices(IntelliGroupServices services)
@@ -55,16 +68,24 @@ std::shared_ptr<sheet::Workbook> openGroupSheet(const QByteArray &stored, const 
     auto book = std::make_shared<sheet::Workbook>();
     if (book->fromBytes(bytes) != sheet::SheetError::None)
         return nullptr;
-    // The estimate's variables are names of the sheet, their numbers with ".".
-    for (const auto &[name, value] : variables) {
-        if (name.trimmed().isEmpty())
-            continue;
-        QString text = value.trimmed();
-        if (DecimalSeparator != QLatin1String("."))
-            text.replace(DecimalSeparator, QStringLiteral("."));
-        book->defineName(name.trimmed(), text.isEmpty() ? QStringLiteral("0") : text);
-    }
+    defineVariables(*book, variables);
     return book;
+}
+
+void copyEnvironmentNames(sheet::Workbook &book, const EstimateVariablePairs &variables)
+{
+    if (variables.isEmpty())
+        return;
+    const QString prefix = msg(2425).toUpper().left(4);
+    QStringList stale;
+    for (int n = 1; n <= book.nameCount(); ++n)
+        if (!prefix.isEmpty() && book.nameAt(n).left(4).toUpper() == prefix)
+            stale << book.nameAt(n);
+    for (const QString &name : stale) {
+        book.defineName(name, QLatin1Char('"') + msg(105) + QLatin1Char('"'));
+        book.deleteName(name);
+    }
+    defineVariables(book, variables);
 }
 
 GroupLine groupSheetLine(const sheet::Workbook &book, int row)

@@ -47,6 +47,12 @@ using EstimateVariablePairs = QList<QPair<QString, QString>>;
 std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, const EstimateVariablePairs &variables,
                                                   bool allLines, int *badRow = nullptr);
 
+// The estimate's variables put into `book` as its defined names, as the
+// sheet's editor shows them: the names of environment values ("ENV_...")
+// left from another estimate removed first, then each variable defined as
+// its value (numbers with "."). Nothing without variables (no estimate).
+void copyEnvironmentNames(sheet::Workbook &book, const EstimateVariablePairs &variables);
+
 // The workbook `stored` (as saved, or zipped as the one file of an archive)
 // with the variables defined as its names, not yet computed; nothing when
 // it is no workbook.

@@ -6,6 +6,7 @@
 #include "intelligroup.h"
 
 #include "common/message_table.h"
+#include "common/separators.h"
 #include "platform/sheet/workbook.h"
 #include "platform/zip/memory_archive.h"
 #include "tests/support/language_file.h"
@@ -112,6 +113,30 @@ namespace {
 // A workbook kept on a group line is taken for a group's workbook by its two
 // sheets' names: the calculation sheet as the group browser names it (or by
 // the other name such workbooks carry), then the lines.
+TEST_F(IntelliGroupTest, TheEstimatesVariablesBecomeNamesAndStaleEnvironmentNamesGo)
+{
+    sheet::Workbook book;
+    book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
+    book.defineName(msg(2425) + QStringLiteral("Ancien"), QStringLiteral("7"));
+    book.setFormula(1, 1, 1, QStringLiteral("=Hauteur*2"));
+    const QString comma = QStringLiteral("1") + DecimalSeparator + QStringLiteral("5");
+    struct Case
+    {
+        EstimateVariablePairs variables;
+        double a1;
+        bool staleKept;
+    } cases[] = {
+        {{}, 2, true}, // no estimate: the sheet as it was stored
+        {{{QStringLiteral("Hauteur"), comma}, {QStringLiteral(" "), QStringLiteral("9")}}, 3, false},
+    };
+    for (const Case &c : cases) {
+        copyEnvironmentNames(book, c.variables);
+        book.recalcAll();
+        EXPECT_DOUBLE_EQ(book.number(1, 1, 1), c.a1);
+        EXPECT_EQ(!book.nameDefinition(msg(2425) + QStringLiteral("Ancien")).isEmpty(), c.staleKept);
+    }
+}
+
 TEST(GroupSheetLayout, TwoSheetsNamedAsAGroupsWorkbook)
 {
     loadLanguageFileForTests();

@@ -240,6 +240,8 @@ TEST_F(IntelliGroupLinesStory, TheLinesOfTheSheetAreTheLinesShownEditedAndInsert
         edited = true;
         sheetGrid->setFocus();
         sheetGrid->setSheet(2);
+        // The rail computed with the estimate's height, as it will be inserted.
+        EXPECT_EQ(sheetGrid->workbook()->number(2, 3, 1), 5);
         typeAt(*sheetGrid, 5, 1, QStringLiteral("2"));
         typeAt(*sheetGrid, 5, 2, QStringLiteral("Montant 48"));
         typeAt(*sheetGrid, 5, 3, QStringLiteral("M48"));
