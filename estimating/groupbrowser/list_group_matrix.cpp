@@ -2545,6 +2545,7 @@ void ListGroupMatrix::CheckGroups()
         rows << m_list->currentRow();
     }
     showCheckPanel(msg(every ? 977 : 979), every);
+    const int shownRow = m_list->currentRow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray text;
     bool errors = false, stopped = false;
@@ -2553,6 +2554,11 @@ void ListGroupMatrix::CheckGroups()
             text += msg(5497).toUtf8() + "\r\n";
             stopped = true;
             break;
+        }
+        // The list follows the check: the group checked is the current one.
+        if (every) {
+            const QScopedValueRollback<bool> driven(m_searchDriven, true);
+            m_list->setCurrentCell(row, kName);
         }
         const GroupRow &group = m_groups[row];
         m_checkedGroup->setText(msg(4443) + QLatin1Char(' ') + group.name + QStringLiteral("\r\n") + msg(5722)
@@ -2581,6 +2587,10 @@ void ListGroupMatrix::CheckGroups()
     QSaveFile file(report);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && sys::commitDurably(file);
     const QString writeError = file.errorString();
+    if (every && shownRow >= 0 && shownRow < m_groups.size()) {
+        const QScopedValueRollback<bool> driven(m_searchDriven, true);
+        m_list->setCurrentCell(shownRow, kName);
+    }
     QApplication::restoreOverrideCursor();
     m_checkPanel->hide();
     if (!written)

@@ -68,8 +68,12 @@ TEST_F(GroupCheckProgressStory, TheCheckOfEveryGroupShowsItsProgressAndStopsWhen
             return;
         title = panel->findChild<QLabel *>(QStringLiteral("Label31"))->text();
         const QString group = panel->findChild<QLabel *>(QStringLiteral("Label30"))->text();
-        if (!group.isEmpty() && !shown.contains(group))
+        if (!group.isEmpty() && !shown.contains(group)) {
             shown << group;
+            // The list stands on the group being checked.
+            EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2),
+                      group.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char(' '), 2));
+        }
         auto *stop = panel->findChild<QPushButton *>(QStringLiteral("Command1"));
         if (shown.size() >= 5 && !stopPressed && stop->isVisible() && stop->isEnabled()) {
             EXPECT_EQ(stop->text(), msg(151));
@@ -96,6 +100,9 @@ TEST_F(GroupCheckProgressStory, TheCheckOfEveryGroupShowsItsProgressAndStopsWhen
     }
     EXPECT_LT(shown.first(), shown.last());
     EXPECT_FALSE(browser.findChild<QFrame *>(QStringLiteral("SSPanel1"))->isVisible());
+    // Back on the group shown before the check.
+    EXPECT_EQ(browser.groupList().currentRow(), 0);
+    EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20");
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(5496)) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(opened.opened.isEmpty());
 
