@@ -167,6 +167,8 @@ struct ColumnFormulas::Private
     std::array<qint8, kColumns> kindSub{};      // a kind group's column: its place in the group 0..3
     bool kindColumnsRead = false;
     KindTexts kindTexts;
+    // The entries of each list-bound user field (empty: not bound).
+    std::array<std::vector<QString>, 96> listEntries;
     // The evaluation row, kept between lines (only columnsRead are written).
     mutable std::array<Value, kColumns> cells;
 
@@ -327,8 +329,50 @@ void ColumnFormulas::setKindTexts(const KindTexts &texts)
     d->kindTexts = texts;
 }
 
+namespace {
+constexpr int kLastListEntry = 499;
+
+bool listBound(const std::array<std::vector<QString>, 96> &entries, int field)
+{
+    return field >= 36 && field <= 95 && !entries[size_t(field)].empty();
+}
+} // namespace
+
+void ColumnFormulas::setListEntries(int field, std::vector<QString> entries)
+{
+    if (field < 36 || field > 95 || entries.empty())
+        return;
+    entries.resize(kLastListEntry + 1);
+    d->listEntries[size_t(field)] = std::move(entries);
+    auto &read = d->fieldsRead;
+    if (!std::binary_search(read.begin(), read.end(), field))
+        read.insert(std::lower_bound(read.begin(), read.end(), field), field);
+}
+
+std::optional<double> ColumnFormulas::heldValue(int field, const db::Value &stored) const
+{
+    if (!listBound(d->listEntries, field) || stored.isNull() || !stored.isNumber())
+        return std::nullopt;
+    const double value = stored.toDouble();
+    if (value < 0)
+        return 0.0;
+    if (value > kLastListEntry)
+        return double(kLastListEntry);
+    return std::nullopt;
+}
+
 sheet::Value ColumnFormulas::shownValue(int field, const db::Value &stored) const
 {
+    if (listBound(d->listEntries, field)) {
+        const double value = stored.isNull() ? 0 : std::clamp(stored.toDouble(), 0.0, double(kLastListEntry));
+        const int entry = int(std::lround(value));
+        if (entry <= 0)
+            return Value(value);
+        const QString text = d->listEntries[size_t(field)][size_t(entry)].trimmed();
+        const QString number = QStringLiteral("%1").arg(entry, 3, 10, QLatin1Char('0'));
+        return Value(d->kindTexts.nameFirst ? text + QStringLiteral(" [") + number + QLatin1Char(']')
+                                            : number + QStringLiteral(" - ") + text);
+    }
     if (stored.isNull())
         return Value();
     auto kind = [this, &stored](const std::array<QString, 100> &names) {

@@ -76,8 +76,18 @@ public:
     bool readsKindColumns() const;
 
     void setKindTexts(const KindTexts &texts);
+    // User field `field` (36..95) has an in-cell list bound to a list sheet
+    // of the environment: `entries`[v] is the text of entry v (0..499). Its
+    // values are held to 0..499 and shown as their entries; the field is
+    // read with the others.
+    void setListEntries(int field, std::vector<QString> entries);
+    // The value a list-bound field holding `stored` is to be written back
+    // as, when it lies outside 0..499 (below: 0, above: 499); none otherwise.
+    std::optional<double> heldValue(int field, const db::Value &stored) const;
     // The value the grid shows for field `field` holding `stored`: kinds and
-    // currency as their texts, the text fields as text, a Null as Empty.
+    // currency as their texts, the text fields as text, a Null as Empty; a
+    // list-bound field above 0 as its entry ("007 - Text", or "Text [007]"
+    // with the kinds' names first), held to 0..499.
     sheet::Value shownValue(int field, const db::Value &stored) const;
 
 private:

@@ -6,6 +6,8 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minutecolumns/column_plan.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "platform/sheet/workbook.h"
 
 namespace kz {
 
@@ -22,6 +24,20 @@ std::shared_ptr<const ColumnFormulas> MinuteColumnFormulas(EstimateContext &esti
     texts.supplyKind = rates.SupplyKindName;
     texts.hoursKind = rates.HoursRateName;
     formulas->setKindTexts(texts);
+    // The user columns picked from a list sheet of the environment: its
+    // entries, column B of rows 4 (entry 0) to 503.
+    const sheet::Workbook &environment = estimate.workbook(1);
+    for (int field = 36; field <= 95; ++field) {
+        const MinuteColumnDescriptor &column = layouts.MinuteColumns[size_t(field)];
+        if (column.PositionOfField < 1 || column.PositionOfField > 255 || column.ListBox != -1
+            || column.SummarySheet < 20 || column.SummarySheet > 37 || column.SummarySheet > environment.sheetCount())
+            continue;
+        std::vector<QString> entries;
+        entries.reserve(500);
+        for (int row = 4; row <= 503; ++row)
+            entries.push_back(environment.text(column.SummarySheet, row, 2));
+        formulas->setListEntries(field, std::move(entries));
+    }
     return formulas;
 }
 
@@ -59,6 +75,10 @@ int applyColumnFormulas(db::Database &database, const ColumnFormulas &formulas)
             lineKinds.supplyKind = row.value(int(read.size() + 1)).toInt();
             lineKinds.hoursKind = row.value(int(read.size() + 2)).toInt();
         }
+        // A list-bound value outside the list's 500 entries is held to it.
+        for (size_t i = 0; i < read.size(); ++i)
+            if (const std::optional<double> held = formulas.heldValue(read[i], row.value(int(i + 1))))
+                writes.push_back({row.value(0).toLongLong(), read[i], *held});
         formulas.evaluate(fields, lineKinds, results);
         for (const auto &[field, value] : results) {
             const db::Value stored = row.value(int(slotOf[size_t(field)] + 1));

@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "estimating/minutecolumns/column_plan.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "platform/sheet/workbook.h"
 
 #include <QTemporaryDir>
@@ -240,6 +241,58 @@ TEST_F(ColumnFormulasRun, ColumnsWithoutFormulasOrHiddenByAPickListRunNothing)
     for (int field = 36; field <= 43; ++field)
         layouts.MinuteColumns[size_t(field)].PositionOfField = 0;
     EXPECT_TRUE(ColumnFormulas(layouts, rates()).empty());
+}
+
+// A user column picked from a list sheet of the environment holds the
+// number of an entry (0 to 499): a value outside is written back held to the
+// list, and the formulas see the entry as the grid shows it.
+TEST_F(ColumnFormulasRun, AListBoundValueIsHeldToItsListAndShownAsItsEntry)
+{
+    ColumnLayouts layouts = fixtureLayouts();
+    MinuteColumnDescriptor &picked = layouts.MinuteColumns[44]; // column O
+    picked.PositionOfField = 12;
+    picked.ListBox = -1;
+    picked.SummarySheet = 20;
+    MinuteColumnDescriptor &reading = layouts.MinuteColumns[45]; // column P
+    reading.PositionOfField = 13;
+    reading.ColumnFormula = QStringLiteral("@IF(O2=\"007 - Parpaing\",1,0)");
+    ColumnFormulas formulas(layouts, rates());
+    std::vector<QString> entries(500);
+    entries[2] = QStringLiteral("Brique");
+    entries[7] = QStringLiteral("Parpaing ");
+    entries[499] = QStringLiteral("Dernier");
+    formulas.setListEntries(44, entries);
+
+    const struct
+    {
+        const char *what;
+        db::Value stored;
+        const char *shown;
+        std::optional<double> heldTo;
+    } cases[] = {
+        {"above the list", db::Value(612.0), "499 - Dernier", 499.0},
+        {"below it", db::Value(-3.0), "0", 0.0},
+        {"an entry", db::Value(7.0), "007 - Parpaing", std::nullopt},
+        {"a fraction", db::Value(2.4), "002 - Brique", std::nullopt},
+        {"nothing", db::Value(), "0", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const sheet::Value shown = formulas.shownValue(44, c.stored);
+        EXPECT_EQ(shown.isNumber() ? QString::number(shown.number()) : shown.text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(formulas.heldValue(44, c.stored), c.heldTo);
+    }
+
+    // Over the lines: 612 and -3 written back, the entry seen by the formula.
+    for (const auto &[line, value] : {std::pair{1, 612.0}, std::pair{2, -3.0}, std::pair{3, 7.0}})
+        m_database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField09 = ? WHERE LineNumber = ?"),
+                           {value, line});
+    applyColumnFormulas(m_database, formulas);
+    EXPECT_DOUBLE_EQ(stored(1, 44), 499);
+    EXPECT_DOUBLE_EQ(stored(2, 44), 0);
+    EXPECT_DOUBLE_EQ(stored(3, 44), 7);
+    EXPECT_DOUBLE_EQ(stored(1, 45), 0);
+    EXPECT_DOUBLE_EQ(stored(3, 45), 1);
 }
 
 } // namespace

@@ -291,6 +291,12 @@ struct LineFormulaRun
             default: fields[size_t(field)] = formulas.shownValue(field, inputs[i]); break;
             }
         }
+        // A list-bound value outside the list's 500 entries is held to it.
+        for (size_t i = 0; i < read_.size(); ++i)
+            if (const std::optional<double> held = formulas.heldValue(read_[i], inputs[i]))
+                database.execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldName(read_[i])
+                                     + QStringLiteral(" = ? WHERE rowid = ?"),
+                                 {*held, read.row});
         formulas.evaluate(fields, LineKinds{line.SupplyKind, line.TimeKind}, results);
         for (const auto &[field, value] : results) {
             const auto at = std::find(read_.begin(), read_.end(), field);
