@@ -480,6 +480,10 @@ void ListGroupMatrix::CreateCalculationSheet()
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
         return;
     }
+    // From now on the grid shows and saves the sheet's lines, even when the
+    // editor is left without a change.
+    m_shownGroupIndex = -1;
+    ShowCurrentGroup();
     SetToolStates();
     EditCalculationSheet();
 }

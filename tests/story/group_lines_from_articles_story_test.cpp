@@ -298,6 +298,9 @@ TEST_F(GroupLinesFromArticlesStory, AGroupGetsACalculationSheetWhoseFormulasGive
     clickTool(groups, "ID_CreateCalcul");
     ASSERT_TRUE(shown);
     EXPECT_TRUE(groups.hasCalculationSheet());
+    // The lines grid shows the sheet's lines: the steel as computed.
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8"));
+    EXPECT_EQ(TextToDouble(groups.lineText(1, 1)), 24);
     EXPECT_TRUE(groups.commandBar().tool(QStringLiteral("ID_CalcEditor"))->isEnabled());
     EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_CreateCalcul"))->isEnabled());
     groups.close();
