@@ -189,7 +189,10 @@ TEST_F(EnvironmentSellingStory, TheTablesShowTheSellingPricesOfEachSupplierFamil
     EXPECT_EQ(afterCalculation, expected);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     showSheet(kSupplierSheet);
+    clickCell(kFirstRow, kSupplierSelling + 1);
     snapshot("selling-1-suppliers");
+    // The total row sums the selling columns too.
+    EXPECT_EQ(amountOf(shown(255, kSupplierSelling)) + amountOf(shown(255, kSupplierSelling + 1)), 526.25);
     backToTheTree();
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Fournisseurs.DVZ"))));
