@@ -73,7 +73,12 @@ void GetDataF::createNewDatabase()
         buildList();
     DialogText.clear();
     {
-        AnyDatafile kinds(this);
+        // A chooser showing group (or virtual) databases offers that kind
+        // first: the user creating one there rarely wants an article database.
+        const int preselected = ChooserKind == QLatin1String("GRP")   ? 0
+                                : ChooserKind == QLatin1String("VDB") ? 3
+                                                                      : 1;
+        AnyDatafile kinds(this, preselected);
         kinds.exec();
     }
     const QString answer = DialogText;

@@ -23,7 +23,7 @@
 
 namespace kz {
 
-AnyDatafile::AnyDatafile(QWidget *owner) : QDialog(owner)
+AnyDatafile::AnyDatafile(QWidget *owner, int preselected) : QDialog(owner)
 {
     setObjectName(QStringLiteral("AnyDatafile"));
     setWindowTitle(msg(1881));
@@ -34,7 +34,7 @@ AnyDatafile::AnyDatafile(QWidget *owner) : QDialog(owner)
     m_list->setObjectName(QStringLiteral("KindsList"));
     for (int message : kNewDatabaseKinds)
         m_list->addItem(msg(message));
-    m_list->setCurrentRow(1);
+    m_list->setCurrentRow(preselected >= 0 && preselected < m_list->count() ? preselected : 1);
     layout->addWidget(m_list);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);

@@ -26,7 +26,9 @@ class AnyDatafile : public QDialog
 {
     Q_OBJECT
 public:
-    explicit AnyDatafile(QWidget *owner = nullptr);
+    // `preselected`: the row chosen when the dialog opens (an article
+    // database unless the chooser shows another kind).
+    explicit AnyDatafile(QWidget *owner = nullptr, int preselected = 1);
     QListWidget &kinds() { return *m_list; }
     void accept() override;
 

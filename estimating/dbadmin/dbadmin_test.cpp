@@ -170,6 +170,34 @@ TEST_F(DbAdmin, CleanUpKeepsTheNewestOfEachFamilyAndTheLaterOfEqualRanks)
     EXPECT_EQ(cleanUpRows(rows), (QList<int>{1, 3, 4}));
 }
 
+TEST_F(DbAdmin, TheKindOfANewDatabaseFollowsWhatTheChooserShows)
+{
+    // The kind the list of new databases opens on, by the kind of
+    // databases the chooser was opened for.
+    const struct
+    {
+        const char *chooserKind;
+        int preselected;
+    } cases[] = {{"GRP", 0}, {"VDB", 3}, {"KZB", 1}, {"ANY", 1}, {"", 1}};
+    PathIndex = 9;
+    for (const auto &c : cases) {
+        ChooserKind = QString::fromLatin1(c.chooserKind);
+        GetDataF chooser;
+        chooser.choose(9, QString());
+        int shown = -1;
+        QTimer::singleShot(0, [&shown] {
+            auto *kinds = qobject_cast<AnyDatafile *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(kinds);
+            shown = kinds->kinds().currentRow();
+            kinds->reject();
+        });
+        chooser.createNewDatabase();
+        EXPECT_EQ(shown, c.preselected) << c.chooserKind;
+        EXPECT_EQ(chooser.rowCount(), 0) << "cancelling creates nothing";
+    }
+    ChooserKind.clear();
+}
+
 TEST_F(DbAdmin, TheChooserCreatesRenamesAndRefuses)
 {
     PathIndex = 9;

@@ -140,7 +140,12 @@ QString taskNodeText(const QString &label, const QString &thirdLines, bool withC
         return label;
     QString comment = thirdLines;
     comment.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return label + QStringLiteral(" [") + comment.trimmed() + QStringLiteral("] ");
+    comment = comment.trimmed();
+    // A task without a description (a new root, a new task) shows its label
+    // alone: empty brackets tell the user nothing.
+    if (comment.isEmpty())
+        return label;
+    return label + QStringLiteral(" [") + comment + QStringLiteral("] ");
 }
 
 void TraceCatalog(EstimateContext &estimate, bool CommentTree)

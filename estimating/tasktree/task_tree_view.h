@@ -29,7 +29,8 @@ struct TaskTreeError
 };
 
 // The text of a task's node: its label, or with comments (view T) the label,
-// " [", the description on one line and "] ".
+// " [", the description on one line and "] " (the label alone while the
+// description is empty).
 QString taskNodeText(const QString &label, const QString &thirdLines, bool withComment);
 
 // Rebuilds the whole tree, every node expanded (`CommentTree`: texts with

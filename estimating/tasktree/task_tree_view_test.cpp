@@ -14,6 +14,9 @@ TEST(TaskTreeView, NodeTextsCarryTheDescriptionOnOneLineInViewT)
 {
     EXPECT_EQ(taskNodeText(QStringLiteral("Murs"), QStringLiteral("a\r\nb "), false), QStringLiteral("Murs"));
     EXPECT_EQ(taskNodeText(QStringLiteral("Murs"), QStringLiteral(" a\r\nb "), true), QStringLiteral("Murs [a  b] "));
+    // No description: no empty brackets, for the root as for any task.
+    EXPECT_EQ(taskNodeText(QStringLiteral("A"), QStringLiteral(" \r\n "), true), QStringLiteral("A"));
+    EXPECT_EQ(taskNodeText(QString(), QString(), true), QString());
 }
 
 // An option task with a sub-task, and an option task without.
@@ -48,7 +51,7 @@ TEST(TaskTreeView, PicturesTellParentsLeavesAndOptionsApart)
         EXPECT_EQ(catalog.expandedImage(node), c.expanded);
     }
     EXPECT_TRUE(catalog.isExpanded(catalog.find(QStringLiteral("1A"))));
-    EXPECT_EQ(catalog.text(catalog.find(QStringLiteral("4A"))), QStringLiteral("Base [] "));
+    EXPECT_EQ(catalog.text(catalog.find(QStringLiteral("4A"))), QStringLiteral("Base")); // no description: the label alone
     EXPECT_EQ(catalog.key(catalog.selectedNode()), QStringLiteral("0A"));
 }
 
