@@ -3,6 +3,7 @@
 #include "article_attachment_windows.h"
 
 #include "estimating/articles/article_attachments.h"
+#include "estimating/articles/browser_refresh.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -2609,6 +2610,26 @@ ListArtMatrix *articleBrowserOn(const QString &start)
             return browser;
     }
     return nullptr;
+}
+
+void RefreshOpenBrowsers(const QString &fileName, int folder, bool adding)
+{
+    const BrowserRefresh refresh = browserRefreshFor(fileName, folder);
+    if (refresh.kind == RefreshedBrowsers::Articles) {
+        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+            ListArtMatrix *browser = articleBrowser(slot);
+            if (browser && browserShowsRefreshed(refresh, browser->ZeFullBaseName, browser->MyPathNum))
+                browser->RefreshTheScreen(adding);
+        }
+    } else if (refresh.kind == RefreshedBrowsers::Groups) {
+        for (int slot = 0; slot <= GroupWindowRegistry.upperBound(); ++slot) {
+            ListGroupMatrix *browser = groupBrowser(slot);
+            // A disconnected browser reads its database afresh when it reconnects.
+            if (browser && !browser->isDisconnected()
+                && browserShowsRefreshed(refresh, browser->ZeFullBaseName, browser->MyPathNum))
+                browser->FillInTheGroupBook();
+        }
+    }
 }
 
 ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner,

@@ -321,6 +321,12 @@ ListArtMatrix *articleBrowser(int slot);
 // The first article browser whose database path begins with `start`
 // (trimmed, without case); null when `start` is blank or none does.
 ListArtMatrix *articleBrowserOn(const QString &start);
+// The browsers open on `fileName` of database folder `folder` (article
+// browsers for an article or virtual database, every edition of a dated
+// one; group browsers for a group database) show it again as it is now,
+// after lines of an estimate were written into it; `adding` when articles
+// were added.
+void RefreshOpenBrowsers(const QString &fileName, int folder, bool adding);
 // Registers the bar's commands that open price databases.
 // The article `keys` of the database `designation` ("NN - file", folder
 // `folder`) shown: in the first article browser whose database path begins

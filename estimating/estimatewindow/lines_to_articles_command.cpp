@@ -29,6 +29,12 @@ namespace kz {
 
 namespace {
 
+OpenBrowsersRefresh &openBrowsersRefreshSlot()
+{
+    static OpenBrowsersRefresh refresh;
+    return refresh;
+}
+
 bool ask(const QString &text, const QString &title = {}, int defaultButton = 1)
 {
     return showMessage(text, MessageIcon::Question, title, MessageButtons::YesNo, defaultButton) == MessageAnswer::Yes;
@@ -46,6 +52,17 @@ void showNoKeyWarning(bool severalLines, const QString &userCaption, bool fromSo
 }
 
 } // namespace
+
+void installOpenBrowsersRefresh(OpenBrowsersRefresh refresh)
+{
+    openBrowsersRefreshSlot() = std::move(refresh);
+}
+
+void refreshOpenBrowsers(const QString &fileName, int folder, bool adding)
+{
+    if (const OpenBrowsersRefresh &refresh = openBrowsersRefreshSlot())
+        refresh(fileName, folder, adding);
+}
 
 void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
 {
@@ -134,6 +151,9 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
                     run.Message.startsWith(msg(3308)) ? msg(5268) : QString());
     if (outcome == LinesToArticlesOutcome::Written && run.Recorded > 0)
         estimate.SetNeedToSave();
+    // Whatever was written shows at once in the browsers open on the database.
+    if (outcome == LinesToArticlesOutcome::Written && run.Recorded > 0)
+        refreshOpenBrowsers(run.fileName, run.folder, true);
     grid.reloadAt(range->row, range->column, range->selectionToRestore());
 }
 
@@ -189,6 +209,8 @@ void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &gri
         showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical);
     if (run.Updated > 0)
         estimate.SetNeedToSave();
+    for (const auto &[fileName, folder] : run.refreshed)
+        refreshOpenBrowsers(fileName, folder, false);
     grid.reloadAt(range->row, range->column, range->selectionToRestore());
 }
 

@@ -1,4 +1,5 @@
 #include "lines_to_group_command.h"
+#include "lines_to_articles_command.h"
 
 #include "minute_menu_commands.h"
 #include "minute_view.h"
@@ -294,6 +295,7 @@ void RecordSelectedLinesAsGroup(EstimateContext &estimate, MinuteEditGrid &grid,
     const WindowsDisabledGuard disabled;
     QString name = proposedName.left(50), reference = proposedReference.left(20), unit = proposedUnit.left(10);
     double price = 0;
+    bool recorded = false;
     for (;;) {
         NewGroup dialog(database, msg(2406), owner);
         dialog.setProposal(name, reference, unit, price);
@@ -327,9 +329,13 @@ void RecordSelectedLinesAsGroup(EstimateContext &estimate, MinuteEditGrid &grid,
         QApplication::restoreOverrideCursor();
         if (!written)
             showMessage(msg(4184) + QStringLiteral("\r\r") + error, MessageIcon::Critical);
+        recorded = written;
         break;
     }
     database.close();
+    // The new group shows at once in the browsers open on the database.
+    if (recorded)
+        refreshOpenBrowsers(fileName, chosen->folderNumber > 0 ? chosen->folderNumber : 1, false);
     grid.reloadAt(range->row, range->column, &range->selection);
 }
 

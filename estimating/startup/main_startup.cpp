@@ -253,6 +253,7 @@ ROREV *Main(const QString &commandLine)
     installWindowHooks();
     installBrowserDrops([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installReferenceBrowsersOfProgram([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    installOpenBrowsersRefresh(&RefreshOpenBrowsers);
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);

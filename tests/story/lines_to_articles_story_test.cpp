@@ -145,6 +145,47 @@ TEST_F(LinesToArticlesStory, SelectedLinesBecomeArticlesAndAReplacementNeedsCons
               (QList<QStringList>{{"1", "01 - PRIVE.KZB", today}, {"2", "01 - PRIVE.KZB", today}}));
 }
 
+TEST_F(LinesToArticlesStory, TwoLinesWrittenIntoAnOpenPriceListShowInItsBrowserAtOnce)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable[1]);
+    const QString list = makeArticleDatabase(PathTable[1], QStringLiteral("PRIVE.KZB"),
+                                             {{.description = QStringLiteral("Enduit"), .reference = QStringLiteral("E25"),
+                                               .price = 9.5}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(cloisons(), QStringLiteral("Cloisons")));
+
+    // The price list stays open beside the minute while he records two lines into it.
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("PRIVE.KZB"));
+    ASSERT_GT(browserRowShowing(browser, QStringLiteral("Enduit")), 0);
+    ASSERT_EQ(browserRowShowing(browser, QStringLiteral("Plaque BA13")), 0);
+    window().activateWindow();
+    selectLines(QStringLiteral("Plaque BA13"), 2);
+    m_prompts->clear();
+    recordInto(QStringLiteral("PRIVE.KZB"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+
+    // Without closing or touching the browser, its grid already shows them.
+    EXPECT_TRUE(waitUntil([&browser] {
+        return browserRowShowing(browser, QStringLiteral("Plaque BA13")) > 0
+               && browserRowShowing(browser, QStringLiteral("Rail 48")) > 0;
+    })) << "the browser still shows only what it read when it opened";
+    EXPECT_GT(browserRowShowing(browser, QStringLiteral("Enduit")), 0);
+    EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description")),
+              (QList<QStringList>{{"Enduit", "9.5"}, {"Plaque BA13", "12.4"}, {"Rail 48", "3.1"}}));
+
+    // Closed and opened again, the list holds the same three articles.
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    browser.close();
+    ASSERT_TRUE(waitUntil([] { return articleBrowserOn(QStringLiteral("PRIVE.KZB")) == nullptr; }));
+    ListArtMatrix &again = openArticleDatabase(1, QStringLiteral("PRIVE.KZB"));
+    for (const char *description : {"Enduit", "Plaque BA13", "Rail 48"})
+        EXPECT_GT(browserRowShowing(again, QString::fromUtf8(description)), 0) << description;
+    quitProgram();
+}
+
 TEST_F(LinesToArticlesStory, AReadOnlyColleagueIsRefusedAndEmptyLinesAreSaidSo)
 {
     startProgram();
