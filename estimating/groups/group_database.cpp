@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kz {
 
@@ -94,19 +95,21 @@ void GroupDatabase::close()
     m_database = {};
 }
 
-QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
+QList<GroupRow> GroupDatabase::readGroups(const QString &condition, const QList<db::Value> &values, GroupOrder order,
+                                          int limit) const
 {
     QList<GroupRow> rows;
     if (!m_database.isOpen())
         return rows;
     const QString sql =
-        QStringLiteral("SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice%1 FROM Groups ORDER BY %2")
+        QStringLiteral("SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice%1 FROM Groups%2 ORDER BY %3")
             .arg(m_hasLock ? QStringLiteral(", LockTheGroup") : QString(),
+                 condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition,
                  order == GroupOrder::Name ? QStringLiteral("GroupName, GroupReference")
                                            : QStringLiteral("GroupReference, GroupName"));
     auto &database = const_cast<db::Database &>(m_database);
     try {
-        database.readRows(sql, {}, [&](const db::RowValues &row) {
+        database.readRows(sql, values, [&](const db::RowValues &row) {
             if (rows.size() >= limit)
                 throw std::out_of_range("limit");
             GroupRow group;
@@ -122,6 +125,33 @@ QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
     } catch (const db::Error &) {
     }
     return rows;
+}
+
+QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
+{
+    return readGroups({}, {}, order, limit);
+}
+
+std::optional<GroupRow> GroupDatabase::findGroup(const QString &name, const QString &reference,
+                                                 const QString &noReference) const
+{
+    const QString wanted = reference.trimmed().isEmpty() ? noReference : reference;
+    // Only the groups of that name (or of that reference, for a group named
+    // by its reference alone) are read, however many the database holds.
+    const QList<GroupRow> candidates =
+        !name.trimmed().isEmpty()
+            ? readGroups(QStringLiteral("GroupName = ?"), {db::Value(name)}, GroupOrder::Name,
+                         std::numeric_limits<int>::max())
+            : readGroups(QStringLiteral("GroupName IS NULL OR GroupName = ?"), {db::Value(QString())}, GroupOrder::Name,
+                         std::numeric_limits<int>::max());
+    for (const GroupRow &group : candidates) {
+        if (group.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (group.reference.compare(wanted, Qt::CaseInsensitive) == 0
+            || (wanted.compare(noReference, Qt::CaseInsensitive) == 0 && group.reference.trimmed().isEmpty()))
+            return group;
+    }
+    return std::nullopt;
 }
 
 QList<GroupLine> GroupDatabase::linesOf(qint32 index) const

@@ -82,6 +82,11 @@ public:
 
     // The groups in `order`, at most `limit` of them (the list shows 10 000).
     QList<GroupRow> groups(GroupOrder order, int limit = 10000) const;
+    // The group named `name` whose reference is `reference` (case aside),
+    // found among all the groups of the database. A blank reference stands
+    // for `noReference`, the reference a group gets when it has none, which
+    // also finds a group of that name whose reference is empty.
+    std::optional<GroupRow> findGroup(const QString &name, const QString &reference, const QString &noReference) const;
     // The lines of the group `index`, in ArticleOrder.
     QList<GroupLine> linesOf(qint32 index) const;
     // The names (or references) of the groups matching the LIKE pattern
@@ -134,6 +139,9 @@ public:
     static constexpr int kMaxListed = 10000;
 
 private:
+    // The groups meeting `condition` (bound `values`; empty: all) in `order`, at most `limit`.
+    QList<GroupRow> readGroups(const QString &condition, const QList<db::Value> &values, GroupOrder order,
+                               int limit) const;
     bool insertLines(qint32 index, const QList<GroupLine> &lines);
     // The lines replaced, and with `sheet` the calculation sheet, in one transaction.
     bool replaceLines(qint32 index, const QByteArray *sheet, const QList<GroupLine> &lines, QString &error);

@@ -566,3 +566,44 @@ TEST(GroupTree, RowsHangUnderTheDeepestFolderWhoseReferenceBeginsTheirs)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// A sub-group is found by its name and reference among every group of its
+// library, however many there are, case aside; a line without reference
+// finds the group kept under the reference "no reference" or under none.
+TEST_F(GroupDatabaseTest, ASubGroupIsFoundAmongAllTheGroupsOfItsLibrary)
+{
+    QList<GroupFixture> groups;
+    for (int n = 0; n < GroupDatabase::kMaxListed + 5; ++n)
+        groups << GroupFixture{QStringLiteral("Aa%1").arg(n, 5, 10, QLatin1Char('0')), QStringLiteral("A%1").arg(n)};
+    groups << GroupFixture{QStringLiteral("Zinc"), QStringLiteral("Z1")} << GroupFixture{QStringLiteral("Zinc"), QStringLiteral("Z2")}
+           << GroupFixture{QStringLiteral("Zéro"), QStringLiteral("<none>")} << GroupFixture{QStringLiteral("Zoé"), QString()};
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(makeGroupDatabase(folders.data(), QStringLiteral("Grand.GRP"), groups), error));
+    ASSERT_EQ(database.groups(GroupOrder::Name).size(), GroupDatabase::kMaxListed); // what the list shows
+
+    struct Case
+    {
+        const char *name, *reference;
+        const char *found; // the reference of the group found, null when none
+    };
+    const Case cases[] = {
+        {"Zinc", "Z2", "Z2"},   {"zinc", "z1", "Z1"},      {"Zinc", "Z3", nullptr}, {"Zéro", "", "<none>"},
+        {"Zoé", "", ""},        {"Zoé", "<none>", ""},     {"Aa10004", "A10004", "A10004"},
+        {"Absent", "", nullptr}, {"", "Z1", nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<GroupRow> found =
+            database.findGroup(QString::fromUtf8(c.name), QString::fromUtf8(c.reference), QStringLiteral("<none>"));
+        SCOPED_TRACE(std::string(c.name) + " / " + c.reference);
+        ASSERT_EQ(found.has_value(), c.found != nullptr);
+        if (found)
+            EXPECT_EQ(found->reference, QString::fromUtf8(c.found));
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -341,13 +341,7 @@ bool expandLines(Expansion &x, const QString &path, int slot, const QList<GroupL
                                  + msg(7143);
             return false;
         }
-        std::optional<GroupRow> found;
-        for (const GroupRow &candidate : sub.groups(GroupOrder::Name))
-            if (candidate.name.compare(line.description, Qt::CaseInsensitive) == 0
-                && candidate.reference.compare(line.reference, Qt::CaseInsensitive) == 0) {
-                found = candidate;
-                break;
-            }
+        const std::optional<GroupRow> found = sub.findGroup(line.description, line.reference, msg(5041));
         const QByteArray stored =
             found ? sub.document(found->index, GroupDocument::CalculationSheet) : QByteArray();
         sub.close();

@@ -611,3 +611,34 @@ TEST_F(GroupTransferTest, AnIntelliGroupHandsAColumnOfItsSheetDownToItsSubGroups
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// A sub-group is looked up among every group of its library, not among the
+// first ten thousand the browser lists.
+TEST_F(GroupTransferTest, ASubGroupBeyondTheTenThousandthIsExpanded)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "", "", "", 3}});
+    QList<GroupFixture> groups{{QStringLiteral("Cloison"), QStringLiteral("C"), QStringLiteral("u"), 0,
+                                {{QStringLiteral("zinc"), QStringLiteral("z"), 2, QStringLiteral("Grand.GRP")}}}};
+    for (int n = 0; n < GroupDatabase::kMaxListed + 1; ++n)
+        groups << GroupFixture{QStringLiteral("Da%1").arg(n, 5, 10, QLatin1Char('0'))};
+    groups << GroupFixture{QStringLiteral("Zinc"), QStringLiteral("Z"), QStringLiteral("ml"), 0, {{QStringLiteral("Rail"), QStringLiteral("R"), 4}}};
+    const QString path = makeGroupDatabase(PathTable[1], QStringLiteral("Grand.GRP"), groups);
+    GroupDatabase library;
+    QString error;
+    ASSERT_TRUE(library.open(path, error));
+    GroupTransferRequest asking{path, 1, library.groups(GroupOrder::Name).value(0), 1, {}};
+    asking.subGroupHeadings = false;
+    ASSERT_EQ(asking.group.name, "Cloison");
+    GroupTransferResult result;
+    QStringList shown;
+    for (const TransferRecord &record : transfer(asking, result))
+        shown << record[0].mid(100).trimmed() + QLatin1Char('=') + record[0].left(10).trimmed();
+    EXPECT_TRUE(result.ok) << result.refusalText.toStdString();
+    EXPECT_EQ(shown, QStringList({"Rail=" + groupLineQuantityField(8).trimmed()}));
+}
+
+} // namespace
+} // namespace kz
