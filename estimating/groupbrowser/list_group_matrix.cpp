@@ -2705,6 +2705,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
                                      transferPricingFor(estimate)};
         request.subGroupHeadings = !estimate || (estimate->window().SecondEnvirWord & 0x4000);
+        request.headRecords = !estimate || !(estimate->window().EnvirWord & 0x40);
         request.matchKeys = matchKeys();
         if (estimate)
             request.newDataOptions = qint32(estimate->document().options.number(QStringLiteral("NewData_Options")));

@@ -705,15 +705,18 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
             return result;
         }
     }
-    // An IntelliGroup's header gives its designation, unit and quantity.
-    records = groupHeadRecords(sheet && !sheet->designation.isEmpty() ? sheet->designation : request.group.name,
-                               sheet && sheet->quantity ? *sheet->quantity : request.quantity, request.folderSlot,
-                               FileNameOfPath(request.databasePath), request.group.reference,
-                               sheet && !sheet->unit.isEmpty() ? sheet->unit : request.group.unit,
-                               // The group's own selling price, when the estimate's options take it.
-                               !problems && (request.newDataOptions & 0x20) && !(request.newDataOptions & 0x40)
-                                   ? request.group.price
-                                   : 0.0);
+    // An IntelliGroup's header gives its designation, unit and quantity. The
+    // estimate's options may leave the group's own line out: its lines then
+    // go in alone.
+    if (request.headRecords)
+        records = groupHeadRecords(sheet && !sheet->designation.isEmpty() ? sheet->designation : request.group.name,
+                                   sheet && sheet->quantity ? *sheet->quantity : request.quantity, request.folderSlot,
+                                   FileNameOfPath(request.databasePath), request.group.reference,
+                                   sheet && !sheet->unit.isEmpty() ? sheet->unit : request.group.unit,
+                                   // The group's own selling price, when the estimate's options take it.
+                                   !problems && (request.newDataOptions & 0x20) && !(request.newDataOptions & 0x40)
+                                       ? request.group.price
+                                       : 0.0);
     TransferRun run;
     {
         GroupDatabase library;

@@ -52,6 +52,9 @@ struct GroupTransferRequest
     // A sub-group line stays as the heading of its lines (the estimate's
     // option to cut groups of groups), else its lines take its place.
     bool subGroupHeadings = true;
+    // The group's own line (its head records) goes before its lines; the
+    // estimate's option "group header" off leaves it out.
+    bool headRecords = true;
     // The estimate's options for new data: 0x40 forced selling prices of the
     // articles (-1 without), 0x20 no forced price but the group's own.
     qint32 newDataOptions = 0;

@@ -642,3 +642,33 @@ TEST_F(GroupTransferTest, ASubGroupBeyondTheTenThousandthIsExpanded)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The estimate's option "group header" decides whether the group's own line
+// goes before its lines; the lines are the same either way.
+TEST_F(GroupTransferTest, TheGroupsOwnLineGoesFirstUnlessTheEstimateLeavesItOut)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "", "", "", 3}, {"Vis", "V", "", "", "", 1}});
+    GroupTransferRequest asking = request({{QStringLiteral("Rail"), QStringLiteral("R"), 2}, {QStringLiteral("Vis"), QStringLiteral("V"), 4}});
+    const struct
+    {
+        bool headRecords;
+        QStringList descriptions;
+    } cases[] = {{true, {"G", "Rail", "Vis"}}, {false, {"Rail", "Vis"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.headRecords);
+        asking.headRecords = c.headRecords;
+        QList<TransferRecord> records;
+        const GroupTransferResult result = groupTransferRecords(asking, records, [](const QString &) { return true; });
+        ASSERT_TRUE(result.ok);
+        QStringList descriptions;
+        for (const TransferRecord &record : records)
+            descriptions << record[0].mid(100).trimmed();
+        EXPECT_EQ(descriptions, c.descriptions);
+    }
+}
+
+} // namespace
+} // namespace kz

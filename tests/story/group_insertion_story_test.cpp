@@ -180,6 +180,40 @@ TEST_F(GroupInsertionStory, WithTheEstimatesOptionsAnEmptyLineSeparatesTheGroups
         EXPECT_FALSE(qobject_cast<ListGroupMatrix *>(window) && window->isVisible());
 }
 
+TEST_F(GroupInsertionStory, WithoutTheGroupHeaderOptionOnlyTheGroupsLinesGoIn)
+{
+    startProgram();
+    libraries();
+    const QString path = partitionsEstimate();
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Cloisons")));
+    // The estimate's data options: no group line before a group's lines.
+    ASSERT_NO_FATAL_FAILURE(inEstimateOptions("ID_OPTData", [](QWidget &dialog) {
+        auto *header = dialog.findChild<QCheckBox *>(QStringLiteral("GroupHeaderCheck"));
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(header->isChecked());
+        EXPECT_EQ(header->text(), msg(3611));
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(6, header->height() / 2));
+        EXPECT_FALSE(header->isChecked());
+    }));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Bandes"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    const QList<QStringList> inserted = {{"Bande à joint", "3", "0.4"}, {"Dépose cloison existante", "1", "150"}};
+    EXPECT_EQ(minuteLines(), inserted) << m_prompts->messageTexts().join('|').toStdString();
+    browser.close();
+    settle();
+
+    // Saved, closed and reopened, the option and the lines are as he left them.
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteLines(), inserted);
+    EXPECT_TRUE(estimate().window().EnvirWord & 0x40);
+}
+
 TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere)
 {
     startProgram();
