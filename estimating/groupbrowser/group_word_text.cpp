@@ -33,6 +33,9 @@ void ListGroupMatrix::OpenGroupWordText()
         QApplication::beep();
         return;
     }
+    // An older library has no field for the text: the user may have it added.
+    if (!m_database.hasDocumentField(GroupDocument::WordText) && !AddMissingGroupFields())
+        return;
     if (!m_database.hasDocumentField(GroupDocument::WordText)) {
         showMessage(msg(2523) + QStringLiteral(" WinWord"), MessageIcon::Critical, msg(2506));
         return;

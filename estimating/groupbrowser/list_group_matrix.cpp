@@ -1806,8 +1806,9 @@ void ListGroupMatrix::listCellCommitted(QTableWidgetItem *item)
     case kLock: {
         const QString typed = item->text().trimmed().toUpper();
         const bool free = typed == QLatin1String("0") || isNoWord(typed, groupBrowserText(5030));
-        if (!m_database.hasLockField()) {
-            // An older table without the lock: the group stays free.
+        // An older table without the lock: the group stays free unless the
+        // user has the lock added.
+        if (!m_database.hasLockField() && (free || !AddMissingGroupFields())) {
             keep(groupBrowserText(5030));
             return;
         }
@@ -1821,6 +1822,31 @@ void ListGroupMatrix::listCellCommitted(QTableWidgetItem *item)
     }
     default: restore(); return;
     }
+}
+
+bool ListGroupMatrix::AddMissingGroupFields()
+{
+    if (!m_database.lacksGroupFields())
+        return true;
+    if (!m_database.isOpenForWriting()) {
+        QApplication::beep();
+        return false;
+    }
+    const QString question = msg(3788) + QLatin1Char('\n') + msg(5992) + QLatin1Char('\n') + msg(4564)
+                             + QStringLiteral("\n\n") + msg(6825);
+    if (showMessage(question, MessageIcon::Question, msg(1453), MessageButtons::YesNo) != MessageAnswer::Yes)
+        return false;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool added = m_database.addMissingGroupFields(error);
+    QApplication::restoreOverrideCursor();
+    if (!added) {
+        showMessage(error, MessageIcon::Critical, msg(2754));
+        return false;
+    }
+    showMessage(msg(3971), MessageIcon::Information);
+    SetToolStates();
+    return true;
 }
 
 void ListGroupMatrix::lineCellCommitted(QTableWidgetItem *item)

@@ -442,6 +442,10 @@ private:
     bool LeaveTreeForList();
     void CreateGroup(bool duplicate);
     void DeleteCurrentGroup();
+    // An older library lacks the lock and the Word text of its groups: the
+    // user is offered to add them (edit mode). True when the fields are
+    // there now; false when he declined or they could not be added.
+    bool AddMissingGroupFields();
     void killCurrentLine();
     void selectGroup(qint32 index);
     // The list (and the tree) back on the group shown, whose lines could not

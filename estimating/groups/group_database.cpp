@@ -75,6 +75,64 @@ bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, i
     }
 }
 
+namespace {
+
+// The fields of Groups that older releases lacked, in the order they are added.
+const QList<db::FieldDef> &laterGroupFields()
+{
+    static const QList<db::FieldDef> fields = [] {
+        db::FieldDef word{QStringLiteral("WinWord"), db::FieldType::Memo};
+        db::FieldDef lock{QStringLiteral("LockTheGroup"), db::FieldType::Integer};
+        db::FieldDef one{QStringLiteral("FreeOne"), db::FieldType::Text, 10};
+        db::FieldDef two{QStringLiteral("FreeTwo"), db::FieldType::Text, 10};
+        return QList<db::FieldDef>{word, lock, one, two};
+    }();
+    return fields;
+}
+
+} // namespace
+
+bool GroupDatabase::lacksGroupFields() const
+{
+    if (!m_database.isOpen())
+        return false;
+    try {
+        const db::TableDef groups = m_database.tableDef(QStringLiteral("Groups"));
+        return std::any_of(laterGroupFields().cbegin(), laterGroupFields().cend(),
+                           [&groups](const db::FieldDef &field) { return groups.fieldIndex(field.name) < 0; });
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+bool GroupDatabase::addMissingGroupFields(QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    bool failed = false;
+    for (const db::FieldDef &field : laterGroupFields()) {
+        try {
+            if (m_database.tableDef(QStringLiteral("Groups")).fieldIndex(field.name) < 0)
+                m_database.appendField(QStringLiteral("Groups"), field);
+        } catch (const db::Error &failure) {
+            // The Word text is a convenience: the lock and the spare texts are what count.
+            if (field.name != QLatin1String("WinWord")) {
+                failed = true;
+                error = failure.description();
+            }
+        }
+    }
+    try {
+        const db::TableDef groups = m_database.tableDef(QStringLiteral("Groups"));
+        m_hasLock = groups.fieldIndex(QStringLiteral("LockTheGroup")) >= 0;
+        m_hasWordText = groups.fieldIndex(QStringLiteral("WinWord")) >= 0;
+    } catch (const db::Error &failure) {
+        failed = true;
+        error = failure.description();
+    }
+    return !failed;
+}
+
 int GroupDatabase::groupCount() const
 {
     if (!m_database.isOpen())

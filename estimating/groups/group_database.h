@@ -68,6 +68,13 @@ public:
     bool isOpenForWriting() const { return m_database.isOpen() && m_forWriting; }
     bool hasBatiPrix() const { return m_hasBatiPrix; }
     bool hasLockField() const { return m_hasLock; }
+    // Whether Groups lacks a field of the current layout (the lock, the Word
+    // text, the two spare texts), as a library of an older release does.
+    bool lacksGroupFields() const;
+    // Edit mode: adds the missing fields to Groups (the Word text, the lock,
+    // the two spare texts). False with the engine's text in `error` when the
+    // lock or a spare text could not be added; the fields added stay.
+    bool addMissingGroupFields(QString &error);
     // Whether the table Groups has the field of `document` (older layouts lack WinWord).
     bool hasDocumentField(GroupDocument document) const
     {

@@ -607,3 +607,50 @@ TEST_F(GroupDatabaseTest, ASubGroupIsFoundAmongAllTheGroupsOfItsLibrary)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The fields an older library lacks are added in edit mode only, once; the
+// groups keep what they held and may then be locked.
+TEST_F(GroupDatabaseTest, AnOlderLibraryGetsItsLockAndWordTextFieldsInEditModeOnly)
+{
+    const QString path = folders.data() + QStringLiteral("Ancienne.GRP");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.createDatabase(path);
+        createOlderGroupsTable(database);
+        database.createTable({QStringLiteral("ArticlesInGroup"),
+                              {{QStringLiteral("ArticleOrder"), db::FieldType::Integer, 0},
+                               {QStringLiteral("AuxGroupIndex"), db::FieldType::Long, 0}},
+                              {}});
+        database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex) VALUES (?, ?)"),
+                         {QStringLiteral("Seul"), qint64(7)});
+        database.close();
+    }
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(path, error));
+    EXPECT_TRUE(database.lacksGroupFields());
+    EXPECT_FALSE(database.addMissingGroupFields(error)); // browsing: nothing is changed
+    EXPECT_FALSE(database.hasLockField());
+    database.close();
+
+    ASSERT_TRUE(database.open(path, error, true));
+    ASSERT_TRUE(database.addMissingGroupFields(error)) << error.toStdString();
+    EXPECT_FALSE(database.lacksGroupFields());
+    EXPECT_TRUE(database.hasLockField());
+    EXPECT_TRUE(database.hasDocumentField(GroupDocument::WordText));
+    ASSERT_TRUE(database.setField(7, GroupField::Lock, db::Value(qint64(1)), error));
+    EXPECT_TRUE(database.addMissingGroupFields(error)); // nothing left to add
+    database.close();
+
+    ASSERT_TRUE(database.open(path, error));
+    const QList<GroupRow> groups = database.groups(GroupOrder::Name);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].name, "Seul");
+    EXPECT_TRUE(groups[0].locked);
+}
+
+} // namespace
+} // namespace kz

@@ -57,6 +57,14 @@ protected:
     {
         return browser.listText(browser.groupList().currentRow() + 1, 2);
     }
+    // The list row (1-based) of the group named `name`; 0 when none.
+    static int listRowOf(ListGroupMatrix &browser, const QString &name)
+    {
+        for (int row = 1; row <= browser.groupList().rowCount(); ++row)
+            if (browser.listText(row, 2) == name)
+                return row;
+        return 0;
+    }
     static QStringList shownNames(ListGroupMatrix &browser)
     {
         QStringList names;
@@ -66,6 +74,56 @@ protected:
         return names;
     }
 };
+
+// A library of an older release has no lock for its groups: locking one in
+// edit mode offers to add the missing fields; once he agrees, the group is
+// locked, and stays so in the file.
+TEST_F(GroupEditingStory, LockingAGroupOfAnOlderLibraryOffersToAddTheLock)
+{
+    startProgram();
+    const QString path = masonry();
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path, {true, false, {}});
+        for (const char *field : {"WinWord", "LockTheGroup", "FreeOne", "FreeTwo"})
+            database.deleteField(QStringLiteral("Groups"), QString::fromLatin1(field));
+        database.close();
+    }
+    ListGroupMatrix &browser = openLibrary();
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    const int row = listRowOf(browser, QStringLiteral("Chape"));
+    ASSERT_GT(row, 0);
+
+    // Declined: the group stays free and the library as it was.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    typeInCell(browser.groupList(), row, 8, QStringLiteral("oui"));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().value(0).startsWith(msg(3788)));
+    EXPECT_EQ(browser.listText(row, 8), msg(5030));
+
+    // Agreed: the fields are added and the group locked.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    typeInCell(browser.groupList(), row, 8, QStringLiteral("oui"));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2);
+    EXPECT_EQ(m_prompts->messageTexts().value(1), msg(3971));
+    EXPECT_EQ(browser.listText(row, 8), msg(5171));
+    browser.close();
+    settle();
+    EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT GroupName, LockTheGroup FROM Groups WHERE LockTheGroup = 1")),
+              (QList<QStringList>{{"Chape", "1"}}));
+
+    // Reopened, the library has its lock: locking another group asks nothing.
+    ListGroupMatrix &again = openLibrary();
+    clickTool(again, "ID_EditMode");
+    m_prompts->clear();
+    typeInCell(again.groupList(), listRowOf(again, QStringLiteral("Enduit")), 8, QStringLiteral("oui"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+    EXPECT_EQ(again.listText(listRowOf(again, QStringLiteral("Enduit")), 8), msg(5171));
+    quitProgram();
+}
 
 TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThereAfterReopening)
 {
