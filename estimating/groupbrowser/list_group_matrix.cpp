@@ -264,7 +264,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     SearchMode = std::clamp(m_state.searchMode, 0, 2);
     SharedModeEdit = m_state.displayMode == 2 ? 2 : 0;
     resize(m_state.width / kTwipsPerPixel, m_state.height / kTwipsPerPixel);
-    setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path));
+    setWindowTitle(groupBrowserCaption(m_path, SharedModeEdit));
 
     QString error;
     if (!UpgradeGroupDatabase()) {
@@ -1425,6 +1425,9 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     // Edit mode takes the whole screen; the other modes come back to their size.
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize() : QSize(1280, 1024);
     m_state.splitter = splitterPositionForMode(m_state.splitter, SharedModeEdit);
+    // The limits of the mode left must not hold the new size back.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (edit) {
         move(100 / kTwipsPerPixel, 1200 / kTwipsPerPixel);
         resize(screen.width() - 200 / kTwipsPerPixel, screen.height() - 1550 / kTwipsPerPixel);
@@ -1442,8 +1445,8 @@ void ListGroupMatrix::ApplyTheDisplayMode()
             tool->setEnabled(mode != SharedModeEdit);
         }
     }
-    setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path)
-                   + (edit ? QStringLiteral(" ") + msg(885) : QString()));
+    setWindowTitle(groupBrowserCaption(m_path, SharedModeEdit));
+    applySizeLimits();
     // The view combo: shown in the large mode, hidden in the others (its
     // enabling follows the rules of EnableDisable).
     if (bar::Tool *viewWhat = m_bar.tool(QStringLiteral("ID_ViewWhat")))
@@ -1452,6 +1455,32 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     SetToolStates();
     RefreshSelectionTools();
     ReinitTimer10(); // an edited window never lets its database go
+}
+
+void ListGroupMatrix::applySizeLimits()
+{
+    if (m_collapsed)
+        return;
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (SharedModeEdit == 0) {
+        // The large mode keeps room for its list, its lines and its panel.
+        setMinimumSize(12990 / kTwipsPerPixel, 7365 / kTwipsPerPixel);
+    } else {
+        // The reduced strip and the edit mode keep the size their mode gives them.
+        setFixedSize(size());
+    }
+}
+
+QString groupBrowserCaption(const QString &path, int mode)
+{
+    const QString file = FileNameOfPath(path), folder = FolderOfPath(path);
+    if (mode == 2)
+        return file;
+    QString where = folder;
+    // A long location keeps its start and its end, the file name whole.
+    if (folder.size() + file.size() >= 51)
+        where = folder.left(3) + QStringLiteral("...") + folder.right(std::max<qsizetype>(0, 47 - file.size()));
+    return file + QStringLiteral(" - ") + where + QLatin1Char(' ') + msg(mode == 1 ? 885 : 498);
 }
 
 void ListGroupMatrix::viewWhatChosen(bool byCode)
@@ -2181,6 +2210,7 @@ void ListGroupMatrix::ExpandWindow()
     centralWidget()->show();
     if (m_sizeBeforeCollapse.isValid())
         resize(m_sizeBeforeCollapse);
+    applySizeLimits();
     SetToolStates();
     ReinitTimer10();
 }

@@ -559,12 +559,20 @@ private:
     bool m_collapsed = false;
     bool m_disconnected = false;
     QSize m_sizeBeforeCollapse;
+    // The sizes the user may give the window in its display mode.
+    void applySizeLimits();
     QWidget *m_right = nullptr;
 };
 
 // The numbered message `number`, or the window's own French text when the
 // language file leaves it blank.
 QString groupBrowserText(int number);
+
+// The caption of a browser on the group database `path` in display mode
+// `mode` (0 large, 1 edit, 2 reduced): the file name, then (but in the
+// reduced mode) its folder, shortened in the middle when the two together
+// reach 51 characters, and the mode.
+QString groupBrowserCaption(const QString &path, int mode);
 
 // The pointer pictures of the browser: 0 unmark, 1 mark (over the list's
 // mark column), 2 a marked group, 4 a drop possible here, 5 no drop here.

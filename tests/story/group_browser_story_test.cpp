@@ -149,6 +149,59 @@ TEST_F(GroupBrowserStory, AContractorBrowsesTheGroupsOfALibraryAndFindsItAsLeft)
     settle();
 }
 
+// The caption says which library, where, and in which mode; a long folder is
+// shortened in its middle. The large window cannot be made smaller than its
+// list and lines need; the reduced strip and the edit mode keep their size.
+TEST_F(GroupBrowserStory, TheWindowsCaptionAndSmallestSizeFollowItsMode)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[2] = dataFile(QStringLiteral("Bases de prix de l'entreprise/Bibliothèques de groupes/"));
+    QDir().mkpath(PathTable.value(2));
+    makeGroupDatabase(PathTable.value(2), QStringLiteral("Murs.GRP"), {{QStringLiteral("Mur parpaing 20"), QStringLiteral("MP20")}});
+    const QString folder = PathTable.value(2);
+    ASSERT_GE(folder.size() + 8, 51);
+
+    ListGroupMatrix &browser = openGroupLibrary(2, QStringLiteral("Murs.GRP"));
+    EXPECT_EQ(browser.windowTitle(), QStringLiteral("Murs.GRP - ") + folder.left(3) + QStringLiteral("...") + folder.right(39)
+                                         + QLatin1Char(' ') + msg(498));
+    const QSize smallest(12990 / 15, 7365 / 15);
+    browser.resize(200, 150);
+    settle();
+    EXPECT_GE(browser.width(), smallest.width());
+    EXPECT_GE(browser.height(), smallest.height());
+
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    EXPECT_TRUE(browser.windowTitle().endsWith(QLatin1Char(' ') + msg(885)));
+    const QSize edited = browser.size();
+    browser.resize(300, 200);
+    settle();
+    EXPECT_EQ(browser.size(), edited);
+
+    clickTool(browser, "ID_Reduced");
+    ASSERT_EQ(browser.SharedModeEdit, 2);
+    EXPECT_EQ(browser.windowTitle(), QStringLiteral("Murs.GRP"));
+    const QSize strip = browser.size();
+    browser.resize(strip.width() + 300, strip.height() + 300);
+    settle();
+    EXPECT_EQ(browser.size(), strip);
+
+    // Closed and opened again, it comes back reduced, under the same caption.
+    browser.close();
+    settle();
+    ListGroupMatrix &again = openGroupLibrary(2, QStringLiteral("Murs.GRP"));
+    EXPECT_EQ(again.SharedModeEdit, 2);
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Murs.GRP"));
+    clickTool(again, "ID_Large");
+    EXPECT_TRUE(again.windowTitle().endsWith(msg(498)));
+    again.resize(200, 150);
+    settle();
+    EXPECT_GE(again.width(), smallest.width());
+    again.close();
+    settle();
+}
+
 TEST_F(GroupBrowserStory, AFileThatIsNoGroupLibraryIsReportedAndNoWindowStays)
 {
     startProgram();
