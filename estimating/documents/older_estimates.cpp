@@ -481,8 +481,15 @@ QString rowMemoOfDocument(const QByteArray &document)
         memo.rows.push_back(row);
         start += line.size();
     }
-    if (memo.rows.empty())
-        return {};
+    // Blank lines at the end of the text are no rows of the task; a text
+    // without any line (an empty memo too) is one empty row.
+    while (memo.rows.size() > 1 && memo.rows.back().text.trimmed().isEmpty())
+        memo.rows.pop_back();
+    if (memo.rows.empty()) {
+        BillRowLook row;
+        row.text.clear();
+        memo.rows.push_back(row);
+    }
     for (size_t i = 1; i < memo.rows.size(); ++i)
         memo.firstColumnTexts << QString();
     return formatRowMemo(memo);
@@ -492,13 +499,13 @@ QString rowMemoOfDocument(const QByteArray &document)
 
 void ConvertTaskTexts(db::Database &database, const std::function<void(int task)> &progress)
 {
-    // The tasks in the order of the quotation sheet; those without a text keep their empty memo.
+    // Every task in the order of the quotation sheet; one without a text
+    // gets the memo of one empty line.
     QList<QPair<QString, QString>> texts;
     database.readRows(QStringLiteral("SELECT WPRIndex, WPRDataMemo FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"), {},
                       [&](const db::RowValues &row) {
                           const db::Value stored = row.value(1);
-                          if (!stored.isNull() && !stored.toString().trimmed().isEmpty())
-                              texts.append({row.value(0).toString(), stored.toString().trimmed()});
+                          texts.append({row.value(0).toString(), stored.isNull() ? QString() : stored.toString().trimmed()});
                       });
     int done = 0;
     for (const auto &[code, old] : texts) {

@@ -236,3 +236,52 @@ TEST_F(OlderEstimatesTest, ALanguageCheckRefusesAnEstimateOfAnotherLanguage)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The long texts of the tasks of a version 425 estimate: an empty text
+// becomes one empty line, blank lines at its end are dropped, a line
+// reaching 255 characters is cut after its last blank.
+TEST_F(OlderEstimatesTest, TaskTextsBecomeRowsWithoutTrailingBlankLinesAndCutAt255)
+{
+    const QString longLine = QString(199, QLatin1Char('a')) + QLatin1Char(' ') + QString(100, QLatin1Char('b'));
+    const auto rtf = [](const QString &body) { return QStringLiteral("{\\rtf1\\ansi\\pard ") + body + QStringLiteral("}"); };
+    const std::vector<OlderTask> tasks = {
+        {QStringLiteral("0100000000000000"), 0, QString(), 1, 0, {}},
+        {QStringLiteral("0101000000000000"), 1, QStringLiteral("Vide"), 1, 0, {}},
+        {QStringLiteral("0102000000000000"), 2, QStringLiteral("Blancs"), 1, 0,
+         rtf(QStringLiteral("Mur\\par Enduit\\par\\par   \\par"))},
+        {QStringLiteral("0103000000000000"), 3, QStringLiteral("Long"), 1, 0, rtf(longLine + QStringLiteral("\\par"))},
+        {QStringLiteral("0104000000000000"), 4, QStringLiteral("Seuls"), 1, 0, rtf(QStringLiteral("\\par  \\par"))},
+    };
+    const QString path = m_bed.user() + QStringLiteral("Textes.DEV");
+    test::writeOlderEstimate(path, 425, tasks, {});
+    ASSERT_FALSE(convert(path).failed) << m_bed.prompts().messageTexts().join(QLatin1Char('|')).toStdString();
+
+    const auto textsOf = [&](const char *label) {
+        const QString stored =
+            rows(path, QStringLiteral("SELECT WPRDataMemo FROM WordProc WHERE WPRLabel = '%1'").arg(QLatin1String(label)))
+                .value(0)
+                .value(0);
+        QStringList texts;
+        for (const BillRowLook &row : parseRowMemo(joinRowMemoPieces(stored)).rows)
+            texts << row.text;
+        return texts;
+    };
+    const struct
+    {
+        const char *label;
+        QStringList texts;
+    } cases[] = {
+        {"Vide", {QString()}},
+        {"Blancs", {QStringLiteral("Mur\n"), QStringLiteral("Enduit\n")}},
+        {"Long", {QString(199, QLatin1Char('a')) + QLatin1Char(' '), QString(100, QLatin1Char('b')) + QLatin1Char('\n')}},
+        {"Seuls", {QStringLiteral("\n")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textsOf(c.label), c.texts) << c.label;
+}
+
+} // namespace
+} // namespace kz
