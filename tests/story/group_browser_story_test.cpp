@@ -174,6 +174,7 @@ TEST_F(GroupBrowserStory, TheWindowsCaptionAndSmallestSizeFollowItsMode)
     clickTool(browser, "ID_EditMode");
     ASSERT_EQ(browser.SharedModeEdit, 1);
     EXPECT_TRUE(browser.windowTitle().endsWith(QLatin1Char(' ') + msg(885)));
+    snapshotOf(browser, "group_browser_edit_mode_caption");
     const QSize edited = browser.size();
     browser.resize(300, 200);
     settle();

@@ -170,6 +170,7 @@ TEST_F(LinesToArticlesStory, TwoLinesWrittenIntoAnOpenPriceListShowInItsBrowserA
         return browserRowShowing(browser, QStringLiteral("Plaque BA13")) > 0
                && browserRowShowing(browser, QStringLiteral("Rail 48")) > 0;
     })) << "the browser still shows only what it read when it opened";
+    snapshotOf(browser, "price_list_browser_after_recording");
     EXPECT_GT(browserRowShowing(browser, QStringLiteral("Enduit")), 0);
     EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description")),
               (QList<QStringList>{{"Enduit", "9.5"}, {"Plaque BA13", "12.4"}, {"Rail 48", "3.1"}}));
