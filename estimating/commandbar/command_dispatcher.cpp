@@ -2,6 +2,7 @@
 
 #include "command_bar_setup.h"
 #include "dispatch_table.h"
+#include "later_parts.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -131,6 +132,14 @@ void ShowCommandNotAvailable(const QString &caption)
     showMessage(msg(kNotAvailableMessage).arg(plainCaption(caption)), MessageIcon::Information);
 }
 
+void ShowToolNotAvailable(const QString &toolId, const QString &caption)
+{
+    if (const std::optional<LaterPart> part = laterPartOf(toolId))
+        showMessage(laterPartMessage(plainCaption(caption), *part), MessageIcon::Information);
+    else
+        ShowCommandNotAvailable(caption);
+}
+
 DispatchOutcome resolveToolClick(const QString &toolId, View view)
 {
     if (commandRegistry().find(toolId, view))
@@ -154,23 +163,29 @@ DispatchOutcome SSToolBarsROREV_ToolClick(const DispatcherHost &host, const Clic
         host.closeStartWindows();
     if (CommandBarReady == 0)
         return DispatchOutcome::Dropped;
+    const View view = WhereAmI();
+    // Any tool ends a pending pick of a task to link: the link tool itself
+    // arms a new one.
+    if (view != View::None) {
+        if (RegisteredEstimateWindow *window = activeEstimateWindow())
+            window->endLinkPick();
+    }
     if (HighlighterColour > 0)
         EndHighlighterMode();
     // No tip stays over the windows while a command runs.
     if (RegisteredEstimateWindow *window = activeEstimateWindow())
         window->hideTips();
 
-    const View view = WhereAmI();
     DispatchOutcome outcome = DispatchOutcome::NoAction;
     if (const CommandRegistry::Action *action = commandRegistry().find(tool.id, view)) {
         runGuarded(*action);
         outcome = DispatchOutcome::Row;
     } else if (isConfigurationToolEntry(tool.id)) {
-        ShowCommandNotAvailable(tool.caption);
+        ShowToolNotAvailable(tool.id, tool.caption);
         outcome = DispatchOutcome::Fallback;
     } else if (const DispatchRow *row = dispatchRow(tool.id);
                row && rowActsIn(*row, view) && tool.category != QLatin1String(kRecentFileMark)) {
-        ShowCommandNotAvailable(tool.caption);
+        ShowToolNotAvailable(tool.id, tool.caption);
         outcome = DispatchOutcome::Fallback;
     }
 

@@ -108,6 +108,10 @@ void SSToolBarsROREV_ComboDropDown(const QString &toolId);
 // Tells the user, in one message, that the command `caption` belongs to a
 // part of the suite that this version does not hold yet.
 void ShowCommandNotAvailable(const QString &caption);
+// Tells the user, in one message, that the tool `toolId` (shown as
+// `caption`) is not available: naming the part of the suite that brings it
+// when it belongs to one (later_parts.h).
+void ShowToolNotAvailable(const QString &toolId, const QString &caption);
 // The caption as a message names it: without its "&" marks and its ending "…".
 QString plainCaption(const QString &caption);
 

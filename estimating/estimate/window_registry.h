@@ -53,6 +53,10 @@ public:
     virtual void activateWindow() = 0;
     // Hides the tips the window shows over its controls (a command is running).
     virtual void hideTips() {}
+    // Ends a pending pick of the task to link the current task to: the
+    // sheet takes its own pointer back and the next click on it is a plain
+    // click again.
+    virtual void endLinkPick() {}
     // An item of the Help menu chosen while the window is active (1 the help
     // contents, 3 the about box): the window ends what it must, then hands
     // the item to the main window's Help menu; false when it does not take it.

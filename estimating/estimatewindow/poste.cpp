@@ -999,10 +999,7 @@ void Poste::Form_Activate()
         return;
     m_viewTabs->setEnabled(true);
     EndHighlighterMode();
-    // A pick of a task to link ends with the grid's own pointer.
-    if (m_estimate->window().CurrentlyLinking == -1)
-        m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
-    m_estimate->window().CurrentlyLinking = 0;
+    endLinkPick();
     const int slot = QuotationID();
     if (slot != CurrentWindowIndex) {
         if (RegisteredEstimateWindow *other = activeEstimateWindow())
@@ -1173,6 +1170,14 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
     }
     if ((button & tree::LeftButton) && startDrag(*m_estimate) > 0)
         m_tree->beginDrag();
+}
+
+void Poste::endLinkPick()
+{
+    // A pick of a task to link ends with the grid's own pointer.
+    if (m_estimate->window().CurrentlyLinking == -1)
+        m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
+    m_estimate->window().CurrentlyLinking = 0;
 }
 
 void Poste::hideTips()

@@ -262,6 +262,7 @@ public:
     void commitAndBeginTransaction() override;
     void activateWindow() override;
     void hideTips() override;
+    void endLinkPick() override;
 
     /* EstimateDocument */
     EstimateDocumentState &documentState() override;

@@ -125,6 +125,11 @@ int selectedTaskRow(EstimateContext &estimate)
 
 } // namespace
 
+int columnOnReturn(int column)
+{
+    return column > 9 ? 2 : std::max(column, 2);
+}
+
 void registerViewToolCommands()
 {
     CommandRegistry &registry = commandRegistry();
@@ -195,11 +200,11 @@ void Poste::MenuStrip(View SelectedForm)
     switch (SelectedForm) {
     case View::A:
         treeSheetSync(*m_estimate).LastTreeSheetRow = taskRow;
-        position(kTreeSheet, taskRow, std::min(std::max(cursor.column, 2), 9));
+        position(kTreeSheet, taskRow, columnOnReturn(cursor.column));
         break;
     case View::B:
         treeSheetSync(*m_estimate).LastBillRow = billRow;
-        position(kBillSheet, billRow, m_billColumnSet ? std::min(std::max(cursor.column, 2), 9) : 2);
+        position(kBillSheet, billRow, m_billColumnSet ? columnOnReturn(cursor.column) : 2);
         m_billColumnSet = -1;
         break;
     default:

@@ -1,5 +1,6 @@
 #include "focus_routing.h"
 #include "format_bar.h"
+#include "view_switch.h"
 #include "window_captions.h"
 #include "estimating/environment/environment_tabs.h"
 
@@ -14,6 +15,15 @@
 
 namespace kz {
 namespace {
+
+TEST(ViewSwitch, ACursorPastThePricesGoesBackToTheFirstTextColumn)
+{
+    const struct { int column, expected; } cases[] = {
+        {1, 2}, {2, 2}, {5, 5}, {9, 9}, {10, 2}, {14, 2}, {256, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(columnOnReturn(c.column), c.expected) << c.column;
+}
 
 TEST(FocusRouting, TheViewDecidesWhoTakesTheFocus)
 {

@@ -7,6 +7,7 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/key_combos.h"
+#include "estimating/commandbar/later_parts.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
@@ -492,7 +493,7 @@ void ExportToNomOrder(EstimateContext &estimate)
     NomenclatureSettings settings = readNomenclatureSettings(estimate);
     if (settings.NomGroupTheRows != 0) {
         // The order export belongs to a part of the suite this version does not hold.
-        ShowCommandNotAvailable(msg(3064));
+        showMessage(laterPartMessage(msg(3064), LaterPart::OrderExport), MessageIcon::Information);
         return;
     }
     const MessageAnswer answer = showMessage(msg(4388) + QStringLiteral("\n\n") + msg(6824), MessageIcon::Question,

@@ -11,6 +11,7 @@
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/dispatch_table.h"
+#include "estimating/commandbar/later_parts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
@@ -29,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 using namespace kz;
@@ -102,12 +104,25 @@ constexpr ViewTool kViewTools[] = {
     {View::E, "ID_Feuilled'environnement"},
 };
 
+// Tools that no later part of the suite owns and that do not act yet in
+// some view they are enabled in.
+constexpr const char *kToolsStillToBuild[] = {
+    "ID_AdressesWeb", "ID_AlignLeft", "ID_AlignRight", "ID_Alignementdessoustotaux", "ID_Alignementdutotalgénéral",
+    "ID_BasesBatiprix", "ID_BuildConversion", "ID_Center", "ID_Commanderuneprestation", "ID_Compresserundevis",
+    "ID_ConvertFrame", "ID_Currency", "ID_Date", "ID_Décompresserundevis", "ID_Effacer", "ID_Fusionneretcentrer",
+    "ID_Generateuretats", "ID_HideNonQtyRows", "ID_MaintTools", "ID_Marchésaubordereau", "ID_MarquageauStabilo",
+    "ID_MiseAjourWEB...", "ID_NewQuotationParms", "ID_Percent", "ID_Policesdespostessimples",
+    "ID_Policesdessoustotaux", "ID_Policesdutotalgénéral", "ID_PremiereLigne", "ID_Spigao", "ID_Trismultiples",
+    "ID_UpdateBaseWeb", "ID_Virgule",
+};
+
 } // namespace
 
 TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
 {
     startProgram();
-    auto walk = [this](View view) {
+    QSet<QString> notBuilt;
+    auto walk = [this, &notBuilt](View view) {
         SCOPED_TRACE(std::string(1, char(view)));
         ASSERT_EQ(WhereAmI(), view);
         int fallbacks = 0, rows = 0;
@@ -123,12 +138,19 @@ TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
                 ++rows;
                 continue;
             }
-            // The fallback says so, naming the tool as the menu does.
+            // The fallback says so, naming the tool as the menu does and the
+            // part of the suite that brings it.
             const int shown = int(m_prompts->messageTexts().size());
             click(tool.id().toUtf8().constData());
             ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1) << tool.id().toStdString();
             const QString caption = plainCaption(tool.caption().isEmpty() ? tool.toolTip() : tool.caption());
-            EXPECT_EQ(lastMessage(), msg(9940).arg(caption)) << tool.id().toStdString();
+            if (const std::optional<LaterPart> part = laterPartOf(tool.id())) {
+                EXPECT_EQ(lastMessage(), laterPartMessage(caption, *part)) << tool.id().toStdString();
+                EXPECT_TRUE(lastMessage().contains(laterPartName(*part))) << tool.id().toStdString();
+            } else {
+                EXPECT_EQ(lastMessage(), msg(9940).arg(caption)) << tool.id().toStdString();
+                notBuilt.insert(tool.id());
+            }
             EXPECT_TRUE(lastMessage().contains(caption)) << tool.id().toStdString();
             ++fallbacks;
         }
@@ -146,6 +168,21 @@ TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
         ASSERT_EQ(window().TheWhereAmI(), step.view) << step.tool;
         walk(step.view);
     }
+    // The tools that answer only that they are not available, though no
+    // later part of the suite owns them: each is still to be built in this
+    // version, and leaves this list when it is.
+    QSet<QString> expected;
+    for (const char *tool : kToolsStillToBuild)
+        expected.insert(QString::fromUtf8(tool));
+    QStringList unexpected, built;
+    for (const QString &tool : notBuilt)
+        if (!expected.contains(tool))
+            unexpected << tool;
+    for (const QString &tool : expected)
+        if (!notBuilt.contains(tool))
+            built << tool;
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(' ').toStdString();
+    EXPECT_TRUE(built.isEmpty()) << "built now, leave the list: " << built.join(' ').toStdString();
 }
 
 TEST_F(DispatchStory, TheDesktopKeysRunTheirToolsAndATypedCellKeepsItsOwn)

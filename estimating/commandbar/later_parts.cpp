@@ -1,0 +1,70 @@
+#include "later_parts.h"
+
+#include "common/message_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kz {
+
+namespace {
+
+// "« %1 » arrive avec %2 : cette partie de la suite n'est pas encore dans cette version."
+constexpr int kLaterPartMessage = 8610;
+constexpr int kFirstPartName = 8611; // one name per LaterPart, in its order
+
+constexpr LaterTool kLaterTools[] = {
+    {"ID_DocumentMsWord", LaterPart::WordDocuments},
+    {"ID_ExportArrays", LaterPart::Exchanges},
+    {"ID_ExportSchemelect", LaterPart::Exchanges},
+    {"ID_ExportSeeExpert", LaterPart::Exchanges},
+    {"ID_Exporterscribe", LaterPart::Exchanges},
+    {"ID_ExportsSuivi", LaterPart::Exchanges},
+    {"ID_Gestiondesdevis...", LaterPart::Management},
+    {"ID_ImportEnviron", LaterPart::Exchanges},
+    {"ID_ImportSchemelect", LaterPart::Exchanges},
+    {"ID_Importerscribe", LaterPart::Exchanges},
+    {"ID_InsertXLArticles", LaterPart::Exchanges},
+    {"ID_KillMsWord", LaterPart::WordDocuments},
+    {"ID_OpenAndFillWord", LaterPart::WordDocuments},
+    {"ID_RefreshMsWord", LaterPart::WordDocuments},
+    {"ID_Réinitialiserlagestion", LaterPart::Management},
+    {"ID_SpecMsWord", LaterPart::WordDocuments},
+    {"ID_Statistiques", LaterPart::RecapsAndStatistics},
+    {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
+    {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+};
+
+} // namespace
+
+std::span<const LaterTool> laterTools()
+{
+    return kLaterTools;
+}
+
+std::optional<LaterPart> laterPartOf(const QString &toolId)
+{
+    const QByteArray id = toolId.toUtf8();
+    const auto *end = std::end(kLaterTools);
+    const auto *found = std::lower_bound(std::begin(kLaterTools), end, id, [](const LaterTool &row, const QByteArray &key) {
+        return std::strcmp(row.tool, key.constData()) < 0;
+    });
+    if (found != end && id == found->tool)
+        return found->part;
+    const QString upper = toolId.toUpper();
+    if (upper.contains(QLatin1String("CONFIGMENU")) || upper.contains(QLatin1String("CONFIGUPGRADE")))
+        return LaterPart::ConfigurationTools;
+    return std::nullopt;
+}
+
+QString laterPartName(LaterPart part)
+{
+    return msg(kFirstPartName + int(part));
+}
+
+QString laterPartMessage(const QString &caption, LaterPart part)
+{
+    return msg(kLaterPartMessage).arg(caption, laterPartName(part));
+}
+
+} // namespace kz

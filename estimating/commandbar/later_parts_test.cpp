@@ -1,0 +1,63 @@
+#include "later_parts.h"
+
+#include "command_dispatcher.h"
+#include "dispatch_table.h"
+
+#include "common/message_table.h"
+#include "tests/support/language_file.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+TEST(LaterParts, EachToolIsATableToolThatActsSomewhereAndIsHeldOnce)
+{
+    const char *previous = "";
+    for (const LaterTool &tool : laterTools()) {
+        EXPECT_LT(std::strcmp(previous, tool.tool), 0) << tool.tool; // sorted, once
+        previous = tool.tool;
+        const DispatchRow *row = dispatchRow(QString::fromUtf8(tool.tool));
+        ASSERT_NE(row, nullptr) << tool.tool;
+        EXPECT_STRNE(row->views, "") << tool.tool << " never acts: it needs no part to bring it";
+    }
+}
+
+TEST(LaterParts, ToolsFindTheirPart)
+{
+    const struct
+    {
+        const char *tool;
+        std::optional<LaterPart> part;
+    } cases[] = {
+        {"ID_Statistiques", LaterPart::RecapsAndStatistics},
+        {"ID_DocumentMsWord", LaterPart::WordDocuments},
+        {"ID_Gestiondesdevis...", LaterPart::Management},
+        {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+        {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
+        {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
+        {"ID_statistiques", std::nullopt}, // ids compare exactly
+        {"ID_Save", std::nullopt},
+        {"ID_Exportverssystèmedecommande", std::nullopt}, // its row names the part itself
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(laterPartOf(QString::fromUtf8(c.tool)), c.part) << c.tool;
+}
+
+TEST(LaterParts, TheMessageNamesTheToolAndItsPart)
+{
+    loadLanguageFileForTests();
+    for (LaterPart part : {LaterPart::WordDocuments, LaterPart::Management, LaterPart::RecapsAndStatistics,
+                           LaterPart::ConfigurationTools, LaterPart::Exchanges, LaterPart::OrderExport}) {
+        const QString name = laterPartName(part);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << int(part);
+        const QString text = laterPartMessage(plainCaption(QStringLiteral("&Statistiques...")), part);
+        EXPECT_TRUE(text.contains(QStringLiteral("« Statistiques »"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('%'))) << text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,104 @@
+// The estimate window's tools among themselves: a contractor who started to
+// link a task and then uses another tool has left the link pick, so his next
+// click on the sheet is a plain click; and a tool of a part of the suite
+// that this version does not hold names that part.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/later_parts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+using namespace kz;
+
+namespace {
+
+class WindowToolsStory : public Story
+{
+protected:
+    QString finishingsEstimate()
+    {
+        return estimateFile(QStringLiteral("Finitions.DEV"), {{"0100000000000000", 0, ""},
+                                                              {"0101000000000000", 1, "B"},
+                                                              {"0101010000000000", 2, "B.1 Plâtrerie"},
+                                                              {"0101020000000000", 3, "B.2 Peinture"},
+                                                              {"0101030000000000", 4, "B.3 Sols"}});
+    }
+    QString lastMessage() { return m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1); }
+};
+
+} // namespace
+
+TEST_F(WindowToolsStory, AnotherToolEndsThePickOfATaskToLink)
+{
+    startProgram();
+    const QString path = finishingsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(waitForWindow());
+
+    // He starts to link the painting, then changes his mind and calculates.
+    clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
+    ASSERT_TRUE(toolEnabled("ID_LinkThisTask"));
+    click("ID_LinkThisTask");
+    ASSERT_EQ(estimate().window().CurrentlyLinking, -1);
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(estimate().window().CurrentlyLinking, 0);
+
+    // His next click on the floors only selects them: no question, no link.
+    const int asked = int(m_prompts->messageTexts().size());
+    clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), asked) << lastMessage().toStdString();
+    EXPECT_EQ(selectedTask().trimmed(), QStringLiteral("B.3 Sols"));
+
+    // Saved, the estimate becomes an archive of the same name.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Finitions.DVZ"))));
+    ASSERT_TRUE(waitForWindow());
+    const sheet::Workbook &book = *grid().workbook();
+    EXPECT_EQ(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::LinkGroup), 0);
+    EXPECT_EQ(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::LinkGroup), 0);
+}
+
+TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
+{
+    startProgram();
+    const QString path = finishingsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    ASSERT_TRUE(waitForWindow());
+    const struct
+    {
+        const char *tool;
+        LaterPart part;
+    } cases[] = {
+        {"ID_Statistiques", LaterPart::RecapsAndStatistics},
+        {"ID_Gestiondesdevis...", LaterPart::Management},
+        {"ID_DocumentMsWord", LaterPart::WordDocuments},
+        {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+    };
+    for (const auto &c : cases) {
+        const bar::Tool *tool = program().commandBar().bar().tool(QString::fromUtf8(c.tool));
+        ASSERT_NE(tool, nullptr) << c.tool;
+        if (!tool->isEnabled() || !tool->isVisible())
+            continue;
+        const int before = int(m_prompts->messageTexts().size());
+        click(c.tool);
+        ASSERT_EQ(int(m_prompts->messageTexts().size()), before + 1) << c.tool;
+        EXPECT_TRUE(lastMessage().contains(laterPartName(c.part))) << lastMessage().toStdString();
+        EXPECT_TRUE(lastMessage().contains(plainCaption(tool->caption().isEmpty() ? tool->toolTip() : tool->caption())))
+            << lastMessage().toStdString();
+    }
+}
