@@ -34,6 +34,32 @@ bool markTakesDrop(const sheet::Workbook &book, int freeFieldColumn, int row, bo
 
 } // namespace
 
+namespace {
+
+DragPictureRestorer &restorer()
+{
+    static DragPictureRestorer installed;
+    return installed;
+}
+
+} // namespace
+
+void installDragPictureRestorer(DragPictureRestorer installed)
+{
+    restorer() = std::move(installed);
+}
+
+bool restoreDragPicture(int marker)
+{
+    return restorer() && marker >= 1000 && restorer()(marker);
+}
+
+void tickDragMarker(GridDropState &drop)
+{
+    if (drop.DragSourceMarker != 0 && restoreDragPicture(drop.DragSourceMarker))
+        drop.DragSourceMarker = 0;
+}
+
 GridDropState &gridDropState(EstimateContext &estimate)
 {
     return estimate.subsystemState<GridDropState>();

@@ -55,6 +55,19 @@ using BrowserSourceFinder = std::function<BrowserDragSource *(QWidget *dragged)>
 void installBrowserSourceFinder(BrowserSourceFinder finder);
 BrowserDragSource *browserSourceOf(QWidget *dragged);
 
+// Gives the browser that a drag marker names (its slot + 1000 for an article
+// browser, + 10000 for a group browser) its drag picture back; false when
+// that slot holds no browser, so the marker is tried again later.
+using DragPictureRestorer = std::function<bool(int marker)>;
+void installDragPictureRestorer(DragPictureRestorer restorer);
+bool restoreDragPicture(int marker);
+
+// The window's second tick (Timer10): the drop line of a drag that has left
+// the grids goes, and the browser the marker names gets its drag picture
+// back, which clears the marker. A marker whose browser slot is free stays
+// for the next tick.
+void tickDragMarker(GridDropState &drop);
+
 // The minute row test: row `row` of the minute grid takes a drop when it is a
 // line (a task code in column 2) that is not a further line of a
 // configuration block ("S" or "R" in the fourth character of FreeField, or

@@ -10,6 +10,7 @@
 #include "line_update_command.h"
 #include "minute_view.h"
 #include "poste.h"
+#include "quotation_tool_commands.h"
 #include "modification_dialog.h"
 #include "report_data_dialog.h"
 
@@ -478,6 +479,33 @@ void registerMinuteMenuCommands()
     });
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
+    // On a minute shown grouped the lines can be neither grouped nor
+    // separated for printing: the user may show every line instead, and
+    // this click changes no line either way.
+    for (const MinuteEditTool &tool : kMinuteEditTools) {
+        const int item = tool.item;
+        if (item != MinuteEditItem::GroupForPrinting && item != MinuteEditItem::SeparateForPrinting)
+            continue;
+        commandRegistry().add(QString::fromUtf8(tool.tool), "M", [item] {
+            Poste *window = activeMinuteWindow();
+            if (!window)
+                return;
+            MinuteGridState &state = minuteGridState(window->estimate());
+            if (state.TheRowsAreShownGrouped != -1) {
+                MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+                runMinuteEditItem(window->estimate(), grid, item);
+                return;
+            }
+            const MessageAnswer answer = showMessage(msg(2044) + QStringLiteral("\r\r") + msg(2043),
+                                                     MessageIcon::Question, msg(4374), MessageButtons::YesNo);
+            if (answer == MessageAnswer::Yes) {
+                state.TheRowsAreShownGrouped = 0;
+                ShowTheRowsGrouped(*window);
+            } else {
+                window->GiveFocusTOActiveControl();
+            }
+        });
+    }
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);
     for (const MinuteCalcTool &tool : kMinuteCalcTools)
         addMinuteRow(QString::fromLatin1(tool.tool), &runMinuteCalcItem, tool.item);

@@ -684,6 +684,10 @@ void Poste::buildWidgets()
     m_timer9.setInterval(kOnTopDelay);
     connect(&m_timer9, &QTimer::timeout, this, [this] { Timer9_Timer(); });
 
+    m_timer10.setInterval(1000);
+    connect(&m_timer10, &QTimer::timeout, this, [this] { Timer10_Timer(); });
+    m_timer10.start();
+
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(1500);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });

@@ -111,6 +111,7 @@ public:
     // A bookmark chosen in the bar's list: slot `slot` is reached by Timer12.
     void reachBookmarkLater(int slot);
     void Timer12_Timer();
+    void Timer10_Timer();
     // Brings the main window and this window to the front after a companion
     // program ran; Timer9 hands the focus back a second later.
     void GiveFocusToOtherWindow();
@@ -335,6 +336,7 @@ private:
     QTimer m_timer9;
     QTimer m_timer12;
     QTimer m_timer11; // the nomenclature's deferred rebuild
+    QTimer m_timer10; // every second: the drop line and the drag marker of a browser's drag
     int TheBMKToReach = 0; // the bookmark slot Timer12 reaches
     QTimer m_hoverTimer;
     QTimer m_stabiloTimer;

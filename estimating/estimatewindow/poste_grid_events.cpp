@@ -215,6 +215,13 @@ void Poste::F1Book1_DragOver(int index, QWidget *source, int x, int y, int state
     m_dropLine->raise();
 }
 
+void Poste::Timer10_Timer()
+{
+    if (m_dropLine->isVisible())
+        m_dropLine->hide();
+    tickDragMarker(gridDropState(*m_estimate));
+}
+
 void Poste::F1Book1_DragDrop(int index, QWidget *source, int, int)
 {
     GridDropState &drop = gridDropState(*m_estimate);

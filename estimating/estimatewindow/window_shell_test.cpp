@@ -1,5 +1,6 @@
 #include "focus_routing.h"
 #include "format_bar.h"
+#include "grid_drops.h"
 #include "view_switch.h"
 #include "window_captions.h"
 #include "estimating/environment/environment_tabs.h"
@@ -23,6 +24,34 @@ TEST(ViewSwitch, ACursorPastThePricesGoesBackToTheFirstTextColumn)
     };
     for (const auto &c : cases)
         EXPECT_EQ(columnOnReturn(c.column), c.expected) << c.column;
+}
+
+TEST(DragMarker, TheSecondTickGivesTheBrowserItsPictureBackAndForgetsTheDrag)
+{
+    const struct
+    {
+        int marker;
+        bool browserThere;
+        int calledWith, left;
+    } cases[] = {
+        {0, true, 0, 0},          // no drag: nobody is asked
+        {1002, true, 1002, 0},    // an article browser in slot 2
+        {10003, true, 10003, 0},  // a group browser in slot 3
+        {1004, false, 1004, 1004}, // its slot is free: tried again at the next tick
+    };
+    for (const auto &c : cases) {
+        int calledWith = 0;
+        installDragPictureRestorer([&](int marker) {
+            calledWith = marker;
+            return c.browserThere;
+        });
+        GridDropState drop;
+        drop.DragSourceMarker = c.marker;
+        tickDragMarker(drop);
+        EXPECT_EQ(calledWith, c.calledWith) << c.marker;
+        EXPECT_EQ(drop.DragSourceMarker, c.left) << c.marker;
+    }
+    installDragPictureRestorer({});
 }
 
 TEST(FocusRouting, TheViewDecidesWhoTakesTheFocus)

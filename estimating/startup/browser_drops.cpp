@@ -101,6 +101,15 @@ BrowserDragSource *sourceOfDraggedControl(QWidget *dragged)
 void installBrowserDrops(std::function<QWidget *()> mainWindow)
 {
     installBrowserSourceFinder(sourceOfDraggedControl);
+    installDragPictureRestorer([](int marker) {
+        if (marker > 9999)
+            return groupBrowser(marker - 10000) != nullptr; // its list keeps no drop picture
+        if (ListArtMatrix *browser = articleBrowser(marker - 1000)) {
+            browser->showDropAllowed(false);
+            return true;
+        }
+        return false;
+    });
     ArticleBrowserServices services;
     services.retrieve = [mainWindow](const QString &designation, int folder, const QString &head,
                                      const ArticleKeyArray &keys) {

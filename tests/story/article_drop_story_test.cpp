@@ -7,6 +7,8 @@
 
 #include "story.h"
 
+#include "estimating/estimatewindow/grid_drops.h"
+
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/folders.h"
@@ -194,6 +196,11 @@ TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLin
     EXPECT_TRUE(browser.dropAllowedShown());
     release(browser, minute, *carried, tiling, 2);
     EXPECT_FALSE(dropLineShown());
+    // Within a second or so the browser shows its drag picture again and the
+    // window no longer holds the drag.
+    EXPECT_TRUE(waitUntil([&] {
+        return !browser.dropAllowedShown() && gridDropState(estimate()).DragSourceMarker == 0;
+    }, 5000));
 
     const int dropped = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
     ASSERT_GT(dropped, 0) << m_prompts->messageTexts().join('|').toStdString();

@@ -158,6 +158,29 @@ TEST_F(GroupMarksStory, AMarkedGroupShowsGroupedIsPricedWholePrintsAsOneLineAndC
     EXPECT_EQ(shown(grouped, columnHeaded(msg(5487))), QStringLiteral("25,88")) << "310,5 / 12 as the group's unit price";
     snapshot("group_marks_grouped");
 
+    // Grouping or separating lines for print while they are shown grouped:
+    // he is asked whether to show every line. "Non" leaves everything as it
+    // is; "Oui" shows every line. Neither groups nor separates a line.
+    for (const char *tool : {"ID_Grouperàl'impression", "ID_Sépareràl'impression"}) {
+        ASSERT_TRUE(toolEnabled(tool)) << tool;
+        const int asked = int(m_prompts->messageTexts().size());
+        m_prompts->queueAnswer(MessageAnswer::No);
+        click(tool);
+        ASSERT_EQ(int(m_prompts->messageTexts().size()), asked + 1) << tool;
+        EXPECT_EQ(m_prompts->messageTexts().last(), msg(2044) + QStringLiteral("\r\r") + msg(2043));
+        EXPECT_EQ(visibleLines(), (QStringList{"Cloison 72/48", "Dépose cloison existante"})) << tool;
+        EXPECT_EQ(marksIn(estimate().WPRObject()), marked) << tool;
+    }
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Sépareràl'impression");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(visibleLines().size(), 5);
+    EXPECT_FALSE(toolPressed("ID_Masquerledétaildesgroupes"));
+    EXPECT_EQ(marksIn(estimate().WPRObject()), marked);
+    click("ID_Masquerledétaildesgroupes");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(visibleLines(), (QStringList{"Cloison 72/48", "Dépose cloison existante"}));
+
     // Priced as a whole: 310,5 / 12 rounded to 25,88 a square metre, 150 for the demolition.
     click("ID_SommePV");
     ASSERT_TRUE(waitForWindow());
