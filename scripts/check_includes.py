@@ -50,6 +50,16 @@ def find_circle(table):
     return None
 
 
+def files_of(folder):
+    """The files of a folder and of its sub-folders (as paths below it): a
+    sub-folder follows its folder's rules, so nothing hides below one. The
+    test peers (`test_*/`) are test programs and are not checked."""
+    for directory, subdirectories, names in os.walk(folder):
+        subdirectories[:] = [d for d in subdirectories if not d.startswith('test_')]
+        for name in names:
+            yield os.path.relpath(os.path.join(directory, name), folder)
+
+
 def main():
     table = read_table()
     errors = []
@@ -63,7 +73,7 @@ def main():
         if folder not in table:
             errors.append(f'estimating/{folder}/ has no kz_estimating_folder line')
             continue
-        for name in sorted(os.listdir(path)):
+        for name in sorted(files_of(path)):
             if not name.endswith(('.h', '.cpp')) or name.endswith(('_test.cpp', '_test_support.h')):
                 continue
             with open(os.path.join(path, name), encoding='utf-8') as source:
