@@ -12,6 +12,7 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
+#include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/run_choices.h"
@@ -468,9 +469,78 @@ void TroublesBordereau(EstimateContext &estimate)
     estimate.GiveFocusTOActiveControl();
 }
 
+void HideLinesWithoutQuantity()
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!window)
+        return; // no estimate window: nothing to hide
+    MinuteGridState &state = minuteGridState(window->estimate());
+    state.HideNonQtyRows = toolPressed("ID_HideNonQtyRows") ? -1 : 0;
+    if (window->TheWhereAmI() != View::M) {
+        // The minute follows the choice when it is next shown.
+        if (bar::CommandBar *bar = mainCommandBar())
+            ApplyViewToolSet(*bar, false);
+        return;
+    }
+    MinuteView &minute = window->minuteView();
+    sheet::SheetView &grid = minute.grid();
+    if (grid.isEditing())
+        grid.cancelEdit();
+    const int column = grid.activeColumn();
+    {
+        WindowsDisabledGuard disabled;
+        minute.reload();
+    }
+    if (bar::CommandBar *bar = mainCommandBar())
+        ApplyViewToolSet(*bar, false);
+    // The cursor two rows above the first line, so that the heading rows show.
+    const sheet::Workbook &book = *grid.workbook();
+    const int sheetNumber = book.currentSheet();
+    int row = 1;
+    for (int r = 1; r <= book.lastRow(sheetNumber); ++r) {
+        if (book.text(sheetNumber, r, 2).size() == kTaskCodeLength) {
+            if (r > 2)
+                row = r - 2;
+            break;
+        }
+    }
+    grid.setActiveCell(row, column);
+    grid.showActiveCell();
+    minute.followCursor();
+    window->GiveFocusTOActiveControl();
+}
+
+void ShowFirstLineOfTheBill()
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!window)
+        return; // no estimate window to act on
+    EstimateContext &estimate = window->estimate();
+    minuteGridState(estimate).DisplayFullBord = toolPressed("ID_PremiereLigne") ? -1 : 0;
+    MinuteRecalcTask(estimate, false, false);
+    if (window->TheWhereAmI() == View::M) {
+        // The block headers are laid out again with or without their chapter rows.
+        MinuteView &minute = window->minuteView();
+        sheet::SheetView &grid = minute.grid();
+        if (grid.isEditing())
+            grid.cancelEdit();
+        const int row = grid.activeRow(), column = grid.activeColumn();
+        {
+            WindowsDisabledGuard disabled;
+            minute.reload();
+        }
+        grid.setActiveCell(row, column);
+        grid.showActiveCell();
+        minute.followCursor();
+    }
+    window->GiveFocusTOActiveControl();
+}
+
 void registerQuotationToolCommands()
 {
     CommandRegistry &registry = commandRegistry();
+    registry.add(QStringLiteral("ID_HideNonQtyRows"), &HideLinesWithoutQuantity);
+    registry.add(QStringLiteral("ID_PremiereLigne"), &ShowFirstLineOfTheBill);
     registry.add(QStringLiteral("ID_RenumAllTasks"), "AB", [] { onActive({View::A, View::B}, &Renumerote); });
     registry.add(QStringLiteral("ID_Supprimertouteslesoptions..."), "AB", [] { onActive({View::A, View::B}, &KillOptions); });
     registry.add(QStringLiteral("ID_Développertouteslesbranches"), "AB", [] { onActive({View::A, View::B}, &DevelopTheTask); });

@@ -71,4 +71,13 @@ void WriteVariableInBordereau(EstimateContext &estimate);
 class Poste;
 void ShowTheRowsGrouped(Poste &window);
 
+// "ID_HideNonQtyRows": the lines without quantity of the minute hidden (tool
+// pressed) or shown again, in whatever view; a minute on screen is shown
+// again at once, its cursor two rows above its first line.
+void HideLinesWithoutQuantity();
+// "ID_PremiereLigne": the block headers of the minute carry the chapter rows
+// of the bill too (tool pressed) or only their first row; the open task is
+// recalculated and a minute on screen shown again where it was.
+void ShowFirstLineOfTheBill();
+
 } // namespace kz

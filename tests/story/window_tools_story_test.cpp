@@ -1,7 +1,8 @@
 // The estimate window's tools among themselves: a contractor who started to
 // link a task and then uses another tool has left the link pick, so his next
-// click on the sheet is a plain click; and a tool of a part of the suite
-// that this version does not hold names that part.
+// click on the sheet is a plain click; in a minute he hides the lines he
+// has not given a quantity yet and shows them again; and a tool of a part
+// of the suite that this version does not hold names that part.
 
 #include "story.h"
 
@@ -16,6 +17,7 @@
 #include "estimating/startup/rorev.h"
 #include "platform/bar/command_bar.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/minute/minute_grid.h"
 #include "platform/sheetview/sheet_view.h"
 
 using namespace kz;
@@ -101,4 +103,39 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         EXPECT_TRUE(lastMessage().contains(plainCaption(tool->caption().isEmpty() ? tool->toolTip() : tool->caption())))
             << lastMessage().toStdString();
     }
+}
+
+TEST_F(WindowToolsStory, LinesWithoutQuantityHideAndComeBackWithTheirTool)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Salle de bains.DEV"),
+                                      {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Salle de bains"}});
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                          {"0101000000000000", 1, "Faïence murale", "FAI", 12, 35},
+                          {"0101000000000000", 2, "Plinthes à chiffrer", "PLI", 0, 9},
+                          {"0101000000000000", 3, "Joints", "JNT", 2, 6}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Salle de bains")));
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const sheet::Workbook &book = *grid().workbook();
+    auto hidden = [&](const char *description) {
+        const int row = minuteRowShowing(QString::fromUtf8(description));
+        return row > 0 && book.isRowHidden(book.currentSheet(), row);
+    };
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Plinthes à chiffrer")), 0);
+    ASSERT_TRUE(toolEnabled("ID_HideNonQtyRows"));
+    EXPECT_FALSE(toolPressed("ID_HideNonQtyRows"));
+
+    click("ID_HideNonQtyRows");
+    ASSERT_TRUE(waitUntil([&] { return hidden("Plinthes à chiffrer"); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(toolPressed("ID_HideNonQtyRows"));
+    EXPECT_FALSE(hidden("Faïence murale"));
+    EXPECT_FALSE(hidden("Joints"));
+    EXPECT_EQ(minuteGridState(estimate()).HideNonQtyRows, -1);
+    snapshot("lines-without-quantity-hidden");
+
+    click("ID_HideNonQtyRows");
+    ASSERT_TRUE(waitUntil([&] { return !hidden("Plinthes à chiffrer"); }));
+    EXPECT_FALSE(toolPressed("ID_HideNonQtyRows"));
+    EXPECT_EQ(minuteGridState(estimate()).HideNonQtyRows, 0);
 }
