@@ -1292,4 +1292,10 @@ void MinuteView::keepDraggedWidths()
         m_estimate.SetNeedToSave();
 }
 
+void MinuteView::pressDelete()
+{
+    int key = kDeleteKey;
+    m_gridEvents->keyDown(key, 0);
+}
+
 } // namespace kz

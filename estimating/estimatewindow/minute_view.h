@@ -88,6 +88,9 @@ public:
     // task past the first or last row loaded, Page Up and Page Down by 80 %
     // of the grid's height. True when the key was taken (swallowed).
     bool MinuteKeyDown(int keyCode, int shift);
+    // The Delete key on the grid, as the clear tool of the minute presses it:
+    // one cell emptied, or the selected lines' own handling of Delete.
+    void pressDelete();
     // A key released: on another task's lines, that task opens at once, or
     // after the follow delay when an arrow moved the cursor there (a held
     // arrow does not open every task it crosses); the line tools follow.

@@ -628,6 +628,11 @@ void registerQuotationToolCommands()
         registry.add(QString::fromUtf8(tool), "B", [] { onActive({View::B}, &C_Insert); });
     for (const char *tool : {"ID_Détruire", "ID_Détruireligne_Minutes"})
         registry.add(QString::fromUtf8(tool), "B", [] { onActive({View::B}, &C_Kill); });
+    registry.add(QStringLiteral("ID_Effacer"), "M", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (window && window->TheWhereAmI() == View::M)
+            window->minuteView().pressDelete();
+    });
     registry.add(QStringLiteral("ID_Effacer"), "AB", [] {
         onActive({View::A, View::B}, [](EstimateContext &e) {
             if (e.view() == View::B)

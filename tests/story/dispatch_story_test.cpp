@@ -109,7 +109,7 @@ constexpr ViewTool kViewTools[] = {
 constexpr const char *kToolsStillToBuild[] = {
     "ID_AdressesWeb", "ID_AlignLeft", "ID_AlignRight", "ID_Alignementdessoustotaux", "ID_Alignementdutotalgénéral",
     "ID_BasesBatiprix", "ID_BuildConversion", "ID_Center", "ID_Commanderuneprestation", "ID_Compresserundevis",
-    "ID_ConvertFrame", "ID_Currency", "ID_Date", "ID_Décompresserundevis", "ID_Effacer", "ID_Fusionneretcentrer",
+    "ID_ConvertFrame", "ID_Currency", "ID_Date", "ID_Décompresserundevis", "ID_Fusionneretcentrer",
     "ID_Generateuretats", "ID_MaintTools", "ID_Marchésaubordereau", "ID_MarquageauStabilo",
     "ID_MiseAjourWEB...", "ID_NewQuotationParms", "ID_Percent", "ID_Policesdespostessimples",
     "ID_Policesdessoustotaux", "ID_Policesdutotalgénéral", "ID_Spigao", "ID_Trismultiples",

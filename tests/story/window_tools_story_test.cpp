@@ -24,6 +24,8 @@ using namespace kz;
 
 namespace {
 
+constexpr int kDescription = 4441;
+
 class WindowToolsStory : public Story
 {
 protected:
@@ -138,4 +140,22 @@ TEST_F(WindowToolsStory, LinesWithoutQuantityHideAndComeBackWithTheirTool)
     ASSERT_TRUE(waitUntil([&] { return !hidden("Plinthes à chiffrer"); }));
     EXPECT_FALSE(toolPressed("ID_HideNonQtyRows"));
     EXPECT_EQ(minuteGridState(estimate()).HideNonQtyRows, 0);
+
+    // "Effacer" on one cell of a line empties it, as the Delete key does.
+    const int joints = minuteRowShowing(QStringLiteral("Joints"));
+    ASSERT_GT(joints, 0);
+    const int description = columnHeaded(msg(kDescription));
+    ASSERT_GT(description, 0);
+    clickCell(joints, description);
+    ASSERT_TRUE(toolEnabled("ID_Effacer"));
+    click("ID_Effacer");
+    EXPECT_TRUE(waitUntil([&] { return shown(joints, description).isEmpty(); }))
+        << shown(joints, description).toStdString();
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")) + 2, joints);
+
+    // Saved and opened again, the line is there without its text.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Salle de bains.DVZ"))));
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Salle de bains.DVZ")),
+                          QStringLiteral("SELECT Description, Quantity FROM Minute WHERE LineNumber = 3")),
+              (QList<QStringList>{{"", "2"}}));
 }
