@@ -16,7 +16,7 @@
 //   taskset -c 5 bench_db --benchmark_filter='Server|Libpq' --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // and read the medians.
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "platform/db/database.h"
 #include "platform/db/text_functions_p.h"
 

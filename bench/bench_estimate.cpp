@@ -37,13 +37,13 @@
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/find_in_sheet_dialog.h"
@@ -58,7 +58,7 @@
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/startup/main_startup.h"
 #include "estimating/startup/rorev.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

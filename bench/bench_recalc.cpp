@@ -26,7 +26,7 @@
 //   taskset -c 7 build/bench/bench_recalc
 #include "estimate_200k.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "estimating/minutecolumns/column_formulas.h"
 #include "estimating/recalc/column_formulas_run.h"

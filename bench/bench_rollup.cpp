@@ -4,7 +4,7 @@
 // whole roll-up; BM_RollupOneLeafCompensated measures that case.
 
 #include "estimating/quotation/rollup.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 
 #include <benchmark/benchmark.h>
 

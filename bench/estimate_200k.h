@@ -6,7 +6,7 @@
 // task counts once (internal quantity 1), as the global calculation's
 // environment feed reads them.
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "platform/db/database.h"
 
 #include <QFile>

@@ -5,12 +5,12 @@
 // once for every benchmark of a program. Included by the benchmarks that
 // work on it (bench_estimate, bench_options).
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
@@ -18,7 +18,7 @@
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/startup/main_startup.h"
 #include "estimating/startup/rorev.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/bar/command_bar.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/db/database.h"

@@ -29,3 +29,15 @@ function(kz_add_tests name)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# kz_common_library(<folder> [BELOW <folders...>] [CORE_ONLY]) is the table of
+# the libraries below the programs (common/CMakeLists.txt): a production file of
+# <folder> may include its own library and the folders listed BELOW, never a
+# program's folder; a CORE_ONLY library includes no Qt Gui or Widgets header.
+# scripts/check_includes.py reads these lines; here they only name folders
+# that must exist.
+function(kz_common_library folder)
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder})
+        message(FATAL_ERROR "kz_common_library: no folder ${folder}")
+    endif()
+endfunction()

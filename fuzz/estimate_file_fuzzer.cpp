@@ -13,6 +13,7 @@
 #include "estimating/documents/estimate_options.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sql_script.h"
+#include "common/estimatefile/estimate_file_info.h"
 
 #include <QDir>
 

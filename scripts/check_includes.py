@@ -1,12 +1,23 @@
 #!/usr/bin/env python3
-"""Checks that the folders of estimating/ include each other only downwards.
+"""Checks that the libraries of the suite include each other only downwards.
 
-The allowed folder-to-folder includes are the libraries' own link lists in
-estimating/CMakeLists.txt: a line `kz_estimating_folder(NAME BELOW...)` lets
-folder NAME include the folders BELOW (and itself). Every
-`#include "estimating/FOLDER/..."` of a production file that its folder's line
-does not allow fails the run, and so does a circle in the table. Tests
-(`*_test.cpp`, `*_test_support.h`) sit above every folder and are not checked.
+The folders of estimating/: the allowed folder-to-folder includes are the
+libraries' own link lists in estimating/CMakeLists.txt: a line
+`kz_estimating_folder(NAME BELOW...)` lets folder NAME include the folders
+BELOW (and itself). Every `#include "estimating/FOLDER/..."` of a production
+file that its folder's line does not allow fails the run, and so does a
+circle in the table.
+
+The libraries below the programs: the lines `kz_common_library(FOLDER
+[BELOW...] [CORE_ONLY])` of common/CMakeLists.txt. A file of common/ belongs to
+the deepest library folder that holds it; it may include its own library and
+those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui or
+Widgets header. The companion programs (reports/, management/, conversion/,
+followup/, when they exist) never include `estimating/`.
+
+Tests (`*_test.cpp`, `*_test_support.h`) sit above every folder and are not
+checked. The tree checked is the repository, or the folder given as the first
+argument (the checker's own fixture).
 """
 import os
 import re
@@ -14,6 +25,91 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EST = os.path.join(ROOT, 'estimating')
+COMPANIONS = ('reports', 'management', 'conversion', 'followup')
+INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
+SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
+
+
+def is_test(name):
+    return name.endswith(('_test.cpp', '_test_support.h'))
+
+
+def includes_of(path):
+    with open(path, encoding='utf-8') as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1), match.group(2)
+
+
+def production_files(folder):
+    for top, dirs, names in os.walk(folder):
+        dirs.sort()
+        for name in sorted(names):
+            if name.endswith(('.h', '.cpp')) and not is_test(name):
+                yield os.path.join(top, name)
+
+
+def read_library_table():
+    table = {}
+    path = os.path.join(ROOT, 'common', 'CMakeLists.txt')
+    if not os.path.exists(path):
+        return table
+    text = open(path, encoding='utf-8').read()
+    for match in re.finditer(r'^\s*kz_common_library\(([^)]*)\)', text, re.M):
+        words = match.group(1).split()
+        name, rest = words[0], words[1:]
+        core_only = 'CORE_ONLY' in rest
+        rest = [word for word in rest if word != 'CORE_ONLY']
+        below = rest[rest.index('BELOW') + 1:] if 'BELOW' in rest else []
+        table[name] = (set(below), core_only)
+    return table
+
+
+def library_of(relative, table):
+    """The deepest library folder of the table that holds `relative` (a path with /)."""
+    best = None
+    for name in table:
+        if relative.startswith(name + '/') and (best is None or len(name) > len(best)):
+            best = name
+    return best
+
+
+def check_libraries(errors):
+    table = read_library_table()
+    common = os.path.join(ROOT, 'common')
+    if table and os.path.isdir(common):
+        for path in production_files(common):
+            relative = os.path.relpath(path, ROOT).replace(os.sep, '/')
+            library = library_of(relative, table)
+            if library is None:
+                errors.append(f'{relative}: in no library of common/CMakeLists.txt')
+                continue
+            below, core_only = table[library]
+            for number, quote, target in includes_of(path):
+                where = f'{relative}:{number}'
+                if quote == '<':
+                    if core_only and SCREEN_HEADER.match(target):
+                        errors.append(f'{where}: includes <{target}>, but {library}/ is Qt Core only')
+                    continue
+                if target.startswith('estimating/'):
+                    errors.append(f'{where}: includes {target}: {library}/ lies below the programs')
+                    continue
+                if not target.startswith('common/'):
+                    continue
+                owner = library_of(target, table)
+                if owner is not None and owner != library and owner not in below:
+                    errors.append(f'{where}: includes {owner}/, which {library}/ may not include')
+    for companion in COMPANIONS:
+        folder = os.path.join(ROOT, companion)
+        if not os.path.isdir(folder):
+            continue
+        for path in production_files(folder):
+            relative = os.path.relpath(path, ROOT).replace(os.sep, '/')
+            for number, quote, target in includes_of(path):
+                if quote == '"' and target.startswith('estimating/'):
+                    errors.append(f'{relative}:{number}: includes {target}: '
+                                  f'a companion program links the libraries below the programs only')
 
 
 def read_table():
@@ -61,12 +157,16 @@ def files_of(folder):
 
 
 def main():
+    global ROOT, EST
+    if len(sys.argv) > 1:
+        ROOT = os.path.abspath(sys.argv[1])
+        EST = os.path.join(ROOT, 'estimating')
     table = read_table()
     errors = []
     circle = find_circle(table)
     if circle:
         errors.append('circle in the table: ' + ' -> '.join(circle))
-    for folder in sorted(os.listdir(EST)):
+    for folder in sorted(os.listdir(EST)) if os.path.isdir(EST) else []:
         path = os.path.join(EST, folder)
         if not os.path.isdir(path):
             continue
@@ -85,6 +185,7 @@ def main():
                     if target != folder and target not in table[folder]:
                         errors.append(f'estimating/{folder}/{name}:{number}: includes estimating/{target}/, '
                                       f'which {folder}/ may not include')
+    check_libraries(errors)
     for error in errors:
         print(error, file=sys.stderr)
     if errors:

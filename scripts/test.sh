@@ -8,6 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" libreoffice-calc-nogui postgresql
 # The folders of the estimating program include each other only downwards.
 python3 "$top/scripts/check_includes.py"
+# The checker itself, on a fixture tree of allowed and forbidden includes.
+python3 "$top/scripts/check_includes_test.py"
 # Price-database code writes only the SQL both database engines accept.
 python3 "$top/scripts/check_sql_dialect.py"
 "$top/scripts/build.sh"

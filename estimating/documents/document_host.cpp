@@ -1,10 +1,29 @@
 #include "document_host.h"
 
+#include "window_file_names.h"
+
+#include "common/estimatefile/estimate_file_host.h"
+
 namespace kz {
 
 DocumentHost &documentHost()
 {
     static DocumentHost host;
+    // The estimate files report to this program's status line and progress
+    // bar, hold its timer and see its windows from the first use of the
+    // documents on.
+    static const bool filesHooked = [] {
+        estimateFileHost().showStatus = [](const QString &text) { showDocumentStatus(text); };
+        estimateFileHost().statusText = [] { return documentStatusText(); };
+        estimateFileHost().holdTimer = [](bool held) { holdDocumentTimer(held); };
+        estimateFileHost().progress = [](int percent) {
+            if (documentHost().progress)
+                documentHost().progress(percent);
+        };
+        estimateFileHost().isOpenInWindow = [](const QString &path) { return isEstimateOpenInWindow(path); };
+        return true;
+    }();
+    (void)filesHooked;
     return host;
 }
 

@@ -5,13 +5,13 @@
 // window registry, and estimate files made by the real database creation.
 
 #include "common/settings_file.h"
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "estimating/estimate/window_registry.h"
 #include "document_host.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_document.h"
 #include "tests/support/test_folders.h"
 

@@ -1,12 +1,12 @@
 #include "estimate_copies.h"
 
-#include "estimate_archive.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_archive.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/db/database.h"
 

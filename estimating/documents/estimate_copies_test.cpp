@@ -1,10 +1,10 @@
 #include "estimate_copies.h"
 
 #include "documents_test_support.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "estimate_file_commands.h"
 
 #include "document_host.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_document.h"
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimate_saving.h"
-#include "option_rows.h"
+#include "common/estimatefile/option_rows.h"
 #include "recent_files.h"
 
 #include "common/folders.h"
@@ -17,6 +17,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "window_file_names.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,11 +1,12 @@
 #include "estimate_file_commands.h"
 
 #include "documents_test_support.h"
-#include "estimate_archive.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_archive.h"
+#include "common/estimatefile/estimate_lock.h"
 #include "estimate_opening.h"
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimate_saving.h"
+#include "window_file_names.h"
 
 #include <QDir>
 #include <QFileInfo>

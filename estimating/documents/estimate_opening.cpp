@@ -1,14 +1,16 @@
 #include "estimate_opening.h"
 
 #include "document_host.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_document.h"
 #include "estimate_options.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "window_file_names.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 #include "recent_files.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/estimate_file_info.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/secrets.h"
@@ -229,12 +231,6 @@ bool bringArchiveIntoCache(Opening &opening)
 QString cachedDatabaseOf(const QString &path)
 {
     return cacheFolder() + estimateBaseName(path) + QStringLiteral(".DEV");
-}
-
-// A database of the suite without tasks or options is no estimate of any version.
-bool hasEstimateTables(db::Database &database)
-{
-    return database.hasTable(QStringLiteral("WordProc")) || database.hasTable(QString::fromLatin1(kOptionsTable));
 }
 
 // Whether `path` may hold an estimate, read without writing; when it holds
@@ -629,57 +625,6 @@ int openEstimateFile(const OpeningRequest &request)
     if (!prepareWorkingCopy(command, opening))
         return -1;
     return openWorkingCopy(command, opening);
-}
-
-EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate, const QString &shownPath)
-{
-    EstimateFileInfo info;
-    const QString shown = shownPath.isEmpty() ? path : shownPath;
-    db::Database database;
-    try {
-        database = db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
-        if (!hasEstimateTables(database))
-            throw db::Error(db::engine::kNotADatabase, QStringLiteral("Not an estimate"));
-    } catch (const db::Error &error) {
-        ReportEstimateOpenError(shown, error);
-        info.cannotOpen = true;
-        return info;
-    }
-    info.version = int(readNumberOption(database, QStringLiteral("VersionIdentifier")).value_or(0));
-    info.fileErrorFlag = readNumberOption(database, QStringLiteral("Error_In_File")).value_or(0) != 0;
-    try {
-        if (info.version == 603 && database.tableDef(QStringLiteral("Minute")).fields.size() < 90)
-            info.version = 501;
-    } catch (const db::Error &) {
-        info.version = 501;
-    }
-    info.password = readTextOption(database, QStringLiteral("QuotePassword")).value_or(QString()).trimmed();
-    info.language = readTextOption(database, QStringLiteral("Last_Language_Used")).value_or(QStringLiteral("French"));
-    try {
-        db::Recordset tasks = database.openTable(QStringLiteral("WordProc"));
-        tasks.setIndex(QStringLiteral("ScreenIndex"));
-        tasks.moveFirst();
-        if (tasks.eof() || tasks.fieldIndex(u"WPRWholeMinuteIndex") < 0)
-            info.version = 0;
-        else
-            tasks.value(u"WPRWholeMinuteIndex");
-    } catch (const db::Error &) {
-        info.version = 0;
-    }
-    database.close();
-    const QString bak = path.left(path.size() - 3) + QStringLiteral("BAK");
-    if (info.fileErrorFlag && !readingAnotherEstimate && QFileInfo::exists(bak)) {
-        const QDateTime now = QDateTime::currentDateTime();
-        info.errorCopy = FolderOfPath(path) + FileNameOfPath(path) + kBlank + msg(2253) + kBlank +
-                         now.toString(QStringLiteral("dd.MM.yy")) + kBlank + msg(767) + kBlank +
-                         now.toString(QStringLiteral("hh.mm.ss")) + QStringLiteral(".DEV");
-        // A failure here fails this opening only: the other windows keep their work.
-        if (!renameEstimateDatabase(bak, info.errorCopy)) {
-            showMessage(msg(3476) + kNewLine + msg(5215) + kNewLine + msg(2558));
-            info.errorCopyFailed = true;
-        }
-    }
-    return info;
 }
 
 } // namespace kz

@@ -48,22 +48,4 @@ int openEstimateFile(const OpeningRequest &request);
 // user accepts to go on without). False when the command must end.
 bool prepareEstimatesRoot();
 
-// The identity of an estimate database.
-struct EstimateFileInfo
-{
-    bool cannotOpen = false;
-    int version = 0;                       // "VersionIdentifier", 501 or 0 for damaged files
-    bool fileErrorFlag = false;            // "Error_In_File": the file was open when a run ended
-    QString password;                      // "QuotePassword"
-    QString language = QStringLiteral("French");
-    QString errorCopy;                     // the dated name given to the ".BAK" of a damaged file
-    bool errorCopyFailed = false;          // that ".BAK" could not be moved (told to the user)
-};
-// Reads the identity; a database that cannot be opened, or that is no
-// estimate at all, is reported under `shownPath` (the file the user chose;
-// `path` when empty). `readingAnotherEstimate` leaves the ".BAK" of a flagged
-// file alone.
-EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate = false,
-                                      const QString &shownPath = {});
-
 } // namespace kz

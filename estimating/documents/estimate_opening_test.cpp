@@ -1,15 +1,16 @@
 #include "estimate_opening.h"
 
 #include "documents_test_support.h"
-#include "estimate_archive.h"
-#include "estimating/estimate/estimate_lock.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_archive.h"
+#include "common/estimatefile/estimate_lock.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 
 #include "common/ini_file.h"
 #include "common/secrets.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/zip/archive.h"
+#include "common/estimatefile/estimate_file_info.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,11 @@
 #include "estimate_options.h"
 
 #include "column_layouts.h"
-#include "loading_upgrades.h"
-#include "option_rows.h"
+#include "common/estimatefile/loading_upgrades.h"
+#include "common/estimatefile/option_rows.h"
 
 #include "common/error_text.h"
+#include "common/estimatefile/estimate_file_info.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/secrets.h"
@@ -664,15 +665,6 @@ void WriteOptionValue(db::Database &database, const QString &label, double value
         writeNumberOption(database, label, value);
     } catch (const db::Error &) {
     }
-}
-
-void ReportEstimateOpenError(const QString &path, const db::Error &error)
-{
-    // The engine's own text is for developers: the user reads what happened.
-    const bool heldElsewhere = error.number() == db::engine::kOpenedExclusively;
-    showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857)
-                    + (heldElsewhere ? QString() : QStringLiteral("\r\r") + engineErrorText(error.number())),
-                MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
 }
 
 OptionTargets optionTargets(EstimateContext &estimate)

@@ -70,8 +70,4 @@ void writeEstimateOptions(db::Database &database, EstimateOptions &options, cons
 double ReadOptionValue(db::Database &database, const QString &label);
 void WriteOptionValue(db::Database &database, const QString &label, double value);
 
-// Shows the failure to open an estimate database: message 4077, the file name
-// and 2607 when another user holds it exclusively, 4857 otherwise.
-void ReportEstimateOpenError(const QString &path, const db::Error &error);
-
 } // namespace kz

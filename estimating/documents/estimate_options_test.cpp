@@ -1,7 +1,7 @@
 #include "estimate_options.h"
 
 #include "documents_test_support.h"
-#include "option_rows.h"
+#include "common/estimatefile/option_rows.h"
 #include "common/secrets.h"
 
 #include "estimating/estimate/window_registry.h"

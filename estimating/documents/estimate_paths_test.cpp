@@ -1,7 +1,8 @@
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 
 #include "documents_test_support.h"
 #include "estimate_opening.h"
+#include "window_file_names.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 #include "recent_files.h"
 
 #include "document_host.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_document.h"
 #include "estimate_file_commands.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 #include "estimate_options.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -18,6 +18,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/db/database_files.h"
+#include "window_file_names.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,14 +1,15 @@
 #include "estimate_saving.h"
 
 #include "documents_test_support.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_file_commands.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 #include "estimate_opening.h"
-#include "estimate_paths.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/option_rows.h"
 
 #include "platform/zip/archive.h"
+#include "window_file_names.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "file_repair.h"
 
 #include "document_host.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_copies.h"
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 
 #include "common/field_transfer.h"
 #include "common/message_table.h"
@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/db/database_files.h"
 #include "platform/sheet/workbook.h"
+#include "window_file_names.h"
 
 #include <QApplication>
 #include <QDateTime>

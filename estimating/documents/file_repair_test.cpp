@@ -1,7 +1,7 @@
 #include "file_repair.h"
 
 #include "documents_test_support.h"
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 
 #include "platform/db/database_files.h"
 

@@ -2,21 +2,22 @@
 
 #include "document_host.h"
 #include "estimate_opening.h"
-#include "estimate_paths.h"
-#include "loading_upgrades.h"
-#include "option_rows.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/loading_upgrades.h"
+#include "common/estimatefile/option_rows.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/recalc/task_path_text.h"
-#include "estimating/tasktree/row_memo.h"
+#include "common/estimatefile/row_memo.h"
 #include "platform/db/database.h"
 #include "platform/db/database_files.h"
 #include "platform/office/rich_text.h"
+#include "common/estimatefile/estimate_file_info.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "older_estimates.h"
 
 #include "documents_test_support.h"
-#include "option_rows.h"
+#include "common/estimatefile/option_rows.h"
 
-#include "estimating/tasktree/row_memo.h"
+#include "common/estimatefile/row_memo.h"
 #include "tests/support/older_estimate_files.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "recent_files.h"
 
-#include "estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "document_host.h"
 
 #include "common/folders.h"
@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "common/settings_file.h"
 #include "estimating/estimate/window_registry.h"
+#include "window_file_names.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "recent_files.h"
 
 #include "documents_test_support.h"
-#include "estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimate_opening.h"
 #include "document_host.h"
 

@@ -4,7 +4,7 @@
 // user-facing file while it is open. The documents open, save and close it;
 // every subsystem may read it through EstimateContext::document().
 
-#include "estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 
 #include <QHash>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"

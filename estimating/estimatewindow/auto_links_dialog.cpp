@@ -6,7 +6,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/taskcommands/task_deletion.h"
 #include "estimating/taskcommands/task_links.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/sheet/workbook.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"

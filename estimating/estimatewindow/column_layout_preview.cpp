@@ -5,7 +5,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/column_plan.h"
@@ -15,6 +15,7 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QDialog>
 #include <QFileInfo>

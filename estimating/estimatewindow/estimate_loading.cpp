@@ -11,7 +11,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_view_loading.h"
@@ -22,8 +22,8 @@
 #include "platform/db/error.h"
 #include "estimating/quotation/special_columns.h"
 #include "estimating/quotation/vat_rows.h"
-#include "estimating/tasktree/task_codes.h"
-#include "estimating/tasktree/task_table_checks.h"
+#include "common/estimatefile/task_codes.h"
+#include "common/estimatefile/task_table_checks.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/recalc/recalc_state.h"
 #include "recalc_wiring.h"
@@ -33,6 +33,7 @@
 #include "common/user_prompts.h"
 #include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/quotation/quotation_templates.h"
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"

@@ -3,7 +3,7 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/sheet/workbook.h"
 

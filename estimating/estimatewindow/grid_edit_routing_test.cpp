@@ -7,7 +7,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_cell_commit.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"

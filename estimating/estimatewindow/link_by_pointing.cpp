@@ -10,7 +10,7 @@
 #include "estimating/quotation/task_prices.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/taskcommands/task_links.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"

@@ -2,7 +2,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
 

@@ -13,7 +13,7 @@
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_state.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_positions.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"

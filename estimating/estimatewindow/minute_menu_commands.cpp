@@ -19,7 +19,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/documents/estimate_file_commands.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/documents/estimate_saving.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
@@ -40,6 +40,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_printer.h"
 #include "platform/sheetview/sheet_view.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -24,7 +24,7 @@
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
 #include "estimating/nomenclature/nomenclature_state.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"

@@ -34,7 +34,7 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_clipboard.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -43,7 +43,7 @@
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_row_writer.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/quotation/task_prices.h"
 #include "platform/tree/tree_model.h"
@@ -57,6 +57,7 @@
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
 #include "platform/tree/tree_view.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>

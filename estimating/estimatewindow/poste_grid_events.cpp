@@ -27,7 +27,7 @@
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/quotation/trouble_rows.h"
 #include "estimating/taskcommands/task_links.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"

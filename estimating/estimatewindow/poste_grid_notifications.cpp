@@ -21,7 +21,7 @@
 #include "estimating/quotation/task_prices.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/taskcommands/task_links.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
 #include "platform/db/database.h"

@@ -13,7 +13,7 @@
 #include "platform/db/recordset.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/quotation/task_record.h"
 
 #include <QCoreApplication>

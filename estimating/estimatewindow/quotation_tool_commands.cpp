@@ -26,7 +26,7 @@
 #include "estimating/minute/work_tracking.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "estimating/quotation/trouble_rows.h"
 #include "estimating/quotation/task_record.h"

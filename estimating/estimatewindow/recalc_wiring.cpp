@@ -10,7 +10,7 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_row_kinds.h"
 #include "estimating/minute/minute_state.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/task_prices_from_minute.h"
 #include "estimating/quotation/task_prices_markers.h"

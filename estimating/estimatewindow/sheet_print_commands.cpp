@@ -6,7 +6,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -17,6 +17,7 @@
 #include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_printer.h"
 #include "platform/sheetview/sheet_view.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "estimating/taskcommands/task_deletion.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

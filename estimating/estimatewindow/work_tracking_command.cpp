@@ -14,7 +14,7 @@
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/documents/estimate_file_commands.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/documents/estimate_saving.h"
 #include "estimating/environment/environment_variables.h"
 #include "estimating/estimate/estimate_context.h"
@@ -28,6 +28,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QFile>
 

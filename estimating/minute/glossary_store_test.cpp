@@ -6,7 +6,7 @@
 
 #include "line_clipboard.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"

@@ -2,7 +2,7 @@
 
 #include "minute_state.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/separators.h"

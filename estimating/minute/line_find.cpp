@@ -3,7 +3,7 @@
 #include "minute_grid.h"
 
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 
 #include <functional>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "line_edit.h"
 #include "minute_grid.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"

@@ -3,7 +3,7 @@
 #include "common/message_table.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/environment/csv_import_dialog.h"
 #include "estimating/estimate/window_registry.h"
 

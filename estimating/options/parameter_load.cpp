@@ -8,12 +8,12 @@
 #include "common/user_prompts.h"
 #include "estimating/documents/column_layouts.h"
 #include "estimating/documents/discount_context.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
-#include "estimating/documents/estimate_paths.h"
-#include "estimating/documents/loading_upgrades.h"
-#include "estimating/documents/option_rows.h"
+#include "common/estimatefile/estimate_paths.h"
+#include "common/estimatefile/loading_upgrades.h"
+#include "common/estimatefile/option_rows.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/environment/environment_variables.h"
@@ -557,52 +557,6 @@ bool loadEnvironmentWorkbook(EstimateContext &estimate, db::Database &source)
 }
 
 } // namespace
-
-SourceCopy::SourceCopy(const QString &chosen) : m_chosen(chosen)
-{
-    const QString privateCopy = cacheFolder() + privateName(QStringLiteral(".DEV"));
-    if (hasExtension(chosen, QStringLiteral(".DVZ"))) {
-        // The archive is unzipped from a private copy, under a private name.
-        const QString archive = TempPath + QFileInfo(privateCopy).completeBaseName() + QStringLiteral(".DVZ");
-        if (!QFile::copy(chosen, archive)) {
-            showMessage(msg(9949), MessageIcon::Critical);
-            return;
-        }
-        const bool unzipped = ZipOrUnzipEstimate(QString(), archive, ArchiveMode::DezipInCache);
-        QFile::remove(archive);
-        if (!unzipped)
-            return;
-    } else if (!copyEstimateDatabase(chosen, privateCopy)) {
-        showMessage(msg(9949), MessageIcon::Critical);
-        return;
-    }
-    const EstimateFileInfo info = ReadEstimateFileInfo(privateCopy, true, chosen);
-    const QString language = msg(7002);
-    const bool sameLanguage = info.language == language
-                              || (info.language == QStringLiteral("Français") && language == QStringLiteral("French"));
-    if (info.cannotOpen || info.version == 0 || info.version > 607 || !sameLanguage) {
-        if (!info.cannotOpen)
-            showMessage(msg(9949), MessageIcon::Exclamation);
-        removeEstimateDatabase(privateCopy);
-        return;
-    }
-    try {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(privateCopy, {true, false, {}});
-        if (upgradeEstimateWhileLoading(database).failed)
-            throw db::Error(0, msg(9949));
-    } catch (const db::Error &error) {
-        ReportEstimateOpenError(chosen, error);
-        removeEstimateDatabase(privateCopy);
-        return;
-    }
-    m_path = privateCopy;
-}
-
-SourceCopy::~SourceCopy()
-{
-    if (!m_path.isEmpty())
-        removeEstimateDatabase(m_path);
-}
 
 int refusalOfSource(const QString &chosen, int activeSlot)
 {

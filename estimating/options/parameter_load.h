@@ -10,6 +10,7 @@
 // failure gives back whole; the stored quotation and environment workbooks
 // are read into scratch workbooks and taken only when they read.
 
+#include "common/estimatefile/source_copy.h"
 #include "estimating/estimate/estimate_context.h"
 
 #include <QString>
@@ -25,27 +26,6 @@ inline constexpr int Variables = 0, HoursRates = 1, Currencies = 2, SupplyKinds 
                      DefaultKinds = 14, Count = 15;
 }
 using LoadGroups = std::array<bool, LoadGroup::Count>;
-
-// A private copy of the source, read-only to everybody but the load; removed
-// when the object goes.
-class SourceCopy
-{
-public:
-    // Copies (or unzips) `chosen` into the cache folder and prepares the copy
-    // (an older release is upgraded, another language or a newer release is
-    // refused with its message). Empty path() on failure (told to the user).
-    explicit SourceCopy(const QString &chosen);
-    ~SourceCopy();
-    SourceCopy(const SourceCopy &) = delete;
-    SourceCopy &operator=(const SourceCopy &) = delete;
-
-    QString path() const { return m_path; }
-    QString chosen() const { return m_chosen; }
-
-private:
-    QString m_chosen;
-    QString m_path;
-};
 
 // Why a chosen file is not taken: 0 when it may be, else the message that
 // says so (the active window's own estimate, or one open in another window).

@@ -6,7 +6,7 @@
 #include "estimating/documents/estimate_options.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimate/quotation_layout.h"
-#include "estimating/documents/option_rows.h"
+#include "common/estimatefile/option_rows.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/db/recordset.h"

@@ -2,7 +2,7 @@
 
 #include "common/message_table.h"
 #include "common/number_text.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "window_rebuild.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

@@ -15,7 +15,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/row_memo_records.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"

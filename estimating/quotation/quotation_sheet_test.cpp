@@ -2,7 +2,7 @@
 #include "quotation_settings.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
-#include "estimating/tasktree/row_memo.h"
+#include "common/estimatefile/row_memo.h"
 #include "estimating/tasktree/row_memo_records.h"
 #include "vat_rows.h"
 

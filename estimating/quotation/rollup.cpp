@@ -3,7 +3,7 @@
 #include "coefficient_chain.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "price_rounding.h"
 
 #include <algorithm>

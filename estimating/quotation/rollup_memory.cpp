@@ -2,7 +2,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/text/collation.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "task_prices.h"
 
 #include "common/number_text.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 
 #include <algorithm>
 

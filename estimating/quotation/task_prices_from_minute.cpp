@@ -1,7 +1,7 @@
 #include "task_prices_from_minute.h"
 
 #include "common/message_table.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/recordset.h"
 #include "task_prices.h"
 

@@ -2,7 +2,7 @@
 
 #include "rollup.h"
 #include "rollup_memory.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/recordset.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "task_prices_table.h"
 #include "rollup_memory.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/scripted_prompts.h"
 #include "rollup.h"
 #include "rollup_test_support.h"

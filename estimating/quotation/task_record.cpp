@@ -8,7 +8,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/tasktree/task_positions.h"
 #include "estimating/tasktree/task_tree_view.h"

@@ -2,8 +2,8 @@
 
 #include "task_record.h"
 
-#include "estimating/tasktree/position_key.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/position_key.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"

@@ -9,7 +9,7 @@
 #include "quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "vat_rows.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"

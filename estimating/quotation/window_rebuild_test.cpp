@@ -11,7 +11,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
-#include "estimating/tasktree/row_memo.h"
+#include "common/estimatefile/row_memo.h"
 #include "estimating/tasktree/row_memo_records.h"
 #include "estimating/estimatewindow/sheet_format_commands.h"
 

@@ -4,7 +4,7 @@
 #include "column_formulas_run.h"
 #include "recalculation_run.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "estimating/minutecolumns/column_plan.h"

@@ -6,7 +6,7 @@
 #include "platform/sheet/workbook.h"
 #include "tests/support/language_file.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/number_text.h"
 #include "common/scripted_prompts.h"
 

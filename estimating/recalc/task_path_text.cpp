@@ -1,7 +1,7 @@
 #include "task_path_text.h"
 
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/tree/tree_model.h"
 
 namespace kz {

@@ -8,7 +8,7 @@
 #include "common/system_services.h"
 #include "common/user_prompts.h"
 #include "estimating/documents/estimate_copies.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "platform/sys/drives.h"
 
 #include <QApplication>

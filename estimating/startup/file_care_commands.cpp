@@ -10,11 +10,12 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/documents/estimate_copies.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/documents/file_repair.h"
 #include "common/path_helpers.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QFileInfo>
 

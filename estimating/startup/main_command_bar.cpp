@@ -3,7 +3,7 @@
 #include "common/message_table.h"
 #include "common/path_helpers.h"
 #include "common/text_helpers.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/commandbar/key_combos.h"
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/customize_dialogs.h"
@@ -15,6 +15,7 @@
 
 #include "platform/bar/command_bar_view.h"
 #include "platform/sheetview/font_families.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QMainWindow>
 

@@ -1,16 +1,16 @@
 #include "main_file_commands.h"
 
 #include "estimating/documents/document_host.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "common/estimatefile/estimate_lock.h"
 #include "estimating/documents/estimate_opening.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/documents/older_estimates.h"
 #include "estimating/documents/recent_files.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
@@ -23,6 +23,7 @@
 #include "main_command_bar.h"
 #include "rorev.h"
 #include "shutdown.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <memory>
 #include <QDir>

@@ -1,12 +1,13 @@
 #include "main_file_commands.h"
 
 #include "estimating/documents/documents_test_support.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/documents/estimate_opening.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 
 #include "common/settings_file.h"
 #include "rorev.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

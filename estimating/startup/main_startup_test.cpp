@@ -9,7 +9,7 @@
 #include "platform/bar/command_bar.h"
 
 #include "common/start_up_folders.h"
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/databases/rights_and_discounts.h"
 #include "estimating/estimate/run_choices.h"
 #include "estimating/startup/main_command_bar.h"
@@ -21,7 +21,7 @@
 #include "common/ui/qt_prompts.h"
 #include "estimating/commandbar/command_bar_setup.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/documents/estimate_archive.h"
+#include "common/estimatefile/estimate_archive.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/quotation/quotation_templates.h"

@@ -7,7 +7,7 @@
 #include "shutdown.h"
 
 #include "common/database_engine.h"
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/ini_file.h"

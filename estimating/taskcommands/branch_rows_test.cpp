@@ -19,7 +19,7 @@
 #include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_prices_table.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 

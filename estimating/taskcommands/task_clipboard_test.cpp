@@ -10,7 +10,7 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/quotation/task_record.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/tree/tree_model.h"
 

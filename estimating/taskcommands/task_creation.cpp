@@ -1,6 +1,6 @@
 #include "task_creation.h"
 
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"

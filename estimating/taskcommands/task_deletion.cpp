@@ -13,7 +13,7 @@
 #include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"

@@ -7,7 +7,7 @@
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/sheet/drawn_objects.h"

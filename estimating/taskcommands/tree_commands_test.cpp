@@ -1,6 +1,6 @@
 #include "tree_commands.h"
 
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "task_creation.h"
 #include "tree_events.h"
 #include "estimating/estimate/window_registry.h"

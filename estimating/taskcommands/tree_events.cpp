@@ -1,6 +1,6 @@
 #include "tree_events.h"
 
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"

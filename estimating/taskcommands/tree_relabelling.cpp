@@ -10,7 +10,7 @@
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"

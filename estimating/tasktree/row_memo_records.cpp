@@ -2,9 +2,9 @@
 
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
-#include "row_memo.h"
+#include "common/estimatefile/row_memo.h"
 #include "estimating/estimate/estimate_context.h"
-#include "task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"

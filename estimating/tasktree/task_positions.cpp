@@ -1,6 +1,6 @@
 #include "task_positions.h"
 
-#include "task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "task_tree_view.h"
 #include "estimating/estimate/estimate_context.h"
 #include "platform/tree/tree_model.h"

@@ -1,4 +1,4 @@
-#include "task_table_checks.h"
+#include "common/estimatefile/task_table_checks.h"
 
 #include <gtest/gtest.h>
 

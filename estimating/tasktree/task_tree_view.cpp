@@ -1,7 +1,7 @@
 #include "task_tree_view.h"
 
-#include "task_codes.h"
-#include "position_key.h"
+#include "common/estimatefile/task_codes.h"
+#include "common/estimatefile/position_key.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"

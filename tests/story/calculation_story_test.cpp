@@ -7,7 +7,7 @@
 
 #include "story.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/environment/environment_storage.h"
 #include "estimating/estimate/interface_state.h"
@@ -15,7 +15,7 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/tasktree/task_codes.h"
+#include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"

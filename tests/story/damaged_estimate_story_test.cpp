@@ -7,7 +7,7 @@
 
 #include "story.h"
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "platform/db/database.h"

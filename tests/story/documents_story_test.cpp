@@ -13,7 +13,7 @@
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -31,6 +31,7 @@
 #include "platform/zip/archive.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
+#include "estimating/documents/window_file_names.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -14,7 +14,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
-#include "estimating/documents/estimate_paths.h"
+#include "common/estimatefile/estimate_paths.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/startup/cache_dialogs.h"

@@ -22,7 +22,7 @@
 #include "estimating/startup/rorev.h"
 #include "estimating/startup/shutdown.h"
 #include "platform/bar/command_bar.h"
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 

@@ -16,7 +16,7 @@
 // Rows of the currencies, rates, supply kinds, options and environment come
 // from a new estimate; VersionIdentifier is the version (no row for 0).
 
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "platform/db/database.h"
 
 #include <QFile>

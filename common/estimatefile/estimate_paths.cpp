@@ -1,11 +1,8 @@
 #include "estimate_paths.h"
 
-#include "estimate_document.h"
-
 #include "common/folders.h"
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
-#include "estimating/estimate/window_registry.h"
 #include "platform/db/database_files.h"
 
 #include <QDir>
@@ -123,44 +120,6 @@ QString workingCopyStamp(const QDateTime &now)
     return QLatin1Char('~') + QString::number(now.time().msecsSinceStartOfDay() / 1000);
 }
 
-namespace {
-
-// The user named between the first "{" and the following "}" of a file name.
-QString sharingUser(const QString &name)
-{
-    const qsizetype open = name.indexOf(QLatin1Char('{'));
-    const qsizetype close = open < 0 ? -1 : name.indexOf(QLatin1Char('}'), open + 1);
-    if (close < 0)
-        return {};
-    return name.mid(open + 1, close - open - 1).trimmed().toUpper();
-}
-
-} // namespace
-
-QString GetWindowFileName(int slot)
-{
-    if (slot < 0 || slot > EstimateWindows.upperBound())
-        return {};
-    const EstimateWindowSlot &entry = EstimateWindows[slot];
-    const QString name = !entry.WindowArchivePath.isEmpty() && !entry.WindowFilePath.isEmpty()
-                             ? entry.WindowArchivePath
-                             : entry.WindowFilePath;
-    if (slot == CurrentWindowIndex) {
-        if (EstimateDocument *document = estimateDocument(slot))
-            document->documentState().TheGlobalSharingUSER = sharingUser(name);
-    }
-    return name;
-}
-
-bool isEstimateOpenInWindow(const QString &path, int exceptSlot)
-{
-    for (int slot = 0; slot <= EstimateWindows.upperBound(); ++slot) {
-        if (slot != exceptSlot && !GetWindowFileName(slot).isEmpty() && samePathText(GetWindowFileName(slot), path))
-            return true;
-    }
-    return false;
-}
-
 bool isInTempFolder(const QString &path)
 {
     if (path.trimmed().isEmpty() || TempPath.isEmpty())
@@ -170,11 +129,6 @@ bool isInTempFolder(const QString &path)
     const QString temp = QFileInfo(TempPath).canonicalFilePath();
     const QString folder = QFileInfo(FolderOfPath(path)).canonicalFilePath();
     return !temp.isEmpty() && !folder.isEmpty() && (folder == temp || folder.startsWith(temp + QLatin1Char('/')));
-}
-
-bool IsEstimateInTempFolder()
-{
-    return isInTempFolder(GetWindowFileName(CurrentWindowIndex));
 }
 
 QString estimateDialogFolder()

@@ -1,7 +1,7 @@
 #include "estimate_archive.h"
 
-#include "documents_test_support.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "estimating/documents/documents_test_support.h"
+#include "estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 

@@ -1,4 +1,4 @@
-#include "common/databases/estimate_database.h"
+#include "common/estimatefile/estimate_database.h"
 #include "common/databases/price_databases.h"
 #include "common/databases/schema_dump_test_support.h"
 #include "common/message_table.h"

@@ -1,9 +1,9 @@
 #include "loading_upgrades.h"
 
-#include "document_host.h"
+#include "estimate_file_host.h"
 
 #include "common/error_text.h"
-#include "common/databases/estimate_database.h"
+#include "estimate_database.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 
@@ -29,7 +29,7 @@ bool addManagementTables(db::Database &database)
     for (const QString &name : {QStringLiteral("ManagementQuotationTable"), QStringLiteral("ManagementVersionTable")}) {
         if (database.hasTable(name))
             continue;
-        StatusAndTimerHold hold(msg(931));
+        EstimateFileBusy hold(msg(931));
         database.createTable(estimateTable(name));
         added = true;
     }
@@ -42,7 +42,7 @@ bool addTaskFields(db::Database &database)
     const db::TableDef current = estimateTable(QStringLiteral("WordProc"));
     const int present = int(database.tableDef(QStringLiteral("WordProc")).fields.size());
     for (int ordinal = present; ordinal < kTaskFieldCount; ++ordinal) {
-        StatusAndTimerHold hold(msg(ordinal <= 227 ? 932 : ordinal == 228 ? 934 : 933));
+        EstimateFileBusy hold(msg(ordinal <= 227 ? 932 : ordinal == 228 ? 934 : 933));
         try {
             database.appendField(QStringLiteral("WordProc"), current.fields.at(ordinal));
         } catch (const db::Error &) {

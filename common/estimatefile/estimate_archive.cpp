@@ -1,8 +1,8 @@
 #include "estimate_archive.h"
 #include "platform/sys/durable_files.h"
 
-#include "document_host.h"
-#include "estimating/estimate/estimate_lock.h"
+#include "estimate_file_host.h"
+#include "estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 
@@ -35,8 +35,7 @@ void showError(const QString &text, MessageIcon icon = MessageIcon::Critical)
 zip::Progress progressToHost()
 {
     return [](int percent) {
-        if (documentHost().progress)
-            documentHost().progress(percent);
+        reportEstimateFileProgress(percent);
         return true;
     };
 }
@@ -177,7 +176,7 @@ void deleteSource(const QString &path, const QString &name, int reason)
 
 bool zipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mode)
 {
-    if (mode != ArchiveMode::ZipCurrentFile && (isEstimateOpenInWindow(devPath) || estimateFileIsLocked(devPath))) {
+    if (mode != ArchiveMode::ZipCurrentFile && (isEstimateOpenInProgramWindow(devPath) || estimateFileIsLocked(devPath))) {
         showError(msg(4121) + kBlank + devPath + kBlank + msg(2606) + kNewLine + kNewLine + msg(2795));
         return false;
     }
@@ -207,8 +206,7 @@ bool zipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mod
     if (withBak && !addToPending(pending, bak))
         return false;
 
-    if (documentHost().progress)
-        documentHost().progress(0);
+    reportEstimateFileProgress(0);
     const zip::ReadResult tested = zip::testArchive(pending, 0);
     if (tested != zip::ReadResult::Ok) {
         const QString head = mode == ArchiveMode::ZipCurrentFile && !withBak
@@ -243,7 +241,7 @@ bool isDatabasePath(const QString &path)
 bool ZipOrUnzipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mode)
 {
     const bool zipping = isDatabasePath(devPath);
-    StatusAndTimerHold hold(zipping ? msg(1676) + kBlank + FileNameOfPath(devPath)
+    EstimateFileBusy hold(zipping ? msg(1676) + kBlank + FileNameOfPath(devPath)
                                     : msg(1984) + kBlank + FileNameOfPath(dvzPath));
     return zipping ? zipEstimate(devPath, dvzPath, mode) : unzipEstimate(dvzPath, mode);
 }
