@@ -1,6 +1,7 @@
 #include "list_art_matrix.h"
 #include "article_sheet_export.h"
 #include "article_attachment_windows.h"
+#include "heading_widths.h"
 
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/browser_refresh.h"
@@ -612,6 +613,7 @@ void ListArtMatrix::SizeColumns(const ArticleKeyArray &keys, bool goFirst)
         else if (item->text() != heading)
             item->setText(heading);
     }
+    widenColumnsToHeadings(*m_grid);
     m_sortButton->setText(msg(sortButtonMessage(m_core.activeIndex())));
     SetZeScroll();
     showPage(row);
@@ -1069,6 +1071,7 @@ void ListArtMatrix::applyColumnVisibility()
         for (int column = kFirstExtendedColumn; column <= m_grid->columnCount(); ++column)
             m_grid->setColumnWidth(column - 1, 105);
     }
+    widenColumnsToHeadings(*m_grid);
     for (int row = 1; row <= m_core.rowCount(); ++row)
         paintRow(row);
 }
@@ -1785,6 +1788,7 @@ void ListArtMatrix::renameCurrentColumn(bool toDefault)
     if (!m_core.renameExtendedColumn(column, name))
         return;
     m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(m_core.extendedColumnName(column)));
+    widenColumnsToHeadings(*m_grid);
     F1BookART_SelChange();
 }
 

@@ -1,0 +1,54 @@
+#include "heading_widths.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace kz {
+namespace {
+
+struct HeadingCase {
+    const char *heading;
+    int width; // what a saved layout or a fixed default gives the column
+};
+
+// A column narrower than its heading is widened to show the heading whole;
+// a wider one keeps the width the user gave it; a hidden one is left alone.
+TEST(HeadingWidths, EveryVisibleColumnShowsItsHeadingWhole)
+{
+    const HeadingCase cases[] = {
+        {"Champ utilisateur", 84},
+        {"Champ utilisateur (tri)", 159},
+        {"Fournisseur", 40},
+        {"Réf.", 300},
+        {"Désignation de l'article", 1},
+    };
+    QTableWidget grid(3, int(std::size(cases)) + 1);
+    for (int column = 0; column < int(std::size(cases)); ++column) {
+        grid.setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(cases[column].heading)));
+        grid.setColumnWidth(column, cases[column].width);
+    }
+    const int hidden = int(std::size(cases));
+    grid.setHorizontalHeaderItem(hidden, new QTableWidgetItem(QStringLiteral("Colonne cachée très longue")));
+    grid.setColumnWidth(hidden, 10);
+    grid.setColumnHidden(hidden, true);
+
+    widenColumnsToHeadings(grid);
+
+    const QHeaderView &header = *grid.horizontalHeader();
+    const QFontMetrics metrics = header.fontMetrics();
+    for (int column = 0; column < int(std::size(cases)); ++column) {
+        SCOPED_TRACE(cases[column].heading);
+        const QString text = QString::fromUtf8(cases[column].heading);
+        EXPECT_GT(header.sectionSize(column), metrics.horizontalAdvance(text));
+        EXPECT_GE(header.sectionSize(column), headingWidth(header, column));
+        EXPECT_GE(header.sectionSize(column), cases[column].width);
+    }
+    EXPECT_EQ(300, header.sectionSize(3)); // wide enough already: kept
+    EXPECT_TRUE(grid.isColumnHidden(hidden));
+}
+
+} // namespace
+} // namespace kz
