@@ -767,6 +767,55 @@ TEST_F(ArticleBrowserStory, ASortChosenIsOnDiskOnceTheUserPausesAndTheBrowserReo
     quitProgram();
 }
 
+// Every heading of the browser reads whole at the default sizes, the
+// user field's included, whichever column the user sorts on and after the
+// browser is closed and reopened with the widths it saved.
+TEST_F(ArticleBrowserStory, EveryColumnHeadingReadsWholeSortedOrNotAndOnReopening)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    priceList();
+    const auto cutHeadings = [](ListArtMatrix &browser) {
+        QStringList cut;
+        const QTableWidget &grid = browser.grid();
+        const QHeaderView &header = *grid.horizontalHeader();
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const QTableWidgetItem *item = grid.horizontalHeaderItem(column);
+            if (grid.isColumnHidden(column) || !item || item->text().isEmpty())
+                continue;
+            if (header.sectionSize(column) <= header.fontMetrics().horizontalAdvance(item->text()))
+                cut << item->text();
+        }
+        return cut;
+    };
+    ListArtMatrix &browser = openPriceList();
+    const auto shownHeadings = [](ListArtMatrix &browser) {
+        QStringList shown;
+        for (int column = 0; column < browser.grid().columnCount(); ++column)
+            if (!browser.grid().isColumnHidden(column) && browser.grid().horizontalHeaderItem(column))
+                shown << browser.grid().horizontalHeaderItem(column)->text();
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownHeadings(browser).contains(msg(1456)); }));
+    EXPECT_EQ(cutHeadings(browser), QStringList());
+
+    // Right, Right, Right, Right: sorted on the user field, whose heading grows.
+    browser.grid().setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&browser.grid(), Qt::Key_Right);
+        settle();
+        EXPECT_EQ(cutHeadings(browser), QStringList()) << "after " << i + 1 << " Right";
+    }
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    ListArtMatrix &again = openPriceList();
+    EXPECT_EQ(cutHeadings(again), QStringList());
+    clickTool(again, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
 TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
 {
     startProgram();
