@@ -1,13 +1,20 @@
 #include "calculation_sheet_window.h"
 
 #include "common/message_table.h"
+#include "common/sheettools/sheet_tools.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/font_families.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QDialog>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -16,58 +23,7 @@ namespace kz {
 
 namespace {
 
-// The tools of the two bands: id, caption, two-state, in the editing set.
-struct SheetTool
-{
-    const char *id;
-    const char *caption;
-    bool checkable;
-    bool editing; // enabled in edit mode only
-};
-constexpr SheetTool kOnlyOne[] = {
-    {"ID_Save", "Rendre la feuille", false, false},
-    {"ID_New", "Nouvelle feuille", false, true},
-    {"ID_PrintArea", "Zone d'impression", false, false},
-    {"ID_RemPrintArea", "Supprimer la zone d'impression", false, false},
-    {"ID_PrintPreview", "Aperçu avant impression", false, false},
-    {"ID_Print", "Imprimer", false, false},
-    {"ID_PageSetup", "Mise en page", false, false},
-    {"ID_Edit", "Modifier la feuille", true, false},
-    {nullptr, nullptr, false, false},
-    {"ID_ReturnCells", "Rendre prix, remise et temps", true, true},
-    {"ID_ReturnQty", "Rendre la quantité", true, true},
-    {"ID_CalcEditor", "Éditeur de calcul", false, true},
-    {nullptr, nullptr, false, false},
-    {"ID_ExportExcel", "Exporter", false, false},
-    {"ID_ImportExcel", "Importer", false, false},
-    {nullptr, nullptr, false, false},
-    {"ID_KillGroup", "Supprimer le groupe", false, false},
-    {nullptr, nullptr, false, false},
-    {"ID_FindReplace", "Rechercher et remplacer", false, true},
-};
-constexpr SheetTool kEditing[] = {
-    {"ID_Cancel", "Annuler", false, false},
-    {nullptr, nullptr, false, false},
-    {"ID_Couper", "Couper", false, true},
-    {"ID_Copier", "Copier", false, true},
-    {"ID_Coller", "Coller", false, true},
-    {"ID_Erase", "Effacer", false, true},
-    {nullptr, nullptr, false, false},
-    {"ID_Bold", "Gras", true, true},
-    {"ID_Italic", "Italique", true, true},
-    {"ID_Underline", "Souligné", true, true},
-    {nullptr, nullptr, false, false},
-    {"ID_AlignLeft", "Aligner à gauche", true, true},
-    {"ID_Center", "Centrer", true, true},
-    {"ID_AlignRight", "Aligner à droite", true, true},
-    {nullptr, nullptr, false, false},
-    {"ID_InsertRows", "Insérer des lignes", false, true},
-    {"ID_InsertCols", "Insérer des colonnes", false, true},
-    {"ID_RemoveRows", "Supprimer des lignes", false, true},
-    {"ID_RemoveCols", "Supprimer des colonnes", false, true},
-};
-
-class SpreadMinutes : public QDialog, private sheet::SheetViewListener
+class SpreadMinutes : public QDialog, private sheet::SheetViewListener, private SheetToolHost
 {
 public:
     SpreadMinutes(const CalculationSheetRequest &request, QWidget *parent)
@@ -77,8 +33,8 @@ public:
         setWindowTitle(request.caption);
         setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
         auto *box = new QVBoxLayout(this);
-        m_onlyOne = addBand(box, QStringLiteral("OnlyOne"), kOnlyOne);
-        m_editingBand = addBand(box, QStringLiteral("Editing"), kEditing);
+        m_onlyOne = addBand(box, QStringLiteral("OnlyOne"), calculationSheetOnlyOneTools());
+        m_editingBand = addBand(box, QStringLiteral("Editing"), calculationSheetEditingTools());
         m_view = new sheet::SheetView;
         m_view->setObjectName(QStringLiteral("sheetGrid"));
         m_view->setWorkbook(&m_book);
@@ -91,43 +47,37 @@ public:
         connect(tool("ID_ReturnCells"), &QAction::triggered, this, [this](bool on) { setReturnCells(on, false); });
         connect(tool("ID_ReturnQty"), &QAction::triggered, this, [this](bool on) { setReturnCells(on, true); });
         connect(tool("ID_Cancel"), &QAction::triggered, this, &SpreadMinutes::undo);
-        connect(tool("ID_Couper"), &QAction::triggered, this, [this] { step(msg(2414)); m_view->cut(); });
-        connect(tool("ID_Copier"), &QAction::triggered, this, [this] { m_view->copy(); });
-        connect(tool("ID_Coller"), &QAction::triggered, this, [this] { step(msg(2414)); m_view->paste(); });
-        connect(tool("ID_Erase"), &QAction::triggered, this, [this] {
-            step(msg(2414));
-            m_view->clearSelection(sheet::ClearKind::Contents);
-        });
-        connect(tool("ID_Bold"), &QAction::triggered, this, [this](bool on) {
-            format([on](sheet::CellFormat &f) { f.bold = on; });
-        });
-        connect(tool("ID_Italic"), &QAction::triggered, this, [this](bool on) {
-            format([on](sheet::CellFormat &f) { f.italic = on; });
-        });
-        connect(tool("ID_Underline"), &QAction::triggered, this, [this](bool on) {
-            format([on](sheet::CellFormat &f) { f.underline = on; });
-        });
-        const std::pair<const char *, sheet::HorizontalAlignment> alignments[] = {
-            {"ID_AlignLeft", sheet::HorizontalAlignment::Left},
-            {"ID_Center", sheet::HorizontalAlignment::Center},
-            {"ID_AlignRight", sheet::HorizontalAlignment::Right}};
-        for (const auto &[id, alignment] : alignments)
-            connect(tool(id), &QAction::triggered, this, [this, a = alignment] {
-                format([a](sheet::CellFormat &f) { f.horizontal = a; });
+        // The shared sheet tools: two-state tools pass their new state.
+        for (QAction *action : findChildren<QAction *>()) {
+            const QString id = action->objectName();
+            if (!isSheetTool(id))
+                continue;
+            connect(action, &QAction::triggered, this, [this, id](bool pressed) {
+                runSheetTool(*this, id, pressed);
+                afterSheetTool(id);
             });
-        connect(tool("ID_InsertRows"), &QAction::triggered, this, [this] { structure(true, true); });
-        connect(tool("ID_InsertCols"), &QAction::triggered, this, [this] { structure(true, false); });
-        connect(tool("ID_RemoveRows"), &QAction::triggered, this, [this] { structure(false, true); });
-        connect(tool("ID_RemoveCols"), &QAction::triggered, this, [this] { structure(false, false); });
+        }
+        for (QComboBox *combo : findChildren<QComboBox *>()) {
+            const QString id = combo->objectName();
+            connect(combo, &QComboBox::textActivated, this, [this, id](const QString &text) {
+                if (m_eventsSuspended)
+                    return;
+                {
+                    const QScopedValueRollback suspended(m_eventsSuspended, true);
+                    runSheetTool(*this, id, false, text);
+                }
+                // Once the combo has finished with the key that chose.
+                QTimer::singleShot(0, this, &SpreadMinutes::refreshFormatTools);
+            });
+        }
         connect(tool("ID_New"), &QAction::triggered, this, [this] {
             step(msg(2414));
             m_book.clear();
             applySheetMode();
         });
         // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_PrintArea", "ID_RemPrintArea", "ID_PrintPreview", "ID_Print", "ID_PageSetup",
-                               "ID_CalcEditor", "ID_ExportExcel", "ID_ImportExcel", "ID_KillGroup",
-                               "ID_FindReplace"}) {
+        for (const char *id : {"ID_CalcEditor", "ID_KillGroup", "ID_GridSettings", "ID_PasteName", "ID_WriteVar",
+                               "ID_InsertCheckBox", "ID_InsertListBox"}) {
             QAction *action = tool(id);
             connect(action, &QAction::triggered, this, [this, action] {
                 showMessage(msg(9940).arg(action->text()), MessageIcon::Information);
@@ -146,15 +96,33 @@ public:
     std::optional<CalculationSheetAnswer> answer() const { return m_answer; }
 
 private:
-    template <size_t N>
-    QToolBar *addBand(QVBoxLayout *box, const QString &name, const SheetTool (&tools)[N])
+    QToolBar *addBand(QVBoxLayout *box, const QString &name, std::span<const SheetToolSpec> tools)
     {
         auto *band = new QToolBar(name);
         band->setObjectName(name);
         band->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (const SheetTool &t : tools) {
+        for (const SheetToolSpec &t : tools) {
             if (!t.id) {
                 band->addSeparator();
+                continue;
+            }
+            const QString id = QString::fromLatin1(t.id);
+            if (id == QLatin1String("ID_Zoom") || id == QLatin1String("ID_Font") || id == QLatin1String("ID_Size")) {
+                auto *combo = new QComboBox;
+                combo->setObjectName(id);
+                combo->setEditable(true);
+                combo->setToolTip(QString::fromUtf8(t.caption));
+                if (id == QLatin1String("ID_Zoom"))
+                    combo->addItems(sheetZoomChoices());
+                else if (id == QLatin1String("ID_Font"))
+                    combo->addItems(sheet::fontFamilies());
+                else
+                    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+                        combo->addItem(QString::number(points));
+                QAction *holder = band->addWidget(combo);
+                holder->setObjectName(id + QStringLiteral("Combo"));
+                if (t.editing)
+                    m_editingTools.push_back(holder);
                 continue;
             }
             QAction *action = band->addAction(QString::fromUtf8(t.caption));
@@ -228,6 +196,7 @@ private:
         tool("ID_Save")->setEnabled(!m_locked);
         tool("ID_Edit")->setChecked(editing);
         m_view->refresh();
+        refreshFormatTools();
     }
 
     // One undo step: the sheet as it stands before a command changes it.
@@ -253,26 +222,83 @@ private:
         m_view->setFocus();
     }
 
-    void format(const std::function<void(sheet::CellFormat &)> &change)
+    // SheetToolHost: the window's sheet may change in edit mode only; the
+    // return cells are written again after a tool that may move them.
+    sheet::SheetView &sheetView() override { return *m_view; }
+    QWidget *toolParent() override { return this; }
+    bool sheetEditable() const override { return !m_locked && !m_viewOnly; }
+    void beginStep(const QString &label) override { step(label); }
+    void sheetChanged() override {}
+    sheet::PrintOptions printOptions() const override
     {
-        step(msg(2414));
-        for (const sheet::Area &area : m_view->selections())
-            m_book.changeFormat(m_view->sheet(), area, change);
-        m_view->refresh();
+        sheet::PrintOptions options;
+        const QString estimate = QFileInfo(m_request.estimatePath).completeBaseName();
+        options.fileName = m_request.estimatePath;
+        options.documentName = estimate.isEmpty() ? m_request.caption : estimate + QStringLiteral(" - ") + m_request.caption;
+        static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+        options.documentName = options.documentName.replace(refused, QStringLiteral("_")).trimmed();
+        if (!m_request.estimatePath.isEmpty())
+            options.proposedFile =
+                QFileInfo(m_request.estimatePath).absoluteDir().filePath(options.documentName + QStringLiteral(".pdf"));
+        // The page's title: the estimate, the line's task and number, the sheet.
+        QStringList parts;
+        if (!estimate.isEmpty())
+            parts << estimate;
+        if (m_request.line) {
+            parts << msg(5353) + QLatin1Char(' ') + m_request.task;
+            parts << msg(7391) + QLatin1Char(' ') + QString::number(m_request.lineNumber);
+        }
+        parts << msg(7390) + QLatin1Char(' ') + m_book.sheetName(m_view->sheet());
+        options.title = parts.join(QStringLiteral("  "));
+        options.pageNumbers = true;
+        options.minimumScale = sheet::kReadablePrintScale;
+        return options;
     }
 
-    void structure(bool insert, bool rows)
+    // After the commands that may move sheet 1's cells, its return cells keep
+    // their texts and formats.
+    void afterSheetTool(const QString &id)
     {
-        step(msg(2414));
-        const sheet::Area area = m_view->selection();
-        const int sheetNumber = m_view->sheet();
-        if (rows)
-            insert ? m_book.insertRows(sheetNumber, area.firstRow, area.rowCount())
-                   : m_book.deleteRows(sheetNumber, area.firstRow, area.rowCount());
-        else
-            insert ? m_book.insertColumns(sheetNumber, area.firstColumn, area.lastColumn - area.firstColumn + 1)
-                   : m_book.deleteColumns(sheetNumber, area.firstColumn, area.lastColumn - area.firstColumn + 1);
-        m_view->refresh();
+        static const QStringList reshaping = {"ID_Couper", "ID_Coller", "ID_Erase", "ID_InsertRows", "ID_InsertCols",
+                                              "ID_RemoveRows", "ID_RemoveCols", "ID_FindReplace", "ID_ImportExcel",
+                                              "ID_KillSheet"};
+        if (reshaping.contains(id) && (m_view->sheet() == 1 || id == QLatin1String("ID_ImportExcel")))
+            applySheetMode();
+        refreshFormatTools();
+    }
+
+    // The format tools show the active cell's font and alignment.
+    void refreshFormatTools()
+    {
+        const SheetToolStates states = sheetToolStates(*m_view);
+        const std::pair<const char *, bool> pressed[] = {
+            {"ID_Bold", states.bold},
+            {"ID_Italic", states.italic},
+            {"ID_Underline", states.underline},
+            {"ID_AlignLeft", states.horizontal == sheet::HorizontalAlignment::Left},
+            {"ID_Center", states.horizontal == sheet::HorizontalAlignment::Center},
+            {"ID_AlignRight", states.horizontal == sheet::HorizontalAlignment::Right},
+            {"ID_Fusionneretcentrer", states.horizontal == sheet::HorizontalAlignment::CenterAcrossSelection}};
+        for (const auto &[id, on] : pressed)
+            if (QAction *action = tool(id)) {
+                const QSignalBlocker quiet(action);
+                action->setChecked(on);
+            }
+        const QScopedValueRollback suspended(m_eventsSuspended, true);
+        if (auto *font = findChild<QComboBox *>(QStringLiteral("ID_Font"))) {
+            const int found = font->findText(states.fontName, Qt::MatchFixedString);
+            font->setCurrentIndex(found >= 0 ? found : 0);
+            if (auto *size = findChild<QComboBox *>(QStringLiteral("ID_Size")))
+                size->setEditText(QString::number(states.fontPoints));
+        }
+        if (auto *zoom = findChild<QComboBox *>(QStringLiteral("ID_Zoom")))
+            zoom->setEditText(QStringLiteral("%1 %").arg(m_view->viewScale()));
+    }
+
+    void selectionChanged() override
+    {
+        if (!m_eventsSuspended)
+            refreshFormatTools();
     }
 
     void setReturnCells(bool on, bool quantity)
@@ -357,6 +383,7 @@ private:
     std::vector<QAction *> m_editingTools;
     QByteArray m_undo;
     bool m_locked = false, m_viewOnly = true, m_editConfirmed = false, m_unreadable = false;
+    bool m_eventsSuspended = false;
     std::optional<CalculationSheetAnswer> m_answer;
 };
 

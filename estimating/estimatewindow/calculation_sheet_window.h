@@ -1,8 +1,10 @@
 #pragma once
 // The calculation sheet window (SpreadMinutes): one line's or article's
 // sheet in a grid under two tool bands, "OnlyOne" (return, edit toggle,
-// return cells, printing) and "Editing" (undo, clipboard, cell formats,
-// rows and columns). The sheet opens for viewing; the edit toggle makes it
+// return cells, printing, spreadsheet files, find) and "Editing" (undo,
+// clipboard, fonts, colours, alignment, borders, number formats, rows,
+// columns and sheets, sizes, protection): the shared sheet tools
+// (common/sheettools). The sheet opens for viewing; the edit toggle makes it
 // editable (after the general password for a line taken from a price
 // database). "ID_Save" hands the sheet back with the values of its return
 // cells; closing the window otherwise hands nothing back.
@@ -27,6 +29,9 @@ struct CalculationSheetRequest
     // The general password's check (true when right); null when none is set.
     std::function<bool(const QString &answer)> checkPassword;
     std::optional<LineFieldValues> line; // opened from a minute line
+    // What the printed pages name: the estimate's file, the line's task and number.
+    QString estimatePath, task;
+    int lineNumber = 0;
     EstimateVariableList variables;
 };
 

@@ -15,6 +15,7 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/documents/estimate_paths.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
@@ -179,6 +180,9 @@ void openSheet(Poste &window, bool create)
     if (!password.isEmpty())
         request.checkPassword = [password](const QString &answer) { return secretMatches(password, answer); };
     request.line = line->values;
+    request.estimatePath = GetWindowFileName(CurrentWindowIndex);
+    request.task = line->key.task;
+    request.lineNumber = line->key.line;
     request.variables = variablesOf(estimate);
     std::optional<CalculationSheetAnswer> answer;
     {

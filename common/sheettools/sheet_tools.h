@@ -1,0 +1,87 @@
+#pragma once
+// The sheet tools every sheet window shares: fonts, colours, borders, number
+// formats, alignment and merge, rows, columns and sheets, sizes, protection,
+// clipboard, find and replace, print area, page set-up, preview and print,
+// export to and import from a spreadsheet file. They act on a grid
+// (platform/sheetview) and its workbook through SheetToolHost, which says what
+// belongs to the window: whether its sheet may change, which cells it keeps
+// locked, its undo steps and where a refusal is told. Which tools a window
+// offers is a table of SheetToolSpec rows, not code.
+
+#include "common/user_prompts.h"
+#include "platform/sheet/cell_format.h"
+#include "platform/sheetview/sheet_printer.h"
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+namespace kz {
+
+namespace sheet {
+class SheetView;
+class Workbook;
+} // namespace sheet
+
+class SheetToolHost
+{
+public:
+    virtual ~SheetToolHost() = default;
+
+    virtual sheet::SheetView &sheetView() = 0;
+    // The owner of the dialogs the tools open.
+    virtual QWidget *toolParent() = 0;
+    // Whether the sheet may change now (false: locked, or shown for reading).
+    virtual bool sheetEditable() const = 0;
+    // Whether the window keeps cell (row, column) of `sheet` from changing.
+    virtual bool cellLocked(int /*sheet*/, int /*row*/, int /*column*/) const { return false; }
+    // An undo step before a change, named `label`; empty: nothing to undo.
+    virtual void beginStep(const QString & /*label*/) {}
+    // After a change: the window puts back what it keeps (its return cells,
+    // its protection) and notes that there is something to save.
+    virtual void sheetChanged() {}
+    // A refusal or a failure, told to the user.
+    virtual void tell(const QString &text, MessageIcon icon) { showMessage(text, icon); }
+    // The print job: its name, the line under the page header, the page header.
+    virtual sheet::PrintOptions printOptions() const { return {}; }
+};
+
+struct SheetToolSpec
+{
+    const char *id;
+    const char *caption;
+    bool checkable = false;
+    bool editing = false; // enabled only while the sheet may change
+};
+
+// The tools of the line calculation sheet window, band by band (a null id
+// separates groups).
+std::span<const SheetToolSpec> calculationSheetOnlyOneTools();
+std::span<const SheetToolSpec> calculationSheetEditingTools();
+// The tools of the group sheet editing band and of the group sheet editor.
+std::span<const SheetToolSpec> groupSheetTools();
+
+// Whether `id` is one of the shared tools.
+bool isSheetTool(const QString &id);
+
+// Runs the tool `id` on the host's sheet. `pressed` is a two-state tool's new
+// state; `text` a combo's text (zoom, font, size). False when `id` is no
+// shared tool.
+bool runSheetTool(SheetToolHost &host, const QString &id, bool pressed = false, const QString &text = {});
+
+// What the format tools show for the active cell.
+struct SheetToolStates
+{
+    bool bold = false, italic = false, underline = false;
+    sheet::HorizontalAlignment horizontal = sheet::HorizontalAlignment::General;
+    QString fontName;
+    int fontPoints = 0;
+};
+SheetToolStates sheetToolStates(const sheet::SheetView &view);
+
+// The zooms the zoom combo offers ("50 %" ... "150 %").
+QStringList sheetZoomChoices();
+
+} // namespace kz

@@ -1,0 +1,201 @@
+#include "sheet_tools.h"
+
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "tests/support/language_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace kz;
+
+namespace {
+
+// A window over one sheet: editable or not, with the cells it keeps locked.
+class Host : public SheetToolHost
+{
+public:
+    Host()
+    {
+        m_view.setWorkbook(&book);
+        for (int row = 1; row <= 6; ++row)
+            for (int column = 1; column <= 4; ++column)
+                book.setNumber(1, row, column, row * 10 + column);
+        m_view.setSelection({2, 2, 3, 3});
+    }
+    sheet::SheetView &sheetView() override { return m_view; }
+    QWidget *toolParent() override { return &m_view; }
+    bool sheetEditable() const override { return editable; }
+    bool cellLocked(int, int row, int column) const override { return locked.count({row, column}) > 0; }
+    void beginStep(const QString &label) override { steps << label; }
+    void tell(const QString &text, MessageIcon) override { told << text; }
+
+    sheet::Workbook book;
+    bool editable = true;
+    std::set<std::pair<int, int>> locked;
+    QStringList steps, told;
+
+private:
+    sheet::SheetView m_view;
+};
+
+class SheetTools : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        m_previous = setPrompts(&prompts);
+    }
+    void TearDown() override { setPrompts(m_previous); }
+
+    ScriptedPrompts prompts;
+
+private:
+    UserPrompts *m_previous = nullptr;
+};
+
+struct ActingCase
+{
+    const char *id;
+    bool pressed;
+    const char *text;
+    std::function<bool(const sheet::Workbook &)> done;
+};
+
+} // namespace
+
+TEST_F(SheetTools, EveryToolOfEveryWindowIsOneTheLibraryRunsOrOneTheWindowAnswers)
+{
+    // The tools a window answers itself (return, edit, undo, its own dialogs).
+    const QStringList own = {"ID_Save",     "ID_New",          "ID_Edit",       "ID_ReturnCells", "ID_ReturnQty",
+                             "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_GridSettings", "ID_PasteName",
+                             "ID_WriteVar", "ID_InsertCheckBox", "ID_InsertListBox"};
+    for (const auto &table : {calculationSheetOnlyOneTools(), calculationSheetEditingTools(), groupSheetTools()})
+        for (const SheetToolSpec &spec : table) {
+            if (!spec.id)
+                continue;
+            const QString id = QString::fromLatin1(spec.id);
+            EXPECT_TRUE(isSheetTool(id) != own.contains(id)) << spec.id;
+        }
+}
+
+TEST_F(SheetTools, EachFormatAndStructureToolActsOnTheSelection)
+{
+    using sheet::HorizontalAlignment;
+    const ActingCase cases[] = {
+        {"ID_Bold", true, "", [](const sheet::Workbook &b) { return b.format(1, 2, 2).bold && b.format(1, 3, 3).bold; }},
+        {"ID_Italic", true, "", [](const sheet::Workbook &b) { return b.format(1, 3, 2).italic; }},
+        {"ID_Underline", true, "", [](const sheet::Workbook &b) { return b.format(1, 2, 3).underline; }},
+        {"ID_AlignLeft", false, "",
+         [](const sheet::Workbook &b) { return b.format(1, 2, 2).horizontal == HorizontalAlignment::Left; }},
+        {"ID_Center", false, "",
+         [](const sheet::Workbook &b) { return b.format(1, 2, 2).horizontal == HorizontalAlignment::Center; }},
+        {"ID_AlignRight", false, "",
+         [](const sheet::Workbook &b) { return b.format(1, 3, 3).horizontal == HorizontalAlignment::Right; }},
+        {"ID_Fusionneretcentrer", false, "",
+         [](const sheet::Workbook &b) {
+             return b.format(1, 2, 2).horizontal == HorizontalAlignment::CenterAcrossSelection;
+         }},
+        {"ID_Font", false, "Courier New", [](const sheet::Workbook &b) { return b.format(1, 3, 3).fontName == "Courier New"; }},
+        {"ID_Size", false, "12", [](const sheet::Workbook &b) { return b.format(1, 2, 2).fontSize == 240; }},
+        {"ID_InsertRows", false, "",
+         [](const sheet::Workbook &b) { return b.number(1, 4, 1) == 21 && b.cellType(1, 2, 1) == sheet::CellType::Empty; }},
+        {"ID_RemoveRows", false, "", [](const sheet::Workbook &b) { return b.number(1, 2, 1) == 41; }},
+        {"ID_InsertCols", false, "", [](const sheet::Workbook &b) { return b.number(1, 1, 4) == 12; }},
+        {"ID_RemoveCols", false, "", [](const sheet::Workbook &b) { return b.number(1, 1, 2) == 14; }},
+        {"ID_Erase", false, "", [](const sheet::Workbook &b) { return b.cellType(1, 3, 3) == sheet::CellType::Empty && b.number(1, 4, 4) == 44; }},
+        {"ID_PrintArea", false, "",
+         [](const sheet::Workbook &b) {
+             const auto areas = b.pageSetup(1).printAreas;
+             return areas.size() == 1 && areas[0].firstRow == 2 && areas[0].lastColumn == 3;
+         }},
+        {"ID_InsertSheet", false, "", [](const sheet::Workbook &b) { return b.sheetCount() == 2; }},
+    };
+    for (const ActingCase &c : cases) {
+        Host host;
+        ASSERT_TRUE(runSheetTool(host, QString::fromLatin1(c.id), c.pressed, QString::fromUtf8(c.text))) << c.id;
+        EXPECT_TRUE(c.done(host.book)) << c.id;
+        EXPECT_TRUE(host.told.isEmpty()) << c.id << ": " << host.told.join('|').toStdString();
+        EXPECT_EQ(host.steps.size(), 1) << c.id << ": one undo step before the change";
+    }
+}
+
+TEST_F(SheetTools, AToolThatWouldChangeALockedCellIsRefusedWithItsMessageAndChangesNothing)
+{
+    const char *changing[] = {"ID_Bold",       "ID_Italic",     "ID_Underline",  "ID_AlignLeft", "ID_Center",
+                              "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Font", "ID_Size",  "ID_Filling",
+                              "ID_CharColor",  "ID_Alignment",  "ID_Border",     "ID_NumberFormat", "ID_CellsProtection",
+                              "ID_InsertRows", "ID_InsertCols", "ID_RemoveRows", "ID_RemoveCols", "ID_Couper",
+                              "ID_Coller",     "ID_Erase"};
+    for (const char *id : changing) {
+        for (const bool lockedCell : {true, false}) {
+            Host host;
+            if (lockedCell)
+                host.locked.insert({3, 3});
+            else
+                host.editable = false; // the window shows the sheet for reading
+            const QByteArray before = host.book.toBytes();
+            ASSERT_TRUE(runSheetTool(host, QString::fromLatin1(id), true, QStringLiteral("Courier New"))) << id;
+            EXPECT_EQ(host.told, QStringList{msg(2304)}) << id;
+            EXPECT_TRUE(host.steps.isEmpty()) << id;
+            EXPECT_EQ(host.book.toBytes(), before) << id;
+        }
+    }
+}
+
+TEST_F(SheetTools, SizesOfWholeRowsOrColumnsAndTheLastSheetAreRefusedWithTheirMessages)
+{
+    Host wholeColumn;
+    wholeColumn.sheetView().setSelection({1, 2, 65536, 2});
+    runSheetTool(wholeColumn, QStringLiteral("ID_Hauteurdeligne..."));
+    EXPECT_EQ(wholeColumn.told, QStringList{msg(881)});
+
+    Host wholeRow;
+    wholeRow.sheetView().setSelection({3, 1, 3, 256});
+    runSheetTool(wholeRow, QStringLiteral("ID_Largeurdescolonnes..."));
+    EXPECT_EQ(wholeRow.told, QStringList{msg(881)});
+
+    Host single;
+    prompts.queueAnswer(MessageAnswer::Yes);
+    runSheetTool(single, QStringLiteral("ID_KillSheet"));
+    EXPECT_EQ(single.book.sheetCount(), 1);
+    EXPECT_TRUE(prompts.messageTexts().contains(msg(7216))) << prompts.messageTexts().join('|').toStdString();
+}
+
+TEST_F(SheetTools, ASheetExportedAndImportedComesBackAndAnUnreadableFileLeavesItAsItWas)
+{
+    QTemporaryDir folder;
+    Host host;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("feuille.xlsx"));
+    prompts.queueFile(path);
+    runSheetTool(host, QStringLiteral("ID_ExportExcel"));
+    ASSERT_TRUE(QFile::exists(path)) << host.told.join('|').toStdString();
+
+    Host other;
+    other.book.setNumber(1, 1, 1, 999);
+    prompts.queueFile(path);
+    runSheetTool(other, QStringLiteral("ID_ImportExcel"));
+    EXPECT_EQ(other.book.number(1, 5, 4), 54);
+
+    const QString broken = QDir(folder.path()).filePath(QStringLiteral("abime.xlsx"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("pas un classeur");
+    file.close();
+    Host kept;
+    kept.book.setNumber(1, 1, 1, 999);
+    prompts.queueFile(broken);
+    runSheetTool(kept, QStringLiteral("ID_ImportExcel"));
+    EXPECT_EQ(kept.book.number(1, 1, 1), 999);
+    ASSERT_EQ(kept.told.size(), 1);
+    EXPECT_TRUE(kept.told.first().startsWith(msg(3458)));
+}
