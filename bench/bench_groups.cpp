@@ -9,7 +9,13 @@
 // - BM_TreeMatch: a group asked by reference found in that tree and shown;
 // - BM_SaveLines50: 50 lines of a group written back (one transaction);
 // - BM_ShowIntelliGroup200: another group computed by its sheet picked, the
-//   200 lines of its sheet's second page computed and shown.
+//   200 lines of its sheet's second page computed and shown;
+// - BM_SheetToolFormat1000: a font size set by the shared sheet tools on a
+//   selection of 1,000 cells of a sheet, beside BM_QuotationFormat1000: the
+//   same change as the quotation sheet's format commands make it (the
+//   workbook's format change over the selection, then the grid repainted);
+// - BM_OpenGroupSheetEditor: the sheet editor of an IntelliGroup of 200
+//   lines opened from the browser, until it is on screen.
 // The queries beside plain SQLite (C API, the same file, the same collation):
 // BM_Plain*.
 
@@ -19,6 +25,9 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/group_database.h"
+#include "common/sheettools/sheet_tools.h"
+#include "platform/bar/command_bar.h"
+#include "platform/sheetview/sheet_view.h"
 #include "platform/db/database.h"
 #include "platform/db/database_files.h"
 #include "platform/sheet/workbook.h"
@@ -27,6 +36,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -353,6 +364,117 @@ void BM_PlainSaveLines50(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainSaveLines50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A sheet of 100 rows by 10 columns of numbers, all selected.
+struct FormattedSheet : SheetToolHost
+{
+    FormattedSheet()
+    {
+        for (int row = 1; row <= 100; ++row)
+            for (int column = 1; column <= 10; ++column)
+                book.setNumber(1, row, column, row * column);
+        view.setWorkbook(&book);
+        view.resize(900, 600);
+        view.show();
+        view.setSelection({1, 1, 100, 10});
+        QCoreApplication::processEvents();
+    }
+    sheet::SheetView &sheetView() override { return view; }
+    QWidget *toolParent() override { return &view; }
+    bool sheetEditable() const override { return true; }
+
+    sheet::Workbook book;
+    sheet::SheetView view;
+};
+
+void BM_SheetToolFormat1000(benchmark::State &state)
+{
+    FormattedSheet sheet;
+    int points = 10;
+    for (auto _ : state) {
+        points = points == 10 ? 12 : 10;
+        runSheetTool(sheet, QStringLiteral("ID_Size"), false, QString::number(points));
+        QCoreApplication::processEvents();
+    }
+    if (sheet.book.format(1, 100, 10).fontSize != points * 20)
+        state.SkipWithError("the size was not set");
+}
+BENCHMARK(BM_SheetToolFormat1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_QuotationFormat1000(benchmark::State &state)
+{
+    FormattedSheet sheet;
+    int points = 10;
+    for (auto _ : state) {
+        points = points == 10 ? 12 : 10;
+        const int twentieths = points * 20;
+        for (const sheet::Area &area : sheet.view.selections())
+            sheet.book.changeFormat(1, area, [twentieths](sheet::CellFormat &f) { f.fontSize = twentieths; });
+        sheet.view.refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_QuotationFormat1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Group 5000 made an IntelliGroup: its sheet's second page holds 200 lines.
+QByteArray intelliGroupSheet()
+{
+    sheet::Workbook book;
+    book.insertSheets(2, 1);
+    book.setSheetName(1, msg(2805));
+    book.setSheetName(2, msg(1054));
+    book.setNumber(1, 1, 2, 2.5);
+    for (int line = 0; line < 200; ++line) {
+        const int row = 3 + line;
+        book.setFormula(2, row, 1, QStringLiteral("'%1'!B1*%2").arg(msg(2805)).arg(line + 1));
+        book.setText(2, row, 2, QStringLiteral("Article %1").arg(line + 1));
+        book.setText(2, row, 3, QStringLiteral("A%1").arg(line + 1));
+        book.setNumber(2, row, 7, 1);
+        book.setText(2, row, 8, QStringLiteral("Tarif.KZB"));
+    }
+    return book.toBytes();
+}
+
+void BM_OpenGroupSheetEditor(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE MasterGroupIndex = 5000"),
+                         {db::Value(intelliGroupSheet())});
+        database.close();
+    }
+    ListGroupMatrix *browser = openBrowser(path);
+    browser->commandBar().notifyToolClick(QStringLiteral("ID_EditMode"));
+    QCoreApplication::processEvents();
+    for (int row = 0; row < browser->groupList().rowCount(); ++row)
+        if (browser->listText(row + 1, 2) == QLatin1String("Cloison 5000")) {
+            browser->groupList().setCurrentCell(row, 1);
+            break;
+        }
+    QCoreApplication::processEvents();
+    bool opened = false;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double shownAfter = 0;
+        // The editor's first pass: it is on screen; closed at once.
+        QTimer::singleShot(0, [&] {
+            if (QWidget *editor = QApplication::activeModalWidget()) {
+                shownAfter = clock.nsecsElapsed() / 1e9;
+                opened = editor->objectName() == QLatin1String("GroupSheetEditor");
+                editor->close();
+            }
+        });
+        clock.start();
+        browser->commandBar().notifyToolClick(QStringLiteral("ID_CalcEditor"));
+        state.SetIterationTime(shownAfter);
+    }
+    if (!opened)
+        state.SkipWithError("the sheet editor did not open");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_OpenGroupSheetEditor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

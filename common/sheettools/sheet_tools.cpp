@@ -4,13 +4,20 @@
 #include "common/ui/paste_special_dialog.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/colour_palette.h"
+#include "platform/sheetview/font_families.h"
 #include "platform/sheetview/format_cells_dialog.h"
 #include "platform/sheetview/page_setup_dialog.h"
 #include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_dialogs.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QToolBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -86,19 +93,54 @@ constexpr SheetToolSpec kEditing[] = {
     {"ID_Cancel", "Annuler"}, {nullptr, nullptr}, KZ_SHEET_EDITING_TOOLS,
 };
 
+// The group sheet's band: the sheet keeps the pages it has (no sheet is
+// inserted or deleted there), and its unit and quantity block is the group's.
 constexpr SheetToolSpec kGroupSheet[] = {
-    {"ID_Cancel", "Annuler"},
-    {nullptr, nullptr},
-    KZ_SHEET_EDITING_TOOLS,
-    {nullptr, nullptr},
-    {"ID_FindReplace", "Rechercher et remplacer", false, true},
     {"ID_PrintArea", "Zone d'impression"},
-    {"ID_RemPrintArea", "Supprimer la zone d'impression"},
-    {"ID_PageSetup", "Mise en page"},
     {"ID_PrintPreview", "Aperçu avant impression"},
     {"ID_Print", "Imprimer"},
-    {"ID_ExportExcel", "Exporter"},
-    {"ID_ImportExcel", "Importer", false, true},
+    {"ID_PageSetup", "Mise en page"},
+    {nullptr, nullptr},
+    {"ID_Cancel", "Annuler"},
+    {nullptr, nullptr},
+    {"ID_Couper", "Couper", false, true},
+    {"ID_Copier", "Copier", false, true},
+    {"ID_Coller", "Coller", false, true},
+    {"ID_Erase", "Effacer", false, true},
+    {nullptr, nullptr},
+    {"ID_Font", "Police", false, true},
+    {"ID_Size", "Taille", false, true},
+    {"ID_Bold", "Gras", true, true},
+    {"ID_Italic", "Italique", true, true},
+    {"ID_Underline", "Souligné", true, true},
+    {"ID_Filling", "Couleur de remplissage", false, true},
+    {"ID_CharColor", "Couleur des caractères", false, true},
+    {nullptr, nullptr},
+    {"ID_AlignLeft", "Aligner à gauche", true, true},
+    {"ID_Center", "Centrer", true, true},
+    {"ID_AlignRight", "Aligner à droite", true, true},
+    {"ID_Fusionneretcentrer", "Fusionner et centrer", true, true},
+    {"ID_Alignment", "Alignement", false, true},
+    {"ID_Border", "Bordures", false, true},
+    {"ID_NumberFormat", "Format des nombres", false, true},
+    {nullptr, nullptr},
+    {"ID_InsertRows", "Insérer des lignes", false, true},
+    {"ID_InsertCols", "Insérer des colonnes", false, true},
+    {"ID_RemoveRows", "Supprimer des lignes", false, true},
+    {"ID_RemoveCols", "Supprimer des colonnes", false, true},
+    {nullptr, nullptr},
+    {"ID_Hauteurdeligne...", "Hauteur de ligne", false, true},
+    {"ID_Largeurdescolonnes...", "Largeur des colonnes", false, true},
+    {"ID_CellsProtection", "Protection des cellules", false, true},
+    {"ID_GridSettings", "Quadrillage", false, true},
+    {"ID_FindReplace", "Rechercher et remplacer", false, true},
+    {nullptr, nullptr},
+    {"ID_PasteName", "Coller un nom", false, true},
+    {"ID_WriteVar", "Nommer la cellule", false, true},
+    {"ID_UnitQtyShown", "Unité et quantité apparentes", false, true},
+    {nullptr, nullptr},
+    {"ID_InsertCheckBox", "Case à cocher", false, true},
+    {"ID_InsertListBox", "Liste déroulante", false, true},
     {"ID_Zoom", "Zoom"},
 };
 
@@ -657,6 +699,125 @@ QStringList sheetZoomChoices()
     for (int percent = kLowestZoom; percent <= kHighestZoom; ++percent)
         choices << QStringLiteral("%1 %").arg(percent);
     return choices;
+}
+
+namespace {
+
+bool isCombo(const QString &id)
+{
+    return id == QLatin1String("ID_Zoom") || id == QLatin1String("ID_Font") || id == QLatin1String("ID_Size");
+}
+
+// Set while the tools are being brought in line with the active cell, so
+// that what they show raises no command.
+const char *const kRefreshing = "kzSheetToolsRefreshing";
+
+} // namespace
+
+QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec> tools,
+                             std::vector<QAction *> *editingTools)
+{
+    auto *band = new QToolBar(name);
+    band->setObjectName(name);
+    band->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const SheetToolSpec &t : tools) {
+        if (!t.id) {
+            band->addSeparator();
+            continue;
+        }
+        const QString id = QString::fromLatin1(t.id);
+        QAction *action = nullptr;
+        if (isCombo(id)) {
+            auto *combo = new QComboBox;
+            combo->setObjectName(id);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setToolTip(QString::fromUtf8(t.caption));
+            if (id == QLatin1String("ID_Zoom"))
+                combo->addItems(sheetZoomChoices());
+            else if (id == QLatin1String("ID_Font"))
+                combo->addItems(sheet::fontFamilies());
+            else
+                for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 25, 26, 36, 48, 72})
+                    combo->addItem(QString::number(points));
+            action = band->addWidget(combo);
+            action->setObjectName(id + QStringLiteral("Combo"));
+        } else {
+            action = band->addAction(QString::fromUtf8(t.caption));
+            action->setObjectName(id);
+            action->setCheckable(t.checkable);
+        }
+        if (t.editing && editingTools)
+            editingTools->push_back(action);
+    }
+    return band;
+}
+
+void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after)
+{
+    QWidget *owner = &window;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        const QString id = action->objectName();
+        if (!isSheetTool(id) || isCombo(id))
+            continue;
+        QObject::connect(action, &QAction::triggered, owner, [owner, &host, id, after](bool pressed) {
+            runSheetTool(host, id, pressed);
+            if (after)
+                after(id);
+            refreshSheetTools(*owner, host.sheetView());
+        });
+    }
+    for (QComboBox *combo : window.findChildren<QComboBox *>()) {
+        const QString id = combo->objectName();
+        if (!isCombo(id))
+            continue;
+        QObject::connect(combo, &QComboBox::textActivated, owner, [owner, &host, id, after](const QString &text) {
+            if (owner->property(kRefreshing).toBool())
+                return;
+            runSheetTool(host, id, false, text);
+            if (after)
+                after(id);
+            // Once the combo has finished with the key that chose.
+            const QPointer<QWidget> window(owner);
+            QTimer::singleShot(0, owner, [window, &host] {
+                if (window)
+                    refreshSheetTools(*window, host.sheetView());
+            });
+        });
+    }
+}
+
+void refreshSheetTools(QWidget &window, const sheet::SheetView &view)
+{
+    if (window.property(kRefreshing).toBool())
+        return;
+    window.setProperty(kRefreshing, true);
+    const SheetToolStates states = sheetToolStates(view);
+    const std::pair<const char *, bool> pressed[] = {
+        {"ID_Bold", states.bold},
+        {"ID_Italic", states.italic},
+        {"ID_Underline", states.underline},
+        {"ID_AlignLeft", states.horizontal == HorizontalAlignment::Left},
+        {"ID_Center", states.horizontal == HorizontalAlignment::Center},
+        {"ID_AlignRight", states.horizontal == HorizontalAlignment::Right},
+        {"ID_Fusionneretcentrer", states.horizontal == HorizontalAlignment::CenterAcrossSelection}};
+    for (const auto &[id, on] : pressed)
+        if (auto *action = window.findChild<QAction *>(QString::fromLatin1(id))) {
+            const QSignalBlocker quiet(action);
+            action->setChecked(on);
+        }
+    if (auto *font = window.findChild<QComboBox *>(QStringLiteral("ID_Font"))) {
+        const int found = font->findText(states.fontName, Qt::MatchFixedString);
+        if (found >= 0)
+            font->setCurrentIndex(found);
+        else
+            font->setEditText(states.fontName);
+    }
+    if (auto *size = window.findChild<QComboBox *>(QStringLiteral("ID_Size")))
+        size->setEditText(QString::number(states.fontPoints));
+    if (auto *zoom = window.findChild<QComboBox *>(QStringLiteral("ID_Zoom")))
+        zoom->setEditText(QStringLiteral("%1 %").arg(view.viewScale()));
+    window.setProperty(kRefreshing, false);
 }
 
 } // namespace kz

@@ -14,8 +14,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <span>
+#include <vector>
 
+class QAction;
+class QToolBar;
 class QWidget;
 
 namespace kz {
@@ -83,5 +87,17 @@ SheetToolStates sheetToolStates(const sheet::SheetView &view);
 
 // The zooms the zoom combo offers ("50 %" ... "150 %").
 QStringList sheetZoomChoices();
+
+// A band of a window's tools: actions named by their ids (two-state ones
+// checkable), the font, size and zoom combos named likewise. The actions of
+// the tools marked `editing` are added to `editingTools`.
+QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec> tools,
+                             std::vector<QAction *> *editingTools = nullptr);
+
+// Connects the shared tools found among `window`'s children to `host`;
+// `after` runs once a tool has acted (with its id). The format tools follow
+// the active cell: call refreshSheetTools when the selection moves.
+void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after = {});
+void refreshSheetTools(QWidget &window, const sheet::SheetView &view);
 
 } // namespace kz

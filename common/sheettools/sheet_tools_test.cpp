@@ -78,7 +78,7 @@ TEST_F(SheetTools, EveryToolOfEveryWindowIsOneTheLibraryRunsOrOneTheWindowAnswer
     // The tools a window answers itself (return, edit, undo, its own dialogs).
     const QStringList own = {"ID_Save",     "ID_New",          "ID_Edit",       "ID_ReturnCells", "ID_ReturnQty",
                              "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_GridSettings", "ID_PasteName",
-                             "ID_WriteVar", "ID_InsertCheckBox", "ID_InsertListBox"};
+                             "ID_WriteVar", "ID_InsertCheckBox", "ID_InsertListBox", "ID_UnitQtyShown"};
     for (const auto &table : {calculationSheetOnlyOneTools(), calculationSheetEditingTools(), groupSheetTools()})
         for (const SheetToolSpec &spec : table) {
             if (!spec.id)
@@ -198,4 +198,62 @@ TEST_F(SheetTools, ASheetExportedAndImportedComesBackAndAnUnreadableFileLeavesIt
     EXPECT_EQ(kept.book.number(1, 1, 1), 999);
     ASSERT_EQ(kept.told.size(), 1);
     EXPECT_TRUE(kept.told.first().startsWith(msg(3458)));
+}
+
+TEST_F(SheetTools, EachWindowOffersItsToolsAndTheEditingOnesWaitForAnEditableSheet)
+{
+    const auto idsOf = [](std::initializer_list<std::span<const SheetToolSpec>> tables) {
+        QStringList ids;
+        for (const auto &table : tables)
+            for (const SheetToolSpec &spec : table)
+                if (spec.id)
+                    ids << QString::fromLatin1(spec.id);
+        return ids;
+    };
+    struct WindowCase
+    {
+        const char *window;
+        QStringList offered;
+        QStringList expected;
+    };
+    const WindowCase windows[] = {
+        {"line calculation sheet",
+         idsOf({calculationSheetOnlyOneTools(), calculationSheetEditingTools()}),
+         {"ID_Save", "ID_New", "ID_PrintArea", "ID_RemPrintArea", "ID_PrintPreview", "ID_Print", "ID_PageSetup",
+          "ID_Edit", "ID_ReturnCells", "ID_ReturnQty", "ID_CalcEditor", "ID_ExportExcel", "ID_ImportExcel",
+          "ID_KillGroup", "ID_Zoom", "ID_FindReplace", "ID_Cancel", "ID_Couper", "ID_Copier", "ID_Coller", "ID_Erase",
+          "ID_Font", "ID_Size", "ID_Bold", "ID_Italic", "ID_Underline", "ID_Filling", "ID_CharColor", "ID_AlignLeft",
+          "ID_Center", "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Alignment", "ID_Border", "ID_NumberFormat",
+          "ID_InsertRows", "ID_InsertCols", "ID_RemoveRows", "ID_RemoveCols", "ID_InsertSheet", "ID_KillSheet",
+          "ID_Hauteurdeligne...", "ID_Largeurdescolonnes...", "ID_CellsProtection", "ID_GridSettings",
+          "ID_PasteName", "ID_InsertCheckBox", "ID_InsertListBox"}},
+        {"group sheet",
+         idsOf({groupSheetTools()}),
+         {"ID_PrintArea", "ID_PrintPreview", "ID_Print", "ID_PageSetup", "ID_Cancel", "ID_Couper", "ID_Copier",
+          "ID_Coller", "ID_Erase", "ID_Font", "ID_Size", "ID_Bold", "ID_Italic", "ID_Underline", "ID_Filling",
+          "ID_CharColor", "ID_AlignLeft", "ID_Center", "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Alignment",
+          "ID_Border", "ID_NumberFormat", "ID_InsertRows", "ID_InsertCols", "ID_RemoveRows", "ID_RemoveCols",
+          "ID_Hauteurdeligne...", "ID_Largeurdescolonnes...", "ID_CellsProtection", "ID_GridSettings",
+          "ID_FindReplace", "ID_PasteName", "ID_WriteVar", "ID_UnitQtyShown", "ID_InsertCheckBox",
+          "ID_InsertListBox", "ID_Zoom"}},
+    };
+    for (const WindowCase &w : windows) {
+        for (const QString &id : w.expected)
+            EXPECT_TRUE(w.offered.contains(id)) << w.window << ": " << id.toStdString();
+        QStringList once = w.offered;
+        EXPECT_EQ(once.removeDuplicates(), 0) << w.window;
+    }
+    EXPECT_EQ(windows[1].offered, windows[1].expected) << "the group band in its order, 38 tools";
+
+    // The tools that change the sheet are enabled only while it may change;
+    // printing, copying and the zoom work on a sheet shown for reading.
+    for (const SheetToolSpec &spec : groupSheetTools()) {
+        if (!spec.id)
+            continue;
+        const QString id = QString::fromLatin1(spec.id);
+        const bool reading = QStringList{"ID_PrintArea", "ID_PrintPreview", "ID_Print", "ID_PageSetup", "ID_Cancel",
+                                         "ID_Zoom"}
+                                 .contains(id);
+        EXPECT_EQ(spec.editing, !reading) << spec.id;
+    }
 }

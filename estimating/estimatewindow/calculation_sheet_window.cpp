@@ -4,17 +4,14 @@
 #include "common/sheettools/sheet_tools.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
-#include "platform/sheetview/font_families.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QDialog>
 #include <QDir>
 #include <QRegularExpression>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -47,29 +44,7 @@ public:
         connect(tool("ID_ReturnCells"), &QAction::triggered, this, [this](bool on) { setReturnCells(on, false); });
         connect(tool("ID_ReturnQty"), &QAction::triggered, this, [this](bool on) { setReturnCells(on, true); });
         connect(tool("ID_Cancel"), &QAction::triggered, this, &SpreadMinutes::undo);
-        // The shared sheet tools: two-state tools pass their new state.
-        for (QAction *action : findChildren<QAction *>()) {
-            const QString id = action->objectName();
-            if (!isSheetTool(id))
-                continue;
-            connect(action, &QAction::triggered, this, [this, id](bool pressed) {
-                runSheetTool(*this, id, pressed);
-                afterSheetTool(id);
-            });
-        }
-        for (QComboBox *combo : findChildren<QComboBox *>()) {
-            const QString id = combo->objectName();
-            connect(combo, &QComboBox::textActivated, this, [this, id](const QString &text) {
-                if (m_eventsSuspended)
-                    return;
-                {
-                    const QScopedValueRollback suspended(m_eventsSuspended, true);
-                    runSheetTool(*this, id, false, text);
-                }
-                // Once the combo has finished with the key that chose.
-                QTimer::singleShot(0, this, &SpreadMinutes::refreshFormatTools);
-            });
-        }
+        installSheetTools(*this, *this, [this](const QString &id) { afterSheetTool(id); });
         connect(tool("ID_New"), &QAction::triggered, this, [this] {
             step(msg(2414));
             m_book.clear();
@@ -98,39 +73,7 @@ public:
 private:
     QToolBar *addBand(QVBoxLayout *box, const QString &name, std::span<const SheetToolSpec> tools)
     {
-        auto *band = new QToolBar(name);
-        band->setObjectName(name);
-        band->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (const SheetToolSpec &t : tools) {
-            if (!t.id) {
-                band->addSeparator();
-                continue;
-            }
-            const QString id = QString::fromLatin1(t.id);
-            if (id == QLatin1String("ID_Zoom") || id == QLatin1String("ID_Font") || id == QLatin1String("ID_Size")) {
-                auto *combo = new QComboBox;
-                combo->setObjectName(id);
-                combo->setEditable(true);
-                combo->setToolTip(QString::fromUtf8(t.caption));
-                if (id == QLatin1String("ID_Zoom"))
-                    combo->addItems(sheetZoomChoices());
-                else if (id == QLatin1String("ID_Font"))
-                    combo->addItems(sheet::fontFamilies());
-                else
-                    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-                        combo->addItem(QString::number(points));
-                QAction *holder = band->addWidget(combo);
-                holder->setObjectName(id + QStringLiteral("Combo"));
-                if (t.editing)
-                    m_editingTools.push_back(holder);
-                continue;
-            }
-            QAction *action = band->addAction(QString::fromUtf8(t.caption));
-            action->setObjectName(QString::fromLatin1(t.id));
-            action->setCheckable(t.checkable);
-            if (t.editing)
-                m_editingTools.push_back(action);
-        }
+        QToolBar *band = buildSheetToolBand(name, tools, &m_editingTools);
         box->addWidget(band);
         return band;
     }
@@ -264,42 +207,11 @@ private:
                                               "ID_KillSheet"};
         if (reshaping.contains(id) && (m_view->sheet() == 1 || id == QLatin1String("ID_ImportExcel")))
             applySheetMode();
-        refreshFormatTools();
     }
 
-    // The format tools show the active cell's font and alignment.
-    void refreshFormatTools()
-    {
-        const SheetToolStates states = sheetToolStates(*m_view);
-        const std::pair<const char *, bool> pressed[] = {
-            {"ID_Bold", states.bold},
-            {"ID_Italic", states.italic},
-            {"ID_Underline", states.underline},
-            {"ID_AlignLeft", states.horizontal == sheet::HorizontalAlignment::Left},
-            {"ID_Center", states.horizontal == sheet::HorizontalAlignment::Center},
-            {"ID_AlignRight", states.horizontal == sheet::HorizontalAlignment::Right},
-            {"ID_Fusionneretcentrer", states.horizontal == sheet::HorizontalAlignment::CenterAcrossSelection}};
-        for (const auto &[id, on] : pressed)
-            if (QAction *action = tool(id)) {
-                const QSignalBlocker quiet(action);
-                action->setChecked(on);
-            }
-        const QScopedValueRollback suspended(m_eventsSuspended, true);
-        if (auto *font = findChild<QComboBox *>(QStringLiteral("ID_Font"))) {
-            const int found = font->findText(states.fontName, Qt::MatchFixedString);
-            font->setCurrentIndex(found >= 0 ? found : 0);
-            if (auto *size = findChild<QComboBox *>(QStringLiteral("ID_Size")))
-                size->setEditText(QString::number(states.fontPoints));
-        }
-        if (auto *zoom = findChild<QComboBox *>(QStringLiteral("ID_Zoom")))
-            zoom->setEditText(QStringLiteral("%1 %").arg(m_view->viewScale()));
-    }
+    void refreshFormatTools() { refreshSheetTools(*this, *m_view); }
 
-    void selectionChanged() override
-    {
-        if (!m_eventsSuspended)
-            refreshFormatTools();
-    }
+    void selectionChanged() override { refreshFormatTools(); }
 
     void setReturnCells(bool on, bool quantity)
     {
@@ -383,7 +295,6 @@ private:
     std::vector<QAction *> m_editingTools;
     QByteArray m_undo;
     bool m_locked = false, m_viewOnly = true, m_editConfirmed = false, m_unreadable = false;
-    bool m_eventsSuspended = false;
     std::optional<CalculationSheetAnswer> m_answer;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/message_table.h"
 #include "common/path_helpers.h"
+#include "common/sheettools/sheet_tools.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/groups/intelligroup.h"
@@ -19,7 +20,9 @@
 #include "platform/sheetview/sheet_view_listener.h"
 #include "platform/sheetview/workbook_designer.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QDialog>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -135,6 +139,14 @@ public:
     // The column of the calculation page to prepare (30 to 256), 0 when none.
     int NewSheetColumn = 0;
     std::function<void()> prepareColumn;
+    // The active cell moved (the format tools follow it).
+    std::function<void()> selectionMoved;
+
+    void selectionChanged() override
+    {
+        if (selectionMoved)
+            selectionMoved();
+    }
 
     void endEdit(QString &text, bool &cancel) override
     {
@@ -205,15 +217,17 @@ private:
 };
 
 // The editor of the group's workbook: its two sheets, cells typed in place,
-// the designer for its sheets and names.
-class GroupSheetEditor : public QDialog
+// the shared sheet tools on its band, the designer for its sheets and names.
+class GroupSheetEditor : public QDialog, private SheetToolHost
 {
 public:
-    GroupSheetEditor(sheet::Workbook &book, const QString &caption, QWidget *parent) : QDialog(parent), m_book(book)
+    GroupSheetEditor(sheet::Workbook &book, const QString &caption, QWidget *parent)
+        : QDialog(parent), m_book(book), m_caption(caption)
     {
         setObjectName(QStringLiteral("GroupSheetEditor"));
         setWindowTitle(caption);
         auto *box = new QVBoxLayout(this);
+        box->addWidget(buildSheetToolBand(QStringLiteral("Editing"), groupSheetTools()));
         m_grid = new sheet::SheetView;
         m_grid->setObjectName(QStringLiteral("groupSheet"));
         m_grid->setWorkbook(&m_book);
@@ -228,6 +242,7 @@ public:
         m_timer6.setSingleShot(true);
         m_timer6.setInterval(100);
         m_checks->prepareColumn = [this] { m_timer6.start(); };
+        m_checks->selectionMoved = [this] { refreshSheetTools(*this, *m_grid); };
         connect(&m_timer6, &QTimer::timeout, this, [this] { Timer6_Timer(); });
         box->addWidget(m_grid);
         auto *buttons = new QHBoxLayout;
@@ -257,12 +272,62 @@ public:
             accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        installSheetTools(*this, *this);
+        m_undoTool = findChild<QAction *>(QStringLiteral("ID_Cancel"));
+        connect(m_undoTool, &QAction::triggered, this, [this] {
+            if (!m_undo.isEmpty()) {
+                const int shown = m_grid->sheet();
+                m_book.fromBytes(m_undo);
+                m_grid->setSheet(std::min(shown, m_book.sheetCount()));
+            }
+            beginStep(QString());
+            m_grid->refresh();
+            m_grid->setFocus();
+        });
+        beginStep(QString());
+        // The tools whose part of the suite is not there yet say so.
+        for (const char *id : {"ID_GridSettings", "ID_PasteName", "ID_WriteVar", "ID_UnitQtyShown",
+                               "ID_InsertCheckBox", "ID_InsertListBox"})
+            if (QAction *action = findChild<QAction *>(QString::fromLatin1(id)))
+                connect(action, &QAction::triggered, this, [this, action] {
+                    showMessage(msg(9940).arg(action->text()), MessageIcon::Information);
+                    m_grid->setFocus();
+                });
+        refreshSheetTools(*this, *m_grid);
         resize(900, 600);
     }
     ~GroupSheetEditor() override { m_grid->setListener(nullptr); }
     sheet::SheetView &grid() { return *m_grid; }
 
 private:
+    // SheetToolHost: the editor is open in edit mode only; the lines page's
+    // title rows are the group's own.
+    sheet::SheetView &sheetView() override { return *m_grid; }
+    QWidget *toolParent() override { return this; }
+    bool sheetEditable() const override { return true; }
+    bool cellLocked(int sheetNumber, int row, int) const override
+    {
+        return sheetNumber == kLinesSheet && row < kIntelliGroupFirstRow;
+    }
+    void beginStep(const QString &label) override
+    {
+        m_undo = label.isEmpty() ? QByteArray() : m_book.toBytes();
+        if (m_undoTool) {
+            m_undoTool->setEnabled(!label.isEmpty());
+            m_undoTool->setToolTip(label.isEmpty() ? msg(143) : msg(143) + QLatin1Char(' ') + label);
+        }
+    }
+    sheet::PrintOptions printOptions() const override
+    {
+        sheet::PrintOptions options;
+        static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+        options.documentName = QString(m_caption).replace(refused, QStringLiteral("_")).trimmed();
+        options.title = m_caption + QStringLiteral("  ") + msg(7390) + QLatin1Char(' ') + m_book.sheetName(m_grid->sheet());
+        options.pageNumbers = true;
+        options.minimumScale = sheet::kReadablePrintScale;
+        return options;
+    }
+
     // Column N (NewSheetColumn) of the calculation page made ready to hold
     // the values handed down: rows 1 to 500 framed left and right on a light
     // fill, row 1 headed on a dark fill, the column wide enough and shown.
@@ -303,7 +368,10 @@ private:
     }
 
     sheet::Workbook &m_book;
+    QString m_caption;
     sheet::SheetView *m_grid = nullptr;
+    QAction *m_undoTool = nullptr;
+    QByteArray m_undo;
     std::unique_ptr<SubGroupColumnChecks> m_checks;
     QTimer m_timer6;
 };

@@ -1,0 +1,177 @@
+// A contractor lays out the calculation sheet of his partition group with the
+// tools he knows from the quotation sheet: a bold 12-point heading with a
+// border, a thickness with two decimals; the title rows of the lines page are
+// the group's and refuse a format; he prints the sheet to a PDF file that
+// names the group. Saved, the library holds the formats.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class GroupSheetToolsStory : public Story
+{
+protected:
+    void libraries()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                            {{"Rail 48", "R48", "PL", "", "Placo", 3.1, "ml"}});
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                          {{QStringLiteral("Cloison 72/48"), QStringLiteral("CL72"), QStringLiteral("m²"), 38.5,
+                            {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 2, QStringLiteral("Tarif.KZB")}}}});
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(groupSheetBytes(
+                             {}, {{"2", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                         QStringLiteral("Cloison 72/48")});
+    }
+    QByteArray storedSheet()
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        db::Recordset row = library.openRecordset(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE GroupName = ?"),
+                                                  {QStringLiteral("Cloison 72/48")});
+        return row.eof() ? QByteArray() : row.value(0).toByteArray();
+    }
+    static void clickAction(QWidget &window, const char *id)
+    {
+        auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        clickBandTool(window, id);
+    }
+};
+
+TEST_F(GroupSheetToolsStory, TheGroupsSheetIsFormattedWithTheSheetToolsAndPrinted)
+{
+    startProgram();
+    libraries();
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Cloison 72/48"));
+    ASSERT_TRUE(groups.commandBar().tool(QStringLiteral("ID_CalcEditor"))->isEnabled());
+    const QString pdf = dataFile(QStringLiteral("cloison.pdf"));
+    bool shown = false;
+    inNextModalWindow([&](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(grid);
+        shown = true;
+        const sheet::Workbook &book = *grid->workbook();
+        grid->setFocus();
+        grid->setSheet(1);
+        typeAt(*grid, 2, 2, QStringLiteral("Epaisseur"));
+        typeAt(*grid, 2, 3, QStringLiteral("0,072"));
+
+        grid->setSelection({2, 2, 2, 3});
+        clickAction(editor, "ID_Bold");
+        auto *size = editor.findChild<QComboBox *>(QStringLiteral("ID_Size"));
+        ASSERT_NE(size, nullptr);
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size->lineEdit(), QStringLiteral("12"));
+        QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                dialog.findChild<QComboBox *>(QStringLiteral("borderBottom"))->setCurrentIndex(2);
+                pressOk(dialog);
+            },
+            "kz::sheet::FormatCellsDialog");
+        clickAction(editor, "ID_Border");
+        EXPECT_TRUE(book.format(1, 2, 2).bold);
+        EXPECT_EQ(book.format(1, 2, 3).fontSize, 240);
+        EXPECT_NE(book.format(1, 2, 2).bottom.style, 0);
+
+        grid->setSelection({2, 3, 2, 3});
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("numberFormat"));
+                code->selectAll();
+                QTest::keyClicks(code, QStringLiteral("0.00"));
+                pressOk(dialog);
+            },
+            "kz::sheet::FormatCellsDialog");
+        clickAction(editor, "ID_NumberFormat");
+        EXPECT_EQ(book.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+        // The undo takes the number format back, once.
+        clickAction(editor, "ID_Cancel");
+        EXPECT_EQ(grid->workbook()->format(1, 2, 3).numberFormat, QStringLiteral("General"));
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("numberFormat"));
+                code->selectAll();
+                QTest::keyClicks(code, QStringLiteral("0.00"));
+                pressOk(dialog);
+            },
+            "kz::sheet::FormatCellsDialog");
+        clickAction(editor, "ID_NumberFormat");
+
+        // The lines page's titles are the group's.
+        grid->setSheet(2);
+        grid->setSelection({1, 1, 1, 2});
+        m_prompts->clear();
+        clickAction(editor, "ID_Italic");
+        EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(2304)});
+        EXPECT_FALSE(grid->workbook()->format(2, 1, 1).italic);
+
+        grid->setSheet(1);
+        inNextModalWindow(
+            [pdf](QWidget &dialog) {
+                auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+                ASSERT_NE(printers, nullptr);
+                printers->setCurrentIndex(printers->count() - 1);
+                dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+                QTest::keyClick(&dialog, Qt::Key_Return);
+            },
+            "QPrintDialog");
+        clickAction(editor, "ID_Print");
+        snapshotOf(editor, "group_sheet_tools");
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(groups, "ID_CalcEditor");
+    ASSERT_TRUE(shown);
+    groups.close();
+    settle();
+
+    ASSERT_TRUE(waitUntil([&pdf] { return QFileInfo(pdf).size() > 0; }));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Cloison 72/48"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Epaisseur"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("0,07")) || printed.contains(QStringLiteral("0.07"))) << printed.toStdString();
+
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.fromBytes(storedSheet()), sheet::SheetError::None);
+    EXPECT_TRUE(kept.format(1, 2, 2).bold);
+    EXPECT_EQ(kept.format(1, 2, 3).fontSize, 240);
+    EXPECT_NE(kept.format(1, 2, 3).bottom.style, 0);
+    EXPECT_EQ(kept.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(kept.sheetCount(), 2);
+}
+
+} // namespace
+} // namespace kz
