@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -48,8 +49,8 @@ constexpr SheetToolSpec kOnlyOne[] = {
     {"ID_PrintPreview", "Aperçu avant impression"},
     {"ID_Print", "Imprimer"},
     {"ID_PageSetup", "Mise en page"},
-    {"ID_Edit", "Modifier la feuille", true},
     {nullptr, nullptr},
+    {"ID_Edit", "Modifier la feuille", true},
     {"ID_ReturnCells", "Rendre prix, remise et temps", true, true},
     {"ID_ReturnQty", "Rendre la quantité", true, true},
     {"ID_CalcEditor", "Éditeur de calcul", false, true},
@@ -735,8 +736,10 @@ QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec>
             combo->setToolTip(QString::fromUtf8(t.caption));
             if (id == QLatin1String("ID_Zoom"))
                 combo->addItems(sheetZoomChoices());
-            else if (id == QLatin1String("ID_Font"))
+            else if (id == QLatin1String("ID_Font")) {
                 combo->addItems(sheet::fontFamilies());
+                combo->setMaximumWidth(160);
+            }
             else
                 for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 25, 26, 36, 48, 72})
                     combo->addItem(QString::number(points));
@@ -751,6 +754,39 @@ QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec>
             editingTools->push_back(action);
     }
     return band;
+}
+
+QWidget *buildSheetToolRows(const QString &name, std::span<const SheetToolSpec> tools, int rowWidth,
+                            std::vector<QAction *> *editingTools)
+{
+    auto *holder = new QWidget;
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    // The room a tool takes, in characters of its caption (a combo: its box).
+    const auto width = [](const SheetToolSpec &t) {
+        return isCombo(QString::fromLatin1(t.id)) ? 22 : int(QString::fromUtf8(t.caption).size()) + 4;
+    };
+    size_t first = 0;
+    int used = 0, row = 1;
+    for (size_t i = 0; i <= tools.size(); ++i) {
+        const bool end = i == tools.size();
+        // A row ends at the separator whose next group would not fit in it.
+        int next = 0;
+        for (size_t j = i + 1; !end && j < tools.size() && tools[j].id; ++j)
+            next += width(tools[j]);
+        if (end || (!tools[i].id && used > 0 && used + next > rowWidth)) {
+            const QString rowName = row == 1 ? name : name + QString::number(row);
+            box->addWidget(buildSheetToolBand(rowName, tools.subspan(first, i - first), editingTools));
+            first = i + 1;
+            used = 0;
+            ++row;
+            continue;
+        }
+        if (tools[i].id)
+            used += width(tools[i]);
+    }
+    return holder;
 }
 
 void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after)

@@ -94,6 +94,13 @@ QStringList sheetZoomChoices();
 QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec> tools,
                              std::vector<QAction *> *editingTools = nullptr);
 
+// The same band over as many tool bars, one under the other, as it needs
+// for rows of `rowWidth` characters of captions (split at the separators):
+// the first is named `name`, the next ones `name` and their number
+// ("Editing2").
+QWidget *buildSheetToolRows(const QString &name, std::span<const SheetToolSpec> tools, int rowWidth,
+                            std::vector<QAction *> *editingTools = nullptr);
+
 // Connects the shared tools found among `window`'s children to `host`;
 // `after` runs once a tool has acted (with its id). The format tools follow
 // the active cell: call refreshSheetTools when the selection moves.

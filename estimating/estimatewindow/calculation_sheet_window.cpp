@@ -30,14 +30,14 @@ public:
         setWindowTitle(request.caption);
         setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
         auto *box = new QVBoxLayout(this);
-        m_onlyOne = addBand(box, QStringLiteral("OnlyOne"), calculationSheetOnlyOneTools());
-        m_editingBand = addBand(box, QStringLiteral("Editing"), calculationSheetEditingTools());
+        m_onlyOne = addBand(box, QStringLiteral("OnlyOne"), calculationSheetOnlyOneTools(), kRowWidth);
+        m_editingBand = addBand(box, QStringLiteral("Editing"), calculationSheetEditingTools(), kRowWidth);
         m_view = new sheet::SheetView;
         m_view->setObjectName(QStringLiteral("sheetGrid"));
         m_view->setWorkbook(&m_book);
         m_view->setListener(this);
         box->addWidget(m_view);
-        resize(660, 424);
+        resize(1040, 640);
 
         connect(tool("ID_Save"), &QAction::triggered, this, &SpreadMinutes::returnSheet);
         connect(tool("ID_Edit"), &QAction::triggered, this, &SpreadMinutes::toggleEdit);
@@ -71,9 +71,12 @@ public:
     std::optional<CalculationSheetAnswer> answer() const { return m_answer; }
 
 private:
-    QToolBar *addBand(QVBoxLayout *box, const QString &name, std::span<const SheetToolSpec> tools)
+    // The characters of captions a row of tools holds across the window.
+    static constexpr int kRowWidth = 120;
+
+    QWidget *addBand(QVBoxLayout *box, const QString &name, std::span<const SheetToolSpec> tools, int rowWidth)
     {
-        QToolBar *band = buildSheetToolBand(name, tools, &m_editingTools);
+        QWidget *band = buildSheetToolRows(name, tools, rowWidth, &m_editingTools);
         box->addWidget(band);
         return band;
     }
@@ -290,8 +293,8 @@ private:
     CalculationSheetRequest m_request;
     sheet::Workbook m_book;
     sheet::SheetView *m_view = nullptr;
-    QToolBar *m_onlyOne = nullptr;
-    QToolBar *m_editingBand = nullptr;
+    QWidget *m_onlyOne = nullptr;
+    QWidget *m_editingBand = nullptr;
     std::vector<QAction *> m_editingTools;
     QByteArray m_undo;
     bool m_locked = false, m_viewOnly = true, m_editConfirmed = false, m_unreadable = false;

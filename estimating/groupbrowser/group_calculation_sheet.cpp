@@ -227,7 +227,7 @@ public:
         setObjectName(QStringLiteral("GroupSheetEditor"));
         setWindowTitle(caption);
         auto *box = new QVBoxLayout(this);
-        box->addWidget(buildSheetToolBand(QStringLiteral("Editing"), groupSheetTools()));
+        box->addWidget(buildSheetToolRows(QStringLiteral("Editing"), groupSheetTools(), 120));
         m_grid = new sheet::SheetView;
         m_grid->setObjectName(QStringLiteral("groupSheet"));
         m_grid->setWorkbook(&m_book);
@@ -251,6 +251,10 @@ public:
         auto *save = new QPushButton(msg(340));
         save->setObjectName(QStringLiteral("okButton"));
         auto *cancel = new QPushButton(msg(143));
+        // Enter chooses in the band's combos and ends a cell's entry; it
+        // closes nothing.
+        for (QPushButton *button : {designer, save, cancel})
+            button->setAutoDefault(false);
         buttons->addWidget(designer);
         buttons->addStretch();
         buttons->addWidget(save);
@@ -294,7 +298,7 @@ public:
                     m_grid->setFocus();
                 });
         refreshSheetTools(*this, *m_grid);
-        resize(900, 600);
+        resize(1040, 680);
     }
     ~GroupSheetEditor() override { m_grid->setListener(nullptr); }
     sheet::SheetView &grid() { return *m_grid; }

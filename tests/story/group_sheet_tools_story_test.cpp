@@ -6,6 +6,7 @@
 
 #include "story.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
