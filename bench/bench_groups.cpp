@@ -416,25 +416,6 @@ void BM_QuotationFormat1000(benchmark::State &state)
 }
 BENCHMARK(BM_QuotationFormat1000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Group 5000 made an IntelliGroup: its sheet's second page holds 200 lines.
-QByteArray intelliGroupSheet()
-{
-    sheet::Workbook book;
-    book.insertSheets(2, 1);
-    book.setSheetName(1, msg(2805));
-    book.setSheetName(2, msg(1054));
-    book.setNumber(1, 1, 2, 2.5);
-    for (int line = 0; line < 200; ++line) {
-        const int row = 3 + line;
-        book.setFormula(2, row, 1, QStringLiteral("'%1'!B1*%2").arg(msg(2805)).arg(line + 1));
-        book.setText(2, row, 2, QStringLiteral("Article %1").arg(line + 1));
-        book.setText(2, row, 3, QStringLiteral("A%1").arg(line + 1));
-        book.setNumber(2, row, 7, 1);
-        book.setText(2, row, 8, QStringLiteral("Tarif.KZB"));
-    }
-    return book.toBytes();
-}
-
 void BM_OpenGroupSheetEditor(benchmark::State &state)
 {
     const QString path = freshCopy();
@@ -442,7 +423,7 @@ void BM_OpenGroupSheetEditor(benchmark::State &state)
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
         database.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE MasterGroupIndex = 5000"),
-                         {db::Value(intelliGroupSheet())});
+                         {db::Value(intelliGroupSheet200())});
         database.close();
     }
     ListGroupMatrix *browser = openBrowser(path);
