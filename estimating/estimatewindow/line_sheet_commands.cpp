@@ -15,7 +15,7 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/documents/estimate_paths.h"
+#include "estimating/documents/window_file_names.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
