@@ -42,28 +42,6 @@ protected:
         return path;
     }
     int description() { return columnHeaded(msg(4441)); }
-    // Shift held down, `key` pressed `times`, Shift let go: as the user's hand does.
-    void withShiftHeld(Qt::Key key, int times)
-    {
-        QWidget *target = QApplication::focusWidget();
-        if (!target)
-            target = &grid();
-        target->window()->activateWindow();
-        QApplication::setActiveWindow(target->window());
-        QCoreApplication::processEvents();
-        QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-        QApplication::sendEvent(target, &shiftDown);
-        for (int k = 0; k < times; ++k) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier);
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::ShiftModifier);
-            QApplication::sendEvent(target, &release);
-            QCoreApplication::processEvents();
-        }
-        QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-        QApplication::sendEvent(target, &shiftUp);
-        QCoreApplication::processEvents();
-    }
     // The descriptions of the lines of `task` the minute shows, "-" for a blank one.
     QStringList shownLines(const char *task)
     {

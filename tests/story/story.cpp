@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -708,6 +709,28 @@ void Story::pressKey(int key, int modifiers)
     QCoreApplication::processEvents();
     // Through the window's shortcuts first, as a real key press goes.
     QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key), QString(), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+}
+
+void Story::withShiftHeld(int key, int times)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = &grid();
+    target->window()->activateWindow();
+    QApplication::setActiveWindow(target->window());
+    QCoreApplication::processEvents();
+    QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(target, &shiftDown);
+    for (int k = 0; k < times; ++k) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &release);
+        QCoreApplication::processEvents();
+    }
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &shiftUp);
     QCoreApplication::processEvents();
 }
 

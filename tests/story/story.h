@@ -257,6 +257,9 @@ protected:
     // Presses a key with its modifiers (a Qt::KeyboardModifiers value) where
     // the keyboard's focus is, as a shortcut of the window would take it.
     void pressKey(int key, int modifiers = 0);
+    // Shift held down, `key` (a Qt::Key value) pressed `times`, Shift let go:
+    // as the user's hand does, so a selection grows from where Shift went down.
+    void withShiftHeld(int key, int times);
     // Clicks the cell and types into it.
     void typeInto(int row, int column, const QString &text);
     // One minute line of `quantity` x `unitPrice` for the task `label`,
