@@ -39,25 +39,6 @@
 namespace kz {
 namespace {
 
-// The door group's calculation sheet as the group browser lays it out: the
-// rail's quantity per unit `railFormula` over the estimate's height, one
-// plate.
-QByteArray doorSheet(const QString &railFormula)
-{
-    sheet::Workbook book;
-    while (book.sheetCount() < 2)
-        book.insertSheets(book.sheetCount() + 1, 1);
-    book.setSheetName(1, msg(2805));
-    book.setSheetName(2, msg(1054));
-    book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
-    const QStringList rows[] = {{railFormula, "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)},
-                                {"1", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", msg(5171)}};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < rows[row].size(); ++column)
-            book.setEntry(2, row + 3, column + 1, rows[row].at(column));
-    return book.toBytes();
-}
-
 class GroupSheetRetrievalStory : public Story
 {
 protected:
@@ -83,7 +64,7 @@ protected:
         db::Workspace workspace;
         db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(doorSheet(railFormula)), QStringLiteral("Porte 83")});
+                        {db::Value(doorGroupSheet(railFormula)), QStringLiteral("Porte 83")});
     }
     QString partitionsEstimate()
     {
@@ -254,7 +235,7 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     db::Recordset own = libraryFile.openRecordset(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE GroupName = ?"),
                                                   {QStringLiteral("Porte 83")});
     ASSERT_FALSE(own.eof());
-    EXPECT_EQ(own.value(0).toByteArray(), doorSheet(QStringLiteral("=Hauteur*3")));
+    EXPECT_EQ(own.value(0).toByteArray(), doorGroupSheet(QStringLiteral("=Hauteur*3")));
 }
 
 // With the estimate marking the groups it takes, the group's rows are its

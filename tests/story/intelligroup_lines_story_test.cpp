@@ -35,23 +35,6 @@
 namespace kz {
 namespace {
 
-// The door group's sheet: the rail over the estimate's height, one plate.
-QByteArray doorSheet()
-{
-    sheet::Workbook book;
-    while (book.sheetCount() < 2)
-        book.insertSheets(book.sheetCount() + 1, 1);
-    book.setSheetName(1, msg(2805));
-    book.setSheetName(2, msg(1054));
-    book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
-    const QStringList rows[] = {{"=Hauteur*2", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)},
-                                {"1", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", msg(5171)}};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < rows[row].size(); ++column)
-            book.setEntry(2, row + 3, column + 1, rows[row].at(column));
-    return book.toBytes();
-}
-
 class IntelliGroupLinesStory : public Story
 {
 protected:
@@ -77,7 +60,7 @@ protected:
         db::Workspace workspace;
         db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(doorSheet()), QStringLiteral("Porte 83")});
+                        {db::Value(doorGroupSheet(QStringLiteral("=Hauteur*2"))), QStringLiteral("Porte 83")});
         library.execute(
             QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
             {db::Value(groupSheetBytes({}, {{"1", "Bandes", "ZB", "", "", "", "1", "Cloisons.GRP", ""},

@@ -1,6 +1,7 @@
 #include "group_databases.h"
 
 #include "common/databases/price_databases.h"
+#include "common/message_table.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
@@ -56,6 +57,22 @@ QByteArray groupSheetBytes(const QList<std::pair<int, QString>> &cells, const QL
     for (int row = 0; row < lines.size(); ++row)
         for (int column = 0; column < lines[row].size(); ++column)
             book.setEntry(2, row + 3, column + 1, QString(lines[row].at(column)).replace(QStringLiteral("S1!"), firstSheet));
+    return book.toBytes();
+}
+
+QByteArray doorGroupSheet(const QString &railFormula)
+{
+    sheet::Workbook book;
+    while (book.sheetCount() < 2)
+        book.insertSheets(book.sheetCount() + 1, 1);
+    book.setSheetName(1, msg(2805));
+    book.setSheetName(2, msg(1054));
+    book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
+    const QStringList rows[] = {{railFormula, "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)},
+                                {"1", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", msg(5171)}};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < rows[row].size(); ++column)
+            book.setEntry(2, row + 3, column + 1, rows[row].at(column));
     return book.toBytes();
 }
 

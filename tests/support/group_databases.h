@@ -47,4 +47,9 @@ void addTreeFolders(const QString &path, const QList<std::pair<QString, QString>
 // standing for sheet 1's name.
 QByteArray groupSheetBytes(const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines);
 
+// The door group's calculation sheet as the group browser lays it out: the
+// rail's quantity per unit `railFormula` over the estimate's height
+// ("Hauteur"), one plate; both lines from "Tarif.KZB".
+QByteArray doorGroupSheet(const QString &railFormula);
+
 } // namespace kz
