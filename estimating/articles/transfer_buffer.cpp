@@ -1,5 +1,6 @@
 #include "transfer_buffer.h"
 
+#include "common/databases/database_names.h"
 #include "common/folders.h"
 #include "common/number_text.h"
 #include "common/separators.h"
@@ -98,10 +99,7 @@ int transferWholeNumber(double value)
 QString transferAttachmentName(const QString &name)
 {
     const QString plain = name.trimmed();
-    if (plain.isEmpty() || plain.contains(QLatin1Char('/')) || plain.contains(QLatin1Char('\\'))
-        || plain.contains(QLatin1Char(':')) || plain == QLatin1String(".") || plain == QLatin1String(".."))
-        return {};
-    return plain;
+    return isPlainFileName(plain) ? plain : QString();
 }
 
 QString groupLineQuantityField(double quantity)
