@@ -87,7 +87,7 @@ constexpr SheetToolSpec kOnlyOne[] = {
         {"ID_Largeurdescolonnes...", "Largeur des colonnes", false, true},                                            \
         {"ID_CellsProtection", "Protection des cellules", false, true},                                               \
         {"ID_GridSettings", "Quadrillage", false, true}, {"ID_PasteName", "Coller un nom", false, true},              \
-        {"ID_WriteVar", "Nommer la cellule", false, true}, {"ID_InsertCheckBox", "Case à cocher", false, true},       \
+        {nullptr, nullptr}, {"ID_InsertCheckBox", "Case à cocher", false, true},                                       \
         {"ID_InsertListBox", "Liste déroulante", false, true}
 
 constexpr SheetToolSpec kEditing[] = {
@@ -427,13 +427,17 @@ public:
             const Unprotected lifted(m_book, m_view.sheet());
             m_view.clearSelection(sheet::ClearKind::All);
         } else {
-            const std::optional<PasteChoice> choice = askPasteSpecial(false, true);
+            const SheetPasteRules rules = m_host.pasteRules(m_view.sheet());
+            std::optional<PasteChoice> choice = PasteChoice::Formulas;
+            if (rules.ask)
+                choice = askPasteSpecial(false, rules.generalClipboard);
             if (!choice) {
                 m_view.setFocus();
                 return;
             }
             step(1622);
             const Unprotected lifted(m_book, m_view.sheet());
+            const Area target = sheet::Workbook::pasteTarget(ordered(m_view.selection()));
             switch (*choice) {
             case PasteChoice::All: m_view.paste(sheet::PasteKind::All); break;
             case PasteChoice::Formats: m_view.paste(sheet::PasteKind::Formats); break;
@@ -441,10 +445,35 @@ public:
             case PasteChoice::Values: m_view.paste(sheet::PasteKind::Values); break;
             case PasteChoice::FromGeneralClipboard: m_view.paste(); break;
             }
+            // A formula copied from another workbook reads this one's sheets.
+            if (rules.localReferences && (*choice == PasteChoice::All || *choice == PasteChoice::Formulas))
+                m_book.dropWorkbookReferences(m_view.sheet(), target);
             m_book.setAutoRecalc(true);
             m_book.recalc();
         }
         done();
+    }
+
+    // A check box or a drop-down list drawn over the selection's first cell,
+    // selected for the user to move and size.
+    void insertControl(bool checkBox)
+    {
+        if (!mayChangeSheet())
+            return;
+        const Area area = ordered(m_view.selection());
+        sheet::DrawnObject object;
+        object.kind = checkBox ? sheet::DrawnObjectKind::CheckBox : sheet::DrawnObjectKind::ListBox;
+        object.column1 = area.firstColumn;
+        object.row1 = area.firstRow;
+        object.column2 = area.firstColumn + 2;
+        object.row2 = area.firstRow + (checkBox ? 1 : 5);
+        const int id = m_book.addObject(m_view.sheet(), object);
+        m_view.refresh();
+        m_view.selectObject(id);
+        m_host.sheetChanged();
+        m_host.tell(msg(checkBox ? 1558 : 1559) + QStringLiteral("\r\r") + msg(checkBox ? 5411 : 5412),
+                    MessageIcon::Information);
+        m_view.setFocus();
     }
 
     void findReplace()
@@ -622,6 +651,10 @@ public:
             exportBook();
         else if (is("ID_ImportExcel"))
             importBook();
+        else if (is("ID_InsertCheckBox"))
+            insertControl(true);
+        else if (is("ID_InsertListBox"))
+            insertControl(false);
         else
             return false;
         return true;
@@ -642,7 +675,8 @@ const QStringList &sharedIds()
         "ID_Border", "ID_NumberFormat", "ID_CellsProtection", "ID_InsertRows", "ID_InsertCols", "ID_RemoveRows",
         "ID_RemoveCols", "ID_InsertSheet", "ID_KillSheet", "ID_Hauteurdeligne...", "ID_Largeurdescolonnes...",
         "ID_Couper", "ID_Copier", "ID_Coller", "ID_Erase", "ID_FindReplace", "ID_PrintArea", "ID_RemPrintArea",
-        "ID_PageSetup", "ID_PrintPreview", "ID_Print", "ID_ExportExcel", "ID_ImportExcel"};
+        "ID_PageSetup", "ID_PrintPreview", "ID_Print", "ID_ExportExcel", "ID_ImportExcel", "ID_InsertCheckBox",
+        "ID_InsertListBox"};
     return ids;
 }
 

@@ -29,6 +29,27 @@ class SheetView;
 class Workbook;
 } // namespace sheet
 
+// How the paste tool pastes on a sheet.
+struct SheetPasteRules
+{
+    // The paste-special question is asked; without it the formulas are pasted.
+    bool ask = true;
+    // The question offers the general clipboard.
+    bool generalClipboard = true;
+    // References into another workbook that a paste of everything or of the
+    // formulas brings are made references to this workbook's sheets.
+    bool localReferences = false;
+};
+
+// The names of the sheet's workbook as the naming tools offer them.
+struct SheetNamingRules
+{
+    // The one sheet names are pasted on and cells named on; 0: any sheet.
+    int sheet = 0;
+    // Told when there is no name to paste; 0: the empty list is shown.
+    int noNamesMessage = 0;
+};
+
 class SheetToolHost
 {
 public:
@@ -50,6 +71,10 @@ public:
     virtual void tell(const QString &text, MessageIcon icon) { showMessage(text, icon); }
     // The print job: its name, the line under the page header, the page header.
     virtual sheet::PrintOptions printOptions() const { return {}; }
+    // How "ID_Coller" pastes on `sheet`.
+    virtual SheetPasteRules pasteRules(int /*sheet*/) const { return {}; }
+    // Where names are pasted and cells named, and which names are offered.
+    virtual SheetNamingRules namingRules() const { return {}; }
 };
 
 struct SheetToolSpec

@@ -37,10 +37,12 @@ public:
     bool cellLocked(int, int row, int column) const override { return locked.count({row, column}) > 0; }
     void beginStep(const QString &label) override { steps << label; }
     void tell(const QString &text, MessageIcon) override { told << text; }
+    SheetPasteRules pasteRules(int) const override { return paste; }
 
     sheet::Workbook book;
     bool editable = true;
     std::set<std::pair<int, int>> locked;
+    SheetPasteRules paste;
     QStringList steps, told;
 
 private:
@@ -78,7 +80,7 @@ TEST_F(SheetTools, EveryToolOfEveryWindowIsOneTheLibraryRunsOrOneTheWindowAnswer
     // The tools a window answers itself (return, edit, undo, its own dialogs).
     const QStringList own = {"ID_Save",     "ID_New",          "ID_Edit",       "ID_ReturnCells", "ID_ReturnQty",
                              "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_GridSettings", "ID_PasteName",
-                             "ID_WriteVar", "ID_InsertCheckBox", "ID_InsertListBox", "ID_UnitQtyShown"};
+                             "ID_WriteVar", "ID_UnitQtyShown"};
     for (const auto &table : {calculationSheetOnlyOneTools(), calculationSheetEditingTools(), groupSheetTools()})
         for (const SheetToolSpec &spec : table) {
             if (!spec.id)
@@ -255,5 +257,64 @@ TEST_F(SheetTools, EachWindowOffersItsToolsAndTheEditingOnesWaitForAnEditableShe
                                          "ID_Zoom"}
                                  .contains(id);
         EXPECT_EQ(spec.editing, !reading) << spec.id;
+    }
+}
+
+TEST_F(SheetTools, ACheckBoxOrAListIsDrawnOnTheSelectionsFirstCellAndSelectedForTheUserToPlace)
+{
+    struct ControlCase
+    {
+        const char *id;
+        sheet::DrawnObjectKind kind;
+        int rows;
+        int message;
+    };
+    const ControlCase cases[] = {{"ID_InsertCheckBox", sheet::DrawnObjectKind::CheckBox, 1, 1558},
+                                 {"ID_InsertListBox", sheet::DrawnObjectKind::ListBox, 5, 1559}};
+    for (const ControlCase &c : cases) {
+        Host host;
+        host.sheetView().setSelection({3, 2, 5, 4});
+        ASSERT_TRUE(runSheetTool(host, QString::fromLatin1(c.id))) << c.id;
+        const std::vector<sheet::DrawnObject> objects = host.book.objects(1);
+        ASSERT_EQ(objects.size(), 1u) << c.id;
+        EXPECT_EQ(objects[0].kind, c.kind) << c.id;
+        EXPECT_EQ(objects[0].row1, 3) << c.id;
+        EXPECT_EQ(objects[0].column1, 2) << c.id;
+        EXPECT_EQ(objects[0].row2, 3 + c.rows) << c.id;
+        EXPECT_EQ(host.sheetView().selectedObject(), objects[0].id) << c.id;
+        ASSERT_EQ(host.told.size(), 1) << c.id;
+        EXPECT_TRUE(host.told[0].startsWith(msg(c.message))) << c.id;
+
+        Host reading;
+        reading.editable = false;
+        runSheetTool(reading, QString::fromLatin1(c.id));
+        EXPECT_TRUE(reading.book.objects(1).empty()) << c.id;
+        EXPECT_EQ(reading.told, QStringList{msg(2304)}) << c.id;
+    }
+}
+
+TEST_F(SheetTools, AFormulaPastedFromAnotherWorkbookReadsThisOnesSheetWhereTheWindowSaysSo)
+{
+    sheet::Workbook source;
+    source.setName(QStringLiteral("Devis"));
+    source.insertSheets(2, 1);
+    source.setSheetName(2, QStringLiteral("Calcul"));
+    source.setFormula(1, 1, 1, QStringLiteral("Calcul!$A$1*2"));
+    for (const bool local : {true, false}) {
+        Host host;
+        host.book.setSheetName(1, QStringLiteral("Calcul"));
+        host.paste.ask = false; // formulas
+        host.paste.localReferences = local;
+        ASSERT_EQ(source.copy(1, {1, 1, 1, 1}), sheet::SheetError::None);
+        host.sheetView().setSelection({6, 1, 6, 1});
+        runSheetTool(host, QStringLiteral("ID_Coller"));
+        if (local) {
+            EXPECT_EQ(host.book.formula(1, 6, 1), QStringLiteral("Calcul!$A$1*2"));
+            EXPECT_EQ(host.book.number(1, 6, 1), 22);
+        } else {
+            EXPECT_TRUE(host.book.formula(1, 6, 1).contains(QStringLiteral("[Devis]")))
+                << host.book.formula(1, 6, 1).toStdString();
+        }
+        EXPECT_EQ(host.steps, QStringList{msg(1622)});
     }
 }

@@ -289,9 +289,10 @@ public:
             m_grid->setFocus();
         });
         beginStep(QString());
+        connect(findChild<QAction *>(QStringLiteral("ID_UnitQtyShown")), &QAction::triggered, this,
+                [this] { PrepareShownUnitQuantity(); });
         // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_GridSettings", "ID_PasteName", "ID_WriteVar", "ID_UnitQtyShown",
-                               "ID_InsertCheckBox", "ID_InsertListBox"})
+        for (const char *id : {"ID_GridSettings", "ID_PasteName", "ID_WriteVar"})
             if (QAction *action = findChild<QAction *>(QString::fromLatin1(id)))
                 connect(action, &QAction::triggered, this, [this, action] {
                     showMessage(msg(9940).arg(action->text()), MessageIcon::Information);
@@ -321,6 +322,17 @@ private:
             m_undoTool->setToolTip(label.isEmpty() ? msg(143) : msg(143) + QLatin1Char(' ') + label);
         }
     }
+    // The calculation page takes what the user copies as he chose it, from
+    // the sheets only; the lines page takes formulas. A formula copied from
+    // another workbook reads this one's sheets.
+    SheetPasteRules pasteRules(int sheetNumber) const override
+    {
+        SheetPasteRules rules;
+        rules.ask = sheetNumber == kCalculationSheet;
+        rules.generalClipboard = false;
+        rules.localReferences = true;
+        return rules;
+    }
     sheet::PrintOptions printOptions() const override
     {
         sheet::PrintOptions options;
@@ -330,6 +342,37 @@ private:
         options.pageNumbers = true;
         options.minimumScale = sheet::kReadablePrintScale;
         return options;
+    }
+
+    // The block Y1:AA3 of the calculation page where the user gives the unit,
+    // the quantity and the designation the inserted group shows instead of
+    // its own: framed, labelled in column Z, the yellow cells AA1:AA3 his.
+    void PrepareShownUnitQuantity()
+    {
+        const sheet::Area block{1, 25, 3, 27};
+        const sheet::Border thin{1, qRgb(0, 0, 0)};
+        if (m_grid->sheet() != kCalculationSheet)
+            m_grid->setSheet(kCalculationSheet);
+        m_book.changeFormat(kCalculationSheet, block, [thin](sheet::CellFormat &format) {
+            format.left = format.right = format.top = format.bottom = thin;
+            format.pattern = 1;
+            format.patternForeground = qRgb(255, 255, 192);
+        });
+        const int labels[] = {6608, 5561, 4446};
+        for (int row = 1; row <= 3; ++row)
+            m_book.setText(kCalculationSheet, row, 26, msg(labels[row - 1]) + QLatin1Char(' '));
+        m_book.changeFormat(kCalculationSheet, {1, 25, 3, 26},
+                            [](sheet::CellFormat &format) { format.patternForeground = qRgb(255, 255, 255); });
+        m_book.changeFormat(kCalculationSheet, {1, 26, 3, 26}, [](sheet::CellFormat &format) {
+            format.horizontal = sheet::HorizontalAlignment::Right;
+            format.vertical = sheet::VerticalAlignment::Bottom;
+            format.wrapText = false;
+            format.orientation = 0;
+        });
+        m_grid->setSelection({1, 27, 1, 27});
+        m_grid->refresh();
+        showMessage(msg(5361) + QLatin1Char(' ') + msg(1725), MessageIcon::Information, msg(5573));
+        m_grid->setFocus();
     }
 
     // Column N (NewSheetColumn) of the calculation page made ready to hold
