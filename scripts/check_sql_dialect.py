@@ -13,7 +13,7 @@ import sys
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 # The price and management database code; estimate files stay SQLite only.
-CHECKED = ["common/databases", "estimating/articles", "estimating/articlebrowser", "estimating/dbadmin",
+CHECKED = ["common/databases", "common/register", "estimating/articles", "estimating/articlebrowser", "estimating/dbadmin",
            "estimating/groups", "estimating/groupbrowser"]
 NOT_CHECKED = re.compile(r"(estimate_database|_test)\.(cpp|h)$")
 

@@ -1,5 +1,6 @@
-// The files a database folder keeps beside its databases: the write test and
-// the rights file, in the folder itself or, for a server location, in a small
+// The files a database folder keeps beside its databases: the write test, the
+// rights file and the small files named after a database (its markers and
+// settings), in the folder itself or, for a server location, in a small
 // database of the server named after the file.
 #include "location.h"
 
@@ -36,6 +37,61 @@ QString serverRightsLocation(const QString &folder)
     return databaseLocation(folder, found.isEmpty() ? kRightsFileName : found.first());
 }
 
+// A file kept on a server: the one row of the one table of its database.
+std::optional<QByteArray> readServerFile(const QString &location, const QString &table)
+{
+    if (!databaseExists(location))
+        return std::nullopt;
+    Database database = Workspace::defaultWorkspace().openDatabase(location, {false, true, {}});
+    Recordset rows = database.openRecordset(QStringLiteral("SELECT Content FROM ") + table);
+    if (rows.eof())
+        return QByteArray();
+    return rows.value(0).toByteArray();
+}
+
+void writeServerFile(const QString &location, const QString &table, const std::optional<QByteArray> &bytes)
+{
+    if (!bytes) {
+        removeDatabase(location);
+        return;
+    }
+    Workspace &workspace = Workspace::defaultWorkspace();
+    if (!databaseExists(location)) {
+        Database created = workspace.createDatabase(location);
+        created.createTable({table, {FieldDef{QStringLiteral("Content"), FieldType::LongBinary}}, {}});
+    }
+    Database database = workspace.openDatabase(location);
+    TransactionGuard transaction(workspace);
+    database.execute(QStringLiteral("DELETE FROM ") + table);
+    database.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (Content) VALUES (?)"), {Value(*bytes)});
+    transaction.commit();
+}
+
+std::optional<QByteArray> readPlainFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be read").arg(path));
+    return file.readAll();
+}
+
+void writePlainFile(const QString &path, const std::optional<QByteArray> &bytes)
+{
+    if (!bytes) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be deleted").arg(path));
+        return;
+    }
+    // Written beside and renamed over the old file: a failure leaves it whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !sys::commitDurably(file))
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be written").arg(path));
+}
+
+const QString kBesideTable = QStringLiteral("FileContent");
+
 } // namespace
 
 bool folderAcceptsWrites(const QString &folder)
@@ -60,55 +116,46 @@ bool folderAcceptsWrites(const QString &folder)
 
 std::optional<QByteArray> readRightsFile(const QString &folder)
 {
-    if (isServerLocation(folder)) {
-        const QString location = serverRightsLocation(folder);
-        if (!databaseExists(location))
-            return std::nullopt;
-        Database database = Workspace::defaultWorkspace().openDatabase(location, {false, true, {}});
-        Recordset rows = database.openRecordset(QStringLiteral("SELECT Content FROM RightsFile"));
-        if (rows.eof())
-            return QByteArray();
-        return rows.value(0).toByteArray();
-    }
-    const QString path = fileOfFolder(folder, kRightsFileName);
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be read").arg(path));
-    return file.readAll();
+    if (isServerLocation(folder))
+        return readServerFile(serverRightsLocation(folder), kRightsTable);
+    return readPlainFile(fileOfFolder(folder, kRightsFileName));
 }
 
 void writeRightsFile(const QString &folder, const std::optional<QByteArray> &bytes)
 {
     if (isServerLocation(folder)) {
-        const QString location = serverRightsLocation(folder);
-        if (!bytes) {
-            removeDatabase(location);
-            return;
-        }
-        Workspace &workspace = Workspace::defaultWorkspace();
-        if (!databaseExists(location)) {
-            Database created = workspace.createDatabase(location);
-            created.createTable({kRightsTable, {FieldDef{QStringLiteral("Content"), FieldType::LongBinary}}, {}});
-        }
-        Database database = workspace.openDatabase(location);
-        TransactionGuard transaction(workspace);
-        database.execute(QStringLiteral("DELETE FROM RightsFile"));
-        database.execute(QStringLiteral("INSERT INTO RightsFile (Content) VALUES (?)"), {Value(*bytes)});
-        transaction.commit();
+        writeServerFile(serverRightsLocation(folder), kRightsTable, bytes);
         return;
     }
-    const QString path = fileOfFolder(folder, kRightsFileName);
-    if (!bytes) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be deleted").arg(path));
+    writePlainFile(fileOfFolder(folder, kRightsFileName), bytes);
+}
+
+QString besideFileLocation(const QString &location, const QString &extension)
+{
+    return location.left(location.size() - qMin<qsizetype>(location.size(), extension.size())) + extension;
+}
+
+std::optional<QByteArray> readBesideFile(const QString &location)
+{
+    if (isServerLocation(location))
+        return readServerFile(location, kBesideTable);
+    return readPlainFile(location);
+}
+
+bool besideFileExists(const QString &location)
+{
+    if (isServerLocation(location))
+        return databaseExists(location);
+    return QFileInfo(location).isFile();
+}
+
+void writeBesideFile(const QString &location, const std::optional<QByteArray> &bytes)
+{
+    if (isServerLocation(location)) {
+        writeServerFile(location, kBesideTable, bytes);
         return;
     }
-    // Written beside and renamed over the old file: a failure leaves it whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !sys::commitDurably(file))
-        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be written").arg(path));
+    writePlainFile(location, bytes);
 }
 
 bool databaseInUse(const QString &location)

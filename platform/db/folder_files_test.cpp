@@ -24,6 +24,23 @@ TEST_P(FolderFilesTest, TheRightsFileIsWrittenWholeReadBackAndRemoved)
     writeRightsFile(folder(), std::nullopt); // no file is no error
 }
 
+TEST_P(FolderFilesTest, AFileBesideADatabaseIsNamedAfterItWrittenReadAndRemoved)
+{
+    const QString base = path(QStringLiteral("Entreprise.kzc"));
+    const QString marker = besideFileLocation(base, QStringLiteral("kz3"));
+    EXPECT_TRUE(marker.endsWith(QStringLiteral("Entreprise.kz3")));
+    EXPECT_FALSE(besideFileExists(marker));
+    EXPECT_FALSE(readBesideFile(marker).has_value());
+    writeBesideFile(marker, QByteArray("Locked"));
+    EXPECT_TRUE(besideFileExists(marker));
+    EXPECT_EQ(readBesideFile(marker), QByteArray("Locked"));
+    writeBesideFile(marker, QByteArray("26-\n4"));
+    EXPECT_EQ(readBesideFile(marker), QByteArray("26-\n4"));
+    writeBesideFile(marker, std::nullopt);
+    EXPECT_FALSE(besideFileExists(marker));
+    writeBesideFile(marker, std::nullopt); // no file is no error
+}
+
 TEST_P(FolderFilesTest, AFolderThatTakesWritesAndADatabaseInUse)
 {
     EXPECT_TRUE(folderAcceptsWrites(folder()));

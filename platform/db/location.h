@@ -65,6 +65,19 @@ std::optional<QByteArray> readRightsFile(const QString &folder);
 // over the old one, so a failure leaves the old file); nothing removes it.
 void writeRightsFile(const QString &folder, const std::optional<QByteArray> &bytes);
 
+// The small files named after a database, beside it ("Base.kz3" beside
+// "Base.kzc"): its markers and settings. The location of such a file is the
+// database's location with its last characters replaced by `extension`; on a
+// server the file is the one row of the small database of that name, so a
+// server folder keeps them as a directory does.
+QString besideFileLocation(const QString &databaseLocation, const QString &extension);
+bool besideFileExists(const QString &location);
+// Its bytes, or nothing when there is none. An unreadable file raises an error.
+std::optional<QByteArray> readBesideFile(const QString &location);
+// Replaces it whole (written beside, then renamed over the old one);
+// nothing removes it.
+void writeBesideFile(const QString &location, const std::optional<QByteArray> &bytes);
+
 // True when the database at `location` is open anywhere (in this process or
 // another, on this machine or another), so that renaming or deleting it would
 // pull it from under its user: the exclusive open that checks it is refused.

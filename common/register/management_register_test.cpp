@@ -1,0 +1,425 @@
+#include "common/register/management_register.h"
+
+#include "common/databases/price_databases.h"
+#include "common/message_table.h"
+
+#include "platform/db/database.h"
+#include "platform/db/location.h"
+#include "platform/db/test_support.h"
+#include "tests/support/language_file.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kz::reg {
+namespace {
+
+using db::EngineTest;
+
+// What the register holds, as the checks compare it.
+struct Holdings
+{
+    int quotations = 0, versions = 0, clients = 0, state = -1;
+    double lastAmount = 0;
+    QString title;
+    bool operator==(const Holdings &) const = default;
+};
+
+void PrintTo(const Holdings &h, std::ostream *out)
+{
+    *out << "{quotations " << h.quotations << ", versions " << h.versions << ", clients " << h.clients << ", state "
+         << h.state << ", last amount " << h.lastAmount << ", title " << h.title.toStdString() << "}";
+}
+
+ClientRow dupont()
+{
+    return {QStringLiteral("C0012"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute | 69003 | Lyon"),
+            QStringLiteral("Monsieur Dupont"), QStringLiteral("04 78 00 00 00"), QString(), QString()};
+}
+
+QuotationInput school()
+{
+    QuotationInput input;
+    input.clientNumber = QStringLiteral("C0012");
+    input.quotationNumber = QStringLiteral("26-0004");
+    input.title = QStringLiteral("Réfection toiture école");
+    input.boundDate = QStringLiteral("15.03.2026");
+    input.boundTime = QStringLiteral("10:30");
+    input.delayedDate = QString::fromLatin1(kEmptyDateMask);
+    input.delayedTime = QString::fromLatin1(kEmptyTimeMask);
+    input.currency = QStringLiteral("EUR");
+    input.comments = QString(129, QLatin1Char('c'));
+    return input;
+}
+
+class RegisterTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        loadLanguageFileForTests();
+        m_location = path(QStringLiteral("Entreprise.kzc"));
+        CreateManagementDatabase(m_location);
+        m_register = std::make_unique<ManagementRegister>(m_location);
+    }
+    void TearDown() override
+    {
+        m_register.reset();
+        EngineTest::TearDown();
+    }
+
+    Holdings holdings(double virtualNumber = 0)
+    {
+        Holdings h;
+        db::Database &d = m_register->database();
+        d.readRows(QStringLiteral("SELECT count(*) FROM Quotation"), {}, [&h](const db::RowValues &r) { h.quotations = int(r.number(0)); });
+        d.readRows(QStringLiteral("SELECT count(*) FROM VersionTable"), {}, [&h](const db::RowValues &r) { h.versions = int(r.number(0)); });
+        d.readRows(QStringLiteral("SELECT count(*) FROM Client"), {}, [&h](const db::RowValues &r) { h.clients = int(r.number(0)); });
+        d.readRows(QStringLiteral("SELECT [QUO-StoredState], [QUO-LastAmount], [QUO-Title] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                   {virtualNumber}, [&h](const db::RowValues &r) {
+                       h.state = int(r.number(0));
+                       h.lastAmount = r.number(1);
+                       h.title = r.value(2).toString();
+                   });
+        return h;
+    }
+
+    QString m_location;
+    std::unique_ptr<ManagementRegister> m_register;
+};
+
+TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAsItWas)
+{
+    double quotation = 0;
+    const ClientRow stranger = {QStringLiteral("C0099"), QStringLiteral("Autre SARL"), QString(), QString(), QString(), QString(), QString()};
+    auto version = [&](int number, const char *price) {
+        VersionInput input;
+        input.virtualNumber = quotation;
+        input.versionNumber = number;
+        input.price = QString::fromUtf8(price);
+        input.variantPrices[0] = QStringLiteral("51 000,00");
+        input.variantTexts[0] = QStringLiteral("Option zinc");
+        input.date = QStringLiteral("16.12.2026");
+        input.time = QStringLiteral("09:15");
+        input.qualityNumber = QStringLiteral("007");
+        input.currency = QStringLiteral("EUR");
+        return input;
+    };
+    const struct
+    {
+        const char *step;
+        std::function<void()> record;
+        int refusal; // 0: recorded
+        Field field;
+        Holdings after;
+    } steps[] = {
+        {"create with a new client",
+         [&] { quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create); }, 0, Field::None,
+         {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"the same number again, another case and blanks, with another new client",
+         [&] {
+             QuotationInput again = school();
+             again.quotationNumber = QStringLiteral(" 26-0004 ").toLower();
+             again.clientNumber = stranger.number;
+             m_register->recordQuotation(again, stranger, ClientWrite::Create);
+         },
+         4232, Field::QuotationNumber, {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"an impossible bound date",
+         [&] {
+             QuotationInput input = school();
+             input.quotationNumber = QStringLiteral("26-0005");
+             input.boundDate = QStringLiteral("31.02.2026");
+             m_register->recordQuotation(input, stranger, ClientWrite::Create);
+         },
+         4186, Field::BoundDate, {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"an impossible delayed time",
+         [&] {
+             QuotationInput input = school();
+             input.quotationNumber = QStringLiteral("26-0005");
+             input.delayedDate = QStringLiteral("20.03.2026");
+             input.delayedTime = QStringLiteral("24:60");
+             m_register->recordQuotation(input, stranger, ClientWrite::Create);
+         },
+         4187, Field::DelayedDate, {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"an estimated price that is not a number",
+         [&] {
+             QuotationInput input = school();
+             input.quotationNumber = QStringLiteral("26-0005");
+             input.estimatedPrice = QStringLiteral("12,5,0");
+             m_register->recordQuotation(input, stranger, ClientWrite::Create);
+         },
+         9200, Field::EstimatedPrice, {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"the engine refuses the row after the client was written (title too long)",
+         [&] {
+             QuotationInput input = school();
+             input.quotationNumber = QStringLiteral("26-0005");
+             input.title = QString(151, QLatin1Char('t'));
+             m_register->recordQuotation(input, stranger, ClientWrite::Create);
+         },
+         -1, Field::None, {1, 0, 1, 1, 0, QStringLiteral("Réfection toiture école")}},
+        {"update keeps the key and the state",
+         [&] {
+             QuotationInput input = school();
+             input.virtualNumber = quotation;
+             input.title = QStringLiteral("Réfection toiture école (2)");
+             input.estimatedPrice = QStringLiteral("50 000");
+             EXPECT_EQ(m_register->recordQuotation(input, dupont(), ClientWrite::Keep), quotation);
+         },
+         0, Field::None, {1, 0, 1, 1, 50000, QStringLiteral("Réfection toiture école (2)")}},
+        {"version A", [&] { m_register->recordVersion(version(1, "48 250,00")); }, 0, Field::None,
+         {1, 1, 1, 2, 48250, QStringLiteral("Réfection toiture école (2)")}},
+        {"a version whose price is not a number", [&] { m_register->recordVersion(version(2, "47 9OO")); }, 9200,
+         Field::SellingPrice, {1, 1, 1, 2, 48250, QStringLiteral("Réfection toiture école (2)")}},
+        {"a quality number beyond 32 bits",
+         [&] {
+             VersionInput input = version(2, "47 900,00");
+             input.qualityNumber = QStringLiteral("9999999999");
+             m_register->recordVersion(input);
+         },
+         9200, Field::QualityNumber, {1, 1, 1, 2, 48250, QStringLiteral("Réfection toiture école (2)")}},
+        {"version B", [&] { m_register->recordVersion(version(2, "47 900,00")); }, 0, Field::None,
+         {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"version 701", [&] { m_register->recordVersion(version(701, "1")); }, 6839, Field::SellingPrice,
+         {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"won without an award date",
+         [&] { m_register->recordResult({quotation, 1, QStringLiteral("47 900,00"), QString::fromLatin1(kEmptyDateMask), {}, {}}); },
+         3839, Field::AwardDate, {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"won at 47 900,00",
+         [&] { m_register->recordResult({quotation, 1, QStringLiteral("47 900,00"), QStringLiteral("16.12.2026"), {}, QStringLiteral("EUR")}); },
+         0, Field::None, {1, 3, 1, 9999, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"a version after the result", [&] { m_register->recordVersion(version(3, "1")); }, 4263, Field::None,
+         {1, 3, 1, 9999, 47900, QStringLiteral("Réfection toiture école (2)")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        try {
+            step.record();
+            EXPECT_EQ(step.refusal, 0) << "recorded";
+        } catch (const Refusal &refusal) {
+            EXPECT_EQ(refusal.message(), step.refusal);
+            EXPECT_EQ(refusal.field(), step.field);
+            EXPECT_FALSE(msg(refusal.message()).isEmpty());
+        } catch (const db::Error &error) {
+            EXPECT_EQ(step.refusal, -1) << error.what();
+        }
+        EXPECT_EQ(holdings(quotation), step.after);
+    }
+
+    const std::optional<QuotationRow> row = m_register->quotation(quotation);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->quotationNumber, QStringLiteral("26-0004"));
+    EXPECT_EQ(row->comments.size(), 256); // 129 characters in pieces of 128
+    EXPECT_EQ(dateText(row->boundDate), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(timeText(row->boundDate), QStringLiteral("10:30"));
+    EXPECT_EQ(row->delayedDate, 0);
+    const QList<VersionRow> versions = m_register->versions(quotation);
+    ASSERT_EQ(versions.size(), 3);
+    EXPECT_EQ(versions[0].price, 48250);
+    EXPECT_EQ(versions[0].variantPrices[0], 51000);
+    EXPECT_EQ(versions[0].variantTexts[0], QStringLiteral("Option zinc"));
+    EXPECT_EQ(versions[0].qualityNumber, 7);
+    EXPECT_EQ(versions[1].price, 47900);
+    EXPECT_EQ(versions[2].versionNumber, 9999);
+    EXPECT_EQ(versions[2].result, 1);
+    EXPECT_EQ(versions[2].price, 47900);
+    EXPECT_EQ(dateText(versions[2].date), QStringLiteral("16.12.2026"));
+}
+
+TEST_P(RegisterTest, ExtendedValuesReachTheRowOnItsFirstRecording)
+{
+    // A register laid out by the management program: the extended columns
+    // behind the 17 standard fields.
+    db::Database &d = m_register->database();
+    for (int n = 1; n <= 50; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::numberField(QStringLiteral("FN%1").arg(n, 2, 10, QLatin1Char('0')), db::FieldType::Double, 0));
+    for (int n = 1; n <= 25; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::textField(QStringLiteral("TX10%1").arg(n, 2, 10, QLatin1Char('0')), 10));
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create,
+                                                         {{1, 12.5}, {51, QStringLiteral("ABCDEFGHIJKL")}});
+    d.readRows(QStringLiteral("SELECT FN01, TX1001 FROM Quotation WHERE [QUO-VirtualNumber] = ?"), {quotation},
+               [](const db::RowValues &r) {
+                   EXPECT_EQ(r.number(0), 12.5);
+                   EXPECT_EQ(r.value(1).toString(), QStringLiteral("ABCDEFGHIJ"));
+               });
+}
+
+TEST_P(RegisterTest, ClientsAreSearchedAsTypedKeptWhileQuotedAndGuardedByTheirLock)
+{
+    const QStringList companies = {QStringLiteral("50% Bâti"), QStringLiteral("A_B Toiture"), QStringLiteral("AxB Toiture"),
+                                   QStringLiteral("L'Atelier"), QStringLiteral("O*Star"), QStringLiteral("Oxstar"),
+                                   QStringLiteral("[Zinc]")};
+    for (int i = 0; i < companies.size(); ++i)
+        m_register->saveClient({QStringLiteral("K%1").arg(i), companies[i], QString(), QString(), QString(), QString(), QString()});
+    const struct
+    {
+        const char *typed;
+        std::optional<QString> number;
+    } searches[] = {
+        {"50%", QStringLiteral("K0")}, {"A_", QStringLiteral("K1")}, {"AX", QStringLiteral("K2")},
+        {"l'a", QStringLiteral("K3")}, {"O*", QStringLiteral("K4")}, {"Ox", QStringLiteral("K5")},
+        {"[Z", QStringLiteral("K6")},  {"%", std::nullopt},          {"Zed", std::nullopt},
+    };
+    for (const auto &c : searches)
+        EXPECT_EQ(m_register->findClient(ClientOrder::Company, QString::fromUtf8(c.typed)), c.number) << c.typed;
+    EXPECT_EQ(m_register->findClient(ClientOrder::Number, QStringLiteral("k4")), QStringLiteral("K4"));
+    EXPECT_EQ(m_register->clients(ClientOrder::Company).size(), companies.size());
+
+    // A duplicate number is refused; exact seeks only.
+    try {
+        m_register->saveClient({QStringLiteral("K1"), QStringLiteral("Autre"), {}, {}, {}, {}, {}});
+        ADD_FAILURE() << "a second K1";
+    } catch (const Refusal &refusal) {
+        EXPECT_EQ(refusal.message(), 7594);
+    }
+    EXPECT_FALSE(m_register->client(QStringLiteral("K")).has_value());
+
+    // A client that quotations name stays, and says how many name it.
+    QuotationInput input = school();
+    input.clientNumber = QStringLiteral("K3");
+    m_register->recordQuotation(input, *m_register->client(QStringLiteral("K3")), ClientWrite::Keep);
+    try {
+        m_register->deleteClient(QStringLiteral("K3"));
+        ADD_FAILURE() << "K3 deleted";
+    } catch (const Refusal &refusal) {
+        EXPECT_EQ(refusal.message(), 9202);
+        EXPECT_EQ(refusal.detail(), QStringLiteral("1"));
+    }
+    m_register->deleteClient(QStringLiteral("K0"));
+    EXPECT_FALSE(m_register->client(QStringLiteral("K0")).has_value());
+
+    // The client lock beside the register refuses every change of a client.
+    db::writeBesideFile(db::besideFileLocation(m_location, QStringLiteral("kz4")), QByteArray());
+    EXPECT_FALSE(m_register->canManageCustomers());
+    for (const std::function<void()> &change : std::initializer_list<std::function<void()>>{
+             [&] { m_register->saveClient({QStringLiteral("K9"), QStringLiteral("Neuf"), {}, {}, {}, {}, {}}); },
+             [&] { m_register->deleteClient(QStringLiteral("K1")); },
+             [&] {
+                 QuotationInput other = school();
+                 other.quotationNumber = QStringLiteral("26-0009");
+                 other.clientNumber = QStringLiteral("K9");
+                 m_register->recordQuotation(other, {QStringLiteral("K9"), QStringLiteral("Neuf"), {}, {}, {}, {}, {}},
+                                             ClientWrite::Create);
+             }}) {
+        try {
+            change();
+            ADD_FAILURE() << "a client changed despite the lock";
+        } catch (const Refusal &refusal) {
+            EXPECT_EQ(refusal.message(), 9201);
+        }
+    }
+    EXPECT_EQ(m_register->clients(ClientOrder::Number).size(), companies.size() - 1);
+    EXPECT_EQ(m_register->quotations().size(), 1);
+}
+
+TEST_P(RegisterTest, RemovingAQuotationRemovesItsVersionsAndTheNumberIsFreeAgain)
+{
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create);
+    VersionInput version;
+    version.virtualNumber = quotation;
+    version.price = QStringLiteral("100");
+    version.date = QStringLiteral("16.12.2026");
+    m_register->recordVersion(version);
+    EXPECT_EQ(holdings(quotation).versions, 1);
+    m_register->removeQuotation(quotation);
+    EXPECT_EQ(holdings(quotation), (Holdings{0, 0, 1, -1, 0, QString()}));
+    EXPECT_FALSE(m_register->quotation(quotation).has_value());
+    EXPECT_NE(m_register->recordQuotation(school(), dupont(), ClientWrite::Keep), 0);
+}
+
+TEST_P(RegisterTest, TheNumberProposedFollowsTheNumberingBesideTheRegister)
+{
+    EXPECT_FALSE(m_register->numbering().has_value());
+    NumberingSettings settings;
+    settings.pattern = QStringLiteral("\\YY\\-");
+    settings.digits = 4;
+    db::writeBesideFile(db::besideFileLocation(m_location, QStringLiteral("kz2")), numberingBytes(settings));
+    const std::optional<NumberingSettings> numbering = m_register->numbering();
+    ASSERT_TRUE(numbering.has_value());
+    for (const char *number : {"26-0001", "26-0002", "26-0003"}) {
+        QuotationInput input = school();
+        input.quotationNumber = QString::fromLatin1(number);
+        m_register->recordQuotation(input, dupont(), ClientWrite::Create);
+    }
+    EXPECT_EQ(m_register->proposeQuotationNumber(*numbering, QDate(2026, 12, 16), QStringLiteral("marie")),
+              QStringLiteral("26-0004"));
+}
+
+TEST_P(RegisterTest, ListEntriesAreAddedOnceWhateverTheirCase)
+{
+    m_register->addListEntry(LookupList::ProjectKinds, QStringLiteral("  Toiture "));
+    try {
+        m_register->addListEntry(LookupList::ProjectKinds, QStringLiteral("TOITURE"));
+        ADD_FAILURE() << "added twice";
+    } catch (const Refusal &refusal) {
+        EXPECT_EQ(refusal.message(), 2714);
+    }
+    m_register->addListEntry(LookupList::WhoQuote, QString(60, QLatin1Char('q')));
+    EXPECT_EQ(m_register->listEntries(LookupList::ProjectKinds), QStringList{QStringLiteral("Toiture")});
+    EXPECT_EQ(m_register->listEntries(LookupList::WhoQuote), QStringList{QString(50, QLatin1Char('q'))});
+
+    QuotationInput input = school();
+    input.projectKind = QStringLiteral("toiture");
+    const double quotation = m_register->recordQuotation(input, dupont(), ClientWrite::Create);
+    EXPECT_EQ(m_register->quotation(quotation)->projectKind, QStringLiteral("Toiture"));
+}
+
+// Two programs record the same number in one register at the same moment:
+// the child processes are this test program, run on one test below.
+constexpr char kRaceVariable[] = "KZ_REGISTER_RACE";
+
+TEST(RegisterRaceChild, RecordsTheSchoolQuotation)
+{
+    const QString location = qEnvironmentVariable(kRaceVariable);
+    if (location.isEmpty())
+        GTEST_SKIP() << "run by RegisterTest.TwoProgramsRecordingOneNumber";
+    loadLanguageFileForTests();
+    ManagementRegister reg(location);
+    try {
+        reg.recordQuotation(school(), dupont(), ClientWrite::Create);
+        std::printf("RECORDED\n");
+    } catch (const Refusal &refusal) {
+        std::printf("REFUSED %d\n", refusal.message());
+    }
+    std::fflush(stdout);
+}
+
+TEST_P(RegisterTest, TwoProgramsRecordingOneNumberOneWins)
+{
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < 2; ++i) {
+            auto child = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kRaceVariable), m_location);
+            child->setProcessEnvironment(environment);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_filter=RegisterRaceChild.*")});
+            children.push_back(std::move(child));
+        }
+        int recorded = 0, refused = 0;
+        for (auto &child : children) {
+            ASSERT_TRUE(child->waitForFinished(60000));
+            const QString out = QString::fromUtf8(child->readAllStandardOutput());
+            if (out.contains(QStringLiteral("RECORDED")))
+                ++recorded;
+            else if (out.contains(QStringLiteral("REFUSED 4232")) || out.contains(QStringLiteral("REFUSED 6711")))
+                ++refused;
+            else
+                ADD_FAILURE() << out.toStdString();
+        }
+        EXPECT_EQ(recorded, round == 0 ? 1 : 0);
+        EXPECT_EQ(refused, round == 0 ? 1 : 2);
+        EXPECT_EQ(m_register->quotations().size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterTest, db::engines(), db::engineName);
+
+} // namespace
+} // namespace kz::reg
