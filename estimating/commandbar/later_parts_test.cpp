@@ -33,7 +33,7 @@ TEST(LaterParts, ToolsFindTheirPart)
     } cases[] = {
         {"ID_Statistiques", LaterPart::RecapsAndStatistics},
         {"ID_DocumentMsWord", LaterPart::WordDocuments},
-        {"ID_Gestiondesdevis...", LaterPart::Management},
+        {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},

@@ -42,6 +42,7 @@
 #include "estimating/estimatewindow/lines_to_articles_command.h"
 #include "estimating/estimatewindow/reference_replacement.h"
 #include "estimating/estimatewindow/group_building.h"
+#include "estimating/management/record_commands.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/environment_commands.h"
@@ -235,6 +236,7 @@ ROREV *Main(const QString &commandLine)
     registerReferenceReplacementCommand();
     registerLinesToGroupCommand();
     registerGroupBuildingCommand();
+    registerManagementRecordCommands();
     installArticleRequestDialog(&ModifAutoOverDatabases);
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();

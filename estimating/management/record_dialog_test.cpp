@@ -1,0 +1,181 @@
+#include "record_dialog.h"
+
+#include "estimate_record.h"
+#include "record_commands.h"
+
+#include "common/databases/price_databases.h"
+#include "common/register/management_register.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class RecordDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Ecole.DEV"), kSmallTree));
+        estimate = std::make_unique<EstimateContext>(slot);
+        EmulateFormLoading(*estimate);
+        CurrentWindowIndex = qint16(slot);
+        firm = DataPath + QStringLiteral("Entreprise.kzc");
+        CreateManagementDatabase(firm);
+    }
+
+    // An estimate whose record stands in the register in `state`.
+    void recordIn(int state)
+    {
+        reg::ManagementRegister reg(firm);
+        reg::QuotationInput input;
+        input.quotationNumber = QStringLiteral("26-0004");
+        input.clientNumber = QStringLiteral("C0012");
+        input.title = QStringLiteral("Toiture");
+        input.boundDate = QStringLiteral("15.03.2026");
+        EstimateRecord record;
+        record.database = firm;
+        record.quotationNumber = input.quotationNumber;
+        record.clientNumber = input.clientNumber;
+        record.title = input.title;
+        if (state > 0) {
+            record.virtualNumber = reg.recordQuotation(input, {QStringLiteral("C0012"), QStringLiteral("Dupont SA"), {}, {}, {}, {}, {}},
+                                                       reg::ClientWrite::Create);
+            for (int version = 1; version < std::min(state, 3); ++version) {
+                reg::VersionInput v;
+                v.virtualNumber = record.virtualNumber;
+                v.versionNumber = version;
+                v.price = QStringLiteral("100");
+                v.date = QStringLiteral("16.12.2026");
+                reg.recordVersion(v);
+            }
+            if (state == 9999)
+                reg.recordResult({record.virtualNumber, 2, {}, {}, {}, {}});
+        }
+        record.state = state;
+        writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    }
+
+    EstimateWindowTestBed bed;
+    std::unique_ptr<EstimateContext> estimate;
+    QString firm;
+};
+
+TEST_F(RecordDialogTest, TheEstimateKeepsItsRecordWholeAndForgetsItOnRequest)
+{
+    EXPECT_FALSE(estimateHasManagementBase(estimate->WPRObject()));
+    EstimateRecord record;
+    record.clientNumber = QStringLiteral("C0012");
+    record.comments = QString(129, QLatin1Char('c'));
+    record.database = QStringLiteral("   ");
+    record.state = 2;
+    record.versions[1].price = QStringLiteral("48 250,00");
+    record.versions[kResultVersion].result = 1;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    EXPECT_FALSE(estimateHasManagementBase(estimate->WPRObject())) << "blanks name no register";
+    record.database = firm;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    const EstimateRecord read = readEstimateRecord(estimate->WPRObject());
+    EXPECT_EQ(read.clientNumber, QStringLiteral("C0012"));
+    EXPECT_EQ(read.comments.size(), 256);
+    EXPECT_EQ(read.state, 2);
+    ASSERT_EQ(read.versions.size(), 2u);
+    EXPECT_EQ(read.versions.at(1).price, QStringLiteral("48 250,00"));
+    EXPECT_EQ(read.versions.at(kResultVersion).result, 1);
+    EXPECT_TRUE(estimateHasManagementBase(estimate->WPRObject()));
+    clearEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject());
+    EXPECT_FALSE(estimateHasManagementBase(estimate->WPRObject()));
+    EXPECT_TRUE(readEstimateRecord(estimate->WPRObject()).versions.empty());
+}
+
+TEST_F(RecordDialogTest, TheButtonsFollowTheStateAndTheTab)
+{
+    // Per state, per tab: record shown and enabled, update shown and enabled, "<<" and ">>" enabled.
+    struct Buttons
+    {
+        bool record, recordEnabled, update, updateEnabled, stepping;
+        bool operator==(const Buttons &) const = default;
+    };
+    const struct
+    {
+        int state;
+        int firstTab;
+        bool tabsEnabled;
+        Buttons tabs[3];
+    } cases[] = {
+        {0, 0, false, {{true, true, false, false, false}, {}, {}}},
+        {1, 1, true, {{false, false, true, true, false}, {true, true, false, false, true}, {true, true, false, false, false}}},
+        {3, 1, true, {{false, false, true, true, false}, {true, true, false, false, true}, {true, true, false, false, false}}},
+        {9999, 2, true, {{false, false, true, true, false}, {true, false, false, false, true}, {true, false, false, false, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        clearEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject());
+        {
+            reg::ManagementRegister reg(firm);
+            for (const reg::QuotationRow &row : reg.quotations())
+                reg.removeQuotation(row.virtualNumber);
+        }
+        recordIn(c.state);
+        GestionForm form(*estimate);
+        ASSERT_TRUE(form.load()) << bed.prompts().messageTexts().join('|').toStdString();
+        form.show();
+        auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        EXPECT_EQ(tabs->currentIndex(), c.firstTab);
+        EXPECT_EQ(tabs->isTabEnabled(1), c.tabsEnabled);
+        EXPECT_EQ(tabs->isTabEnabled(2), c.tabsEnabled);
+        EXPECT_EQ(form.state(), c.state);
+        for (int tab = 0; tab < 3; ++tab) {
+            if (!tabs->isTabEnabled(tab))
+                continue;
+            SCOPED_TRACE(tab);
+            tabs->setCurrentIndex(tab);
+            auto *record = form.findChild<QAbstractButton *>(QStringLiteral("Record"));
+            auto *update = form.findChild<QAbstractButton *>(QStringLiteral("Update"));
+            auto *previous = form.findChild<QAbstractButton *>(QStringLiteral("Command7"));
+            const Buttons shown{record->isVisible(), record->isVisible() && record->isEnabled(), update->isVisible(),
+                                update->isVisible() && update->isEnabled(), previous->isEnabled()};
+            EXPECT_EQ(shown, c.tabs[tab]);
+        }
+        form.close();
+    }
+}
+
+TEST_F(RecordDialogTest, ARefusedRecordingLeavesTheDialogAndTheRegisterAsTheyWere)
+{
+    recordIn(1);
+    clearEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject());
+    // A new record of the same register that types the number already taken.
+    EstimateRecord record;
+    record.database = firm;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    GestionForm form(*estimate);
+    ASSERT_TRUE(form.load());
+    form.show();
+    auto set = [&form](const char *name, const QString &text) {
+        form.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+    };
+    set("Client6", QStringLiteral("C0099"));
+    set("Client0", QStringLiteral("Autre SARL"));
+    set("Devis2", QStringLiteral("26-0004"));
+    set("Devis0", QStringLiteral("Gymnase"));
+    set("MaskEdBox1", QStringLiteral("20.03.2026"));
+    form.record(false);
+    EXPECT_EQ(form.state(), 0);
+    EXPECT_EQ(form.virtualNumber(), 0);
+    EXPECT_EQ(bed.prompts().messageTexts().value(bed.prompts().messageTexts().size() - 1),
+              QStringLiteral("<4232> ") + firm + QLatin1Char('.'));
+    reg::ManagementRegister reg(firm);
+    EXPECT_FALSE(reg.client(QStringLiteral("C0099")).has_value()) << "the new client went with the refused quotation";
+    EXPECT_EQ(reg.quotations().size(), 1);
+    form.close();
+}
+
+} // namespace
+} // namespace kz

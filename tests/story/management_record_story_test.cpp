@@ -1,0 +1,237 @@
+// The management record of an estimate: a contractor registers the school
+// roofing quotation in the firm's register, records two versions and the won
+// result, and finds everything again after reopening; another estimate cannot
+// take the same quotation number.
+#include "story.h"
+
+#include "common/databases/price_databases.h"
+#include "common/message_table.h"
+#include "common/register/management_register.h"
+#include "estimating/management/record_dialog.h"
+
+#include "platform/db/location.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ManagementRecordStory : public Story
+{
+protected:
+    // The firm's register "Entreprise.kzc" with this year's quotations 1 to
+    // 3 and its numbering: the year, a dash and four digits.
+    QString firmRegister()
+    {
+        const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+        CreateManagementDatabase(path);
+        reg::NumberingSettings numbering;
+        numbering.pattern = QStringLiteral("\\YY\\-");
+        numbering.digits = 4;
+        db::writeBesideFile(db::besideFileLocation(path, QStringLiteral("kz2")), reg::numberingBytes(numbering));
+        reg::ManagementRegister firm(path);
+        for (int n = 1; n <= 3; ++n) {
+            reg::QuotationInput input;
+            input.quotationNumber = number(n);
+            input.clientNumber = QStringLiteral("C0001");
+            input.title = QStringLiteral("Devis %1").arg(n);
+            input.boundDate = QStringLiteral("05.01.2026");
+            firm.recordQuotation(input, {QStringLiteral("C0001"), QStringLiteral("Martin"), {}, {}, {}, {}, {}},
+                                 n == 1 ? reg::ClientWrite::Create : reg::ClientWrite::Keep);
+        }
+        return path;
+    }
+    static QString number(int n)
+    {
+        return QStringLiteral("%1-%2").arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0'));
+    }
+    static QLineEdit &box(QWidget &form, const char *name)
+    {
+        auto *edit = form.findChild<QLineEdit *>(QString::fromLatin1(name));
+        EXPECT_NE(edit, nullptr) << name;
+        return *edit;
+    }
+    static void type(QWidget &form, const char *name, const QString &text)
+    {
+        QLineEdit &edit = box(form, name);
+        edit.setFocus();
+        edit.selectAll();
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(&edit, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    static void showTab(QWidget &form, int tab)
+    {
+        auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        ASSERT_TRUE(tabs->isTabEnabled(tab)) << tab;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+        ASSERT_EQ(tabs->currentIndex(), tab);
+    }
+    static void press(QWidget &form, const char *name)
+    {
+        auto *button = form.findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name << " cannot be clicked";
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QString letter(QWidget &form)
+    {
+        return form.findChild<QLabel *>(QStringLiteral("Label5"))->text();
+    }
+    // Opens the record of the active estimate and does `act` in it.
+    void inRecord(const std::function<void(GestionForm &)> &act)
+    {
+        bool shown = false;
+        inNextModalWindow(
+            [&](QWidget &window) {
+                shown = true;
+                auto &form = dynamic_cast<GestionForm &>(window);
+                act(form);
+                if (form.isVisible())
+                    form.close();
+            },
+            "kz::GestionForm");
+        click("ID_Gestiondesdevis...");
+        EXPECT_TRUE(shown) << m_prompts->messageTexts().join('|').toStdString();
+    }
+};
+
+TEST_F(ManagementRecordStory, TheSchoolQuotationIsRegisteredVersionedWonAndKeptAfterReopening)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+
+    // A new record: the user picks the register and confirms it.
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    const QStringList versionA = {QStringLiteral("48 250,00"), QStringLiteral("51 000,00"), QStringLiteral("Option zinc")};
+    inRecord([&](GestionForm &form) {
+        EXPECT_EQ(form.registerPath(), firm);
+        EXPECT_EQ(box(form, "Devis2").text(), number(4)) << "the first free number is proposed";
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client0", QStringLiteral("Dupont SA"));
+        type(form, "Client1", QStringLiteral("3 rue Haute"));
+        type(form, "Client7", QStringLiteral("69003"));
+        type(form, "Client8", QStringLiteral("Lyon"));
+        type(form, "Client2", QStringLiteral("Dupont"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        type(form, "MaskEdBox3", QStringLiteral("1030"));
+        press(form, "Record");
+        ASSERT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_EQ(form.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->currentIndex(), 1);
+        EXPECT_EQ(letter(form), QStringLiteral("A"));
+        EXPECT_FALSE(box(form, "Devis2").isEnabled()) << "a registered quotation keeps its number";
+
+        // Version A with its zinc variant, then version B.
+        type(form, "PrixVente", versionA[0]);
+        type(form, "Variante1", versionA[1]);
+        type(form, "VarText1", versionA[2]);
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 2) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_EQ(letter(form), QStringLiteral("A")) << "the version just recorded is shown again";
+        press(form, "Command8");
+        EXPECT_EQ(letter(form), QStringLiteral("B"));
+        EXPECT_TRUE(box(form, "PrixVente").text().isEmpty());
+        type(form, "PrixVente", QStringLiteral("47 900,00"));
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 3) << m_prompts->messageTexts().join('|').toStdString();
+
+        // The tender is won at 47 900,00.
+        showTab(form, 2);
+        auto *won = form.findChild<QRadioButton *>(QStringLiteral("Option1_1"));
+        ASSERT_TRUE(won->isEnabled());
+        QTest::mouseClick(won, Qt::LeftButton, {}, QPoint(4, won->height() / 2));
+        ASSERT_TRUE(won->isChecked());
+        type(form, "WinPrice", QStringLiteral("47 900,00"));
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 9999) << m_prompts->messageTexts().join('|').toStdString();
+        press(form, "Close");
+    });
+    const int shownBeforeReopening = int(m_prompts->messageTexts().size());
+
+    saveCloseAndReopen(school);
+    inRecord([&](GestionForm &form) {
+        EXPECT_EQ(form.state(), 9999);
+        EXPECT_EQ(form.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->currentIndex(), 2) << "a closed record shows its result";
+        EXPECT_TRUE(form.findChild<QRadioButton *>(QStringLiteral("Option1_1"))->isChecked());
+        EXPECT_EQ(reg::readPrice(box(form, "WinPrice").text()), 47900.0) << box(form, "WinPrice").text().toStdString();
+        EXPECT_FALSE(form.findChild<QAbstractButton *>(QStringLiteral("Record"))->isEnabled());
+        EXPECT_EQ(box(form, "Client0").text(), QStringLiteral("Dupont SA"));
+        EXPECT_EQ(box(form, "Devis2").text(), number(4));
+        showTab(form, 1);
+        EXPECT_EQ(letter(form), QStringLiteral("B")) << "the last version of a closed record";
+        EXPECT_EQ(reg::readPrice(box(form, "PrixVente").text()), 47900.0);
+        press(form, "Command7");
+        EXPECT_EQ(letter(form), QStringLiteral("A"));
+        EXPECT_EQ(reg::readPrice(box(form, "PrixVente").text()), 48250.0);
+        EXPECT_EQ(reg::readPrice(box(form, "Variante1").text()), 51000.0);
+        EXPECT_EQ(box(form, "VarText1").text(), versionA[2]);
+        EXPECT_FALSE(box(form, "PrixVente").isEnabled()) << "a recorded version is read only";
+        press(form, "Close");
+    });
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), shownBeforeReopening)
+        << m_prompts->messageTexts().mid(shownBeforeReopening).join('|').toStdString();
+
+    // The register holds the quotation, its two versions, the result and the client.
+    {
+        reg::ManagementRegister check(firm);
+        const std::optional<double> quotation = check.findQuotationNumber(number(4));
+        ASSERT_TRUE(quotation.has_value());
+        const std::optional<reg::QuotationRow> row = check.quotation(*quotation);
+        EXPECT_EQ(row->title, QStringLiteral("Réfection toiture école"));
+        EXPECT_EQ(row->clientNumber, QStringLiteral("C0012"));
+        EXPECT_EQ(row->storedState, 9999);
+        const QList<reg::VersionRow> versions = check.versions(*quotation);
+        ASSERT_EQ(versions.size(), 3);
+        EXPECT_EQ(versions[0].price, 48250);
+        EXPECT_EQ(versions[0].variantPrices[0], 51000);
+        EXPECT_EQ(versions[0].variantTexts[0], versionA[2]);
+        EXPECT_EQ(versions[1].price, 47900);
+        EXPECT_EQ(versions[2].versionNumber, 9999);
+        EXPECT_EQ(versions[2].result, 1);
+        EXPECT_EQ(versions[2].price, 47900);
+        const std::optional<reg::ClientRow> client = check.client(QStringLiteral("C0012"));
+        ASSERT_TRUE(client.has_value());
+        EXPECT_EQ(client->company, QStringLiteral("Dupont SA"));
+        EXPECT_EQ(client->address, QStringLiteral("3 rue Haute | 69003 | Lyon"));
+    }
+
+    // Another estimate cannot record the same number.
+    newEstimate(QStringLiteral("Gymnase.DVZ"));
+    ASSERT_EQ(openWindows(), 2);
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        EXPECT_EQ(box(form, "Devis2").text(), number(5));
+        type(form, "Client6", QStringLiteral("C0012"));
+        EXPECT_EQ(box(form, "Client0").text(), QStringLiteral("Dupont SA")) << "the known client fills the frame";
+        type(form, "Devis2", number(4));
+        type(form, "Devis0", QStringLiteral("Réfection du gymnase"));
+        type(form, "MaskEdBox1", QStringLiteral("20032026"));
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 0);
+        EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1),
+                  msg(4232) + QLatin1Char(' ') + firm + QLatin1Char('.'));
+        press(form, "Close");
+    });
+    reg::ManagementRegister check(firm);
+    EXPECT_EQ(check.quotations().size(), 4);
+}
+
+} // namespace
+} // namespace kz
