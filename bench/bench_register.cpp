@@ -1,0 +1,332 @@
+// The firm's register at its expected size: 20,000 quotations with two
+// versions each and 5,000 clients, in a file and (when KZ_BENCH_SERVER names
+// one) on a PostgreSQL server. What the record dialog waits for:
+//   OpenRecord      the register opened and the dialog's content read (lists,
+//                   the quotation's row, its versions, its client)   <= 300 ms
+//   ProposeNumber   the number proposed to a new quotation            <= 30 ms
+//   ClientList      the client list in company order                  <= 150 ms
+//   SearchKey       one key typed in the client list's search box     <= 30 ms
+//   RecordVersion   a version recorded (row, summary, one transaction)
+//                                                       <= 30 ms file, <= 60 ms server
+// Peers: plain SQLite on the same file and plain libpq on the same server
+// database, running the same statements.
+#include "plain_sqlite.h"
+
+#include "common/databases/price_databases.h"
+#include "common/register/management_register.h"
+
+#include "platform/db/database.h"
+#include "platform/db/location.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kQuotations = 20000;
+constexpr int kClients = 5000;
+
+QString benchServer()
+{
+    return qEnvironmentVariable("KZ_BENCH_SERVER");
+}
+
+QString clientNumber(int n)
+{
+    return QStringLiteral("C%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+// Fills a new register directly, in one transaction.
+void fill(const QString &location)
+{
+    try {
+        db::removeDatabase(location);
+    } catch (const db::Error &) {
+    }
+    CreateManagementDatabase(location);
+    reg::NumberingSettings numbering;
+    db::writeBesideFile(db::besideFileLocation(location, QStringLiteral("kz2")), reg::numberingBytes(numbering));
+    { reg::ManagementRegister made(location); } // its recording lock
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(location);
+    db::TransactionGuard transaction(workspace);
+    for (int n = 0; n < kClients; ++n)
+        database.execute(QStringLiteral("INSERT INTO Client ([CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName]) "
+                                        "VALUES (?, ?, ?, ?)"),
+                         {clientNumber(n), QStringLiteral("Entreprise %1").arg(n * 7919 % kClients),
+                          QStringLiteral("%1 rue Haute | 69003 | Lyon").arg(n), QStringLiteral("Monsieur Client%1").arg(n)});
+    double kindNumber = 0;
+    for (const char *kind : {"Toiture", "Façade", "Isolation"})
+        database.execute(QStringLiteral("INSERT INTO ProjectKindTable (ProjectKindNumber, ProjectKindString) VALUES (?, ?)"),
+                         {++kindNumber, QString::fromUtf8(kind)});
+    const int year = QDate::currentDate().year() % 100;
+    for (int n = 1; n <= kQuotations; ++n) {
+        const double key = 46000 + n / 1000.0;
+        database.execute(QStringLiteral("INSERT INTO Quotation ([QUO-ClientNumber], [QUO-QuotationNumber], [QUO-Title], "
+                                        "[QUO-VirtualNumber], [QUO-StoredState], [QUO-EstimatedPrice]) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {clientNumber(n % kClients), QStringLiteral("%1-%2").arg(year - n % 3, 2, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("Devis %1").arg(n), key, 3, 1000.0 + n});
+        for (int v = 1; v <= 2; ++v)
+            database.execute(QStringLiteral("INSERT INTO VersionTable ([VS-VirtualNumber], [VS-VersionNumber], [VS-StdPrice]) "
+                                            "VALUES (?, ?, ?)"),
+                             {key, v, 1000.0 + n + v});
+    }
+    transaction.commit();
+}
+
+QString fileRegister()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString made = dir.path() + QStringLiteral("/Entreprise.kzc");
+        fill(made);
+        return made;
+    }();
+    return path;
+}
+
+QString serverRegister()
+{
+    static const QString location = [] {
+        const QString made = db::databaseLocation(benchServer(), QStringLiteral("kzbench/Entreprise.kzc"));
+        fill(made);
+        return made;
+    }();
+    return location;
+}
+
+bool skipWithoutServer(benchmark::State &state)
+{
+    if (!benchServer().isEmpty())
+        return false;
+    state.SkipWithError("KZ_BENCH_SERVER names no server");
+    return true;
+}
+
+constexpr double kQuotationShown = 46000 + 12345 / 1000.0;
+
+// --- The register -------------------------------------------------------------------------
+
+void openRecord(benchmark::State &state, const QString &location)
+{
+    for (auto _ : state) {
+        reg::ManagementRegister opened(location);
+        benchmark::DoNotOptimize(opened.baseLocked());
+        benchmark::DoNotOptimize(opened.canManageCustomers());
+        benchmark::DoNotOptimize(opened.listNames());
+        for (reg::LookupList list : {reg::LookupList::ProjectKinds, reg::LookupList::WhoQuote, reg::LookupList::WhoManage})
+            benchmark::DoNotOptimize(opened.listEntries(list));
+        const std::optional<reg::QuotationRow> row = opened.quotation(kQuotationShown);
+        benchmark::DoNotOptimize(opened.versions(kQuotationShown));
+        benchmark::DoNotOptimize(opened.client(row->clientNumber));
+    }
+}
+
+void proposeNumber(benchmark::State &state, const QString &location)
+{
+    reg::ManagementRegister opened(location);
+    const reg::NumberingSettings numbering = *opened.numbering();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opened.proposeQuotationNumber(numbering, QDate::currentDate(), QStringLiteral("bench")));
+}
+
+void clientList(benchmark::State &state, const QString &location)
+{
+    reg::ManagementRegister opened(location);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opened.clients(reg::ClientOrder::Company));
+}
+
+void searchKey(benchmark::State &state, const QString &location)
+{
+    reg::ManagementRegister opened(location);
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opened.findClient(reg::ClientOrder::Company, QStringLiteral("Entreprise %1").arg(++n % 500)));
+}
+
+void recordVersion(benchmark::State &state, const QString &location)
+{
+    reg::ManagementRegister opened(location);
+    int n = 0;
+    for (auto _ : state) {
+        reg::VersionInput input;
+        input.virtualNumber = 46000 + (1 + n / 600) / 1000.0;
+        input.versionNumber = 3 + n % 600;
+        input.price = QStringLiteral("47 900,00");
+        input.date = QStringLiteral("16.12.2026");
+        input.currency = QStringLiteral("EUR");
+        opened.recordVersion(input);
+        ++n;
+    }
+}
+
+void BM_File_OpenRecord(benchmark::State &state) { openRecord(state, fileRegister()); }
+void BM_File_ProposeNumber(benchmark::State &state) { proposeNumber(state, fileRegister()); }
+void BM_File_ClientList(benchmark::State &state) { clientList(state, fileRegister()); }
+void BM_File_SearchKey(benchmark::State &state) { searchKey(state, fileRegister()); }
+void BM_File_RecordVersion(benchmark::State &state) { recordVersion(state, fileRegister()); }
+
+void BM_Server_OpenRecord(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        openRecord(state, serverRegister());
+}
+void BM_Server_ProposeNumber(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        proposeNumber(state, serverRegister());
+}
+void BM_Server_ClientList(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        clientList(state, serverRegister());
+}
+void BM_Server_SearchKey(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        searchKey(state, serverRegister());
+}
+void BM_Server_RecordVersion(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        recordVersion(state, serverRegister());
+}
+
+// --- Plain SQLite on the same file ------------------------------------------------------------
+
+void BM_PlainSqlite_ProposeNumber(benchmark::State &state)
+{
+    plainsqlite::Plain plain(fileRegister());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows("SELECT \"QUO-QuotationNumber\" FROM Quotation"));
+}
+
+void BM_PlainSqlite_ClientList(benchmark::State &state)
+{
+    plainsqlite::Plain plain(fileRegister());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows("SELECT \"CLI-Number\", \"CLI-Company\", \"CLI-Address\", \"CLI-ContactName\", "
+                                            "\"CLI-Telephone\", \"CLI-TeleFax\", \"CLI-Email\" FROM Client WHERE \"CLI-Number\" <> '' "
+                                            "ORDER BY \"CLI-Company\", \"CLI-Number\""));
+}
+
+void BM_PlainSqlite_RecordVersion(benchmark::State &state)
+{
+    plainsqlite::Plain plain(fileRegister(), SQLITE_OPEN_READWRITE);
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray key = QByteArray::number(46000 + (1 + n / 600) / 1000.0, 'f', 6);
+        const QByteArray version = QByteArray::number(3 + n % 600);
+        plain.rows("BEGIN");
+        plain.rows("UPDATE RecordingLock SET Recordings = Recordings + 1");
+        plain.rows("SELECT * FROM Quotation WHERE \"QUO-VirtualNumber\" = ?", {key});
+        plain.rows("DELETE FROM VersionTable WHERE \"VS-VirtualNumber\" = ? AND \"VS-VersionNumber\" = ?", {key, version});
+        plain.rows("INSERT INTO VersionTable (\"VS-VirtualNumber\", \"VS-VersionNumber\", \"VS-StdPrice\") VALUES (?, ?, 47900)",
+                   {key, version});
+        plain.rows("UPDATE Quotation SET \"QUO-StoredState\" = ?, \"QUO-LastAmount\" = 47900 WHERE \"QUO-VirtualNumber\" = ?",
+                   {version, key});
+        plain.rows("COMMIT");
+        ++n;
+    }
+}
+
+// --- Plain libpq on the same server database ----------------------------------------------------
+
+PGconn *plainServer()
+{
+    static PGconn *conn = [] {
+        serverRegister();
+        const QByteArray server = benchServer().toUtf8(), database = QByteArrayLiteral("kzbench/Entreprise.kzc");
+        const char *keywords[] = {"dbname", "dbname", nullptr};
+        const char *values[] = {server.constData(), database.constData(), nullptr};
+        return PQconnectdbParams(keywords, values, 1);
+    }();
+    return conn;
+}
+
+void plainQuery(benchmark::State &state, const char *sql)
+{
+    PGresult *result = PQexec(plainServer(), sql);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
+        state.SkipWithError(PQresultErrorMessage(result));
+    for (int r = 0; r < PQntuples(result); ++r)
+        for (int c = 0; c < PQnfields(result); ++c)
+            benchmark::DoNotOptimize(PQgetvalue(result, r, c));
+    PQclear(result);
+}
+
+void BM_PlainLibpq_ProposeNumber(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    for (auto _ : state)
+        plainQuery(state, "SELECT \"quo-quotationnumber\" FROM quotation");
+}
+
+void BM_PlainLibpq_ClientList(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    for (auto _ : state)
+        plainQuery(state, "SELECT \"cli-number\", \"cli-company\", \"cli-address\", \"cli-contactname\", \"cli-telephone\", "
+                          "\"cli-telefax\", \"cli-email\" FROM client WHERE \"cli-number\" <> '' ORDER BY \"cli-company\", \"cli-number\"");
+}
+
+void BM_PlainLibpq_RecordVersion(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray key = QByteArray::number(46000 + (1 + n / 600) / 1000.0, 'f', 6);
+        const QByteArray version = QByteArray::number(3 + n % 600);
+        plainQuery(state, "BEGIN ISOLATION LEVEL REPEATABLE READ");
+        plainQuery(state, "UPDATE recordinglock SET recordings = recordings + 1");
+        plainQuery(state, QByteArray("SELECT * FROM quotation WHERE \"quo-virtualnumber\" = " + key).constData());
+        plainQuery(state, QByteArray("DELETE FROM versiontable WHERE \"vs-virtualnumber\" = " + key + " AND \"vs-versionnumber\" = " + version)
+                              .constData());
+        plainQuery(state, QByteArray("INSERT INTO versiontable (\"vs-virtualnumber\", \"vs-versionnumber\", \"vs-stdprice\") VALUES (" + key +
+                                     ", " + version + ", 47900)")
+                              .constData());
+        plainQuery(state, QByteArray("UPDATE quotation SET \"quo-storedstate\" = " + version +
+                                     ", \"quo-lastamount\" = 47900 WHERE \"quo-virtualnumber\" = " + key)
+                              .constData());
+        plainQuery(state, "COMMIT");
+        ++n;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_File_OpenRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ProposeNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_ProposeNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ClientList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_ClientList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_SearchKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_RecordVersion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_RecordVersion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_OpenRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ProposeNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_ProposeNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ClientList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_ClientList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_SearchKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_RecordVersion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_RecordVersion)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
