@@ -678,6 +678,17 @@ void ManagementRegister::recordResult(const ResultInput &input, const QList<Exte
     }
 }
 
+void ManagementRegister::writeDelayedDate(double virtualNumber, const QString &date, const QString &time)
+{
+    const double delayed = dateAndTime(date, time, kDelayedDateInvalid, Field::DelayedDate);
+    db::TransactionGuard transaction(*m_workspace);
+    if (m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-DelayedDate] = ? WHERE [QUO-VirtualNumber] = ?"),
+                           {delayed, virtualNumber})
+        == 0)
+        throw Refusal(kQuotationMissing, Field::DelayedDate, m_location);
+    transaction.commit();
+}
+
 void ManagementRegister::writeExtendedValues(double virtualNumber, const QList<ExtendedValue> &extended)
 {
     if (extended.isEmpty())

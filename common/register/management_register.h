@@ -229,6 +229,9 @@ public:
     void recordVersion(const VersionInput &input, const QList<ExtendedValue> &extended = {});
     // Records the result (row 9999, summary, state 9999).
     void recordResult(const ResultInput &input, const QList<ExtendedValue> &extended = {});
+    // Writes the delayed date and time typed for a quotation (4187 when
+    // impossible, 9203 when its row is gone).
+    void writeDelayedDate(double virtualNumber, const QString &date, const QString &time);
     // Writes only the extended values of a quotation.
     void writeExtendedValues(double virtualNumber, const QList<ExtendedValue> &extended);
     // Deletes a quotation and its versions in one transaction.

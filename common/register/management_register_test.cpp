@@ -231,6 +231,39 @@ TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAs
     EXPECT_EQ(dateText(versions[2].date), QStringLiteral("16.12.2026"));
 }
 
+TEST_P(RegisterTest, ADelayedDateIsWrittenAloneOrRefused)
+{
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create);
+    const struct
+    {
+        const char *date, *time;
+        int refusal;
+        const char *stored; // dd.mm.yyyy hh:nn, or "" for none
+    } cases[] = {
+        {"20.03.2026", "08:45", 0, "20.03.2026 08:45"},
+        {"31.02.2026", "08:45", 4187, "20.03.2026 08:45"},
+        {"21.03.2026", "24:00", 4187, "20.03.2026 08:45"},
+        {kEmptyDateMask, kEmptyTimeMask, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        try {
+            m_register->writeDelayedDate(quotation, QString::fromLatin1(c.date), QString::fromLatin1(c.time));
+            EXPECT_EQ(c.refusal, 0);
+        } catch (const Refusal &refusal) {
+            EXPECT_EQ(refusal.message(), c.refusal);
+        }
+        const double delayed = m_register->quotation(quotation)->delayedDate;
+        EXPECT_EQ(delayed == 0 ? QString() : dateText(delayed) + QLatin1Char(' ') + timeText(delayed), QString::fromLatin1(c.stored));
+    }
+    try {
+        m_register->writeDelayedDate(quotation + 1, QStringLiteral("20.03.2026"), QString());
+        ADD_FAILURE() << "a missing quotation was written";
+    } catch (const Refusal &refusal) {
+        EXPECT_EQ(refusal.message(), 9203);
+    }
+}
+
 TEST_P(RegisterTest, ExtendedValuesReachTheRowOnItsFirstRecording)
 {
     // A register laid out by the management program: the extended columns

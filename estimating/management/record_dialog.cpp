@@ -173,7 +173,12 @@ void GestionForm::build()
     m_copyQuotation = pushButton(quotationFrame, 9270, QStringLiteral("Command3"));
     int q = 0;
     auto put = [&](int label, QWidget *first, QWidget *second = nullptr) {
-        quotationGrid->addWidget(new QLabel(label ? msg(label) : QString(), quotationFrame), q, 0);
+        auto *caption = new QLabel(label ? msg(label) : QString(), quotationFrame);
+        if (label == 9269)
+            m_listLabels[0] = caption;
+        else if (label == 9268)
+            m_listLabels[1] = caption;
+        quotationGrid->addWidget(caption, q, 0);
         quotationGrid->addWidget(first, q, 1);
         if (second)
             quotationGrid->addWidget(second, q, 2);
@@ -217,7 +222,8 @@ void GestionForm::build()
     m_whoQuote->setObjectName(QStringLiteral("WhoQuote"));
     m_whoQuote->setEditable(true);
     m_addWhoQuote = pushButton(page1, 9253, QStringLiteral("Command5"));
-    versionGrid->addWidget(new QLabel(msg(9267), page1), 6, 0);
+    m_listLabels[2] = new QLabel(msg(9267), page1);
+    versionGrid->addWidget(m_listLabels[2], 6, 0);
     versionGrid->addWidget(m_whoQuote, 6, 1);
     versionGrid->addWidget(m_addWhoQuote, 6, 2);
     m_emissionDate = maskedEdit(page1, QStringLiteral("DateEmission"), kDateMask);
@@ -288,6 +294,8 @@ void GestionForm::build()
     connect(m_addWhoQuote, &QPushButton::clicked, this, [this] { addListEntry(reg::LookupList::WhoQuote); });
     connect(m_tabs, &QTabWidget::currentChanged, this, &GestionForm::tabChosen);
     connect(m_client[6], &QLineEdit::textEdited, this, &GestionForm::clientNumberTyped);
+    for (QLineEdit *edit : {m_delayedDate, m_delayedTime})
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_delayChanged = true; });
     // Numbers are kept in capitals.
     for (QLineEdit *edit : {m_client[6], m_number, m_client[3], m_client[4]})
         connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
@@ -427,9 +435,12 @@ bool GestionForm::openRegister()
         m_register = std::make_unique<reg::ManagementRegister>(m_path);
         m_baseLocked = m_register->baseLocked();
         m_canManageCustomers = m_register->canManageCustomers();
+        // The register's own names of its lists: quoter, manager, project kind.
         const QStringList names = m_register->listNames();
-        if (!names.value(0).isEmpty())
-            m_addWhoQuote->setToolTip(names.value(0));
+        const int labelOfName[] = {2, 1, 0};
+        for (int i = 0; i < 3; ++i)
+            if (!names.value(i).isEmpty())
+                m_listLabels[labelOfName[i]]->setText(names.value(i));
         fillLists();
     } catch (const db::Error &error) {
         m_register.reset();
@@ -848,6 +859,18 @@ void GestionForm::storeRecordInEstimate()
         showMessage(msg(3268) + QLatin1Char(' ') + EstimateWindows[CurrentWindowIndex].WindowFilePath + QStringLiteral("\n\n") +
                         error.description(),
                     MessageIcon::Critical);
+        return;
+    }
+    // The estimate holds everything first; then a changed delayed date goes
+    // into the register, where a failure is reported.
+    if (m_delayChanged && !m_withoutBase && m_register && m_state > 0) {
+        try {
+            m_register->writeDelayedDate(m_virtualNumber, m_delayedDate->displayText(), m_delayedTime->displayText());
+        } catch (const reg::Refusal &refusal) {
+            refused(refusal);
+        } catch (const db::Error &error) {
+            showRegisterError(m_path, error.description());
+        }
     }
 }
 

@@ -103,6 +103,7 @@ private:
     bool m_canManageCustomers = true;
     bool m_closed = false;
     bool m_filling = false;
+    bool m_delayChanged = false; // the delayed date was edited: every store writes it into the register
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_pathLabel = nullptr;
@@ -116,6 +117,7 @@ private:
     QPushButton *m_chooseClient = nullptr, *m_copyQuotation = nullptr;
     QPushButton *m_addProjectKind = nullptr, *m_addWhoManage = nullptr, *m_addWhoQuote = nullptr;
     QLabel *m_letter = nullptr;
+    QLabel *m_listLabels[3] = {}; // project kind, manager, quoter: named by the register
     QLineEdit *m_price = nullptr, *m_variantPrice[4] = {}, *m_variantText[4] = {};
     QLineEdit *m_emissionDate = nullptr, *m_emissionTime = nullptr, *m_chrono = nullptr;
     QPlainTextEdit *m_versionComments = nullptr, *m_lastComments = nullptr;

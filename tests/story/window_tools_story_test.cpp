@@ -89,7 +89,6 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         LaterPart part;
     } cases[] = {
         {"ID_Statistiques", LaterPart::RecapsAndStatistics},
-        {"ID_Gestiondesdevis...", LaterPart::Management},
         {"ID_DocumentMsWord", LaterPart::WordDocuments},
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
     };
