@@ -7,16 +7,24 @@
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/register/management_register.h"
+#include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/management/record_dialog.h"
+#include "estimating/management/register_dialogs.h"
+#include "common/settings_file.h"
 
 #include "platform/db/location.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 namespace kz {
@@ -82,6 +90,13 @@ protected:
         ASSERT_NE(button, nullptr) << name;
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name << " cannot be clicked";
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void clickOnHeading(QWidget &list, int column)
+    {
+        auto *grid = list.findChild<QTableWidget *>(QStringLiteral("TDBGrid1"));
+        QHeaderView *header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
     }
     static QString letter(QWidget &form)
     {
@@ -231,6 +246,105 @@ TEST_F(ManagementRecordStory, TheSchoolQuotationIsRegisteredVersionedWonAndKeptA
     });
     reg::ManagementRegister check(firm);
     EXPECT_EQ(check.quotations().size(), 4);
+}
+
+TEST_F(ManagementRecordStory, AMovedRegisterIsFoundAgainAndTheEstimateCanBeDetachedFromItsRecord)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client0", QStringLiteral("Dupont SA"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    });
+
+    // The firm moves its register to an archive folder.
+    ASSERT_TRUE(QDir().mkpath(dataFile(QStringLiteral("Archives"))));
+    const QString moved = dataFile(QStringLiteral("Archives/Entreprise.kzc"));
+    ASSERT_TRUE(QFile::rename(firm, moved));
+    bool asked = false;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            asked = true;
+            EXPECT_EQ(dynamic_cast<NoBaseFound &>(window).path(), firm) << "the missing register is named";
+            m_prompts->queueFile(moved);
+            clickButton(window, "AnswerLOOKAHEAD");
+        },
+        "kz::NoBaseFound");
+    inRecord([&](GestionForm &form) {
+        EXPECT_EQ(form.registerPath(), moved);
+        EXPECT_EQ(form.state(), 1);
+        EXPECT_EQ(box(form, "Devis2").text(), number(4));
+    });
+    EXPECT_TRUE(asked);
+
+    // Detaching: two confirmations, then the estimate forgets its record;
+    // the register keeps the quotation.
+    const int before = int(m_prompts->messageTexts().size());
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Réinitialiserlagestion");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), before + 2);
+    EXPECT_TRUE(m_prompts->messageTexts().value(before).startsWith(msg(1109)));
+    EXPECT_TRUE(m_prompts->messageTexts().value(before + 1).startsWith(msg(1703)));
+    saveCloseAndReopen(school);
+    click("ID_Réinitialiserlagestion");
+    EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(4085))
+        << "a detached estimate has nothing to detach";
+    reg::ManagementRegister check(moved);
+    EXPECT_TRUE(check.findQuotationNumber(number(4)).has_value());
+}
+
+TEST_F(ManagementRecordStory, ANewEstimateOpensItsRecordWhereTheClientIsChosenFromTheList)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    {
+        reg::ManagementRegister firmRegister(firm);
+        firmRegister.saveClient({QStringLiteral("C0012"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute | 69003 | Lyon"),
+                                 QStringLiteral("Madame Dupont"), QStringLiteral("04 78 00 00 00"), {}, {}});
+    }
+    // The settings name the register and open the record of every new estimate.
+    Settings.ManagementDatabasePath = firm;
+    Settings.defaultUsesManagementDatabase = true;
+    bool chosen = false, shown = false;
+    inNextModalWindow([&](QWidget &window) {
+        shown = true;
+        auto &form = dynamic_cast<GestionForm &>(window);
+        EXPECT_EQ(form.registerPath(), firm) << "the register of the settings, without a question";
+        inNextModalWindow(
+            [&](QWidget &window) {
+                auto &list = dynamic_cast<ClientList &>(window);
+                EXPECT_EQ(list.rowCount(), 2);
+                clickOnHeading(list, 1);
+                auto *search = list.findChild<QLineEdit *>(QStringLiteral("Text1"));
+                search->clear();
+                search->setFocus();
+                QTest::keyClicks(search, QStringLiteral("dup"));
+                auto *grid = list.findChild<QTableWidget *>(QStringLiteral("TDBGrid1"));
+                EXPECT_EQ(grid->item(grid->currentRow(), 1)->text(), QStringLiteral("Dupont SA"));
+                chosen = true;
+                press(list, "Choose");
+            },
+            "kz::ClientList");
+        press(form, "Command2");
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(box(form, "Client6").text(), QStringLiteral("C0012"));
+        EXPECT_EQ(box(form, "Client8").text(), QStringLiteral("Lyon"));
+        EXPECT_EQ(box(form, "Client2").text(), QStringLiteral("Dupont"));
+        EXPECT_EQ(form.findChild<QComboBox *>(QStringLiteral("Sex"))->currentText(), msg(4549));
+        press(form, "Close");
+    }, "kz::GestionForm");
+    newEstimate(QStringLiteral("Ecole.DVZ"));
+    EXPECT_TRUE(shown) << "the new estimate opened its record";
+    Settings.defaultUsesManagementDatabase = false;
+    Settings.ManagementDatabasePath.clear();
 }
 
 } // namespace
