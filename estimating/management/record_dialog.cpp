@@ -377,7 +377,14 @@ bool GestionForm::load()
         return true;
     }
     DialogAnswer = m_path;
-    NoEstimate missing(*m_register, m_title->text(), [this](const QString &number) { m_number->setText(number); }, this);
+    bool numberTaken = false;
+    NoEstimate missing(
+        *m_register, m_title->text(),
+        [this, &numberTaken](const QString &number) {
+            m_number->setText(number);
+            numberTaken = true;
+        },
+        this);
     missing.exec();
     const QString answer = DialogAnswer;
     DialogAnswer.clear();
@@ -397,12 +404,14 @@ bool GestionForm::load()
     } else if (answer != QLatin1String("APPENDQUOTE")) {
         return false;
     }
-    // The record becomes a new quotation of this register.
+    // The record becomes a new quotation of this register, under the number
+    // of the quotation it replaced when the user took it.
     m_state = 0;
     m_virtualNumber = 0;
     m_lastRevision = 0;
     chooseTabByState();
-    proposeNumber();
+    if (!numberTaken)
+        proposeNumber();
     return true;
 }
 

@@ -347,5 +347,76 @@ TEST_F(ManagementRecordStory, ANewEstimateOpensItsRecordWhereTheClientIsChosenFr
     Settings.ManagementDatabasePath.clear();
 }
 
+TEST_F(ManagementRecordStory, AClientWithOtherDetailsIsUpdatedAndALostRecordReplacesARegisteredQuotation)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    {
+        reg::ManagementRegister firmRegister(firm);
+        firmRegister.saveClient({QStringLiteral("C0012"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute | 69003 | Lyon"),
+                                 QStringLiteral("Monsieur Dupont"), QStringLiteral("04 78 00 00 00"), {}, {}});
+    }
+    newEstimate(QStringLiteral("Ecole.DVZ"));
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client3", QStringLiteral("04 72 11 22 33"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        // The register knows C0012 with another telephone: the user updates it.
+        bool asked = false;
+        inNextModalWindow(
+            [&](QWidget &question) {
+                asked = true;
+                press(question, "UpdateDatabase");
+            },
+            "kz::ExistingCustomer");
+        press(form, "Record");
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(form.state(), 0) << "the user sees the register's client before recording";
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    });
+    {
+        reg::ManagementRegister check(firm);
+        EXPECT_EQ(check.client(QStringLiteral("C0012"))->telephone, QStringLiteral("04 72 11 22 33"));
+    }
+
+    // The firm starts its register again: the school's record is not in it.
+    ASSERT_TRUE(QFile::remove(firm));
+    firmRegister();
+    bool replaced = false;
+    inNextModalWindow(
+        [&](QWidget &missing) {
+            inNextModalWindow(
+                [&](QWidget &list) {
+                    auto *grid = list.findChild<QTableWidget *>(QStringLiteral("TDBGrid1"));
+                    for (int row = 0; row < grid->rowCount(); ++row)
+                        if (grid->item(row, 0)->text() == number(2))
+                            grid->setCurrentCell(row, 0);
+                    m_prompts->queueAnswer(MessageAnswer::Yes); // replace it
+                    m_prompts->queueAnswer(MessageAnswer::Yes); // and take its number
+                    replaced = true;
+                    press(list, "Choose");
+                },
+                "kz::QuotationsList");
+            press(missing, "ReplaceQuote");
+        },
+        "kz::NoEstimate");
+    inRecord([&](GestionForm &form) {
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(form.state(), 0);
+        EXPECT_EQ(box(form, "Devis2").text(), number(2)) << "the replaced quotation's number";
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    });
+    reg::ManagementRegister check(firm);
+    EXPECT_EQ(check.quotations().size(), 3);
+    const std::optional<double> school = check.findQuotationNumber(number(2));
+    ASSERT_TRUE(school.has_value());
+    EXPECT_EQ(check.quotation(*school)->title, QStringLiteral("Réfection toiture école"));
+}
+
 } // namespace
 } // namespace kz
