@@ -11,6 +11,7 @@
 // any other addition goes to its place.
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -103,20 +104,29 @@ public:
             m_entries[std::size_t(at) + k].first = first + int(k);
     }
 
-    // The entries as a map, and back: for the rare edits (rows inserted or
-    // deleted) that the engine writes once for every keyed container.
-    template <typename Map>
-    Map toMap() const
+    // Rows inserted, deleted or moved: the entries of lines `first` to
+    // `last` take the line `moved` gives (an optional<int>; nothing drops
+    // the entry), in place, the entries outside the span staying as they
+    // are. `moved` must keep the span's entries inside it and, unless
+    // `reorder`, in their order (an insertion or a deletion does; a move
+    // reorders them).
+    template <typename Moved>
+    void remap(int first, int last, Moved moved, bool reorder)
     {
-        Map map;
-        for (const value_type &entry : m_entries)
-            map.emplace_hint(map.end(), entry.first, entry.second);
-        return map;
-    }
-    template <typename Map>
-    void assignFrom(const Map &map)
-    {
-        m_entries.assign(map.begin(), map.end());
+        const iterator from = lower_bound(first);
+        const iterator to = last == std::numeric_limits<int>::max()
+                                ? end()
+                                : std::lower_bound(from, end(), last + 1,
+                                                   [](const value_type &entry, int key) { return entry.first < key; });
+        iterator out = from;
+        for (iterator it = from; it != to; ++it)
+            if (const auto line = moved(it->first)) {
+                *out = value_type(*line, it->second);
+                ++out;
+            }
+        if (reorder)
+            std::sort(from, out, [](const value_type &a, const value_type &b) { return a.first < b.first; });
+        m_entries.erase(out, to);
     }
 
     bool operator==(const LineSizes &) const = default;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -486,12 +487,10 @@ struct ShiftApplier
         if (!wholeLines)
             return;
         if (shift.rows) {
-            {
-                // Shifted as a map: the walk below erases and inserts entry by entry.
-                auto heights = sheet.rowHeights.toMap<std::map<int, double>>();
-                shiftKeys(heights);
-                sheet.rowHeights.assignFrom(heights);
-            }
+            // Every row of a built sheet has its height: they move where
+            // they are, in their sorted array.
+            sheet.rowHeights.remap(shift.firstChanged(), shift.move ? shift.movedLast() : std::numeric_limits<int>::max(),
+                                   [this](int row) { return movedPosition(row, shift); }, shift.move);
             shiftKeys(sheet.rowHeadings);
             shiftKeys(sheet.rowFormats);
             shiftKeys(sheet.hiddenRows);
