@@ -33,6 +33,10 @@
 // - BM_UndoMinuteLineEdit: a description typed into the middle line of a
 //   500-line minute, the cursor moved away, then the undo tool until the
 //   line, the cursor and the rows shown are as they were at the edit.
+// BM_OpenEstimate, BM_CostCalculation, BM_SellingPrices, BM_TypePriceRollUp,
+// BM_SaveEstimate, BM_DeleteTask and BM_PasteTask also run on the same
+// estimate at 20,000 tasks (its root fanning out to 16 sub-tasks), to see
+// how each grows with the estimate: their argument is the number of tasks.
 // Each benchmark reports the peak resident memory of the process during its
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
@@ -96,7 +100,8 @@ void report(benchmark::State &state, const QString &archive)
     state.counters["archive_KB"] = double(QFileInfo(archive).size()) / 1024;
 }
 
-// The leaves' cost total of the workload (the sum of quantity times cost).
+// The leaves' cost total of estimate-5000 as its description gives it (the sum of
+// quantity times cost): the generator is checked against it.
 constexpr double kLeafCostTotal = 110483661.7286;
 
 // The leaf row nearest the middle of the tree sheet.
@@ -119,7 +124,7 @@ void BM_OpenEstimate(benchmark::State &state)
     QString archive;
     for (auto _ : state) {
         state.PauseTiming();
-        archive = suite.freshArchive();
+        archive = suite.freshArchive(int(state.range(0)));
         state.ResumeTiming();
         Poste *window = suite.open(archive);
         state.PauseTiming();
@@ -134,7 +139,7 @@ void BM_OpenEstimate(benchmark::State &state)
     }
     report(state, archive);
 }
-BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenEstimate)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same 5,000 tasks written in the oldest layout an estimate can have
 // (before its minutes had lines 0 and 1), opened: the conversion to the
@@ -202,9 +207,15 @@ void runCalculation(benchmark::State &state, const char *tool)
     resetPeakResident();
     QString archive;
     double root = 0, bill = 0;
+    const int tasks = int(state.range(0));
+    const double leafTotal = leafCostTotal(tasks);
+    if (tasks == kTaskCount && std::abs(leafTotal - kLeafCostTotal) > 0.005) {
+        state.SkipWithError("the workload's generator does not give the leaves' cost total");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        archive = suite.freshArchive();
+        archive = suite.freshArchive(tasks);
         Poste *window = suite.open(archive);
         if (!window) {
             state.SkipWithError("the estimate did not open");
@@ -216,9 +227,9 @@ void runCalculation(benchmark::State &state, const char *tool)
         root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         bill = billGrandTotal(book);
         state.PauseTiming();
-        if (std::abs(root - kLeafCostTotal) > 0.005) {
+        if (std::abs(root - leafTotal) > 0.005) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
-                                    .arg(root, 0, 'f', 4).arg(kLeafCostTotal, 0, 'f', 4).toUtf8().constData());
+                                    .arg(root, 0, 'f', 4).arg(leafTotal, 0, 'f', 4).toUtf8().constData());
             break;
         }
         suite.close();
@@ -233,20 +244,20 @@ void BM_CostCalculation(benchmark::State &state)
 {
     runCalculation(state, "ID_SommePR");
 }
-BENCHMARK(BM_CostCalculation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CostCalculation)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SellingPrices(benchmark::State &state)
 {
     runCalculation(state, "ID_SommePV");
 }
-BENCHMARK(BM_SellingPrices)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SellingPrices)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TypePriceRollUp(benchmark::State &state)
 {
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    Poste *window = suite.openFresh(state, archive, int(state.range(0)));
     if (!window)
         return;
     sheet::Workbook &book = window->estimate().quotation();
@@ -281,14 +292,14 @@ void BM_TypePriceRollUp(benchmark::State &state)
     report(state, archive);
     suite.close();
 }
-BENCHMARK(BM_TypePriceRollUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypePriceRollUp)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SaveEstimate(benchmark::State &state)
 {
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    Poste *window = suite.openFresh(state, archive, int(state.range(0)));
     if (!window)
         return;
     for (auto _ : state) {
@@ -300,7 +311,7 @@ void BM_SaveEstimate(benchmark::State &state)
     report(state, archive);
     suite.close();
 }
-BENCHMARK(BM_SaveEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveEstimate)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReopenSaved(benchmark::State &state)
 {
@@ -389,7 +400,7 @@ void BM_DeleteTask(benchmark::State &state)
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    Poste *window = suite.openFresh(state, archive, int(state.range(0)));
     if (!window)
         return;
     sheet::Workbook &book = window->estimate().quotation();
@@ -421,14 +432,14 @@ void BM_DeleteTask(benchmark::State &state)
     report(state, archive);
     suite.close();
 }
-BENCHMARK(BM_DeleteTask)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeleteTask)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PasteTask(benchmark::State &state)
 {
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    Poste *window = suite.openFresh(state, archive, int(state.range(0)));
     if (!window)
         return;
     sheet::Workbook &book = window->estimate().quotation();
@@ -461,7 +472,7 @@ void BM_PasteTask(benchmark::State &state)
     report(state, archive);
     suite.close();
 }
-BENCHMARK(BM_PasteTask)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasteTask)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The last task row of the bill, above its grand total.
 int lastTaskBillRow(const sheet::Workbook &book)

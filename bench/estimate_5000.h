@@ -31,7 +31,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,24 @@ constexpr int kTaskCount = 5000;
 constexpr int kChildrenPerLevel[] = {4, 5, 5, 5, 9}; // levels 1 to 5
 constexpr int kLeafLevel = 6;
 const char *const kUnits[] = {"u", "m", "m2", "m3", "kg", "h", "ens"};
+
+// The size of a workload: how many tasks, and how many sub-tasks a task of
+// each level above the leaves has. The same estimate at 20,000 tasks (to
+// see how a figure grows) has its root fan out to 16 sub-tasks instead of 4.
+struct Workload
+{
+    int tasks = kTaskCount;
+    int children[5] = {4, 5, 5, 5, 9};
+};
+
+inline Workload workloadOf(int tasks)
+{
+    Workload workload;
+    workload.tasks = tasks;
+    // The root's sub-tasks, each with its 1 + 5 + 25 + 125 + 1,125 tasks.
+    workload.children[0] = std::max(4, (tasks - 1 + 1280) / 1281);
+    return workload;
+}
 
 // The generator of the workloads: a 64-bit linear congruential sequence.
 struct Draws
@@ -60,9 +80,10 @@ struct Task
     double quantity = 1, cost = 0;
 };
 
-void addSubtree(std::vector<Task> &tasks, Draws &draws, const QString &code, int level)
+void addSubtree(std::vector<Task> &tasks, Draws &draws, const QString &code, int level,
+                const Workload &workload = Workload())
 {
-    if (int(tasks.size()) >= kTaskCount)
+    if (int(tasks.size()) >= workload.tasks)
         return;
     Task task;
     task.code = code;
@@ -77,16 +98,33 @@ void addSubtree(std::vector<Task> &tasks, Draws &draws, const QString &code, int
     }
     task.label = QStringLiteral("L%1.%2").arg(level).arg(task.position);
     tasks.push_back(task);
-    for (int ordinal = 1; ordinal <= kChildrenPerLevel[level - 1]; ++ordinal)
-        addSubtree(tasks, draws, childTaskCode(code, ordinal), level + 1);
+    for (int ordinal = 1; ordinal <= workload.children[level - 1]; ++ordinal)
+        addSubtree(tasks, draws, childTaskCode(code, ordinal), level + 1, workload);
 }
 
-// The estimate database "estimate-5000", made by the suite's own creation.
-void writeEstimate(const QString &path)
+// The tasks of a workload, in the order of creation.
+inline std::vector<Task> workloadTasks(const Workload &workload)
 {
     std::vector<Task> tasks;
     Draws draws;
-    addSubtree(tasks, draws, kRootTaskCode, 1);
+    addSubtree(tasks, draws, kRootTaskCode, 1, workload);
+    return tasks;
+}
+
+// The leaves' cost total of a workload (the sum of quantity times cost).
+inline double leafCostTotal(int taskCount)
+{
+    double total = 0;
+    for (const Task &task : workloadTasks(workloadOf(taskCount)))
+        total += task.quantity * task.cost;
+    return total;
+}
+
+// The estimate database "estimate-5000" (or the same at another size), made
+// by the suite's own creation.
+void writeEstimate(const QString &path, int taskCount = kTaskCount)
+{
+    const std::vector<Task> tasks = workloadTasks(workloadOf(taskCount));
     CreateEstimateDatabase(path, true, false, false);
     db::Workspace workspace;
     db::Database database = workspace.openDatabase(path);
@@ -161,19 +199,16 @@ public:
                          qPrintable(m_prompts->messageTexts().join(QLatin1Char('|'))));
             throw;
         }
-        m_pristine = m_root.filePath(QStringLiteral("Large.DVZ"));
-        const QString database = m_root.filePath(QStringLiteral("data/Large.DEV"));
-        writeEstimate(database);
-        ZipOrUnzipEstimate(database, m_root.filePath(QStringLiteral("data/Large.DVZ")), ArchiveMode::Beside);
-        QFile::rename(m_root.filePath(QStringLiteral("data/Large.DVZ")), m_pristine);
+        pristine(kTaskCount);
     }
 
-    // A fresh copy of the archive in the data folder, replacing the last one.
-    QString freshArchive()
+    // A fresh copy of the archive (of `tasks` tasks) in the data folder,
+    // replacing the last one.
+    QString freshArchive(int tasks = kTaskCount)
     {
         const QString archive = m_root.filePath(QStringLiteral("data/Large.DVZ"));
         QFile::remove(archive);
-        QFile::copy(m_pristine, archive);
+        QFile::copy(pristine(tasks), archive);
         return archive;
     }
 
@@ -191,9 +226,9 @@ public:
     // benchmark is skipped when it does not open. The archive holds no stored
     // quotation workbook, so its opening rebuilt the window and left every
     // task to recalculate: the calculation runs first, as a user runs it.
-    Poste *openFresh(benchmark::State &state, QString &archive)
+    Poste *openFresh(benchmark::State &state, QString &archive, int tasks = kTaskCount)
     {
-        archive = freshArchive();
+        archive = freshArchive(tasks);
         Poste *window = open(archive);
         if (!window)
             state.SkipWithError("the estimate did not open");
@@ -220,10 +255,28 @@ public:
     ScriptedPrompts &prompts() { return *m_prompts; }
 
 private:
+    // The pristine archive of the workload of `tasks` tasks, made the first
+    // time it is asked for (between two benchmarks: no estimate is open).
+    QString pristine(int tasks)
+    {
+        QString &archive = m_pristine[tasks];
+        if (!archive.isEmpty())
+            return archive;
+        const QString database = m_root.filePath(QStringLiteral("data/Large.DEV"));
+        const QString built = m_root.filePath(QStringLiteral("data/Large.DVZ"));
+        QFile::remove(database);
+        QFile::remove(built);
+        writeEstimate(database, tasks);
+        ZipOrUnzipEstimate(database, built, ArchiveMode::Beside);
+        archive = m_root.filePath(QStringLiteral("Large%1.DVZ").arg(tasks));
+        QFile::rename(built, archive);
+        return archive;
+    }
+
     QTemporaryDir m_root;
     ScopedScriptedPrompts m_prompts;
     std::unique_ptr<ROREV> m_main;
-    QString m_pristine;
+    std::map<int, QString> m_pristine;
 };
 
 // The row of the tree sheet showing the first leaf task (labels "O...").
