@@ -676,6 +676,53 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
         d->indexOfCode.emplace(d->tasks[i].code, i);
 }
 
+namespace {
+
+// The state a roll-up made anew from its tasks has, but for its tasks and
+// the index of their codes.
+void startAnew(RollupModel &model)
+{
+    model.shape = TaskTreeShape::of(model.tasks);
+    model.shares.assign(model.tasks.size(), TaskShare{});
+    model.lastRunComplete = false;
+    model.lastSettings = RollupSettings();
+    model.linkedAtLastRun.clear();
+}
+
+} // namespace
+
+void PriceRollup::eraseTasks(int first, int count)
+{
+    const auto from = d->tasks.begin() + first;
+    for (auto it = from; it != from + count; ++it)
+        d->indexOfCode.erase(it->code);
+    // The codes after the branch keep their entries, one place earlier.
+    for (auto &entry : d->indexOfCode)
+        if (entry.second >= first + count)
+            entry.second -= count;
+    d->tasks.erase(from, from + count);
+    if (!d->kindCosts.empty())
+        d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
+    startAnew(*d);
+}
+
+void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts)
+{
+    const int count = int(added.size());
+    for (auto &entry : d->indexOfCode)
+        if (entry.second >= first)
+            entry.second += count;
+    for (int k = 0; k < count; ++k)
+        d->indexOfCode.emplace(added[size_t(k)].code, first + k);
+    d->tasks.insert(d->tasks.begin() + first, std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+    if (!d->kindCosts.empty()) {
+        addedKindCosts.resize(size_t(count));
+        d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
+    }
+    startAnew(*d);
+}
+
 PriceRollup::~PriceRollup() = default;
 PriceRollup::PriceRollup(PriceRollup &&) noexcept = default;
 PriceRollup &PriceRollup::operator=(PriceRollup &&) noexcept = default;

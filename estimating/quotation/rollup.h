@@ -51,6 +51,13 @@ public:
     PriceRollup &operator=(PriceRollup &&) noexcept;
 
     /* The tasks */
+    // A branch left the tree or came into it: the tasks `first` to
+    // first + count - 1 go, or `added` (with `addedKindCosts` when the
+    // roll-up holds them) come in before `first`. The roll-up is then as
+    // one made anew from its tasks: its next run walks the whole tree.
+    void eraseTasks(int first, int count);
+    void insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts);
+
     int taskCount() const;
     const std::vector<TaskPrices> &tasks() const;
     const TaskPrices &task(int index) const;

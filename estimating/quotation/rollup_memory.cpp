@@ -394,51 +394,82 @@ void RollupMemory::rebuildFromWritten()
         m_indexOfRow.insert(m_written.rowNumbers[index], int(index));
 }
 
+namespace {
+
+// The place of the first task whose code is not before `code`.
+std::vector<TaskPrices>::iterator firstNotBefore(std::vector<TaskPrices>::iterator from,
+                                                 std::vector<TaskPrices>::iterator to, const QString &code)
+{
+    return std::lower_bound(from, to, code, [](const TaskPrices &task, const QString &wanted) {
+        return text::compareText(task.code, wanted) < 0;
+    });
+}
+
+} // namespace
+
+void RollupMemory::followWritten()
+{
+    // Without the kind costs, which the roll-up holds without a way in, the
+    // roll-up takes the records in place: after the change it holds what
+    // the memory holds, as one made anew from them would.
+    if (m_withKindCosts) {
+        rebuildFromWritten();
+        return;
+    }
+    for (int index = 0; index < m_rollup->taskCount(); ++index) {
+        TaskPrices &task = m_rollup->task(index);
+        const TaskPrices &written = m_written.tasks[size_t(index)];
+        if (!(task == written))
+            task = written;
+    }
+}
+
 void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)
 {
     // The change's own row changes (deletions, which the layer cannot list).
     database.takeRowChanges(kTaskTable);
     m_told.clear();
     const bool prepared = std::exchange(m_preparedForChange, false);
-    if (!m_valid || !prepared || !m_pending.empty()) {
+    if (!m_valid || !prepared || !m_pending.empty() || m_rollup->taskCount() != int(m_written.tasks.size())) {
         m_valid = false;
         return;
     }
-    const QString upper = descendantsUpperBound(rootCode);
-    const auto inBranch = [&](const TaskPrices &task) {
-        return text::compareText(task.code, rootCode) >= 0 && text::compareText(task.code, upper) < 0;
-    };
-    TaskPricesTable kept;
-    int removed = 0;
-    for (size_t index = 0; index < m_written.tasks.size(); ++index) {
-        TaskPrices &task = m_written.tasks[index];
-        if (inBranch(task)) {
-            // The branch must be the positions the caller names, or the
-            // memory no longer knows what the table holds.
-            if (task.position < first || task.position >= first + count) {
-                m_valid = false;
-                return;
-            }
-            ++removed;
-            continue;
-        }
-        if (task.position >= first && task.position < first + count) {
+    // The branch stands together in code order; it must be the positions
+    // the caller names, or the memory no longer knows what the table holds.
+    std::vector<TaskPrices> &tasks = m_written.tasks;
+    const auto branch = firstNotBefore(tasks.begin(), tasks.end(), rootCode);
+    const auto branchEnd = firstNotBefore(branch, tasks.end(), descendantsUpperBound(rootCode));
+    const int at = int(branch - tasks.begin());
+    if (int(branchEnd - branch) != count) {
+        m_valid = false;
+        return;
+    }
+    const auto inBranch = [&](int position) { return position >= first && position < first + count; };
+    for (int index = 0; index < int(tasks.size()); ++index) {
+        const bool ofBranch = index >= at && index < at + count;
+        if (inBranch(tasks[size_t(index)].position) != ofBranch) {
             m_valid = false;
             return;
         }
+    }
+    for (int index = 0; index < int(tasks.size()); ++index) {
+        if (tasks[size_t(index)].position >= first + count)
+            tasks[size_t(index)].position -= count;
+        TaskPrices &task = m_rollup->task(index);
         if (task.position >= first + count)
             task.position -= count;
-        kept.tasks.push_back(std::move(task));
-        kept.rowNumbers.push_back(m_written.rowNumbers[index]);
-        if (m_withKindCosts)
-            kept.kindCosts.push_back(m_written.kindCosts[index]);
     }
-    m_written = std::move(kept);
-    if (removed != count) {
-        m_valid = false;
-        return;
-    }
-    rebuildFromWritten();
+    for (int index = at; index < at + count; ++index)
+        m_indexOfRow.remove(m_written.rowNumbers[size_t(index)]);
+    for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
+        if (it.value() >= at + count)
+            it.value() -= count;
+    tasks.erase(branch, branchEnd);
+    m_written.rowNumbers.erase(m_written.rowNumbers.begin() + at, m_written.rowNumbers.begin() + at + count);
+    if (m_withKindCosts)
+        m_written.kindCosts.erase(m_written.kindCosts.begin() + at, m_written.kindCosts.begin() + at + count);
+    m_rollup->eraseTasks(at, count);
+    followWritten();
 }
 
 void RollupMemory::tasksInserted(db::Database &database, int first, int count)
@@ -446,7 +477,7 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
     database.takeRowChanges(kTaskTable);
     m_told.clear();
     const bool prepared = std::exchange(m_preparedForChange, false);
-    if (!m_valid || !prepared || !m_pending.empty()) {
+    if (!m_valid || !prepared || !m_pending.empty() || m_rollup->taskCount() != int(m_written.tasks.size())) {
         m_valid = false;
         return;
     }
@@ -457,28 +488,36 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
         m_valid = false;
         return;
     }
-    for (TaskPrices &task : m_written.tasks)
-        if (task.position >= first)
-            task.position += count;
     // The branch's codes are new and share its root's pairs: they stand
     // together in code order, where the first of them belongs.
-    const QString &firstCode = added.tasks.front().code;
-    const auto at = std::lower_bound(m_written.tasks.begin(), m_written.tasks.end(), firstCode,
-                                     [](const TaskPrices &task, const QString &code) {
-                                         return text::compareText(task.code, code) < 0;
-                                     });
-    const size_t index = size_t(at - m_written.tasks.begin());
-    if (index < m_written.tasks.size()
-        && text::compareText(m_written.tasks[index].code, added.tasks.back().code) <= 0) {
+    std::vector<TaskPrices> &tasks = m_written.tasks;
+    const auto at = firstNotBefore(tasks.begin(), tasks.end(), added.tasks.front().code);
+    const size_t index = size_t(at - tasks.begin());
+    if (index < tasks.size() && text::compareText(tasks[index].code, added.tasks.back().code) <= 0) {
         m_valid = false;
         return;
     }
-    m_written.tasks.insert(m_written.tasks.begin() + index, std::make_move_iterator(added.tasks.begin()),
-                           std::make_move_iterator(added.tasks.end()));
-    m_written.rowNumbers.insert(m_written.rowNumbers.begin() + index, added.rowNumbers.begin(), added.rowNumbers.end());
+    for (int k = 0; k < int(tasks.size()); ++k) {
+        if (tasks[size_t(k)].position >= first)
+            tasks[size_t(k)].position += count;
+        TaskPrices &task = m_rollup->task(k);
+        if (task.position >= first)
+            task.position += count;
+    }
+    for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
+        if (it.value() >= int(index))
+            it.value() += count;
+    for (int k = 0; k < count; ++k)
+        m_indexOfRow.insert(added.rowNumbers[size_t(k)], int(index) + k);
+    m_rollup->insertTasks(int(index), added.tasks, m_withKindCosts ? added.kindCosts : std::vector<TaskKindCosts>());
+    tasks.insert(tasks.begin() + std::ptrdiff_t(index), std::make_move_iterator(added.tasks.begin()),
+                 std::make_move_iterator(added.tasks.end()));
+    m_written.rowNumbers.insert(m_written.rowNumbers.begin() + std::ptrdiff_t(index), added.rowNumbers.begin(),
+                                added.rowNumbers.end());
     if (m_withKindCosts)
-        m_written.kindCosts.insert(m_written.kindCosts.begin() + index, added.kindCosts.begin(), added.kindCosts.end());
-    rebuildFromWritten();
+        m_written.kindCosts.insert(m_written.kindCosts.begin() + std::ptrdiff_t(index), added.kindCosts.begin(),
+                                   added.kindCosts.end());
+    followWritten();
 }
 
 void RollupMemory::readAll(db::Database &database, bool withKindCosts)

@@ -107,6 +107,9 @@ private:
     std::vector<TaskKindCosts> kindCostsOfRollup() const;
     // The roll-up and the row index made again from m_written.
     void rebuildFromWritten();
+    // After a branch left or came into both m_written and the roll-up: the
+    // roll-up holds m_written's records, as rebuildFromWritten would give.
+    void followWritten();
 
     const bool m_deferring;
     bool m_valid = false;

@@ -454,6 +454,58 @@ TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
     }
 }
 
+// A branch taken out of a roll-up or put into it in place leaves it as one
+// made anew from its tasks: the same codes, shape and prices after a run.
+TEST(Rollup, ABranchTakenOutOrPutInInPlaceRollsUpAsARollupMadeAnew)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0101", 2), Task("010101", 3).cost(10.333), Task("010102").byTotal().cost(7),
+         Task("0102").cost(240).forcedCoeff(40), Task("0103", 1.5).cost(3), Task("010301", 4).cost(1.25),
+         Task("010302").cost(2)});
+    const std::vector<TaskPrices> branch = estimate({Task("0104", 2), Task("010401").cost(5), Task("010402", 3).cost(6)});
+    const struct {
+        const char *name;
+        int first, erased;              // taken out
+        std::vector<TaskPrices> added;  // put in at `first`
+    } cases[] = {
+        {"a branch in the middle taken out", 1, 3, {}},
+        {"the last task taken out", 7, 1, {}},
+        {"the last branch taken out", 5, 3, {}},
+        {"a branch put in at the end", 8, 0, branch},
+        {"a leaf put in after the first child's last", 4, 0, {Task("010103", 2).cost(9)}},
+    };
+    const RollupSettings settings = settingsWith(1, 12.5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup changed(tasks);
+        RollupRunState changedState;
+        changed.CalcAllAndUpdate(settings, changedState);
+        if (c.erased > 0)
+            changed.eraseTasks(c.first, c.erased);
+        else
+            changed.insertTasks(c.first, c.added, {});
+        PriceRollup anew(changed.tasks());
+        RollupRunState anewState;
+        // The window starts each run from its flags, the quantities in the
+        // whole estimate to be computed again after the change.
+        changedState = RollupRunState();
+        const RollupResult result = changed.CalcAllAndUpdate(settings, changedState);
+        const RollupResult expected = anew.CalcAllAndUpdate(settings, anewState);
+        EXPECT_TRUE(result.wholeTreeWalked);
+        ASSERT_EQ(changed.taskCount(), anew.taskCount());
+        for (int i = 0; i < anew.taskCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(changed.task(i), anew.task(i)) << differences(changed.task(i), anew.task(i));
+            EXPECT_EQ(changed.indexOfCode(anew.task(i).code), i);
+            EXPECT_EQ(changed.parentOf(i), anew.parentOf(i));
+            EXPECT_EQ(changed.hasChildren(i), anew.hasChildren(i));
+        }
+        for (int i = c.first; i < c.first + c.erased; ++i)
+            EXPECT_EQ(changed.indexOfCode(tasks[size_t(i)].code), -1);
+        EXPECT_EQ(amount(result.MainUnforcedSellingDevisPrice), amount(expected.MainUnforcedSellingDevisPrice));
+    }
+}
+
 TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)
 {
     const std::vector<TaskPrices> tasks =
