@@ -153,6 +153,77 @@ TEST_F(RecalcRunTest, AForcedLineIsCarriedToLineZeroAndTheRecord)
     EXPECT_EQ(m_state.SharedFlagForcedMinute, -1);
 }
 
+// The per-kind totals of the record follow the selling-price mode (modes 1
+// and 2 write them, mode 0 leaves them), and a task that follows another
+// while links are on is not passed at all.
+TEST_F(RecalcRunTest, PerKindTotalsFollowThePriceModeAndAFollowingTaskIsNotPassedWhileLinksAreOn)
+{
+    const struct
+    {
+        int pvMode;
+        qint32 envirWord; // 0x800: links off
+        bool follows;     // Foundations follows Walls
+        const char *supplyKind1, *hoursKind1, *lineZeroCost, *lineOneSupply;
+        double sharedCost;
+    } cases[] = {
+        {0, 0, false, "99", "99", "123.03", "3.03", 123.03},
+        {1, 0, false, "3.03", "120", "123.03", "3.03", 123.03},
+        {2, 0, false, "3.03", "120", "123.03", "3.03", 123.03},
+        {1, 0, true, "99", "99", "<no line>", "0", 0},
+        {2, 0x800, true, "3.03", "120", "123.03", "3.03", 123.03},
+        {0, 0x800, true, "99", "99", "123.03", "3.03", 123.03},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.pvMode) + " word " + std::to_string(c.envirWord)
+                     + (c.follows ? " follows" : ""));
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRSupplyK01 = 99, WPRHoursK01 = 99, "
+                                          "WPRBordText01 = NULL, WPRBordText02 = ''"));
+        if (c.follows)
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordText02 = 'LINKED' "
+                                              "WHERE WPRIndex = ?"),
+                               {code(kWalls), code(kFoundations)});
+        addLine(kFoundations, 1, 3, 1.005, 1);
+        addLine(kFoundations, 2, 2, 0, 0, 1.5, 1);
+        m_input.rules.PVMode = c.pvMode;
+        m_input.EnvirWord = c.envirWord;
+        m_state.MinuteTotalCost = 0; // as MinuteRecalcTask starts a run
+        runRecalculation(m_input, m_state);
+        EXPECT_EQ(taskField(kFoundations, "WPRSupplyK01"), QString::fromLatin1(c.supplyKind1));
+        EXPECT_EQ(taskField(kFoundations, "WPRHoursK01"), QString::fromLatin1(c.hoursKind1));
+        EXPECT_EQ(lineField(kFoundations, 0, "TotalCost"), QString::fromLatin1(c.lineZeroCost));
+        EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QString::fromLatin1(c.lineOneSupply));
+        EXPECT_DOUBLE_EQ(m_state.MinuteTotalCost, c.sharedCost);
+    }
+}
+
+// In an all-task run a following task keeps its own lines as they are and its
+// record takes the cost of the task passed before it (the one it follows,
+// when it comes right after it).
+TEST_F(RecalcRunTest, AFollowingTaskOfAnAllTaskRunTakesTheCostOfTheTaskPassedBeforeIt)
+{
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 2, 10, 0);
+    addLineZero(kWalls, 0, QStringLiteral("RECALC!"));
+    addLine(kWalls, 1, 5, 10, 0);
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordText02 = 'LINKED' WHERE "
+                                      "WPRIndex = ?"),
+                       {code(kFoundations), code(kWalls)});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+    allTasks();
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("0")) << "its lines are not computed";
+    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QStringLiteral("RECALC!"));
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("20"));
+    EXPECT_EQ(taskField(kWalls, "WPRDataIsWrong"), QStringLiteral("0"));
+
+    // Links off: the task is passed with its own lines.
+    m_input.EnvirWord = 0x800;
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("50"));
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("50"));
+}
+
 TEST_F(RecalcRunTest, AnAllTaskRunRecomputesOnlyStaleLeavesInModeZero)
 {
     // Foundations: stored cost agrees with line 0, but its line totals are
