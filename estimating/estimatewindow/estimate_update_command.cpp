@@ -13,8 +13,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "estimating/recalc/task_path_text.h"
-#include "estimating/tasktree/task_tree_view.h"
+#include "estimating/recalc/recalc_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 
@@ -29,9 +28,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -363,33 +362,15 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, Esti
         if (!line.isEmpty())
             databases << line;
 
-    QStringList log;
+    // The recalculation panel walks the tasks and keeps the log; each task
+    // without sub-tasks is updated here. The databases stay open from task
+    // to task.
     int updated = 0;
-    bool cancelled = false;
+    bool missed = false; // a line could not be updated, or the run failed
     {
-        const WindowsDisabledGuard disabled;
-        QProgressDialog progress(msg(855), msg(143), 0, 0, owner);
-        progress.setObjectName(QStringLiteral("Recalcul"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(500);
-        db::Recordset tasks = estimate.WPRObject().openRecordset(
-            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen"), {},
-            db::RecordsetType::Snapshot);
-        QList<std::pair<QString, int>> leaves;
-        for (; !tasks.eof(); tasks.moveNext()) {
-            const int position = tasks.value(1).toInt();
-            if (!positionHasSubTasks(estimate, position))
-                leaves.append({tasks.value(0).toString(), position});
-        }
-        progress.setMaximum(int(leaves.size()));
-        // The databases stay open from task to task.
         LineUpdateSession session(estimate, context);
-        for (qsizetype k = 0; k < leaves.size() && !cancelled; ++k) {
-            const auto &[code, position] = leaves[k];
-            QString path = GetTaskPathText(estimate, position);
-            progress.setLabelText(msg(4677) + QLatin1Char(' ')
-                                  + (path.size() > 43 ? QStringLiteral("...") + path.right(40) : path));
-            progress.setValue(int(k));
+        RecalcState &state = recalcState(estimate);
+        state.updateTask = [&](const QString &code, const QString &path, const std::function<bool()> &cancelled) {
             LineUpdateRun run;
             run.FirstLine = 1;
             run.LastLine = 9999;
@@ -398,40 +379,39 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, Esti
             run.options = chosen;
             run.DatabaseList = databases;
             run.LogHeading = msg(5354) + QLatin1Char(' ') + path;
-            run.cancelled = [&progress] {
-                QCoreApplication::processEvents();
-                return progress.wasCanceled();
-            };
+            run.cancelled = cancelled;
             try {
                 session.update(run);
             } catch (const db::Error &error) {
-                log << msg(5354) + QLatin1Char(' ') + path << QString::fromUtf8(error.what());
-                cancelled = true;
+                // The estimate's database failed: the walk stops there.
+                showMessage(msg(5354) + QLatin1Char(' ') + path + QStringLiteral("\n\n")
+                                + QString::fromUtf8(error.what()),
+                            MessageIcon::Critical);
+                state.GlobalCancel = -1;
             }
             updated += run.UpdatedLineCount;
-            if (!run.log.isEmpty())
-                log << run.log << QString();
-            cancelled = cancelled || progress.wasCanceled();
-        }
-    }
-    const bool missed = !log.isEmpty();
-    if (log.isEmpty())
-        log << QString() << msg(1168);
-    if (cancelled)
-        log << QString() << msg(2488); // the lines updated before the cancel stay updated
-    {
-        QSaveFile file(updateLogPath());
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write((log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-            file.commit();
-        }
+            missed = missed || !run.log.isEmpty();
+            return run.log;
+        };
+        const auto forget = qScopeGuard([&state] { state.updateTask = nullptr; });
+        RunAllTasksPanel(estimate, QStringLiteral("UPDATE"), true);
     }
     showMessage(QString::number(updated) + QLatin1Char(' ') + msg(4493), MessageIcon::Exclamation);
-    // A request's update tells only of the lines it missed.
-    if (automatic && !missed)
+    // A cancelled run keeps no log: the lines updated before the cancel stay updated.
+    QFile logFile(updateLogPath());
+    QString log;
+    if (logFile.open(QIODevice::ReadOnly))
+        log = QString::fromUtf8(logFile.readAll());
+    logFile.close();
+    if (!logFile.exists()) {
+        if (!automatic)
+            showMessage(msg(2488), MessageIcon::Information);
+    } else if (automatic && !missed) {
+        // A request's update tells only of the lines it missed.
         QFile::remove(updateLogPath());
-    else
-        showUpdateLog(log.join(QLatin1Char('\n')), owner);
+    } else {
+        showUpdateLog(log.replace(QStringLiteral("\r\n"), QStringLiteral("\n")), owner);
+    }
     MarkAllTasksForRecalc(estimate);
     QFile::remove(updateOptionsPath());
 }

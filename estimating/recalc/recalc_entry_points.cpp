@@ -182,6 +182,10 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     }
     const bool dispatch = state.DialogMode == QLatin1String("DISP-PV");
     const bool allTasks = state.DialogSubMode == QLatin1String("CALCALLTASKS");
+    if (!dispatch && state.DialogMode != QLatin1String("RECALCUL")) {
+        input.updateTask = state.updateTask;
+        input.updateLogPath = TempPath + QStringLiteral("UDTERROR.TMP");
+    }
     const bool recalculateAll = state.DialogMode == QLatin1String("RECALCUL") && allTasks;
     // The spreading of a pass whose run over every task computed with the
     // same, nothing written since, would write nothing and ask nothing: what

@@ -33,8 +33,10 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
 // global calculation's step failed before). With the windows disabled.
 void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities);
 // The progress panel `Recalcul` over every task in `DialogMode` ("RECALCUL":
-// recalculate, "DISP-PV": spread the selling prices into the lines), shown
-// modally, with the windows disabled meanwhile when `disableWindows`.
+// recalculate, "DISP-PV": spread the selling prices into the lines,
+// "UPDATE": hand every task without sub-tasks to RecalcState::updateTask and
+// keep its log "UDTERROR.TMP" in the TEMP folder), shown modally, with the
+// windows disabled meanwhile when `disableWindows`.
 void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows);
 
 // The selling-price calculation: every task recalculated, then the roll-up

@@ -14,7 +14,9 @@ namespace kz {
 inline constexpr int kLastOrdinaryLine = 9999;  // lines from 10000 on are not part of a task's pass
 inline const QString kRecalcMark = QStringLiteral("RECALC!");
 
-enum class RunMode { Recalculate, DispatchSellingPrices };
+// "RECALCUL", "DISP-PV", and any other mode text: the update of the lines
+// from the price databases ("UPDATE").
+enum class RunMode { Recalculate, DispatchSellingPrices, UpdateFromDatabases };
 
 // The state an all-task recalculation leaves in a task record after its pass:
 // WPRDataIsWrong, and WPRPRDataFromMinute when the pass was complete.
@@ -66,6 +68,9 @@ struct RecalcRun
     QString lineQuery;
     QString taskRowsQuery; // the same from the task's first row on, with line 0's Unit last
     std::vector<db::Value> formulaInputs;
+    // An update run: the log's entries so far, and whether a task logged any.
+    QStringList updateLog;
+    bool updateLogged = false;
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
     UserPrompts &prompts() const;

@@ -11,6 +11,7 @@
 #include "platform/db/value.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -92,9 +93,16 @@ public:
     }
 };
 
+// The update of the lines of one task from the price databases, as an
+// "UPDATE" run hands each task without sub-tasks to it: the task's code, its
+// path text and the run's cancel test (which lets the panel's events run)
+// in; the entries it logged for the task out (none: nothing to report).
+using TaskUpdate = std::function<QStringList(const QString &taskCode, const QString &path,
+                                             const std::function<bool()> &cancelled)>;
+
 struct RecalcState
 {
-    // The mode texts of a run: DialogMode "RECALCUL" or "DISP-PV";
+    // The mode texts of a run: DialogMode "RECALCUL", "DISP-PV" or "UPDATE";
     // DialogSubMode "CALCALLTASKS" for every task, "" for the task of
     // ExchangeText (its 16-character code).
     QString DialogMode, DialogSubMode, ExchangeText;
@@ -154,6 +162,8 @@ struct RecalcState
     std::optional<WholeTaskRun> lastWholeTaskRun;
 
     std::shared_ptr<RecalcNeighbours> neighbours;
+    // Set by the caller of an "UPDATE" run for the run.
+    TaskUpdate updateTask;
 };
 
 // A global calculation numbered for the life of the guard (calculationNumber).

@@ -5,6 +5,10 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "platform/sys/durable_files.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 namespace kz {
 
@@ -238,6 +242,56 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     return feedingSheet;
 }
 
+// The task of an update run handed to the update of its lines; its log
+// entries, followed by an empty line, go into the run's log. The update
+// computes nothing: its caller marks every task for a new calculation.
+bool updateTask(RecalcRun &run, const WalkedTask &task)
+{
+    const QString path = run.input.taskPathText ? run.input.taskPathText(task.position) : QString();
+    if (!run.silent()) {
+        run.input.progress->setTaskText(msg(4677) + QLatin1Char(' ')
+                                        + (path.size() > 43 ? QStringLiteral("...") + path.right(40) : path));
+        run.input.progress->processEvents();
+    }
+    if (!run.input.updateTask)
+        return true;
+    RecalcState &state = run.state;
+    const auto cancelled = [&run, &state] {
+        if (!run.silent())
+            run.input.progress->processEvents();
+        return state.GlobalCancel == -1;
+    };
+    const QStringList logged = run.input.updateTask(task.code, path, cancelled);
+    if (!logged.isEmpty()) {
+        run.updateLog << logged << QString();
+        run.updateLogged = true;
+    }
+    if (state.GlobalCancel == -1) {
+        state.CalculMayGoOn = 0;
+        return false;
+    }
+    return true;
+}
+
+// The log of an update run: deleted when the run was cancelled; otherwise
+// its entries, or an empty line and message 1168 when no task logged any.
+void writeUpdateLog(RecalcRun &run, bool cancelled)
+{
+    const QString &path = run.input.updateLogPath;
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    if (cancelled)
+        return;
+    if (!run.updateLogged)
+        run.updateLog << QString() << msg(1168);
+    const QByteArray text = (run.updateLog.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !sys::commitDurably(file))
+        run.message({msg(3338) + QLatin1Char(' ') + path + QStringLiteral("\n\n") + file.errorString(), QString(),
+                     MessageIcon::Critical, MessageButtons::Ok, 1});
+}
+
 // One task of an all-task run; false when the walk must end.
 bool walkTask(RecalcRun &run, WalkedTask &task)
 {
@@ -260,10 +314,11 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     // for the walk and for its pass.
     const bool quickTest = run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0
                            && !rules.groupPricing && !task.dataIsWrong && !run.input.specialColumns;
+    const bool update = run.mode == RunMode::UpdateFromDatabases;
     bool readable = true;
     try {
         FirstLine first;
-        if (!quickTest) {
+        if (!quickTest && !update) {
             if (const std::optional<FirstRowRead> row = readTaskRows(run, task.code, task.stored))
                 first = FirstLine{true, true, row->lineNumber, row->supplyKind};
         }
@@ -288,6 +343,8 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     if (!recompute)
         return true;
 
+    if (update)
+        return updateTask(run, task);
     if (!readable) {
         if (!run.silent())
             run.input.progress->setCounterText(msg(5263));
@@ -377,8 +434,10 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
 {
     RecalcRunResult result;
     RecalcRun run(input, state);
-    run.mode = state.DialogMode == QLatin1String("DISP-PV") ? RunMode::DispatchSellingPrices : RunMode::Recalculate;
-    run.allTasks = run.mode == RunMode::DispatchSellingPrices || state.DialogSubMode == kAllTasks;
+    run.mode = state.DialogMode == QLatin1String("DISP-PV")    ? RunMode::DispatchSellingPrices
+               : state.DialogMode == QLatin1String("RECALCUL") ? RunMode::Recalculate
+                                                               : RunMode::UpdateFromDatabases;
+    run.allTasks = run.mode != RunMode::Recalculate || state.DialogSubMode == kAllTasks;
     run.passWritesRecordState = run.allTasks && run.mode == RunMode::Recalculate;
 
     // The run starts uncancelled; a Cancel clicked while the panel first
@@ -386,6 +445,7 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     state.GlobalCancel = 0;
     if (!run.silent()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2282
+                            : run.mode == RunMode::UpdateFromDatabases ? 4698
                             : input.rules.PVMode != 0                 ? 5651
                                                                       : 5659;
         input.progress->setTaskText(msg(caption));
@@ -416,6 +476,8 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     bool cancelled = false;
     if (run.allTasks) {
         result.badTaskCode = !runAllTasks(run, cancelled);
+        if (run.mode == RunMode::UpdateFromDatabases)
+            writeUpdateLog(run, cancelled || state.GlobalCancel == -1);
     } else {
         const PassEnd end = passTask(run, taskCode, positionOfTask(input.database, taskCode));
         result.badTaskCode = end == PassEnd::BadCode;

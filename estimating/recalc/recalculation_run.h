@@ -82,6 +82,10 @@ struct RecalcRunInput
     // first, `heldRecordFields` gives them (nullptr: none for that task).
     std::function<void(const std::function<void()> &read)> readPastHeldWrites;
     std::function<const TaskRecordFields *(const QString &taskCode)> heldRecordFields;
+    // An "UPDATE" run: the update of one task's lines from the price
+    // databases (see RecalcState::updateTask), and the file of its log.
+    TaskUpdate updateTask;
+    QString updateLogPath;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };

@@ -7,9 +7,11 @@
 #include "tests/support/language_file.h"
 
 #include "common/estimatefile/estimate_database.h"
+#include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/scripted_prompts.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -222,6 +224,68 @@ TEST_F(RecalcRunTest, AFollowingTaskOfAnAllTaskRunTakesTheCostOfTheTaskPassedBef
     runRecalculation(m_input, m_state);
     EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("50"));
     EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("50"));
+}
+
+// A run in the update mode hands every task without sub-tasks, in the order
+// of the quotation sheet, to the update of its lines and computes nothing;
+// the log holds what the tasks logged, each followed by an empty line, or
+// message 1168 when none did, and a cancelled run leaves no log.
+TEST_F(RecalcRunTest, AnUpdateRunHandsEveryLeafToTheUpdateAndKeepsItsLog)
+{
+    loadLanguageFileForTests();
+    const QString logPath = m_dir.path() + QStringLiteral("/UDTERROR.TMP");
+    const struct
+    {
+        const char *name;
+        const char *logging;   // the task that logs an entry, or none
+        const char *cancelAt;  // the task during whose update the user cancels, or none
+        QStringList handed;
+        QString log;           // "-": no log file
+    } cases[] = {
+        {"nothing to report", nullptr, nullptr, {"path2", "path3", "path4"}, QStringLiteral("\r\n") + msg(1168) + QStringLiteral("\r\n")},
+        {"one task logs", kWalls, nullptr, {"path2", "path3", "path4"},
+         QStringLiteral("Ouvrage path3\r\n2528 0001 absent\r\n\r\n")},
+        {"cancelled", kWalls, kWalls, {"path2", "path3"}, QStringLiteral("-")},
+    };
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 2, 10, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile former(logPath); // a former run's log
+            ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+            former.write("old");
+        }
+        QStringList handed;
+        m_state.DialogMode = QStringLiteral("UPDATE");
+        allTasks();
+        m_state.CalculMayGoOn = -1;
+        m_input.updateLogPath = logPath;
+        m_input.updateTask = [&](const QString &taskCode, const QString &path, const std::function<bool()> &cancelled) {
+            handed << path;
+            if (c.cancelAt && taskCode == code(c.cancelAt))
+                m_state.GlobalCancel = -1;
+            EXPECT_EQ(cancelled(), c.cancelAt && taskCode == code(c.cancelAt));
+            if (c.logging && taskCode == code(c.logging))
+                return QStringList{QStringLiteral("Ouvrage ") + path, QStringLiteral("2528 0001 absent")};
+            return QStringList();
+        };
+        const RecalcRunResult result = runRecalculation(m_input, m_state);
+        EXPECT_EQ(handed, c.handed);
+        EXPECT_FALSE(result.anyLineComputed);
+        EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("0")) << "no line is computed";
+        EXPECT_EQ(lineField(kFoundations, 0, "Unit"), QStringLiteral("RECALC!"));
+        EXPECT_EQ(taskField(kFoundations, "WPRDataIsWrong"), QStringLiteral("0"));
+        QFile log(logPath);
+        if (c.log == QLatin1String("-")) {
+            EXPECT_FALSE(log.exists());
+            EXPECT_EQ(m_state.CalculMayGoOn, 0);
+        } else {
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(log.readAll()), c.log);
+        }
+        m_state.GlobalCancel = 0;
+    }
 }
 
 TEST_F(RecalcRunTest, AnAllTaskRunRecomputesOnlyStaleLeavesInModeZero)

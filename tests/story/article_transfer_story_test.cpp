@@ -27,6 +27,7 @@
 #include "platform/sheet/workbook.h"
 #include "tests/support/article_databases.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -409,6 +410,10 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
     EXPECT_EQ(offered, QStringList{QStringLiteral("01 - Tarif Plomberie.kzb")});
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{QStringLiteral("1 ") + msg(4493)});
     EXPECT_EQ(logText.trimmed(), msg(1168)) << "nothing to report";
+    // The log stays in the TEMP folder for the user to read again.
+    QFile logFile(updateLogPath());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(logFile.readAll()), QStringLiteral("\r\n") + msg(1168) + QStringLiteral("\r\n"));
 
     // The calculation: 150 + 2 x 89 + 12 x 35.
     click("ID_SommePR");
