@@ -362,6 +362,7 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
         return true;
     }
     setQuotationPalette(estimate);
+    TrimQuotationSheets(estimate);
     book.setCurrentSheet(kTreeSheet);
     estimate.setQuotationPlace({{kTreeSheet, kFirstTaskRow, 2}, kFirstTaskRow, 2, kFirstTaskRow, 2, 1, 1, 100});
     return false;

@@ -331,6 +331,48 @@ TEST_F(BillFormatting, TheOptionalColumnsOfTheTreeSheetFollowTheOptions)
     }
 }
 
+// The row limits come back to the rows used, never below them nor below the
+// bill's own last row; the working columns hide, the optional ones keep their
+// layout, and the current sheet stays.
+TEST_F(BillFormatting, TrimmingEndsBothSheetsAtTheirUsedRows)
+{
+    sheet::Workbook &book = estimate->quotation();
+    const int treeUsed = book.lastRow(kTreeSheet);
+    const int billLast = std::max(book.lastRow(kBillSheet), int(book.number(kBillSheet, 1, kBillLastRowCell)));
+    const struct
+    {
+        const char *name;
+        int treeLimit, billLimit; // before trimming
+        bool simulations;
+        int treeAfter, billAfter;
+    } cases[] = {
+        {"rows beyond the used ones", treeUsed + 400, billLast + 250, false, treeUsed, billLast},
+        {"limits already at their rows", treeUsed, billLast, false, treeUsed, billLast},
+        {"a limit short of the used rows stays", treeUsed - 1, billLast + 1, true, treeUsed - 1, billLast},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        estimate->document().options.numbers.insert(QStringLiteral("SimColsAreShown"), c.simulations ? -1 : 0);
+        LayoutExtraSheetColumns(*estimate);
+        book.setMaxRow(kTreeSheet, c.treeLimit);
+        book.setMaxRow(kBillSheet, c.billLimit);
+        book.setColumnsHidden(kTreeSheet, 10, 12, false);
+        book.setCurrentSheet(kBillSheet);
+        estimate->window().RunningRecall = 0;
+        TrimQuotationSheets(*estimate);
+        EXPECT_EQ(book.maxRow(kTreeSheet), c.treeAfter);
+        EXPECT_EQ(book.maxRow(kBillSheet), c.billAfter);
+        // Without the optional columns the user reaches column 9 only.
+        EXPECT_EQ(book.maxColumn(kTreeSheet), c.simulations ? 46 : 9);
+        if (c.simulations) {
+            EXPECT_TRUE(book.isColumnHidden(kTreeSheet, 11));
+            EXPECT_FALSE(book.isColumnHidden(kTreeSheet, 44));
+        }
+        EXPECT_EQ(book.currentSheet(), kBillSheet);
+        EXPECT_EQ(estimate->window().RunningRecall, 0);
+    }
+}
+
 TEST_F(BillFormatting, LevelStylesGoToTheDescriptionsOfTheirLevelAndIntoTheTasks)
 {
     LevelStyles styles;

@@ -2,6 +2,7 @@
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
@@ -105,6 +106,31 @@ void LayoutExtraSheetColumns(EstimateContext &estimate)
             estimate.setQuotationCursor(cursor);
         }
     }
+}
+
+void TrimQuotationSheets(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const FlagGuard recall(estimate.window().RunningRecall);
+    const int current = book.currentSheet();
+    if (book.sheetCount() >= kBillSheet) {
+        const int billLastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+        const int used = std::max({book.lastRow(kBillSheet), billLastRow, kFirstTaskRow});
+        if (used < book.maxRow(kBillSheet))
+            book.setMaxRow(kBillSheet, used);
+    }
+    if (book.sheetCount() >= kTreeSheet) {
+        const int used = std::max(book.lastRow(kTreeSheet), kFirstTaskRow);
+        if (used < book.maxRow(kTreeSheet))
+            book.setMaxRow(kTreeSheet, used);
+        const int limit = book.maxColumn(kTreeSheet);
+        if (limit >= TreeColumn::Code)
+            book.setColumnsHidden(kTreeSheet, TreeColumn::Code, std::min(limit, kShareColumn - 1), true);
+        if (limit > kLastSimulationColumn)
+            book.setColumnsHidden(kTreeSheet, kLastSimulationColumn + 1, limit, true);
+    }
+    if (current >= 1 && current <= book.sheetCount())
+        book.setCurrentSheet(current);
 }
 
 } // namespace kz

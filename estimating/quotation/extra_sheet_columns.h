@@ -15,4 +15,11 @@ class EstimateContext;
 // them comes back to column 9.
 void LayoutExtraSheetColumns(EstimateContext &estimate);
 
+// Both sheets of the quotation end at their last used row (the bill never
+// above its own last row, cell K1): a workbook read back or rebuilt leaves
+// the user no empty rows to scroll into below them. The tree sheet's working
+// columns from 10 on stay hidden, but for the optional columns, which keep
+// what their layout gave them. The current sheet is kept.
+void TrimQuotationSheets(EstimateContext &estimate);
+
 } // namespace kz

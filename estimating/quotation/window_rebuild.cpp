@@ -842,6 +842,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     LayoutExtraSheetColumns(estimate);
     book.recalc();
     ApplyLevelColoursToSheet(estimate);
+    TrimQuotationSheets(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     transaction.commit();
     marksIfUndone.dismiss();

@@ -395,3 +395,30 @@ TEST_F(QuotationStory, AnEstimateThatLostItsRootOpensWithANewOneTheNextTime)
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(treeOutline(), (QStringList{QString(), QStringLiteral("  Gros oeuvre"), QStringLiteral("  Toiture")}));
 }
+
+// An estimate saved by an older version whose quotation sheet reached far
+// below its tasks opens with the sheet ending at its last task: the down
+// arrow on the last task stays there instead of running into empty rows.
+TEST_F(QuotationStory, AnOpenedEstimatesSheetEndsAtItsLastTask)
+{
+    const QString path = makePricedEstimate(QStringLiteral("Ancien.DVZ"));
+    // As the older version left the stored workbook.
+    estimate().quotation().setMaxRow(kTreeSheet, 400);
+    estimate().quotation().setMaxRow(kBillSheet, 600);
+    saveCloseAndReopen(path);
+
+    const int last = rowOfTask(QStringLiteral("Murs"));
+    clickCell(last - 1, kQuantity);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(grid().activeRow(), last);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(grid().activeRow(), last) << "no row below the last task";
+    EXPECT_EQ(estimate().quotation().maxRow(kTreeSheet), last);
+    EXPECT_EQ(estimate().quotation().maxRow(kBillSheet),
+              int(estimate().quotation().number(kBillSheet, 1, kBillLastRowCell)));
+
+    // Saved again, the file keeps the trimmed sheets.
+    saveCloseAndReopen(path);
+    EXPECT_EQ(estimate().quotation().maxRow(kTreeSheet), last);
+}
