@@ -50,7 +50,7 @@
 #include "common/estimatefile/estimate_archive.h"
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
-#include "estimating/estimatewindow/find_in_sheet_dialog.h"
+#include "common/sheettools/find_in_sheet_dialog.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"

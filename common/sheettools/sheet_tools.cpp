@@ -1,13 +1,15 @@
 #include "sheet_tools.h"
 
 #include "common/message_table.h"
+#include "sheet_grid_dialog.h"
+#include "sheet_printing.h"
+
 #include "common/ui/paste_special_dialog.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/colour_palette.h"
 #include "platform/sheetview/font_families.h"
 #include "platform/sheetview/format_cells_dialog.h"
 #include "platform/sheetview/page_setup_dialog.h"
-#include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_dialogs.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -208,7 +210,7 @@ public:
     // selection kept by the window. A refusal is told.
     bool mayChangeSelection()
     {
-        if (!mayChangeSheet())
+        if (!mayChangeArea())
             return false;
         const int sheetNumber = m_view.sheet();
         for (const Area &raw : m_view.selections()) {
@@ -219,10 +221,25 @@ public:
             for (int row = area.firstRow; row <= lastRow; ++row)
                 for (int column = area.firstColumn; column <= lastColumn; ++column)
                     if (m_host.cellLocked(sheetNumber, row, column)) {
-                        m_host.tell(msg(2304), MessageIcon::Exclamation);
+                        m_host.tell(m_host.lockedText(), MessageIcon::Exclamation);
                         return false;
                     }
         }
+        return true;
+    }
+
+    // Whether the sheet may change and the window keeps no selected area as
+    // a whole (a row height or a column width changes no cell of it, but
+    // a range the window lays out keeps its sizes too).
+    bool mayChangeArea()
+    {
+        if (!mayChangeSheet())
+            return false;
+        for (const Area &raw : m_view.selections())
+            if (m_host.areaLocked(m_view.sheet(), ordered(raw))) {
+                m_host.tell(m_host.lockedText(), MessageIcon::Exclamation);
+                return false;
+            }
         return true;
     }
 
@@ -398,7 +415,7 @@ public:
             m_host.tell(msg(881), MessageIcon::Exclamation);
             return;
         }
-        if (!mayChangeSheet())
+        if (!mayChangeArea())
             return;
         step(rows ? 959 : 960);
         {
@@ -522,13 +539,22 @@ public:
         m_host.beginStep(QString());
         sheet::PrintOptions options = m_host.printOptions();
         options.minimumScale = std::max(options.minimumScale, sheet::kReadablePrintScale);
-        if (preview) {
-            sheet::PrintPreview shown(m_book, m_view.sheet(), options, m_host.toolParent());
-            shown.exec();
-        } else {
-            sheet::printSheet(m_book, m_view.sheet(), true, m_host.toolParent(), options);
-        }
+        printSheetTo(m_book, m_view.sheet(), preview ? PrintOutput::Preview : PrintOutput::Dialog, options, {},
+                     m_host.toolParent());
         m_view.setFocus();
+    }
+
+    // The sheet's size and grid lines; the window gets its sheet back as
+    // the dialog left it.
+    void gridSettings()
+    {
+        if (!mayChangeSheet())
+            return;
+        SheetGridDialog dialog(m_view, m_host.toolParent());
+        if (dialog.exec() == QDialog::Accepted)
+            done();
+        else
+            m_view.setFocus();
     }
 
     void exportBook()
@@ -647,6 +673,8 @@ public:
             print(true);
         else if (is("ID_Print"))
             print(false);
+        else if (is("ID_GridSettings"))
+            gridSettings();
         else if (is("ID_ExportExcel"))
             exportBook();
         else if (is("ID_ImportExcel"))
@@ -676,11 +704,16 @@ const QStringList &sharedIds()
         "ID_RemoveCols", "ID_InsertSheet", "ID_KillSheet", "ID_Hauteurdeligne...", "ID_Largeurdescolonnes...",
         "ID_Couper", "ID_Copier", "ID_Coller", "ID_Erase", "ID_FindReplace", "ID_PrintArea", "ID_RemPrintArea",
         "ID_PageSetup", "ID_PrintPreview", "ID_Print", "ID_ExportExcel", "ID_ImportExcel", "ID_InsertCheckBox",
-        "ID_InsertListBox"};
+        "ID_InsertListBox", "ID_GridSettings"};
     return ids;
 }
 
 } // namespace
+
+QString SheetToolHost::lockedText() const
+{
+    return msg(2304);
+}
 
 std::span<const SheetToolSpec> calculationSheetOnlyOneTools()
 {
@@ -821,6 +854,25 @@ QWidget *buildSheetToolRows(const QString &name, std::span<const SheetToolSpec> 
             used += width(tools[i]);
     }
     return holder;
+}
+
+sheet::SheetError freezeAreas(sheet::Workbook &book, int sheetNumber, const std::vector<sheet::Area> &areas, bool lock)
+{
+    sheet::SheetError error = sheet::SheetError::None;
+    book.setSheetProtected(sheetNumber, false);
+    for (const Area &range : areas) {
+        error = book.copyRange(book, sheetNumber, range, sheetNumber, std::min(range.firstRow, range.lastRow),
+                               std::min(range.firstColumn, range.lastColumn), sheet::PasteKind::Values);
+        if (error != sheet::SheetError::None)
+            break;
+        if (lock)
+            book.changeFormat(sheetNumber, range, [](CellFormat &f) {
+                f.locked = true;
+                f.hidden = false;
+            });
+    }
+    book.setSheetProtected(sheetNumber, true);
+    return error;
 }
 
 void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after)

@@ -10,6 +10,7 @@
 
 #include "common/user_prompts.h"
 #include "platform/sheet/cell_format.h"
+#include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_printer.h"
 
 #include <QString>
@@ -62,6 +63,11 @@ public:
     virtual bool sheetEditable() const = 0;
     // Whether the window keeps cell (row, column) of `sheet` from changing.
     virtual bool cellLocked(int /*sheet*/, int /*row*/, int /*column*/) const { return false; }
+    // Whether the window keeps the selected area `area` of `sheet` from
+    // changing as a whole (a range it lays out itself).
+    virtual bool areaLocked(int /*sheet*/, const sheet::Area & /*area*/) const { return false; }
+    // What a change of a cell or an area the window keeps is refused with.
+    virtual QString lockedText() const;
     // An undo step before a change, named `label`; empty: nothing to undo.
     virtual void beginStep(const QString & /*label*/) {}
     // After a change: the window puts back what it keeps (its return cells,
@@ -129,6 +135,12 @@ QWidget *buildSheetToolRows(const QString &name, std::span<const SheetToolSpec> 
 // Connects the shared tools found among `window`'s children to `host`;
 // `after` runs once a tool has acted (with its id). The format tools follow
 // the active cell: call refreshSheetTools when the selection moves.
+// The formulas of `areas` of sheet `sheet` become their values (each area
+// pasted onto itself as values), the areas' cells locked and shown when
+// `lock`; the sheet is protected afterwards. The first refusal stops and is
+// returned.
+sheet::SheetError freezeAreas(sheet::Workbook &book, int sheet, const std::vector<sheet::Area> &areas, bool lock);
+
 void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after = {});
 void refreshSheetTools(QWidget &window, const sheet::SheetView &view);
 

@@ -1,14 +1,18 @@
 #include "sheet_tools.h"
 
+#include "sheet_grid_dialog.h"
+
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "tests/support/language_file.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +39,15 @@ public:
     QWidget *toolParent() override { return &m_view; }
     bool sheetEditable() const override { return editable; }
     bool cellLocked(int, int row, int column) const override { return locked.count({row, column}) > 0; }
+    bool areaLocked(int, const sheet::Area &) const override { return areaKept; }
+    QString lockedText() const override { return areaKept ? QStringLiteral("Plage réservée") : SheetToolHost::lockedText(); }
     void beginStep(const QString &label) override { steps << label; }
     void tell(const QString &text, MessageIcon) override { told << text; }
     SheetPasteRules pasteRules(int) const override { return paste; }
 
     sheet::Workbook book;
     bool editable = true;
+    bool areaKept = false; // the window lays the selected area out itself
     std::set<std::pair<int, int>> locked;
     SheetPasteRules paste;
     QStringList steps, told;
@@ -79,7 +86,7 @@ TEST_F(SheetTools, EveryToolOfEveryWindowIsOneTheLibraryRunsOrOneTheWindowAnswer
 {
     // The tools a window answers itself (return, edit, undo, its own dialogs).
     const QStringList own = {"ID_Save",     "ID_New",          "ID_Edit",       "ID_ReturnCells", "ID_ReturnQty",
-                             "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_GridSettings", "ID_PasteName",
+                             "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_PasteName",
                              "ID_WriteVar", "ID_UnitQtyShown"};
     for (const auto &table : {calculationSheetOnlyOneTools(), calculationSheetEditingTools(), groupSheetTools()})
         for (const SheetToolSpec &spec : table) {
@@ -138,19 +145,53 @@ TEST_F(SheetTools, AToolThatWouldChangeALockedCellIsRefusedWithItsMessageAndChan
                               "ID_CharColor",  "ID_Alignment",  "ID_Border",     "ID_NumberFormat", "ID_CellsProtection",
                               "ID_InsertRows", "ID_InsertCols", "ID_RemoveRows", "ID_RemoveCols", "ID_Couper",
                               "ID_Coller",     "ID_Erase"};
+    enum class Kept { Cell, Sheet, Area };
     for (const char *id : changing) {
-        for (const bool lockedCell : {true, false}) {
+        for (const Kept kept : {Kept::Cell, Kept::Sheet, Kept::Area}) {
             Host host;
-            if (lockedCell)
+            if (kept == Kept::Cell)
                 host.locked.insert({3, 3});
-            else
+            else if (kept == Kept::Sheet)
                 host.editable = false; // the window shows the sheet for reading
+            else
+                host.areaKept = true;
             const QByteArray before = host.book.toBytes();
             ASSERT_TRUE(runSheetTool(host, QString::fromLatin1(id), true, QStringLiteral("Courier New"))) << id;
-            EXPECT_EQ(host.told, QStringList{msg(2304)}) << id;
+            const QString refusal = kept == Kept::Area ? QStringLiteral("Plage réservée") : msg(2304);
+            EXPECT_EQ(host.told, QStringList{refusal}) << id;
             EXPECT_TRUE(host.steps.isEmpty()) << id;
             EXPECT_EQ(host.book.toBytes(), before) << id;
         }
+    }
+}
+
+TEST_F(SheetTools, GridSettingsGiveTheSheetItsSizeAndGridLinesAndAnAreaTheWindowKeepsKeepsItsSizes)
+{
+    Host host;
+    // The dialog is answered as the user does: 40 rows, 6 columns, no grid.
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answered] {
+        if (auto *dialog = qobject_cast<SheetGridDialog *>(QApplication::activeModalWidget())) {
+            dialog->setSize(QStringLiteral("40"), 6, false);
+            dialog->accept();
+            answered = true;
+        }
+    });
+    answer.start(10);
+    ASSERT_TRUE(runSheetTool(host, QStringLiteral("ID_GridSettings")));
+    answer.stop();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(host.book.maxRow(1), 40);
+    EXPECT_EQ(host.book.maxColumn(1), 6);
+    EXPECT_FALSE(host.sheetView().display().gridLines);
+    EXPECT_TRUE(host.told.isEmpty()) << host.told.join('|').toStdString();
+
+    for (const char *id : {"ID_Hauteurdeligne...", "ID_Largeurdescolonnes..."}) {
+        Host kept;
+        kept.areaKept = true;
+        runSheetTool(kept, QString::fromLatin1(id));
+        EXPECT_EQ(kept.told, QStringList{QStringLiteral("Plage réservée")}) << id;
     }
 }
 

@@ -51,7 +51,7 @@ public:
             applySheetMode();
         });
         // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_CalcEditor", "ID_KillGroup", "ID_GridSettings", "ID_PasteName"}) {
+        for (const char *id : {"ID_CalcEditor", "ID_KillGroup", "ID_PasteName"}) {
             QAction *action = tool(id);
             connect(action, &QAction::triggered, this, [this, action] {
                 showMessage(msg(9940).arg(action->text()), MessageIcon::Information);

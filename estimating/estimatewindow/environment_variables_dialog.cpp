@@ -1,9 +1,9 @@
 #include "environment_variables_dialog.h"
 
-#include "paste_name_dialog.h"
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/sheettools/paste_name_dialog.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"

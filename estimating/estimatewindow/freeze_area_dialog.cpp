@@ -3,6 +3,7 @@
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/sheettools/sheet_tools.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/estimate_context.h"
@@ -174,20 +175,7 @@ void FreezeSharedAreas(EstimateContext &estimate)
         sheet::SheetError error = ranges && area.sheet <= book.sheetCount() ? sheet::SheetError::None
                                                                            : sheet::SheetError::BadArgument;
         if (error == sheet::SheetError::None) {
-            book.setSheetProtected(area.sheet, false);
-            for (const sheet::Area &range : *ranges) {
-                // The area pasted onto itself as values: its formulas are gone.
-                error = book.copyRange(book, area.sheet, range, area.sheet, std::min(range.firstRow, range.lastRow),
-                                       std::min(range.firstColumn, range.lastColumn), sheet::PasteKind::Values);
-                if (error != sheet::SheetError::None)
-                    break;
-                if (area.locked)
-                    book.changeFormat(area.sheet, range, [](sheet::CellFormat &f) {
-                        f.locked = true;
-                        f.hidden = false;
-                    });
-            }
-            book.setSheetProtected(area.sheet, true);
+            error = freezeAreas(book, area.sheet, *ranges, area.locked);
             changed = true;
         }
         if (error != sheet::SheetError::None) {

@@ -1,12 +1,13 @@
 #include "sheet_format_commands.h"
 
 #include "bill_styles_dialogs.h"
-#include "find_in_sheet_dialog.h"
 #include "format_bar.h"
-#include "paste_name_dialog.h"
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/sheettools/find_in_sheet_dialog.h"
+#include "common/sheettools/paste_name_dialog.h"
+#include "common/sheettools/sheet_tools.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
@@ -413,16 +414,53 @@ bool environmentAllows(Poste &window)
     return false;
 }
 
+// The environment sheet lent to the shared sheet tools: its ranges the
+// program lays out refuse a change (message 3162), and a change marks the
+// estimate and its environment to be saved.
+class EnvironmentSheetHost : public SheetToolHost
+{
+public:
+    explicit EnvironmentSheetHost(Poste &window) : m_window(window) {}
+
+    sheet::SheetView &sheetView() override { return m_window.environmentView(); }
+    QWidget *toolParent() override { return dialogParent(); }
+    bool sheetEditable() const override { return true; }
+    bool areaLocked(int sheetNumber, const Area &area) const override
+    {
+        return IsEnvironSelectionLocked(sheetNumber, area, m_window.estimate().window().PVMode) != 0;
+    }
+    QString lockedText() const override { return msg(3162); }
+    void sheetChanged() override { environmentChanged(m_window.estimate()); }
+
+private:
+    Poste &m_window;
+};
+
+void runOnEnvironment(Poste &window, const char *tool)
+{
+    RunEnvironmentSheetTool(window, QString::fromLatin1(tool));
+}
+
+// The shared tool that shows the format page `page` of the grid's dialog.
+const char *formatPageTool(FormatPage page)
+{
+    switch (page) {
+    case FormatPage::Pattern: return "ID_Filling";
+    case FormatPage::Border: return "ID_Border";
+    case FormatPage::Number: return "ID_NumberFormat";
+    case FormatPage::Alignment: return "ID_Alignment";
+    case FormatPage::Protection: return "ID_CellsProtection";
+    default: return nullptr;
+    }
+}
+
 // A format page of the grid's dialog: on the bill under `rule`, on the
 // environment off its locked ranges.
 void formatPageCommand(Poste &window, View view, FormatPage page, BillFormatRule rule)
 {
     EstimateContext &estimate = window.estimate();
     if (view == View::E) {
-        if (!environmentAllows(window))
-            return;
-        environmentChanged(estimate);
-        runFormatDialog(window.environmentView(), page);
+        runOnEnvironment(window, formatPageTool(page));
         return;
     }
     if (view != View::B || !billAllows(window, rule))
@@ -437,12 +475,11 @@ void sizeCommand(Poste &window, View view, sheet::RowColumnSizeDialog::Kind kind
     if (!grid || view == View::A)
         return;
     if (view == View::E) {
-        if (!environmentAllows(window))
-            return;
-        environmentChanged(window.estimate());
-    } else {
-        quotationChanged(window.estimate());
+        runOnEnvironment(window, kind == sheet::RowColumnSizeDialog::Kind::RowHeight ? "ID_Hauteurdeligne..."
+                                                                                       : "ID_Largeurdescolonnes...");
+        return;
     }
+    quotationChanged(window.estimate());
     sheet::Workbook &book = *grid->workbook();
     {
         const Unprotected lifted(book, grid->sheet());
@@ -450,7 +487,7 @@ void sizeCommand(Poste &window, View view, sheet::RowColumnSizeDialog::Kind kind
         dialog.exec();
     }
     // The bill's program columns stay hidden whatever was widened.
-    if (view == View::B && kind == sheet::RowColumnSizeDialog::Kind::ColumnWidth && grid->sheet() == kBillSheet)
+    if (kind == sheet::RowColumnSizeDialog::Kind::ColumnWidth && grid->sheet() == kBillSheet)
         book.setColumnsHidden(kBillSheet, kFirstHiddenBillColumn, kLastBillColumn, true);
     grid->refresh();
 }
@@ -522,14 +559,8 @@ void ToolAlign(Poste &window, View view, int index)
     EstimateContext &estimate = window.estimate();
     quotationChanged(estimate);
     if (view == View::E) {
-        if (!environmentAllows(window))
-            return;
-        environmentChanged(estimate);
-        sheet::SheetView &grid = window.environmentView();
-        const Unprotected lifted(*grid.workbook(), grid.sheet());
-        for (const Area &area : grid.selections())
-            grid.workbook()->changeFormat(grid.sheet(), ordered(area), [&](CellFormat &f) { f.horizontal = horizontal; });
-        grid.refresh();
+        static const char *const kTools[] = {"ID_AlignLeft", "ID_AlignRight", "ID_Center", "ID_Fusionneretcentrer"};
+        runOnEnvironment(window, kTools[std::clamp(index, 0, 3)]);
         return;
     }
     if (view != View::B)
@@ -645,10 +676,7 @@ void DefinedName(Poste &window, View view)
 void ProtectCell(Poste &window, View view)
 {
     if (view == View::E) {
-        environmentChanged(window.estimate());
-        if (!environmentAllows(window))
-            return;
-        runFormatDialog(window.environmentView(), FormatPage::Protection);
+        runOnEnvironment(window, "ID_CellsProtection");
         return;
     }
     if (view != View::B)
@@ -684,7 +712,7 @@ void PasteName(Poste &window)
         showMessage(msg(1160), MessageIcon::Exclamation);
         return;
     }
-    PasteNameDialog dialog(estimate, book, dialogParent());
+    PasteNameDialog dialog(book, dialogParent());
     if (dialog.exec() == QDialog::Accepted && !dialog.chosenName().isEmpty()) {
         book.setEntry(grid.sheet(), grid.activeRow(), grid.activeColumn(), QLatin1Char('=') + dialog.chosenName());
         grid.refresh();
@@ -710,24 +738,6 @@ void FindInSheet(Poste &window, View view)
     if (view != View::E)
         estimate.quotationSelectionChanged();
     grid->setFocus();
-}
-
-void FindAndReplace(Poste &window)
-{
-    environmentChanged(window.estimate());
-    sheet::SheetView &grid = window.environmentView();
-    sheet::Workbook &book = *grid.workbook();
-    const bool automatic = book.autoRecalc();
-    book.setAutoRecalc(false);
-    {
-        const Unprotected lifted(book, grid.sheet());
-        sheet::FindReplaceDialog dialog(grid, dialogParent());
-        dialog.exec();
-    }
-    book.setAutoRecalc(automatic);
-    book.recalc();
-    grid.refresh();
-    window.GiveFocusTOActiveControl();
 }
 
 void GoTo(Poste &window, View view)
@@ -802,6 +812,12 @@ void ReplacePolice(EstimateContext &estimate)
 }
 
 } // namespace
+
+void RunEnvironmentSheetTool(Poste &window, const QString &tool)
+{
+    EnvironmentSheetHost host(window);
+    runSheetTool(host, tool);
+}
 
 // UpdateFonts: the shared fonts given to the descriptions of every task, after
 // asking the user.
@@ -937,10 +953,7 @@ void registerSheetFormatCommands()
     registry.add(QStringLiteral("ID_Alignement"), "BE", [] {
         onWindow([](Poste &window, View view) {
             if (view == View::E) {
-                if (environmentAllows(window)) {
-                    environmentChanged(window.estimate());
-                    runFormatDialog(window.environmentView(), FormatPage::Alignment);
-                }
+                runOnEnvironment(window, "ID_Alignment");
             } else if (view == View::B && billAllows(window, BillFormatRule::C)) {
                 Alignement(window);
             }
@@ -1008,7 +1021,7 @@ void registerSheetFormatCommands()
     registry.add(QStringLiteral("ID_FindReplace"), "E", [] {
         onWindow([](Poste &window, View view) {
             if (view == View::E)
-                FindAndReplace(window);
+                runOnEnvironment(window, "ID_FindReplace");
         });
     });
     const struct

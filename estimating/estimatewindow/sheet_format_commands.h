@@ -12,6 +12,8 @@
 #include "platform/sheet/cell_format.h"
 #include "platform/sheet/page_setup.h"
 
+#include <QString>
+
 namespace kz {
 
 class EstimateContext;
@@ -52,6 +54,11 @@ int IsEnvironSelectionLocked(int sheet, const sheet::Area &selection, int pvMode
 // The shared fonts of the estimate given to the description of every task
 // (only the font: texts, alignments and colours stay), after asking.
 void UpdateFonts(Poste &window);
+
+// The shared sheet tool `tool` (common/sheettools) run on the environment
+// sheet of `window`: refused with message 3162 on a range the program lays
+// out; a change marks the environment to be saved with the estimate.
+void RunEnvironmentSheetTool(Poste &window, const QString &tool);
 
 void registerSheetFormatCommands();
 

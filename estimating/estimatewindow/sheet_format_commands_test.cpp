@@ -2,11 +2,9 @@
 // tests: the bill's formatting guard, the environment's locked ranges, the
 // find in a sheet, the description walks recorded into the tasks, and the
 // names of the minute's print job.
-#include "find_in_sheet_dialog.h"
 #include "freeze_area_dialog.h"
 #include "sheet_format_commands.h"
 
-#include "common/separators.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/estimate_loading.h"
@@ -21,6 +19,9 @@
 #include "estimating/tasktree/row_memo_records.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -51,76 +52,6 @@ TEST(EnvironmentLocks, SystemRangesAreLockedSheetBySheet)
                                         << c.selection.firstColumn << " mode " << c.pvMode);
         EXPECT_EQ(IsEnvironSelectionLocked(c.sheet, c.selection, c.pvMode), c.locked);
     }
-}
-
-class FindInSheet : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        book.setText(1, 2, 2, QStringLiteral("Carrelage sol"));
-        book.setText(1, 5, 12, QStringLiteral("carrelage mural"));
-        book.setText(1, 8, 3, QStringLiteral("Carrelage"));
-        book.setNumber(1, 9, 4, 12.345);
-        book.setNumber(1, 10, 4, 12.35);
-        book.setFormula(1, 11, 5, QStringLiteral("\"Faï\"&\"ence\""));
-        book.setText(1, 12, 2, QStringLiteral("Faïence cachée"));
-        book.setRowsHidden(1, 12, 12, true);
-        keptSeparator = DecimalSeparator;
-        DecimalSeparator = QStringLiteral(",");
-    }
-    void TearDown() override { DecimalSeparator = keptSeparator; }
-
-    std::optional<sheet::CellPosition> find(int row, int column, SheetSearch search)
-    {
-        return FindNextInSheet(book, 1, row, column, search);
-    }
-
-    sheet::Workbook book;
-    QString keptSeparator;
-};
-
-TEST_F(FindInSheet, ScansFromTheActiveCellRoundTheSheet)
-{
-    SheetSearch byColumns;
-    byColumns.text = QStringLiteral("carrelage");
-    SheetSearch byRows = byColumns;
-    byRows.byColumns = false;
-    SheetSearch priced = byColumns;
-    priced.lastColumn = 9;
-    SheetSearch entire = byColumns;
-    entire.entireCell = true;
-    SheetSearch cased = byColumns;
-    cased.matchCase = true;
-    SheetSearch number;
-    number.text = QStringLiteral("12,34");
-    number.numbers = true;
-    SheetSearch formula;
-    formula.text = QStringLiteral("Faïence");
-    const struct
-    {
-        const char *name;
-        int row, column;
-        SheetSearch search;
-        std::optional<sheet::CellPosition> found;
-    } cases[] = {
-        {"down the column, then the next ones", 1, 1, byColumns, sheet::CellPosition{2, 2}},
-        {"after the start", 2, 2, byColumns, sheet::CellPosition{8, 3}},
-        {"by columns reaches column 12", 8, 3, byColumns, sheet::CellPosition{5, 12}},
-        {"wraps round to the first", 5, 12, byColumns, sheet::CellPosition{2, 2}},
-        {"the priced columns only", 8, 3, priced, sheet::CellPosition{2, 2}},
-        {"by rows", 2, 2, byRows, sheet::CellPosition{5, 12}},
-        {"the whole cell", 1, 1, entire, sheet::CellPosition{8, 3}},
-        {"the case", 1, 1, cased, sheet::CellPosition{5, 12}},
-        {"a number to two decimals with the local separator", 1, 1, number, sheet::CellPosition{9, 4}},
-        {"a formula's text, never a hidden row", 1, 1, formula, sheet::CellPosition{11, 5}},
-        {"the only match is the start", 11, 5, formula, std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(find(c.row, c.column, c.search), c.found);
-    }
-    EXPECT_FALSE(FindNextInSheet(sheet::Workbook(), 1, 1, 1, byColumns)) << "an empty sheet";
 }
 
 TEST(MinutePrintJob, NamedAfterTheEstimateAndTheTask)
@@ -555,6 +486,65 @@ TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
             for (qsizetype k = 0; k < together.size(); ++k)
                 EXPECT_EQ(together[k].toStdString(), alone[k].toStdString()) << k;
         }
+    }
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// The environment sheet of an estimate window runs the shared sheet tools:
+// they act on its selection where it is free, and a range the program lays
+// out refuses them with message 3162, unchanged.
+TEST(EnvironmentSheetTools, TheSharedToolsActOnAFreeSelectionAndAProgramRangeRefusesThem)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = bed.openWindow(bed.makeEstimate(QStringLiteral("Env.DEV"), kSmallTree));
+    ASSERT_TRUE(window);
+    window->estimate().window().PVMode = 0;
+    sheet::SheetView &view = window->environmentView();
+    if (!view.workbook())
+        view.setWorkbook(&window->estimate().workbook(1));
+    sheet::Workbook &book = *view.workbook();
+    ASSERT_GE(book.sheetCount(), 2);
+
+    using sheet::HorizontalAlignment;
+    const struct
+    {
+        const char *tool;
+        HorizontalAlignment horizontal;
+    } acting[] = {{"ID_AlignLeft", HorizontalAlignment::Left},
+                  {"ID_Center", HorizontalAlignment::Center},
+                  {"ID_AlignRight", HorizontalAlignment::Right},
+                  {"ID_Fusionneretcentrer", HorizontalAlignment::CenterAcrossSelection}};
+    for (const auto &c : acting) {
+        SCOPED_TRACE(c.tool);
+        view.setSheet(1);
+        view.setSelection(sheet::Area{3, 3, 4, 4});
+        window->estimate().document().RecordEnvironSheet = 0;
+        const int told = int(bed.prompts().messageTexts().size());
+        RunEnvironmentSheetTool(*window, QString::fromLatin1(c.tool));
+        EXPECT_EQ(book.format(1, 3, 3).horizontal, c.horizontal);
+        EXPECT_EQ(book.format(1, 4, 4).horizontal, c.horizontal);
+        EXPECT_EQ(int(bed.prompts().messageTexts().size()), told);
+        EXPECT_EQ(window->estimate().document().RecordEnvironSheet, -1) << "kept for the next save";
+    }
+
+    const char *refused[] = {"ID_AlignLeft", "ID_Center",        "ID_Filling",         "ID_Border",
+                             "ID_NumberFormat", "ID_Alignment", "ID_CellsProtection", "ID_Hauteurdeligne...",
+                             "ID_Largeurdescolonnes..."};
+    for (const char *tool : refused) {
+        SCOPED_TRACE(tool);
+        view.setSheet(2);
+        view.setSelection(sheet::Area{7, 3, 8, 3});
+        const QByteArray before = book.toBytes();
+        const int told = int(bed.prompts().messageTexts().size());
+        RunEnvironmentSheetTool(*window, QString::fromLatin1(tool));
+        ASSERT_EQ(int(bed.prompts().messageTexts().size()), told + 1);
+        EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<3162>"));
+        EXPECT_EQ(book.toBytes(), before);
     }
 }
 

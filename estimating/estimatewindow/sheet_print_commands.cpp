@@ -58,12 +58,6 @@ QWidget *dialogParent()
     return QApplication::activeWindow();
 }
 
-QString jobFileName(QString name)
-{
-    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    return name.replace(refused, QStringLiteral("_")).trimmed();
-}
-
 // Puts back, whatever becomes of the print, the page set-up of the sheet
 // and the widths and hidden state of the columns it prints.
 class PrintedSheetRestorer
@@ -180,16 +174,7 @@ void askAboutPageBreaks(sheet::PageSetup &setup)
 bool output(const sheet::Workbook &book, int sheetNumber, PrintOutput where, const sheet::PrintOptions &options,
             const QString &pdf)
 {
-    switch (where) {
-    case PrintOutput::Pdf: return sheet::printSheetToPdf(book, sheetNumber, pdf, options);
-    case PrintOutput::Preview: {
-        sheet::PrintPreview preview(book, sheetNumber, options, dialogParent());
-        preview.exec();
-        return true;
-    }
-    case PrintOutput::Dialog: break;
-    }
-    return sheet::printSheet(book, sheetNumber, true, dialogParent(), options);
+    return printSheetTo(book, sheetNumber, where, options, pdf, dialogParent());
 }
 
 QString estimatePathOf(Poste &)
@@ -203,21 +188,6 @@ QString viewTitle(Poste &window, int nameMessage)
 }
 
 } // namespace
-
-sheet::PrintOptions sheetPrintOptions(const QString &estimatePath, const QString &what, const QString &title)
-{
-    sheet::PrintOptions options;
-    options.fileName = estimatePath;
-    const QString estimate = QFileInfo(estimatePath).completeBaseName();
-    options.documentName = jobFileName(estimate.isEmpty() ? what : estimate + QStringLiteral(" - ") + what);
-    options.title = title;
-    options.pageNumbers = true;
-    options.minimumScale = sheet::kReadablePrintScale;
-    if (!estimatePath.isEmpty())
-        options.proposedFile =
-            QFileInfo(estimatePath).absoluteDir().filePath(options.documentName + QStringLiteral(".pdf"));
-    return options;
-}
 
 bool PrintSpreadSheet(EstimateContext &estimate, int sheetNumber, int mode, PrintOutput where,
                       const QString &estimatePath, const QString &pdf)

@@ -9,23 +9,13 @@
 // The columns and the page set-up a print changes are put back whatever
 // becomes of the print.
 
+#include "common/sheettools/sheet_printing.h"
+
 #include <QString>
 
 namespace kz {
 
 class EstimateContext;
-
-namespace sheet {
-struct PrintOptions;
-}
-
-// Where a print goes: through the print dialog, to the preview, or straight
-// to a PDF file.
-enum class PrintOutput { Dialog, Preview, Pdf };
-
-// The print job of the estimate `estimatePath` for `what` ("Bordereau"):
-// named "Villa Dupont - Bordereau", its PDF proposed beside the estimate.
-sheet::PrintOptions sheetPrintOptions(const QString &estimatePath, const QString &what, const QString &title);
 
 // PrintSpreadSheet: prints the quotation workbook's sheet `sheet` (1 the
 // tree sheet, 2 the bill) in layout `mode` (1 as it stands, 2 every price,

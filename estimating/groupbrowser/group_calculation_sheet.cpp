@@ -292,7 +292,7 @@ public:
         connect(findChild<QAction *>(QStringLiteral("ID_UnitQtyShown")), &QAction::triggered, this,
                 [this] { PrepareShownUnitQuantity(); });
         // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_GridSettings", "ID_PasteName", "ID_WriteVar"})
+        for (const char *id : {"ID_PasteName", "ID_WriteVar"})
             if (QAction *action = findChild<QAction *>(QString::fromLatin1(id)))
                 connect(action, &QAction::triggered, this, [this, action] {
                     showMessage(msg(9940).arg(action->text()), MessageIcon::Information);

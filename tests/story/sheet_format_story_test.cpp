@@ -14,7 +14,7 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
-#include "estimating/estimatewindow/find_in_sheet_dialog.h"
+#include "common/sheettools/find_in_sheet_dialog.h"
 #include "estimating/estimatewindow/orientation_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/quotation/bill_level_styles.h"

@@ -15,7 +15,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimatewindow/environment_variables_dialog.h"
-#include "estimating/estimatewindow/paste_name_dialog.h"
+#include "common/sheettools/paste_name_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"

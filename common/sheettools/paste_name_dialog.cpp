@@ -25,7 +25,7 @@ QStringList pastableNames(const sheet::Workbook &book)
     return names;
 }
 
-PasteNameDialog::PasteNameDialog(EstimateContext &, const sheet::Workbook &book, QWidget *parent) : QDialog(parent)
+PasteNameDialog::PasteNameDialog(const sheet::Workbook &book, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PasteName"));
     build(pastableNames(book), 1630, 179);

@@ -1,9 +1,9 @@
 #pragma once
 // PasteName: lists the defined names of a workbook (sorted, those of the
 // hidden prefix left out) for the caller to paste the chosen one into the
-// active cell as a formula; in write mode, lists the write names
-// ("WRITE_" + an estimate variable) a cell may take, for the caller to bind
-// the chosen one to the cell.
+// active cell as a formula; in write mode, lists the write names a cell may
+// take ("WRITE_" and a variable of the window), for the caller to bind the
+// chosen one to the cell.
 
 #include <QDialog>
 #include <QStringList>
@@ -13,7 +13,6 @@ class QPushButton;
 
 namespace kz {
 
-class EstimateContext;
 namespace sheet {
 class Workbook;
 }
@@ -25,7 +24,7 @@ class PasteNameDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PasteNameDialog(EstimateContext &estimate, const sheet::Workbook &book, QWidget *parent = nullptr);
+    explicit PasteNameDialog(const sheet::Workbook &book, QWidget *parent = nullptr);
     // Write mode: `writeNames` offered for the cell `reference` ('Sheet'!$C$7).
     PasteNameDialog(const QStringList &writeNames, const QString &reference, QWidget *parent = nullptr);
 
