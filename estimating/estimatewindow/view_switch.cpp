@@ -34,6 +34,7 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/column_layout_copy.h"
 #include "estimating/nomenclature/nomenclature_refresh.h"
+#include "estimating/nomenclature/nomenclature_state.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
@@ -123,7 +124,60 @@ int selectedTaskRow(EstimateContext &estimate)
     return std::clamp(position + kFirstTaskRow, kFirstTaskRow, std::max(kFirstTaskRow, tasks + 2));
 }
 
+// Leaving the minute for the nomenclature: the line under the cursor, unless
+// the nomenclature leaves it out (lines without value hidden, and neither a
+// unit price nor a unit time on it).
+LineToFindAgain minuteLineForNomenclature(EstimateContext &estimate, int row)
+{
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    LineToFindAgain line = lineToFindAgain(book, row);
+    if (!line.isSet() || !readNomenclatureSettings(estimate).NomHideNVRows)
+        return line;
+    const MinuteGridState &grid = minuteGridState(estimate);
+    auto valueOf = [&](int field) {
+        const int column = GetTheColFromField(grid, field);
+        return column >= 1 ? book.number(kMinuteSheet, row, column) : 0.0;
+    };
+    if (valueOf(MinuteField::PricePerUnit) == 0 && valueOf(MinuteField::TimePerUnit) == 0)
+        return {};
+    return line;
+}
+
+// The first column of the nomenclature the user can see.
+int firstShownColumn(const sheet::Workbook &book)
+{
+    const int last = book.maxColumn(kMinuteSheet);
+    for (int column = 4; column <= last; ++column) {
+        if (!book.isColumnHidden(kMinuteSheet, column) && book.columnWidth(kMinuteSheet, column) > 0)
+            return column;
+    }
+    return 4;
+}
+
 } // namespace
+
+LineToFindAgain lineToFindAgain(const sheet::Workbook &book, int row)
+{
+    if (row < 1)
+        return {};
+    LineToFindAgain line;
+    line.task = book.text(kMinuteSheet, row, 2);
+    line.line = int(std::round(book.number(kMinuteSheet, row, 3)));
+    return line.isSet() ? line : LineToFindAgain{};
+}
+
+int rowShowingLine(const sheet::Workbook &book, const LineToFindAgain &line)
+{
+    if (!line.isSet())
+        return 0;
+    const int last = book.lastRow(kMinuteSheet);
+    for (int row = 1; row <= last; ++row) {
+        if (book.text(kMinuteSheet, row, 2) == line.task
+            && int(std::round(book.number(kMinuteSheet, row, 3))) == line.line)
+            return row;
+    }
+    return 0;
+}
 
 int columnOnReturn(int column)
 {
@@ -159,6 +213,8 @@ void Poste::viewTabClicked(int index)
 void Poste::MenuStrip(View SelectedForm)
 {
     CellEditInProgress = 0;
+    // Lines without quantity show again in whichever view comes next.
+    minuteGridState(*m_estimate).HideNonQtyRows = 0;
     if (QuotationID() != CurrentWindowIndex || m_switchingView)
         return;
     EstimateWindowState &w = m_estimate->window();
@@ -169,6 +225,13 @@ void Poste::MenuStrip(View SelectedForm)
     SwitchingScope switching(m_switchingView);
     if (m_quotationView->isEditing())
         m_quotationView->endEdit();
+    // From the nomenclature to the minute and back, the user stays on his line.
+    LineToFindAgain lineToFind;
+    const int minuteRow = m_minuteView->grid().activeRow();
+    if (leaving == View::N && SelectedForm == View::M)
+        lineToFind = lineToFindAgain(m_estimate->workbook(kMinuteWorkbook), minuteRow);
+    else if (leaving == View::M && SelectedForm == View::N)
+        lineToFind = minuteLineForNomenclature(*m_estimate, minuteRow);
     leaveView(leaving, SelectedForm);
     const int taskRow = selectedTaskRow(*m_estimate);
     const GridCursor cursor = m_estimate->quotationCursor();
@@ -222,6 +285,15 @@ void Poste::MenuStrip(View SelectedForm)
     // The nomenclature is brought up to date once the switch is over.
     if (SelectedForm == View::N)
         RefreshNomenclature(*m_estimate, false, false);
+    if (const int row = rowShowingLine(m_estimate->workbook(kMinuteWorkbook), lineToFind); row > 0) {
+        sheet::SheetView &minuteGrid = m_minuteView->grid();
+        const int column = SelectedForm == View::N ? firstShownColumn(m_estimate->workbook(kMinuteWorkbook))
+                                                   : minuteGrid.activeColumn();
+        minuteGrid.setActiveCell(row, column);
+        minuteGrid.showActiveCell();
+        if (SelectedForm == View::M)
+            m_minuteView->followCursor();
+    }
     GiveFocusTOActiveControl();
     // The format tools show the active cell of the view entered, or nothing.
     const sheet::SheetView &shown = SelectedForm == View::E ? *m_environmentView : *m_quotationView;

@@ -188,8 +188,15 @@ void valuedLinesClicked()
     switchClicked("ID_RemoveNonValuedRows", &NomenclatureSettings::NomHideNVRows);
 }
 
+// The grid lines change no row: the nomenclature is rebuilt where the user
+// stands, on the very row he was on (not merely the first row of the same
+// article) and in the same column.
 void gridLinesClicked()
 {
+    EstimateContext *estimate = nomenclatureEstimate();
+    if (!estimate)
+        return;
+    nomenclatureState(*estimate).MustRefreshOnceMoreNoms = -1;
     switchClicked("ID_Afficherlagrille", &NomenclatureSettings::NomShowGrid);
 }
 

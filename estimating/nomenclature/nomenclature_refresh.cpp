@@ -334,6 +334,7 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     if (in.totals && settings.NomGroupTheRows != 2)
         AddNomenclatureHeadings(book, GetTheColFromField(grid, Description), in.subTotalText, in.buttonFace,
                                 in.headingRows);
+    ExtendNomenclatureGridLines(book, settings, count, book.lastRow(kSheet));
     if (sheetFull)
         showMessage(msg(6426), MessageIcon::Exclamation, msg(7190));
     return true;

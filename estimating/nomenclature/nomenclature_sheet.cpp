@@ -114,6 +114,21 @@ void DrawNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings
     });
 }
 
+void ExtendNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings &settings, int recordCount,
+                                 int lastUsedRow)
+{
+    if (!settings.NomShowGrid || settings.NomGroupTheRows == 2 || recordCount < 1)
+        return;
+    const int first = std::min(2 * recordCount, kLastSheetRow - 1) + 1;
+    const int last = std::min(lastUsedRow, kLastSheetRow - 1);
+    if (last < first)
+        return;
+    book.changeFormat(kSheet, Area{first, 1, last, kLastSheetColumn}, [](CellFormat &f) {
+        if (f.bottom.style == 0)
+            f.bottom = sheet::Border{7, kGridLineGrey};
+    });
+}
+
 void FinishNomenclatureSheet(EstimateContext &estimate, const NomenclatureSettings &settings, int lastUsedRow)
 {
     sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);

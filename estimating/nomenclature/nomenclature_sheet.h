@@ -22,6 +22,12 @@ class Workbook;
 void PrepareNomenclatureSheet(sheet::Workbook &book);
 // Once the records are counted: the hairlines between the rows, when shown.
 void DrawNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings &settings, int recordCount);
+// Once the rows are written: headings, totals and spacing make more rows than
+// the hairlines drawn first covered (twice the lines); the rows below them,
+// to `lastUsedRow`, get the hairline too wherever a cell has no bottom
+// border of its own.
+void ExtendNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings &settings, int recordCount,
+                                 int lastUsedRow);
 // After the lines: the extent, the locks of formula columns, the frame.
 void FinishNomenclatureSheet(EstimateContext &estimate, const NomenclatureSettings &settings, int lastUsedRow);
 // Totals mode, grouping 0 or 1: a heading row before each key group, made
