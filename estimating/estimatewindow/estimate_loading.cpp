@@ -2,6 +2,7 @@
 #include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/quotation/environment_coefficients.h"
 
 #include "estimating/estimate/estimate_context.h"
@@ -271,6 +272,10 @@ void EmulateFormLoading(EstimateContext &estimate)
         rebuilt = true;
     } else if (document.ErrorWhileLoadingIt == -1) {
         w.KeepAbnormalTillReindex = -1;
+        // An estimate left open when its program stopped has its lines'
+        // calculation sheets computed again by the next calculation, rebuilt
+        // now or not: what they last gave may never have been kept.
+        MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
         if (askRebuildAfterError(estimate, checkAskedForRebuild)) {
             rebuild(estimate, true);
             rebuilt = true;

@@ -1,5 +1,6 @@
 #include "estimate_loading.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/recalc/recalc_entry_points.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimate_window_test_support.h"
@@ -248,6 +249,67 @@ TEST_F(EstimateLoading, AResetLayoutGivesTheTreeItsDefaultWidths)
     EXPECT_EQ(estimate.window().TreeWidthM, 1500);
     EXPECT_EQ(estimate.quotation().number(kBillSheet, 1, 23), 0);
 }
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// Whether an opening leaves the lines' calculation sheets to be computed
+// again by the next calculation (line 0 of each task marked).
+struct SheetMarkCase
+{
+    const char *name;
+    bool storedWorkbook;  // the estimate holds its quotation workbook
+    bool leftOpen;        // its program stopped while it was open
+    bool marked;
+};
+
+class OpeningMarksLineSheets : public ::testing::TestWithParam<SheetMarkCase>
+{
+protected:
+    EstimateWindowTestBed bed;
+};
+
+TEST_P(OpeningMarksLineSheets, WhenTheWindowIsRebuiltOrTheEstimateWasLeftOpen)
+{
+    const SheetMarkCase &c = GetParam();
+    const QString path = bed.makePricedEstimate(QStringLiteral("Sheets.DEV"), kSmallTree);
+    if (c.storedWorkbook) {
+        EstimateContext first(bed.registerEstimate(path));
+        EmulateFormLoading(first);
+        ASSERT_TRUE(storeQuotationWorkbook(first).isEmpty()) << c.name;
+    }
+    {
+        db::Workspace workspace;
+        workspace.openDatabase(path).execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 7"));
+    }
+    EstimateContext estimate(bed.registerEstimate(path));
+    if (c.leftOpen) {
+        estimate.document().ErrorWhileLoadingIt = -1;
+        bed.prompts().queueAnswer(MessageAnswer::No); // no rebuild now
+    }
+    EmulateFormLoading(estimate);
+    db::Recordset lines = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT LineNumber, FreeDouble2 FROM Minute ORDER BY TaskIndex, LineNumber"), {},
+        db::RecordsetType::Snapshot);
+    int lineZeros = 0;
+    for (; !lines.eof(); lines.moveNext()) {
+        const bool lineZero = lines.value(u"LineNumber").toInt() == 0;
+        lineZeros += lineZero;
+        EXPECT_DOUBLE_EQ(lines.value(u"FreeDouble2").toDouble(), lineZero && c.marked ? 0 : 7) << c.name;
+    }
+    EXPECT_EQ(lineZeros, 3) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, OpeningMarksLineSheets,
+                         ::testing::Values(SheetMarkCase{"no stored workbook", false, false, true},
+                                           SheetMarkCase{"stored workbook", true, false, false},
+                                           SheetMarkCase{"left open", true, true, true}),
+                         [](const ::testing::TestParamInfo<SheetMarkCase> &info) {
+                             return std::string(info.index == 0 ? "Rebuilt" : info.index == 1 ? "Restored" : "LeftOpen");
+                         });
 
 } // namespace
 } // namespace kz
