@@ -595,6 +595,7 @@ void Poste::buildWidgets()
     splitter->addWidget(m_tree);
     splitter->addWidget(m_panels);
     m_viewTabs = new QTabBar(this);
+    m_viewTabs->setObjectName(QStringLiteral("TabStrip1_1"));
     connect(m_viewTabs, &QTabBar::currentChanged, this, [this](int index) { viewTabClicked(index); });
     // The environment panel: its workbook and the tabs of its shown sheets.
     m_environmentPanel = new QWidget(m_panels);
@@ -603,6 +604,13 @@ void Poste::buildWidgets()
     m_environmentView = std::make_unique<sheet::SheetView>(m_environmentPanel);
     m_environmentView->setWorkbook(&m_estimate->workbook(1));
     m_sheetTabs = new QTabBar(m_environmentPanel);
+    m_sheetTabs->setObjectName(QStringLiteral("TabStrip1_0"));
+    // The tab strips change the view or the sheet by a click only: they never
+    // hold the keyboard, and neither keys nor the wheel turn their tabs.
+    for (QTabBar *tabs : {m_viewTabs, m_sheetTabs}) {
+        tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->installEventFilter(this);
+    }
     // The way back to the minute after a jump from one of its lists (CommandX(5)).
     m_returnButton = new QPushButton(m_environmentPanel);
     m_returnButton->setObjectName(QStringLiteral("CommandX5"));
@@ -1199,6 +1207,12 @@ void Poste::hideTips()
 
 bool Poste::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_viewTabs || watched == m_sheetTabs)
+        && (event->type() == QEvent::Wheel || event->type() == QEvent::KeyPress
+            || event->type() == QEvent::KeyRelease)) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::Leave && m_tree && (watched == m_tree || watched == m_tree->viewport()))
         hideTips();
     if (event->type() == QEvent::MouseButtonRelease && (watched == m_billStatus || watched == m_billStatusLabel)) {

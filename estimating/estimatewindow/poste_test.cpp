@@ -17,7 +17,10 @@
 #include "estimating/quotation/task_record.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -553,6 +556,36 @@ TEST(Poste, RollUpsFromMemoryLeaveTheRecordsAFullRollUpGives)
     rollUpWindowPrices(estimate, false);
     EXPECT_EQ(taskRecords(estimate), fromMemory);
     EXPECT_EQ(treeRows(estimate.quotation(), 4 + kFirstTaskRow), shown);
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+// The tab strips change the view or the sheet by a click only: the wheel and
+// the keys over them leave the tabs as they are, and they never take the
+// keyboard from the view's grid.
+TEST(Poste, TheTabStripsTurnOnlyByAClick)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Tabs.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    window->show();
+    auto *viewTabs = window->findChild<QTabBar *>(QStringLiteral("TabStrip1_1"));
+    ASSERT_TRUE(viewTabs);
+    const int shownTab = viewTabs->currentIndex();
+    const View shownView = window->TheWhereAmI();
+    for (const int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(QPointF(10, 5), viewTabs->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewTabs, &wheel);
+    }
+    for (const int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewTabs, &press);
+    }
+    EXPECT_EQ(viewTabs->currentIndex(), shownTab);
+    EXPECT_EQ(window->TheWhereAmI(), shownView);
+    EXPECT_EQ(viewTabs->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->sheetTabs().focusPolicy(), Qt::NoFocus);
     FreeEstimateWindowSlot(0);
     delete window;
 }
