@@ -140,6 +140,19 @@ TEST_F(WindowToolsStory, LinesWithoutQuantityHideAndComeBackWithTheirTool)
     EXPECT_FALSE(toolPressed("ID_HideNonQtyRows"));
     EXPECT_EQ(minuteGridState(estimate()).HideNonQtyRows, 0);
 
+    // Hidden again, then another view and back to the minute: every line
+    // shows again and the tool is released.
+    click("ID_HideNonQtyRows");
+    ASSERT_TRUE(waitUntil([&] { return hidden("Plinthes à chiffrer"); }));
+    showView("ID_Gestionnairedeposte");
+    showView("ID_Minutes");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Plinthes à chiffrer")), 0);
+    EXPECT_FALSE(hidden("Plinthes à chiffrer"));
+    EXPECT_FALSE(toolPressed("ID_HideNonQtyRows"));
+    EXPECT_EQ(minuteGridState(estimate()).HideNonQtyRows, 0);
+
     // "Effacer" on one cell of a line empties it, as the Delete key does.
     const int joints = minuteRowShowing(QStringLiteral("Joints"));
     ASSERT_GT(joints, 0);
