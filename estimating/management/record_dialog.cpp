@@ -12,6 +12,7 @@
 #include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/environment/environment_tabs.h"
 
 #include "platform/db/error.h"
 #include "platform/db/location.h"
@@ -31,6 +32,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -41,6 +44,7 @@ constexpr int kClosedState = 9999;
 constexpr int kVersionsAllowed = 700;
 constexpr char kDateMask[] = "99.99.9999; ";
 constexpr char kTimeMask[] = "99:99; ";
+constexpr int kGridTab = 3;
 
 QString today()
 {
@@ -265,6 +269,23 @@ void GestionForm::build()
     resultGrid->addWidget(m_lastComments, 5, 1, 1, 2);
     m_tabs->addTab(page2, msg(9243));
 
+    // Tab 3: the extended variables, shown only when the register lays them out.
+    m_gridView = new QTableWidget(m_tabs);
+    m_gridView->setObjectName(QStringLiteral("F1Book1"));
+    m_gridView->setColumnCount(3);
+    m_gridView->setHorizontalHeaderLabels({msg(4966), msg(9273), msg(6637)});
+    m_gridView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_gridView->verticalHeader()->hide();
+    m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_gridView, &QTableWidget::customContextMenuRequested, this, [this] {
+        // The right button shows the hidden variables, and hides them again.
+        m_hiddenRowsShown = !m_hiddenRowsShown;
+        showGrid();
+    });
+    connect(m_gridView, &QTableWidget::cellChanged, this, &GestionForm::gridEdited);
+    m_tabs->addTab(m_gridView, msg(7627));
+    m_tabs->setTabVisible(kGridTab, false);
+
     // The buttons below the tabs.
     auto *buttons = new QHBoxLayout;
     m_print = pushButton(this, 285, QStringLiteral("Print"));
@@ -360,6 +381,7 @@ bool GestionForm::load()
 
     if (m_state == 0) {
         m_virtualNumber = 0;
+        buildGrid(readLocalValues(m_estimate.WPRObject()).value_or(VariableValues{}));
         chooseTabByState();
         proposeNumber();
         return true;
@@ -373,6 +395,7 @@ bool GestionForm::load()
     }
     if (row) {
         loadFromRegister(*row);
+        buildGrid(registerValues(*m_register, m_virtualNumber));
         chooseTabByState();
         return true;
     }
@@ -398,6 +421,7 @@ bool GestionForm::load()
             return false;
         if (std::optional<reg::QuotationRow> other = m_register->quotation(m_virtualNumber)) {
             loadFromRegister(*other);
+            buildGrid(registerValues(*m_register, m_virtualNumber));
             chooseTabByState();
             return true;
         }
@@ -409,6 +433,7 @@ bool GestionForm::load()
     m_state = 0;
     m_virtualNumber = 0;
     m_lastRevision = 0;
+    buildGrid(readLocalValues(m_estimate.WPRObject()).value_or(VariableValues{}));
     chooseTabByState();
     if (!numberTaken)
         proposeNumber();
@@ -451,6 +476,8 @@ bool GestionForm::openRegister()
             if (!names.value(i).isEmpty())
                 m_listLabels[labelOfName[i]]->setText(names.value(i));
         fillLists();
+        // A register the management program laid out names its extended variables.
+        m_definitions = readColumnDefinitions(m_register->database(), QStringLiteral("ColNames"));
     } catch (const db::Error &error) {
         m_register.reset();
         showMessage(msg(3270) + QLatin1Char(' ') + m_path + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical,
@@ -597,6 +624,12 @@ void GestionForm::showEstimateCopyOnly()
                                                        m_copyQuotation})
         w->setEnabled(false);
     m_pathLabel->setText(msg(9246) + QLatin1Char(' ') + m_path);
+    try {
+        m_definitions = readColumnDefinitions(m_estimate.WPRObject(), QStringLiteral("LocalColNames"));
+        buildGrid(readLocalValues(m_estimate.WPRObject()).value_or(VariableValues{}));
+    } catch (const db::Error &) {
+        m_definitions.reset();
+    }
     chooseTabByState();
 }
 
@@ -688,6 +721,15 @@ void GestionForm::tabChosen(int tab)
         m_recordButton->setVisible(true);
         m_update->setVisible(false);
         m_recordButton->setEnabled(!closed && !m_withoutBase);
+    }
+    if (tab == kGridTab) {
+        m_recordButton->setVisible(false);
+        m_update->setVisible(true);
+        m_update->setEnabled(m_state > 0 && !m_withoutBase);
+        if (m_grid) {
+            m_grid->fillStandard(standardValues());
+            showGrid();
+        }
     }
     const bool stepping = m_state > 0 && tab == 1;
     m_previous->setEnabled(stepping);
@@ -870,6 +912,17 @@ void GestionForm::storeRecordInEstimate()
                     MessageIcon::Critical);
         return;
     }
+    try {
+        if (m_definitions && !m_withoutBase)
+            writeLocalColumnDefinitions(m_estimate.MyWorkspace(), m_estimate.WPRObject(), *m_definitions);
+        if (m_grid && m_definitions)
+            m_grid->storeLocalValues(m_estimate.MyWorkspace(), m_estimate.WPRObject(), *m_definitions);
+    } catch (const db::Error &error) {
+        showMessage(msg(3268) + QLatin1Char(' ') + EstimateWindows[CurrentWindowIndex].WindowFilePath + QStringLiteral("\n\n") +
+                        error.description(),
+                    MessageIcon::Critical);
+        return;
+    }
     // The estimate holds everything first; then a changed delayed date goes
     // into the register, where a failure is reported.
     if (m_delayChanged && !m_withoutBase && m_register && m_state > 0) {
@@ -959,11 +1012,27 @@ void GestionForm::record(bool update)
         showMessage(msg(3888), MessageIcon::Exclamation);
         return;
     }
+    const int tab = m_tabs->currentIndex();
+    const QList<reg::ExtendedValue> extended = extendedValues();
+    // The values of the fourth tab reach a registered quotation whatever
+    // else the click records (a closed one included).
+    auto writeExtendedAlone = [&] {
+        if (extended.isEmpty() || m_state == 0)
+            return;
+        m_estimate.SetNeedToSave();
+        try {
+            m_register->writeExtendedValues(m_virtualNumber, extended);
+        } catch (const reg::Refusal &refusal) {
+            refused(refusal);
+        } catch (const db::Error &error) {
+            showRegisterError(m_path, error.description());
+        }
+    };
     if (m_state > 9998) {
+        writeExtendedAlone();
         showMessage(msg(4263), MessageIcon::Exclamation);
         return;
     }
-    const int tab = m_tabs->currentIndex();
     for (QPushButton *b : {m_recordButton, m_update, m_print, m_close})
         b->setEnabled(false);
     if (m_state != 0 && (m_baseLocked || tab != 0 || !update)) {
@@ -971,6 +1040,8 @@ void GestionForm::record(bool update)
             recordVersion();
         else if (tab == 2)
             recordResult();
+        else
+            writeExtendedAlone();
     } else {
         recordQuotation(update && m_state != 0);
     }
@@ -1067,7 +1138,7 @@ void GestionForm::recordQuotation(bool update)
     input.whoManage = m_whoManage->currentText();
     input.comments = m_comments->toPlainText();
     try {
-        m_virtualNumber = m_register->recordQuotation(input, frame, clientWrite);
+        m_virtualNumber = m_register->recordQuotation(input, frame, clientWrite, extendedValues());
     } catch (const reg::Refusal &refusal) {
         refused(refusal);
         return;
@@ -1127,7 +1198,7 @@ void GestionForm::recordVersion()
     input.comments = m_versionComments->toPlainText();
     input.currency = m_currency[1]->text();
     try {
-        m_register->recordVersion(input);
+        m_register->recordVersion(input, extendedValues());
     } catch (const reg::Refusal &refusal) {
         refused(refusal);
         return;
@@ -1176,7 +1247,8 @@ void GestionForm::recordResult()
         return;
     try {
         m_register->recordResult({m_virtualNumber, won ? 1 : 2, m_winPrice->text(), m_awardDate->displayText(),
-                                  m_lastComments->toPlainText(), m_currency[2]->text()});
+                                  m_lastComments->toPlainText(), m_currency[2]->text()},
+                                 extendedValues());
     } catch (const reg::Refusal &refusal) {
         refused(refusal);
         return;
@@ -1308,6 +1380,123 @@ void GestionForm::addListEntry(reg::LookupList list)
         return;
     }
     showEntry(combo, entry);
+}
+
+// --- The extended variables ---------------------------------------------------------------------
+
+void GestionForm::buildGrid(const VariableValues &values)
+{
+    m_grid.reset();
+    if (!m_definitions) {
+        m_tabs->setTabVisible(kGridTab, false);
+        return;
+    }
+    m_grid = std::make_unique<RecordGrid>();
+    const EnvironmentVariables &environment = environmentVariables(m_estimate);
+    QStringList names, texts;
+    for (size_t i = 0; i < environment.EnvVarNames.size(); ++i) {
+        names << environment.EnvVarNames[i];
+        texts << environment.EnvVarValues[i];
+    }
+    m_grid->build(*m_definitions, values, names, texts);
+    m_tabs->setTabVisible(kGridTab, m_grid->hasRecordedRows());
+    showGrid();
+}
+
+void GestionForm::showGrid()
+{
+    if (!m_grid)
+        return;
+    const QSignalBlocker blocker(m_gridView);
+    m_gridView->clearContents();
+    QList<RecordGrid::Row> shown;
+    for (const RecordGrid::Row &row : m_grid->rows())
+        if (!row.hidden || m_hiddenRowsShown)
+            shown << row;
+    m_gridView->setRowCount(int(shown.size()));
+    const bool editable = !m_withoutBase && m_state < kClosedState;
+    for (int i = 0; i < shown.size(); ++i) {
+        const RecordGrid::Row &row = shown[i];
+        auto *caption = new QTableWidgetItem(row.caption);
+        caption->setData(Qt::UserRole, row.row);
+        auto *kind = new QTableWidgetItem(row.kind);
+        auto *value = new QTableWidgetItem(row.value);
+        const Qt::ItemFlags readOnly = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        caption->setFlags(readOnly);
+        kind->setFlags(readOnly);
+        if (!row.typed || !editable) {
+            value->setFlags(readOnly);
+            // Computed variables light orange, the others the estimate feeds grey.
+            const QColor fill = row.computed ? QColor(255, 224, 192) : QColor(204, 204, 204);
+            for (QTableWidgetItem *item : {caption, kind, value})
+                item->setBackground(fill);
+        }
+        m_gridView->setItem(i, 0, caption);
+        m_gridView->setItem(i, 1, kind);
+        m_gridView->setItem(i, 2, value);
+        if (row.typed && editable && !row.valueList.isEmpty()) {
+            auto *list = new QComboBox(m_gridView);
+            list->setObjectName(QStringLiteral("ExtendCombo%1").arg(row.number));
+            list->addItems(row.valueList);
+            list->setCurrentIndex(list->findText(row.value.trimmed()));
+            const int dataRow = row.row;
+            connect(list, &QComboBox::textActivated, this, [this, dataRow](const QString &text) {
+                m_grid->type(dataRow, text.trimmed());
+                QMetaObject::invokeMethod(this, [this] { showGrid(); }, Qt::QueuedConnection);
+            });
+            m_gridView->setCellWidget(i, 2, list);
+        }
+    }
+}
+
+void GestionForm::gridEdited(int row, int column)
+{
+    if (!m_grid || column != 2)
+        return;
+    const int dataRow = m_gridView->item(row, 0)->data(Qt::UserRole).toInt();
+    if (!m_grid->type(dataRow, m_gridView->item(row, 2)->text()))
+        QApplication::beep();
+    QMetaObject::invokeMethod(this, [this] { showGrid(); }, Qt::QueuedConnection);
+}
+
+QList<reg::ExtendedValue> GestionForm::extendedValues() const
+{
+    if (!m_grid || !m_grid->hasRecordedRows())
+        return {};
+    return m_grid->recordedValues();
+}
+
+StandardValues GestionForm::standardValues() const
+{
+    StandardValues values;
+    auto &slot = values.bySlot;
+    slot[1] = m_virtualNumber;
+    slot[2] = m_client[6]->text().trimmed();
+    slot[3] = m_client[0]->text().trimmed();
+    slot[4] = m_number->text().trimmed();
+    slot[5] = m_title->text().trimmed();
+    double delayed = 0;
+    const reg::TypedDate date = reg::readTypedDate(m_delayedDate->displayText());
+    const reg::TypedTime time = reg::readTypedTime(m_delayedTime->displayText());
+    if (date.state == reg::Typed::Valid && time.state != reg::Typed::Invalid)
+        delayed = reg::dateSerialOf(date.date, time);
+    slot[6] = delayed;
+    slot[7] = m_estimate.quotation().number(1, 3, 9);
+    slot[8] = m_estimate.window().MasterMoney.trimmed().toUpper();
+    slot[9] = msg(m_result[1]->isChecked() ? 2969 : m_result[2]->isChecked() ? 5287 : 2348);
+    if (m_state < 1)
+        slot[10] = msg(5031);
+    else if (m_state == 1)
+        slot[10] = msg(3648);
+    else if (m_state <= 9998)
+        slot[10] = reg::versionLetters(m_state - 2);
+    else
+        slot[10] = msg(1134);
+    slot[11] = m_projectKind->currentText().trimmed();
+    slot[12] = m_whoQuote->currentText().trimmed();
+    slot[13] = m_whoManage->currentText().trimmed();
+    slot[14] = reg::readPrice(m_estimatedPrice->text()).value_or(0.0);
+    return values;
 }
 
 } // namespace kz

@@ -9,6 +9,7 @@
 // the dialog from the register's row. It is shown only when load() succeeds.
 
 #include "estimate_record.h"
+#include "record_grid.h"
 
 #include "common/register/management_register.h"
 
@@ -22,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableWidget;
 
 namespace kz {
 
@@ -89,6 +91,11 @@ private:
     QWidget *boxOf(reg::Field field);
     reg::ClientRow frameClient() const;
     void setCurrency(QLabel *label, const QString &text);
+    void buildGrid(const VariableValues &values);
+    void showGrid();
+    void gridEdited(int row, int column);
+    StandardValues standardValues() const;
+    QList<reg::ExtendedValue> extendedValues() const;
 
     EstimateContext &m_estimate;
     EstimateRecord m_record;
@@ -123,6 +130,10 @@ private:
     QPlainTextEdit *m_versionComments = nullptr, *m_lastComments = nullptr;
     QRadioButton *m_result[3] = {};
     QLineEdit *m_winPrice = nullptr, *m_awardDate = nullptr;
+    QTableWidget *m_gridView = nullptr;
+    std::unique_ptr<RecordGrid> m_grid;
+    std::optional<ColumnDefinitions> m_definitions;
+    bool m_hiddenRowsShown = false;
     QPushButton *m_print = nullptr, *m_previous = nullptr, *m_recordButton = nullptr, *m_update = nullptr, *m_next = nullptr,
                 *m_close = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "estimate_record.h"
 #include "record_commands.h"
+#include "record_grid_test_support.h"
 
 #include "common/databases/price_databases.h"
 #include "common/register/management_register.h"
@@ -10,8 +11,10 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -175,6 +178,51 @@ TEST_F(RecordDialogTest, ARefusedRecordingLeavesTheDialogAndTheRegisterAsTheyWer
     EXPECT_FALSE(reg.client(QStringLiteral("C0099")).has_value()) << "the new client went with the refused quotation";
     EXPECT_EQ(reg.quotations().size(), 1);
     form.close();
+}
+
+TEST_F(RecordDialogTest, TheExtendedVariablesOfALaidOutRegisterAreTypedAndReachItsRowFromTheFirstRecording)
+{
+    {
+        db::Workspace workspace;
+        db::Database reg = workspace.openDatabase(firm);
+        layOutRegister(reg, sampleDefinitions());
+    }
+    EstimateRecord record;
+    record.database = firm;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    GestionForm form(*estimate);
+    ASSERT_TRUE(form.load()) << bed.prompts().messageTexts().join('|').toStdString();
+    form.show();
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    ASSERT_TRUE(tabs->isTabVisible(3)) << "the register lays out typed variables";
+    auto *grid = form.findChild<QTableWidget *>(QStringLiteral("F1Book1"));
+    ASSERT_EQ(grid->rowCount(), 4) << "hidden variables stay out of sight";
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Surface"));
+    EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable) << "a computed variable";
+    grid->item(0, 2)->setText(QStringLiteral("12,5"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(1, 2)->text().toDouble(), 25) << grid->item(1, 2)->text().toStdString();
+
+    auto set = [&form](const char *name, const QString &text) {
+        form.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+    };
+    set("Client6", QStringLiteral("C0012"));
+    set("Client0", QStringLiteral("Dupont SA"));
+    set("Devis2", QStringLiteral("26-0007"));
+    set("Devis0", QStringLiteral("Toiture"));
+    set("MaskEdBox1", QStringLiteral("20.03.2026"));
+    tabs->setCurrentIndex(0);
+    form.record(false);
+    ASSERT_EQ(form.state(), 1) << bed.prompts().messageTexts().join('|').toStdString();
+    reg::ManagementRegister reg(firm);
+    reg.database().readRows(QStringLiteral("SELECT FN01 FROM Quotation WHERE [QUO-VirtualNumber] = ?"), {form.virtualNumber()},
+                            [](const db::RowValues &row) { EXPECT_EQ(row.number(0), 12.5); });
+    form.close();
+    // The estimate keeps the definitions and the typed value.
+    const std::optional<VariableValues> kept = readLocalValues(estimate->WPRObject());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->numbers[1], 12.5);
 }
 
 } // namespace

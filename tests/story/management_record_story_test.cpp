@@ -9,11 +9,14 @@
 #include "common/register/management_register.h"
 #include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/management/record_dialog.h"
+#include "estimating/management/record_grid_test_support.h"
 #include "estimating/management/register_dialogs.h"
 #include "common/settings_file.h"
 
+#include "platform/db/database.h"
 #include "platform/db/location.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -416,6 +419,49 @@ TEST_F(ManagementRecordStory, AClientWithOtherDetailsIsUpdatedAndALostRecordRepl
     const std::optional<double> school = check.findQuotationNumber(number(2));
     ASSERT_TRUE(school.has_value());
     EXPECT_EQ(check.quotation(*school)->title, QStringLiteral("Réfection toiture école"));
+}
+
+TEST_F(ManagementRecordStory, ARegisterLaidOutByTheManagementProgramTakesTheTypedVariables)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    {
+        db::Workspace workspace;
+        db::Database laidOut = workspace.openDatabase(firm);
+        layOutRegister(laidOut, sampleDefinitions());
+    }
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client0", QStringLiteral("Dupont SA"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        showTab(form, 3);
+        auto *grid = form.findChild<QTableWidget *>(QStringLiteral("F1Book1"));
+        ASSERT_EQ(grid->item(0, 0)->text(), QStringLiteral("Surface"));
+        // The user types the surface into its cell, as in a sheet.
+        form.activateWindow();
+        grid->setFocus();
+        grid->setCurrentCell(0, 2);
+        typeOnKeyboard(QStringLiteral("180"), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([grid] { return grid->item(1, 2)->text() == QStringLiteral("360"); }))
+            << grid->item(1, 2)->text().toStdString();
+        EXPECT_EQ(grid->item(3, 2)->text(), QStringLiteral("Réfection toiture école")) << "the title reaches its formula";
+        showTab(form, 0);
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    });
+    saveCloseAndReopen(school);
+    inRecord([&](GestionForm &form) {
+        showTab(form, 3);
+        auto *grid = form.findChild<QTableWidget *>(QStringLiteral("F1Book1"));
+        EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("180"));
+    });
+    reg::ManagementRegister check(firm);
+    check.database().readRows(QStringLiteral("SELECT FN01 FROM Quotation WHERE [QUO-QuotationNumber] = ?"), {number(4)},
+                              [](const db::RowValues &row) { EXPECT_EQ(row.number(0), 180); });
 }
 
 } // namespace
