@@ -37,6 +37,7 @@ EstimateRecord readEstimateRecord(db::Database &estimate)
                           if (!first)
                               return;
                           first = false;
+                          record.exists = true;
                           QString *texts[] = {&record.clientNumber, &record.quotationNumber, &record.estimatedPrice,
                                               &record.boundDate,    &record.boundTime,       &record.delayedDate,
                                               &record.delayedTime,  &record.projectKind,     &record.title};

@@ -36,6 +36,7 @@ struct EstimateRecord
     int state = 0;            // 0 new, 1..9998 the current version, 9999 closed
     double virtualNumber = 0; // the key of its row in the register
     std::map<int, EstimateRecordVersion> versions;
+    bool exists = false; // the estimate holds a quotation row
 };
 
 // Reads the estimate's copy; an estimate without a row reads as a new record.

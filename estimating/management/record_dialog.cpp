@@ -342,10 +342,20 @@ bool GestionForm::load()
     } catch (const db::Error &) {
         m_record = {};
     }
-    loadFromEstimate();
+    // Opening the record makes the estimate need saving; a new record starts today.
+    m_estimate.SetNeedToSave();
+    for (QLineEdit *date : {m_boundDate, m_delayedDate, m_emissionDate})
+        date->setText(today());
+    for (QLineEdit *time : {m_boundTime, m_delayedTime, m_emissionTime})
+        time->setText(now());
+    if (m_record.exists)
+        loadFromEstimate();
     m_path = m_record.database.trimmed();
     if (m_path.isEmpty() && !Settings.ManagementDatabasePath.trimmed().isEmpty())
         m_path = Settings.ManagementDatabasePath.trimmed();
+    // The base named by the record or the settings proposes the estimate's
+    // forced selling total as the current version's price.
+    m_offerForcedTotal = !m_path.isEmpty();
 
     if (m_state != 0 || !m_path.isEmpty()) {
         bool exists = false;
@@ -397,6 +407,8 @@ bool GestionForm::load()
         loadFromRegister(*row);
         buildGrid(registerValues(*m_register, m_virtualNumber));
         chooseTabByState();
+        if (m_offerForcedTotal && m_state >= 1 && m_state < kClosedState)
+            m_price->setText(reg::priceText(forcedSellingTotal()));
         return true;
     }
     DialogAnswer = m_path;
@@ -1380,6 +1392,25 @@ void GestionForm::addListEntry(reg::LookupList list)
         return;
     }
     showEntry(combo, entry);
+}
+
+double GestionForm::forcedSellingTotal()
+{
+    if (m_estimate.window().GlobalPVIsWrong != 0)
+        return 0;
+    double total = 0;
+    bool first = true;
+    try {
+        m_estimate.WPRObject().readRows(QStringLiteral("SELECT WPRForcedSellingTotalPrice FROM WordProc ORDER BY WPRPosOnScreen"), {},
+                                        [&](const db::RowValues &row) {
+                                            if (first)
+                                                total = row.number(0);
+                                            first = false;
+                                        });
+    } catch (const db::Error &) {
+        return 0;
+    }
+    return total;
 }
 
 // --- The extended variables ---------------------------------------------------------------------

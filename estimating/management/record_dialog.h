@@ -96,6 +96,7 @@ private:
     void gridEdited(int row, int column);
     StandardValues standardValues() const;
     QList<reg::ExtendedValue> extendedValues() const;
+    double forcedSellingTotal();
 
     EstimateContext &m_estimate;
     EstimateRecord m_record;
@@ -110,6 +111,7 @@ private:
     bool m_canManageCustomers = true;
     bool m_closed = false;
     bool m_filling = false;
+    bool m_offerForcedTotal = false;
     bool m_delayChanged = false; // the delayed date was edited: every store writes it into the register
 
     QTabWidget *m_tabs = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -148,6 +149,31 @@ TEST_F(RecordDialogTest, TheButtonsFollowTheStateAndTheTab)
         }
         form.close();
     }
+}
+
+TEST_F(RecordDialogTest, ANewRecordStartsTodayAndARegisteredOneOffersTheForcedSellingTotal)
+{
+    EstimateRecord record;
+    record.database = firm;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    clearEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject());
+    {
+        // No row yet, the settings name the register.
+        Settings.ManagementDatabasePath = firm;
+        GestionForm form(*estimate);
+        ASSERT_TRUE(form.load());
+        EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("MaskEdBox1"))->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("DateEmission"))->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        form.close();
+        Settings.ManagementDatabasePath.clear();
+    }
+    recordIn(1);
+    estimate->WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRForcedSellingTotalPrice = ?"), {48250.0});
+    estimate->window().GlobalPVIsWrong = 0; // prices up to date
+    GestionForm form(*estimate);
+    ASSERT_TRUE(form.load());
+    EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("PrixVente"))->text(), reg::priceText(48250));
+    form.close();
 }
 
 TEST_F(RecordDialogTest, ARefusedRecordingLeavesTheDialogAndTheRegisterAsTheyWere)
