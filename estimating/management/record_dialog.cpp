@@ -317,7 +317,13 @@ void GestionForm::build()
     connect(m_client[6], &QLineEdit::textEdited, this, &GestionForm::clientNumberTyped);
     for (QLineEdit *edit : {m_delayedDate, m_delayedTime})
         connect(edit, &QLineEdit::textEdited, this, [this] { m_delayChanged = true; });
-    // Numbers are kept in capitals.
+    // Numbers take letters, digits and a few marks, kept in capitals; the
+    // quotation number no blank.
+    static const QRegularExpression quotationNumber(QStringLiteral("[-./0-9A-Z\\[\\\\\\]^_`a-z]*"));
+    static const QRegularExpression clientNumber(QStringLiteral("[- ./0-9A-Z\\[\\\\\\]^_`a-z]*"));
+    m_number->setValidator(new QRegularExpressionValidator(quotationNumber, m_number));
+    for (QLineEdit *edit : {m_client[6], m_client[3], m_client[4]})
+        edit->setValidator(new QRegularExpressionValidator(clientNumber, edit));
     for (QLineEdit *edit : {m_client[6], m_number, m_client[3], m_client[4]})
         connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
             const int caret = edit->cursorPosition();

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -173,6 +174,35 @@ TEST_F(RecordDialogTest, ANewRecordStartsTodayAndARegisteredOneOffersTheForcedSe
     GestionForm form(*estimate);
     ASSERT_TRUE(form.load());
     EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("PrixVente"))->text(), reg::priceText(48250));
+    form.close();
+}
+
+TEST_F(RecordDialogTest, NumbersTakeLettersDigitsAndAFewMarksInCapitals)
+{
+    EstimateRecord record;
+    record.database = firm;
+    writeEstimateRecord(estimate->MyWorkspace(), estimate->WPRObject(), record);
+    GestionForm form(*estimate);
+    ASSERT_TRUE(form.load());
+    form.show();
+    const struct
+    {
+        const char *box, *typed, *shown;
+    } cases[] = {
+        {"Devis2", "26-0004", "26-0004"},
+        {"Devis2", "d 26/4!", "D26/4"},
+        {"Devis2", "a:b;c@", "ABC"},
+        {"Client6", "c 12", "C 12"},
+        {"Client6", "c#1,2", "C12"},
+        {"Client3", "04 78.00", "04 78.00"},
+    };
+    for (const auto &c : cases) {
+        auto *box = form.findChild<QLineEdit *>(QString::fromLatin1(c.box));
+        box->setEnabled(true);
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.box << ' ' << c.typed;
+    }
     form.close();
 }
 
