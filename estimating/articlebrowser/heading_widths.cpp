@@ -1,27 +1,86 @@
 #include "heading_widths.h"
 
 #include <QAbstractItemModel>
-#include <QHeaderView>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
 
 namespace kz {
 
+HeadingHeader::HeadingHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
+{
+    // As a table view's own headers.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize HeadingHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel *source = model();
+    if (!source)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const Qt::Orientation side = orientation();
+    // A heading with its own size, font or picture is measured each time.
+    if (source->headerData(logicalIndex, side, Qt::SizeHintRole).isValid()
+        || source->headerData(logicalIndex, side, Qt::FontRole).isValid()
+        || source->headerData(logicalIndex, side, Qt::DecorationRole).isValid())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString key = source->headerData(logicalIndex, side, Qt::DisplayRole).toString()
+                        + QChar(isSortIndicatorShown() ? u'1' : u'0');
+    if (const auto found = m_measured.constFind(key); found != m_measured.cend())
+        return found.value();
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (m_measured.size() > 4096)
+        m_measured.clear();
+    m_measured.insert(key, size);
+    return size;
+}
+
+// Another font or style measures the headings afresh. The header's viewport
+// hears of it first, and the header answers its size from there on.
+void HeadingHeader::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_measured.clear();
+    QHeaderView::changeEvent(event);
+}
+
+bool HeadingHeader::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_measured.clear();
+    return QHeaderView::viewportEvent(event);
+}
+
 int headingWidth(const QHeaderView &header, int section)
 {
     const QAbstractItemModel *model = header.model();
     if (!model)
         return 0;
+    // A heading's width is measured once for a font and a style: the
+    // browser asks again at every sort change and page, and measuring text
+    // lays it out.
+    const QString text = model->headerData(section, header.orientation(), Qt::DisplayRole).toString();
+    const QString key = text + QChar(0x1f) + header.font().key() + QChar(0x1f)
+                        + QString::number(quintptr(header.style()), 16) + QChar(0x1f)
+                        + QString::number(int(header.orientation())) + QChar(header.isSortIndicatorShown() ? u'1' : u'0');
+    static QHash<QString, int> measured;
+    if (const auto found = measured.constFind(key); found != measured.cend())
+        return found.value();
     QStyleOptionHeader option;
     option.initFrom(&header);
     option.section = section;
     option.orientation = header.orientation();
-    option.text = model->headerData(section, header.orientation(), Qt::DisplayRole).toString();
+    option.text = text;
     if (header.isSortIndicatorShown())
         option.sortIndicator = QStyleOptionHeader::SortDown;
-    const QSize text = header.fontMetrics().size(0, option.text);
-    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, text, &header).width();
+    const QSize size = header.fontMetrics().size(0, option.text);
+    const int width = header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, size, &header).width();
+    if (measured.size() > 4096)
+        measured.clear();
+    measured.insert(key, width);
+    return width;
 }
 
 void widenColumnsToHeadings(QTableView &view)

@@ -4,10 +4,30 @@
 // cut in the middle ("hamp utilisate") cannot be read, so a visible column is
 // never narrower than its heading text with the header's own margins.
 
-class QHeaderView;
+#include <QHash>
+#include <QHeaderView>
+
 class QTableView;
 
 namespace kz {
+
+// A header that measures each heading once for its text and font. A table
+// view asks its header for its size whenever its layout is redone (a sort
+// marker in a heading, a page of rows), and the header then lays out the
+// text of every visible heading again.
+class HeadingHeader : public QHeaderView
+{
+public:
+    HeadingHeader(Qt::Orientation orientation, QWidget *parent);
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    mutable QHash<QString, QSize> m_measured;
+};
 
 // The width the header's style needs to show the heading of `section` whole.
 int headingWidth(const QHeaderView &header, int section);

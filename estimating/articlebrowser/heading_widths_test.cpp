@@ -50,5 +50,45 @@ TEST(HeadingWidths, EveryVisibleColumnShowsItsHeadingWhole)
     EXPECT_TRUE(grid.isColumnHidden(hidden));
 }
 
+// The header that measures each heading once answers as Qt's own header
+// does, after a heading's text changes and after the font changes.
+TEST(HeadingWidths, AHeaderMeasuringOnceFollowsTextsAndFonts)
+{
+    const char *headings[] = {"Réf.", "Désignation", "Champ utilisateur"};
+    QTableWidget measured(2, 3), plain(2, 3);
+    measured.setHorizontalHeader(new HeadingHeader(Qt::Horizontal, &measured));
+    measured.setVerticalHeader(new HeadingHeader(Qt::Vertical, &measured));
+    const auto setHeadings = [](QTableWidget &grid, const QString &suffix) {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            if (!grid.horizontalHeaderItem(column))
+                grid.setHorizontalHeaderItem(column, new QTableWidgetItem);
+            grid.horizontalHeaderItem(column)->setText(QString::fromUtf8("Colonne") + suffix);
+        }
+    };
+    const auto same = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(measured.horizontalHeader()->sizeHint(), plain.horizontalHeader()->sizeHint());
+        EXPECT_EQ(measured.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
+    };
+    for (int column = 0; column < 3; ++column) {
+        measured.setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headings[column])));
+        plain.setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headings[column])));
+    }
+    same("first headings");
+    setHeadings(measured, QStringLiteral(" (tri) très longue"));
+    setHeadings(plain, QStringLiteral(" (tri) très longue"));
+    same("longer headings");
+    plain.setRowCount(120);
+    measured.setRowCount(120);
+    same("more rows");
+    QFont large = plain.font();
+    large.setPointSize(large.pointSize() * 3);
+    plain.horizontalHeader()->setFont(large);
+    measured.horizontalHeader()->setFont(large);
+    plain.verticalHeader()->setFont(large);
+    measured.verticalHeader()->setFont(large);
+    same("a larger font");
+}
+
 } // namespace
 } // namespace kz

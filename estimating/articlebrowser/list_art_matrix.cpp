@@ -127,6 +127,13 @@ QString amountText(double value)
     return DotToDecimalSeparator(QString::number(value, 'f', 2));
 }
 
+// A style sheet given again re-polishes its widget: only a new one is set.
+void setStyleSheetOnce(QWidget &widget, const QString &sheet)
+{
+    if (widget.styleSheet() != sheet)
+        widget.setStyleSheet(sheet);
+}
+
 } // namespace
 
 // --- The grid ----------------------------------------------------------------------------------
@@ -134,6 +141,8 @@ QString amountText(double value)
 ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_browser(browser)
 {
     setObjectName(QStringLiteral("F1BookART"));
+    setHorizontalHeader(new HeadingHeader(Qt::Horizontal, this));
+    setVerticalHeader(new HeadingHeader(Qt::Vertical, this));
     setColumnCount(kArticleGridColumns);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -626,22 +635,39 @@ void ListArtMatrix::SizeColumns(const ArticleKeyArray &keys, bool goFirst)
         m_filter->setEditText(m_core.pattern());
     }
     m_filterBusy = false;
-    ApplyDisplayMode();
+    ApplyDisplayMode(true);
 }
 
 void ListArtMatrix::showPage(int currentRow)
 {
     m_filling = true;
     const int rows = std::max(1, m_core.rowCount());
-    m_grid->clearContents();
-    m_grid->setRowCount(rows);
-    for (int row = 1; row <= m_core.rowCount(); ++row)
-        showRow(row);
-    if (m_core.rowCount() == 0)
-        for (int column = 1; column <= m_grid->columnCount(); ++column)
-            m_grid->setItem(0, column - 1, new QTableWidgetItem);
-    m_filling = false;
+    const int columns = m_grid->columnCount();
+    if (m_grid->isEditing()) {
+        // The grid rebuilt afresh: the cell being edited is closed with its old page.
+        m_grid->clearContents();
+    }
+    if (m_grid->rowCount() != rows)
+        m_grid->setRowCount(rows);
+    {
+        // The cells of the page are refilled in place with the grid's model
+        // quiet, then redrawn together: a change signalled per cell makes the
+        // view find and repaint each of them, and a grid emptied first loses
+        // its current cell and measures its rows again.
+        const QSignalBlocker quiet(m_grid->model());
+        for (int row = 1; row <= m_core.rowCount(); ++row)
+            fillRow(row);
+        if (m_core.rowCount() == 0)
+            for (int column = 1; column <= columns; ++column)
+                m_grid->setItem(0, column - 1, new QTableWidgetItem);
+    }
+    if (columns > 0) {
+        QAbstractItemModel &model = *m_grid->model();
+        emit model.dataChanged(model.index(0, 0), model.index(rows - 1, columns - 1));
+    }
+    // The current article is shown once, below, when the page is complete.
     setCurrentRow(std::clamp(currentRow, 1, rows));
+    m_filling = false;
     F1BookART_SelChange();
 }
 
@@ -657,14 +683,35 @@ void ListArtMatrix::showRow(int row)
     const bool selected = !article.cells.value(1).isEmpty();
     for (int column = 1; column <= m_grid->columnCount(); ++column) {
         auto *item = new QTableWidgetItem(article.cells.value(column));
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_core.displayMode() == 1 && column >= 2)
-            flags |= Qt::ItemIsEditable;
-        item->setFlags(flags);
+        item->setFlags(cellFlags(column));
         item->setBackground(cellColour(column, selected));
         m_grid->setItem(row - 1, column - 1, item);
     }
     m_filling = wasFilling;
+}
+
+void ListArtMatrix::fillRow(int row)
+{
+    const ArticlePageRow &article = m_core.page()[row - 1];
+    const bool selected = !article.cells.value(1).isEmpty();
+    for (int column = 1; column <= m_grid->columnCount(); ++column) {
+        QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
+        if (!item) {
+            item = new QTableWidgetItem;
+            m_grid->setItem(row - 1, column - 1, item);
+        }
+        item->setText(article.cells.value(column));
+        item->setFlags(cellFlags(column));
+        item->setBackground(cellColour(column, selected));
+    }
+}
+
+Qt::ItemFlags ListArtMatrix::cellFlags(int column) const
+{
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_core.displayMode() == 1 && column >= 2)
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 QColor ListArtMatrix::cellColour(int column, bool selected) const
@@ -923,9 +970,9 @@ void ListArtMatrix::ShowArticleInfo()
     if (m_core.isPriceLibrary()) {
         // The library's own price in place of the user key.
         m_infos[3]->setText(amountText(TextToDouble(article.cells.value(15))) + QLatin1Char(' ') + article.cells.value(9));
-        m_infos[3]->setStyleSheet(QStringLiteral("color: red"));
+        setStyleSheetOnce(*m_infos[3], QStringLiteral("color: red"));
     } else {
-        m_infos[3]->setStyleSheet({});
+        setStyleSheetOnce(*m_infos[3], {});
     }
     m_infos[6]->setText(article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13) + QStringLiteral("] "));
     m_infos[7]->setText(QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']'));
@@ -953,8 +1000,8 @@ void ListArtMatrix::ShowArticleInfo()
     m_totals[0]->setText(amountText(listPrice) + QLatin1Char(' ') + currency);
     m_totals[1]->setText(discountMessage ? msg(discountMessage)
                                          : DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
-    m_totals[1]->setStyleSheet(discountMessage ? QStringLiteral("font-weight: bold; color: red")
-                                               : QStringLiteral("font-weight: bold"));
+    setStyleSheetOnce(*m_totals[1], discountMessage ? QStringLiteral("font-weight: bold; color: red")
+                                                    : QStringLiteral("font-weight: bold"));
     m_totals[2]->setText(amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency);
     const auto dateText = [](const db::Value &value, const QString &format) {
         return value.isNull() ? QString() : db::dateTimeFromSerial(value.toDouble()).toString(format);
@@ -977,12 +1024,12 @@ QString ListArtMatrix::panelText(int label) const
 
 // --- Display modes -----------------------------------------------------------------------------
 
-void ListArtMatrix::ApplyDisplayMode()
+void ListArtMatrix::ApplyDisplayMode(bool rowsPainted)
 {
     m_avoidRecursivity = true;
     const int mode = m_core.displayMode();
     const bool edit = mode == 1;
-    applyColumnVisibility();
+    applyColumnVisibility(rowsPainted);
     m_grid->setEditTriggers(edit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                        | QAbstractItemView::AnyKeyPressed
                                  : QAbstractItemView::NoEditTriggers);
@@ -1038,7 +1085,7 @@ void ListArtMatrix::ApplyDisplayMode()
         scheduleBrowserStateSave();
 }
 
-void ListArtMatrix::applyColumnVisibility()
+void ListArtMatrix::applyColumnVisibility(bool rowsPainted)
 {
     const int mode = m_core.displayMode();
     const int sortColumn = m_core.activeIndex() + 2;
@@ -1072,6 +1119,8 @@ void ListArtMatrix::applyColumnVisibility()
             m_grid->setColumnWidth(column - 1, 105);
     }
     widenColumnsToHeadings(*m_grid);
+    if (rowsPainted)
+        return;
     for (int row = 1; row <= m_core.rowCount(); ++row)
         paintRow(row);
 }

@@ -47,6 +47,7 @@ public:
     // Timer7: a left press held still on an article selects it.
     void Timer7_Timer();
     bool holdTimerActive() const { return m_timer7.isActive(); }
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -198,8 +199,13 @@ private:
     void SizeColumns(const ArticleKeyArray &keys, bool goFirst);
     void showPage(int currentRow);
     void showRow(int row);
-    void ApplyDisplayMode();
-    void applyColumnVisibility();
+    // The texts, flags and colours of a page row written into the grid's
+    // cells without a signal per cell (showPage redraws the page at once).
+    void fillRow(int row);
+    Qt::ItemFlags cellFlags(int column) const;
+    // `rowsPainted`: the page was just shown in the mode's colours.
+    void ApplyDisplayMode(bool rowsPainted = false);
+    void applyColumnVisibility(bool rowsPainted = false);
     // The heading of an extended database's column 25 to 87.
     QString extendedHeading(int column) const;
     void sizeGridColumns();

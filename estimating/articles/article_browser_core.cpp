@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace kz {
 
@@ -82,7 +84,7 @@ QString generalNumber(double value)
 
 QString twoDigitNumber(const Value &value)
 {
-    return QStringLiteral("%1").arg(value.toLongLong(), 2, 10, QLatin1Char('0'));
+    return QString::number(value.toLongLong()).rightJustified(2, QLatin1Char('0'));
 }
 
 bool isDatedName(const QString &path)
@@ -550,27 +552,47 @@ ArticlePageRow ArticleBrowserCore::readRow()
     ArticlePageRow row;
     row.cells = QStringList(gridColumns() + 1);
     row.bookmark = m_recordset.bookmark();
-    for (int field = 0; field <= kSupplier; ++field)
-        row.cells[field + 2] = QuotesToApostrophes(fieldText(field));
-    row.cells[7] = fieldText(kUnit);
-    const auto number = [this](int field) {
+    // Each field is read from the recordset once, for its cell and for the
+    // values the row keeps; a field that cannot be read is asked again, and
+    // fails as it did.
+    std::vector<std::optional<Value>> held(size_t(std::max(0, m_fieldCount)));
+    const auto valueOf = [&](int field) -> Value {
+        if (field < 0 || field >= int(held.size()))
+            return m_recordset.value(field);
+        std::optional<Value> &slot = held[size_t(field)];
+        if (!slot)
+            slot = m_recordset.value(field);
+        return *slot;
+    };
+    const auto textOf = [&](int field) {
         try {
-            return m_recordset.value(field).toDouble();
+            const Value value = valueOf(field);
+            return value.isNull() ? QString() : value.toString();
+        } catch (const Error &) {
+            return QString();
+        }
+    };
+    for (int field = 0; field <= kSupplier; ++field)
+        row.cells[field + 2] = QuotesToApostrophes(textOf(field));
+    row.cells[7] = textOf(kUnit);
+    const auto number = [&](int field) {
+        try {
+            return valueOf(field).toDouble();
         } catch (const Error &) {
             return 0.0;
         }
     };
     row.cells[8] = formatted(number(kHardPrice), 3);
-    row.cells[9] = m_currencyText ? fieldText(kCurrencies) : twoDigitNumber(m_recordset.value(kCurrencies));
-    row.cells[10] = twoDigitNumber(m_recordset.value(kSupplyKind));
+    row.cells[9] = m_currencyText ? textOf(kCurrencies) : twoDigitNumber(valueOf(kCurrencies));
+    row.cells[10] = twoDigitNumber(valueOf(kSupplyKind));
     row.cells[11] = formatted(number(kPriceOff), 2);
     row.cells[12] = formatted(number(kWorkTime), 4);
-    row.cells[13] = twoDigitNumber(m_recordset.value(kKindOfWork));
+    row.cells[13] = twoDigitNumber(valueOf(kKindOfWork));
     if (m_forcedPrice && m_fieldCount > kField24)
         row.cells[14] = formatted(number(kField24), 3);
     if (m_virtual && m_fieldCount > kField26) {
-        row.cells[15] = twoDigitNumber(m_recordset.value(kField25));
-        row.cells[16] = fieldText(kField26);
+        row.cells[15] = twoDigitNumber(valueOf(kField25));
+        row.cells[16] = textOf(kField26);
     } else if (m_priceLibrary && m_fieldCount > kField25) {
         row.cells[15] = formatted(number(kField24), 3);
         row.cells[16] = formatted(number(kField25), 4);
@@ -579,7 +601,7 @@ ArticlePageRow ArticleBrowserCore::readRow()
         // Edit mode shows the coefficients, the comment and the numeric fields.
         row.cells[25] = formatted(number(kField25), 4);
         row.cells[26] = formatted(number(kField26), 4);
-        row.cells[27] = fieldText(kComment);
+        row.cells[27] = textOf(kComment);
         for (int field = kFirstExtendedColumn; field <= kExtendedGridColumns; ++field)
             row.cells[field] = generalNumber(number(field));
     }
@@ -591,18 +613,18 @@ ArticlePageRow ArticleBrowserCore::readRow()
         if (field < 0)
             continue;
         try {
-            row.read[field] = m_recordset.value(field);
+            row.read[field] = valueOf(field);
         } catch (const Error &) {
         }
     }
     return row;
 }
 
-void ArticleBrowserCore::fillPage()
+int ArticleBrowserCore::fillPage()
 {
     m_page.clear();
     if (!m_recordset.isOpen())
-        return;
+        return 0;
     if (!m_pendingBookmark.isEmpty()) {
         try {
             m_recordset.setBookmark(m_pendingBookmark);
@@ -614,8 +636,10 @@ void ArticleBrowserCore::fillPage()
         }
         m_pendingBookmark.clear();
     }
+    int read = 0;
     try {
         while (!m_recordset.eof() && !m_recordset.bof()) {
+            ++read;
             ArticlePageRow row = readRow();
             bool empty = true;
             for (int column = 2; column <= 6; ++column)
@@ -630,6 +654,7 @@ void ArticleBrowserCore::fillPage()
     } catch (const Error &) {
         // A page that cannot be read further shows what was read.
     }
+    return read;
 }
 
 int ArticleBrowserCore::rowOf(const ArticleKeyArray &keys) const
@@ -696,21 +721,16 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
         if (m_recordset.bof())
             m_recordset.moveFirst();
         const QString target = m_recordset.bookmark();
-        // The new page starts 25 articles before it, or holds the last 50.
+        // The new page starts 25 articles before it, or holds the last 50
+        // when no more than 50 articles follow that start: the page is read
+        // from the start, and again from the end when the end came first.
         startPageAt(target, kArticlePageRows / 2);
-        const QString start = m_recordset.bookmark();
-        int ahead = 0;
-        while (ahead < kArticlePageRows && !m_recordset.eof()) {
-            m_recordset.moveNext();
-            ++ahead;
-        }
-        if (m_recordset.eof()) {
+        const bool pending = !m_pendingBookmark.isEmpty();
+        if (fillPage() <= kArticlePageRows && m_recordset.eof() && !pending) {
             m_recordset.moveLast();
             startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
-        } else {
-            m_recordset.setBookmark(start);
+            fillPage();
         }
-        fillPage();
         for (int i = 0; i < m_page.size(); ++i)
             if (m_page[i].bookmark == target)
                 return i + 1;

@@ -198,8 +198,10 @@ public:
     // that matches nothing is dropped after its warning.
     int sizeColumns(const ArticleKeyArray &keys, bool goFirst);
     // Fills the page from the recordset's current article (the pending
-    // bookmark first, when one is left from a disconnection).
-    void fillPage();
+    // bookmark first, when one is left from a disconnection). Answers how
+    // many articles it read, the empty ones it leaves out included; the
+    // recordset is then on the page's last article, or past the end.
+    int fillPage();
     const QList<ArticlePageRow> &page() const { return m_page; }
     int rowCount() const { return int(m_page.size()); }
     // The first row showing these five keys; 0 when none.

@@ -120,6 +120,42 @@ TEST_F(ArticleBrowserCoreTest, PagesHoldFiftyArticlesAndKeysPageAroundTheirEdges
     EXPECT_EQ(core.repage(ArticleBrowserCore::PageKey::Up, 1, 1), 0);
 }
 
+// A key that leaves the page reads a new one starting 25 articles before
+// the article it reaches; when no more than 50 articles follow that start,
+// the page holds the last 50 instead.
+TEST_F(ArticleBrowserCoreTest, ANewPageNearTheEndHoldsTheLastFifty)
+{
+    struct Case {
+        int articles;
+        int fromRow;
+        ArticleBrowserCore::PageKey key;
+        int screenful;
+        int first, last, current; // article numbers
+    };
+    using Key = ArticleBrowserCore::PageKey;
+    const Case cases[] = {
+        {120, 50, Key::Down, 1, 26, 75, 51},     // plenty after the start
+        {76, 50, Key::Down, 1, 26, 75, 51},      // 51 from the start
+        {75, 50, Key::Down, 1, 26, 75, 51},      // exactly 50 from the start: the same page
+        {75, 50, Key::PageDown, 20, 26, 75, 70}, // 31 from the start: the last 50
+        {60, 30, Key::PageDown, 20, 11, 60, 50},
+        {55, 50, Key::PageDown, 20, 6, 55, 55},  // the end reached before the screenful
+    };
+    const auto article = [](int number) { return QStringLiteral("Article %1").arg(number, 3, 10, QLatin1Char('0')); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.articles * 1000 + c.fromRow);
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(numbered(c.articles, QStringLiteral("Tarif%1.kzb").arg(c.articles * 100 + c.screenful)), 1));
+        ASSERT_EQ(core.sizeColumns({}, true), 1);
+        const int row = core.repage(c.key, c.fromRow, c.screenful);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(core.page().first().cells[2], article(c.first));
+        EXPECT_EQ(core.page().last().cells[2], article(c.last));
+        EXPECT_EQ(core.rowCount(), c.last - c.first + 1);
+        EXPECT_EQ(core.page()[row - 1].cells[2], article(c.current));
+    }
+}
+
 TEST_F(ArticleBrowserCoreTest, SortingOnEachIndexShowsItsOrderAndKeepsTheArticle)
 {
     const QString path = makeArticleDatabase(folders.data(), "Tarif.kzb",

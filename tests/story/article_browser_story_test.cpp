@@ -836,6 +836,43 @@ TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
     quitProgram();
 }
 
+// A price list without any article sorts like any other: the heading of
+// the new sort shows at once over the one empty row, and the sort is there
+// again when the list is reopened; the first article added then shows on
+// it, its mark in the reference the list is sorted on.
+TEST_F(ArticleBrowserStory, AnEmptyPriceListSortsAndReopensSorted)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Base vide.kzb"), {});
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Base vide.kzb"));
+    ASSERT_EQ(browser.grid().rowCount(), 1);
+    m_prompts->clear();
+    browser.grid().setFocus();
+    QTest::keyClick(&browser.grid(), Qt::Key_Right);
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    EXPECT_EQ(browser.grid().rowCount(), 1);
+    for (int column = 1; column <= 6; ++column)
+        EXPECT_TRUE(browser.shown(1, column).isEmpty()) << column;
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    ListArtMatrix &again = openArticleDatabase(1, QStringLiteral("Base vide.kzb"));
+    EXPECT_EQ(again.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    ASSERT_EQ(again.grid().rowCount(), 1);
+    clickTool(again, "ID_EditMode");
+    clickTool(again, "ID_AddArticle");
+    ASSERT_TRUE(waitUntil([&] { return again.shown(again.currentRow(), 3) == msg(5071); }));
+    EXPECT_EQ(again.grid().rowCount(), 1);
+    EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT COUNT(*) FROM Articles")), QList<QStringList>{{"1"}});
+    clickTool(again, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
 // A new price list holds no article yet. What the user types on its empty
 // row in edit mode is not shown as if kept: one message tells him to add the
 // article first, then what he types on the new article's row is stored.
