@@ -646,9 +646,11 @@ void ListArtMatrix::showPage(int currentRow)
     if (m_grid->isEditing()) {
         // The grid rebuilt afresh: the cell being edited is closed with its old page.
         m_grid->clearContents();
+        m_rowLooks.clear();
     }
     if (m_grid->rowCount() != rows)
         m_grid->setRowCount(rows);
+    m_rowLooks.resize(size_t(rows));
     {
         // The cells of the page are refilled in place with the grid's model
         // quiet, then redrawn together: a change signalled per cell makes the
@@ -657,9 +659,11 @@ void ListArtMatrix::showPage(int currentRow)
         const QSignalBlocker quiet(m_grid->model());
         for (int row = 1; row <= m_core.rowCount(); ++row)
             fillRow(row);
-        if (m_core.rowCount() == 0)
+        if (m_core.rowCount() == 0) {
             for (int column = 1; column <= columns; ++column)
                 m_grid->setItem(0, column - 1, new QTableWidgetItem);
+            m_rowLooks[0].reset();
+        }
     }
     if (columns > 0) {
         QAbstractItemModel &model = *m_grid->model();
@@ -687,6 +691,7 @@ void ListArtMatrix::showRow(int row)
         item->setBackground(cellColour(column, selected));
         m_grid->setItem(row - 1, column - 1, item);
     }
+    forgetRowLook(row);
     m_filling = wasFilling;
 }
 
@@ -694,16 +699,33 @@ void ListArtMatrix::fillRow(int row)
 {
     const ArticlePageRow &article = m_core.page()[row - 1];
     const bool selected = !article.cells.value(1).isEmpty();
+    // The flags and colours are given again only when what they follow
+    // changed since the row's cells last had them: a new page mostly
+    // changes texts.
+    const RowLook look{selected,           m_core.activeIndex(), m_core.displayMode(), m_core.rights(),
+                       m_core.isVirtual(), m_core.isExtended(),  m_grid->columnCount()};
+    std::optional<RowLook> &last = m_rowLooks[size_t(row - 1)];
+    const bool sameLook = last && *last == look;
     for (int column = 1; column <= m_grid->columnCount(); ++column) {
         QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
-        if (!item) {
+        const bool fresh = !item;
+        if (fresh) {
             item = new QTableWidgetItem;
             m_grid->setItem(row - 1, column - 1, item);
         }
         item->setText(article.cells.value(column));
-        item->setFlags(cellFlags(column));
-        item->setBackground(cellColour(column, selected));
+        if (fresh || !sameLook) {
+            item->setFlags(cellFlags(column));
+            item->setBackground(cellColour(column, selected));
+        }
     }
+    last = look;
+}
+
+void ListArtMatrix::forgetRowLook(int row)
+{
+    if (row >= 1 && row <= int(m_rowLooks.size()))
+        m_rowLooks[size_t(row - 1)].reset();
 }
 
 Qt::ItemFlags ListArtMatrix::cellFlags(int column) const
@@ -740,6 +762,7 @@ void ListArtMatrix::paintRow(int row)
         if (!current.isValid() || current.value<QBrush>().color() != colour)
             item->setBackground(colour);
     }
+    forgetRowLook(row);
     m_filling = wasFilling;
 }
 

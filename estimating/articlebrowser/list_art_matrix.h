@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -203,6 +205,21 @@ private:
     // cells without a signal per cell (showPage redraws the page at once).
     void fillRow(int row);
     Qt::ItemFlags cellFlags(int column) const;
+    // What a grid row's flags and colours were last given from by fillRow;
+    // none when unknown (painted otherwise, or new cells).
+    struct RowLook
+    {
+        bool selected = false;
+        int sortIndex = 0;
+        int mode = 0;
+        QString rights;
+        bool isVirtual = false;
+        bool extended = false;
+        int columns = 0;
+        bool operator==(const RowLook &) const = default;
+    };
+    std::vector<std::optional<RowLook>> m_rowLooks;
+    void forgetRowLook(int row);
     // `rowsPainted`: the page was just shown in the mode's colours.
     void ApplyDisplayMode(bool rowsPainted = false);
     void applyColumnVisibility(bool rowsPainted = false);
