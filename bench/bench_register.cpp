@@ -8,17 +8,27 @@
 //   SearchKey       one key typed in the client list's search box     <= 30 ms
 //   RecordVersion   a version recorded (row, summary, one transaction)
 //                                                       <= 30 ms file, <= 60 ms server
+// DialogOpen is the record dialog itself, offscreen, on an estimate whose
+// record is registered: built, loaded from the estimate and the register, and
+// filled (OpenRecord is the register's part of it).
 // Peers: plain SQLite on the same file and plain libpq on the same server
 // database, running the same statements.
 #include "plain_sqlite.h"
 
 #include "common/databases/price_databases.h"
 #include "common/register/management_register.h"
+#ifdef KZ_BENCH_RECORD_DIALOG
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/management/estimate_record.h"
+#include "estimating/management/record_dialog.h"
+#endif
 
 #include "platform/db/database.h"
 #include "platform/db/location.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -199,6 +209,42 @@ void BM_Server_RecordVersion(benchmark::State &state)
         recordVersion(state, serverRegister());
 }
 
+// --- The record dialog ------------------------------------------------------------------------
+#ifdef KZ_BENCH_RECORD_DIALOG
+
+void dialogOpen(benchmark::State &state, const QString &location)
+{
+    EstimateWindowTestBed bed;
+    const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Ecole.DEV"), kSmallTree));
+    EstimateContext estimate(slot);
+    EmulateFormLoading(estimate);
+    CurrentWindowIndex = qint16(slot);
+    EstimateRecord record;
+    record.exists = true;
+    record.database = location;
+    record.state = 3;
+    record.virtualNumber = kQuotationShown;
+    writeEstimateRecord(estimate.MyWorkspace(), estimate.WPRObject(), record);
+    for (auto _ : state) {
+        GestionForm form(estimate);
+        if (!form.load()) {
+            state.SkipWithError("the record did not open");
+            break;
+        }
+        form.show();
+        QApplication::processEvents();
+        form.close();
+    }
+}
+
+void BM_File_DialogOpen(benchmark::State &state) { dialogOpen(state, fileRegister()); }
+void BM_Server_DialogOpen(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        dialogOpen(state, serverRegister());
+}
+#endif
+
 // --- Plain SQLite on the same file ------------------------------------------------------------
 
 void BM_PlainSqlite_ProposeNumber(benchmark::State &state)
@@ -305,6 +351,9 @@ void BM_PlainLibpq_RecordVersion(benchmark::State &state)
 
 } // namespace
 
+#ifdef KZ_BENCH_RECORD_DIALOG
+BENCHMARK(BM_File_DialogOpen)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_File_OpenRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ProposeNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ProposeNumber)->Unit(benchmark::kMillisecond);
@@ -313,6 +362,9 @@ BENCHMARK(BM_PlainSqlite_ClientList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_SearchKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_RecordVersion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_RecordVersion)->Unit(benchmark::kMillisecond);
+#ifdef KZ_BENCH_RECORD_DIALOG
+BENCHMARK(BM_Server_DialogOpen)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_Server_OpenRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ProposeNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibpq_ProposeNumber)->Unit(benchmark::kMillisecond);
@@ -324,7 +376,8 @@ BENCHMARK(BM_PlainLibpq_RecordVersion)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
