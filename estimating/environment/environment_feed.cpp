@@ -28,6 +28,7 @@
 #include "platform/db/error.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "platform/text/collation.h"
 
 #include <QHash>
 #include <QSet>
@@ -313,25 +314,8 @@ public:
             return minute;
         bool first = true;
         try {
-            database.readRows(m_query, {code}, [&](const db::RowValues &line) {
-                m_minuteOfRow[line.value(RowKey).toLongLong()] = index;
-                if (first) {
-                    first = false;
-                    minute.counted = line.number(LineNumber) == kFirstLine;
-                }
-                if (!minute.counted || line.number(Quantity) == 0)
-                    return;
-                KeptLine &kept = minute.lines.emplace_back();
-                readNumbers(line, kept.fields);
-                kept.supplier = textNumber(line.utf8(Supplier));
-                kept.family = textNumber(line.utf8(Familly));
-                kept.userField = textNumber(line.utf8(UserDefinedField));
-                for (int k = 0; k < m_addedCount; ++k) {
-                    const db::Value value = line.value(FirstAddedField + k);
-                    minute.added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN()
-                                                          : value.toDouble());
-                }
-            });
+            database.readRows(m_query, {code},
+                              [&](const db::RowValues &line) { takeLine(index, line, first); });
         } catch (...) {
             // Half a minute is not kept.
             clear();
@@ -339,6 +323,49 @@ public:
         }
         minute.read = true;
         return minute;
+    }
+
+    // A memory that holds no minute (the first feed of an estimate, or one
+    // after lines were added or removed) reads every minute's lines in one
+    // query rather than one query a minute. The lines of codes the
+    // collation takes for the same come together, each group in the order
+    // the query of one minute gives; a group is kept under the code of its
+    // first line, and a task whose code is spelt otherwise reads its minute
+    // by itself as before.
+    void readEveryMinute(db::Database &database)
+    {
+        if (!m_minutes.empty())
+            return;
+        QString query = m_query;
+        const QString oneMinute = QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND ");
+        const QString byLine = QStringLiteral(" ORDER BY LineNumber");
+        if (query.count(oneMinute) != 1 || !query.endsWith(byLine))
+            return;
+        query.replace(oneMinute, QStringLiteral(", TaskIndex FROM Minute WHERE "));
+        query.chop(byLine.size());
+        query += QStringLiteral(" ORDER BY TaskIndex, LineNumber");
+        const int codeColumn = FirstAddedField + m_addedCount;
+        QByteArray groupCode;
+        int index = -1;
+        bool first = true;
+        try {
+            database.readRows(query, {}, [&](const db::RowValues &line) {
+                const QByteArray code = line.utf8(codeColumn);
+                if (index < 0
+                    || text::compareUtf8Text(code.constData(), int(code.size()), groupCode.constData(),
+                                             int(groupCode.size())) != 0) {
+                    groupCode = QByteArray(code.constData(), code.size());
+                    index = indexOf(QString::fromUtf8(groupCode));
+                    first = true;
+                }
+                takeLine(index, line, first);
+            });
+        } catch (...) {
+            clear();
+            throw;
+        }
+        for (KeptMinute &minute : m_minutes)
+            minute.read = true;
     }
 
     const QByteArray &text(int number) const { return m_texts[size_t(number)]; }
@@ -369,6 +396,29 @@ public:
 
 private:
     static constexpr size_t kMostRowsLookedAt = 4000;
+
+    // A line of the minute kept under `index`, as its query gives them
+    // (`first` until the first is taken).
+    void takeLine(int index, const db::RowValues &line, bool &first)
+    {
+        KeptMinute &minute = m_minutes[size_t(index)];
+        m_minuteOfRow[line.value(RowKey).toLongLong()] = index;
+        if (first) {
+            first = false;
+            minute.counted = line.number(LineNumber) == kFirstLine;
+        }
+        if (!minute.counted || line.number(Quantity) == 0)
+            return;
+        KeptLine &kept = minute.lines.emplace_back();
+        readNumbers(line, kept.fields);
+        kept.supplier = textNumber(line.utf8(Supplier));
+        kept.family = textNumber(line.utf8(Familly));
+        kept.userField = textNumber(line.utf8(UserDefinedField));
+        for (int k = 0; k < m_addedCount; ++k) {
+            const db::Value value = line.value(FirstAddedField + k);
+            minute.added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
+        }
+    }
     inline static const QString kLineTable = QStringLiteral("Minute");
 
     void forget(int index)
@@ -696,6 +746,7 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
     memory.follow(database, query, addedCount);
+    memory.readEveryMinute(database);
     auto addMinute = [&](const KeptMinute &minute, double quantity, double optionQuantity) {
         for (size_t k = 0; k < minute.lines.size(); ++k) {
             const KeptLine &line = minute.lines[k];

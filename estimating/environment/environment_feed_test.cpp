@@ -643,6 +643,39 @@ TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenM
     }
 }
 
+// The feed reads every minute at once when it holds none: a minute whose
+// lines spell its task's code otherwise (the codes compare without regard to
+// case) counts as when it was read by itself.
+TEST_F(EnvironmentFeedTest, LinesSpellingTheirTasksCodeOtherwiseCountAsTheirTasks)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    // The painting (counted three times) takes a code with a letter.
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = '010A000000000000' WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kPeinture)});
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    const struct
+    {
+        const char *name, *lineOne, *lineTwo;
+        const char *supplies;
+    } cases[] = {
+        {"as the task spells it", "010A000000000000", "010A000000000000", "332"},
+        {"in small letters", "010a000000000000", "010a000000000000", "332"},
+        {"line 1 as the task, line 2 in small letters", "010A000000000000", "010a000000000000", "332"},
+        {"line 1 in small letters, line 2 as the task", "010a000000000000", "010A000000000000", "332"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        database.execute(QStringLiteral("DELETE FROM Minute"));
+        // The foundations count twice.
+        addLines({{kFondations, 1, 1, 3, 1, 0, 0, 0, 0, 0, 0},
+                  {c.lineOne, 1, 1, 3, 10, 0, 0, 0, 0, 0, 0},
+                  {c.lineTwo, 2, 1, 3, 100, 0, 0, 0, 0, 0, 0}});
+        GetAllDataForEnvironnement(estimate(), true, false);
+        EXPECT_EQ(cell(4, 7, 3), QString::fromLatin1(c.supplies)) << "1 x 2 + 110 x 3";
+    }
+}
+
 TEST_F(EnvironmentFeedTest, AFullTableCountsTheRestWithTheLinesWithoutAValue)
 {
     db::Database &database = estimate().WPRObject();

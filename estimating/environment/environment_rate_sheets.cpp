@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace kz {
 
@@ -867,6 +868,13 @@ void normaliseHourRates(EstimateContext &estimate)
     const int basisNumber = basisCurrencyNumber(rates, basisCurrency(estimate));
     bool changed = false;
     auto round4 = [](double value) { return std::round(value * 10000) / 10000; };
+    struct RateWrite
+    {
+        QString unit;
+        double perHour, inBasis;
+        int line;
+    };
+    std::vector<RateWrite> writes;
     for (int k = 1; k <= 99; ++k) {
         const size_t n = size_t(k);
         QString unit = rates.HoursRateUnitName[n].trimmed();
@@ -880,15 +888,27 @@ void normaliseHourRates(EstimateContext &estimate)
         if (!unitChanged && !rateChanged)
             continue;
         rates.HoursRateInBasis[n] = inBasis;
-        try {
-            estimate.WPRObject().execute(
-                QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ?, UnitPerHour = ?, HoursRatesInBasisDouble = ? "
-                               "WHERE LineNumberHoursRates = ?"),
-                {unit, perHour, inBasis, k});
-        } catch (const db::Error &) {
-            // The window's copy holds the rate; the record follows at the next change.
-        }
+        writes.push_back({unit, perHour, inBasis, k});
         changed = changed || rateChanged;
+    }
+    // The rates of a new estimate all change at its first calculation: one
+    // transaction for them, not one lock of the file per rate. A rate not
+    // written stays in the window's copy; its record follows at the next change.
+    if (!writes.empty()) {
+        try {
+            db::TransactionGuard transaction(estimate.MyWorkspace());
+            for (const RateWrite &write : writes) {
+                try {
+                    estimate.WPRObject().execute(
+                        QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ?, UnitPerHour = ?, "
+                                       "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = ?"),
+                        {write.unit, write.perHour, write.inBasis, write.line});
+                } catch (const db::Error &) {
+                }
+            }
+            transaction.commit();
+        } catch (const db::Error &) {
+        }
     }
     if (changed)
         WriteRecalcInAllWPRRecords(estimate);
