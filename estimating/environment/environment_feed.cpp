@@ -325,17 +325,17 @@ public:
         return minute;
     }
 
-    // A memory that holds no minute (the first feed of an estimate, or one
-    // after lines were added or removed) reads every minute's lines in one
-    // query rather than one query a minute. The lines of codes the
-    // collation takes for the same come together, each group in the order
-    // the query of one minute gives; a group is kept under the code of its
-    // first line, and a task whose code is spelt otherwise reads its minute
-    // by itself as before.
+    bool isRead(int index) const { return m_minutes[size_t(index)].read; }
+
+    // Every minute's lines in one query rather than one query a minute (a
+    // feed that finds many minutes to read: the first of an estimate, or one
+    // after lines were added or removed). The lines of codes the collation
+    // takes for the same come together, each group in the order the query
+    // of one minute gives; a group is kept under the code of its first line.
+    // A minute read already keeps what it holds, and one whose task spells
+    // its code otherwise than its lines stays to be read by itself.
     void readEveryMinute(db::Database &database)
     {
-        if (!m_minutes.empty())
-            return;
         QString query = m_query;
         const QString oneMinute = QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND ");
         const QString byLine = QStringLiteral(" ORDER BY LineNumber");
@@ -345,9 +345,10 @@ public:
         query.chop(byLine.size());
         query += QStringLiteral(" ORDER BY TaskIndex, LineNumber");
         const int codeColumn = FirstAddedField + m_addedCount;
+        std::vector<int> filled;
         QByteArray groupCode;
         int index = -1;
-        bool first = true;
+        bool take = false, first = true;
         try {
             database.readRows(query, {}, [&](const db::RowValues &line) {
                 const QByteArray code = line.utf8(codeColumn);
@@ -356,16 +357,20 @@ public:
                                              int(groupCode.size())) != 0) {
                     groupCode = QByteArray(code.constData(), code.size());
                     index = indexOf(QString::fromUtf8(groupCode));
+                    take = !m_minutes[size_t(index)].read;
+                    if (take)
+                        filled.push_back(index);
                     first = true;
                 }
-                takeLine(index, line, first);
+                if (take)
+                    takeLine(index, line, first);
             });
         } catch (...) {
             clear();
             throw;
         }
-        for (KeptMinute &minute : m_minutes)
-            minute.read = true;
+        for (const int read : filled)
+            m_minutes[size_t(read)].read = true;
     }
 
     const QByteArray &text(int number) const { return m_texts[size_t(number)]; }
@@ -746,7 +751,9 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
     memory.follow(database, query, addedCount);
-    memory.readEveryMinute(database);
+    // Past a few minutes to read one by one, the rest are read at once.
+    constexpr int kMinutesReadOneByOne = 32;
+    int minutesToRead = 0;
     auto addMinute = [&](const KeptMinute &minute, double quantity, double optionQuantity) {
         for (size_t k = 0; k < minute.lines.size(); ++k) {
             const KeptLine &line = minute.lines[k];
@@ -789,6 +796,8 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         const int minuteIndex = memory.indexOf(option != options.constEnd() ? option->minuteOf : code);
         if (!sellingPass)
             memory.countedTasks.push_back({quantity, optionQuantity, minuteIndex});
+        if (!memory.isRead(minuteIndex) && ++minutesToRead == kMinutesReadOneByOne)
+            memory.readEveryMinute(database);
         // A task whose minute has no line 1 contributes nothing.
         const KeptMinute &minute = memory.minuteAt(database, minuteIndex);
         if (!minute.counted)

@@ -643,36 +643,62 @@ TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenM
     }
 }
 
-// The feed reads every minute at once when it holds none: a minute whose
-// lines spell its task's code otherwise (the codes compare without regard to
-// case) counts as when it was read by itself.
-TEST_F(EnvironmentFeedTest, LinesSpellingTheirTasksCodeOtherwiseCountAsTheirTasks)
+// A feed that finds many minutes to read reads them all at once: the lines
+// count as when each minute was read by itself, also those of a minute
+// whose lines spell its task's code otherwise (the codes compare without
+// regard to case), whether its task comes before the others or after.
+TEST(EnvironmentFeedOfManyMinutes, LinesSpellingTheirTasksCodeOtherwiseCountAsTheirTasks)
 {
-    db::Database &database = estimate().WPRObject();
-    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
-    // The painting (counted three times) takes a code with a letter.
-    database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = '010A000000000000' WHERE WPRIndex = ?"),
-                     {QString::fromLatin1(kPeinture)});
-    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    constexpr int kLeaves = 60;
     const struct
     {
-        const char *name, *lineOne, *lineTwo;
-        const char *supplies;
+        const char *name;
+        int position;                     // of the task with a letter in its code
+        const char *lineOne, *lineTwo;    // its lines' spelling of it
     } cases[] = {
-        {"as the task spells it", "010A000000000000", "010A000000000000", "332"},
-        {"in small letters", "010a000000000000", "010a000000000000", "332"},
-        {"line 1 as the task, line 2 in small letters", "010A000000000000", "010a000000000000", "332"},
-        {"line 1 in small letters, line 2 as the task", "010a000000000000", "010A000000000000", "332"},
+        {"as the task spells it", kLeaves, "01AA000000000000", "01AA000000000000"},
+        {"in small letters", kLeaves, "01aa000000000000", "01aa000000000000"},
+        {"line 1 as the task, line 2 in small letters", kLeaves, "01AA000000000000", "01aa000000000000"},
+        {"line 1 in small letters, line 2 as the task", kLeaves, "01aa000000000000", "01AA000000000000"},
+        {"in small letters, the task read first", 1, "01aa000000000000", "01aa000000000000"},
+        // The 32nd minute to read has the feed read them all.
+        {"as the task spells it, the task whose turn reads them all", 32, "01AA000000000000", "01AA000000000000"},
+        {"in small letters, the task whose turn reads them all", 32, "01aa000000000000", "01aa000000000000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        EstimateWindowTestBed bed;
+        // The root and its leaves, one of them coded with letters, each
+        // counted once; the lettered one three times.
+        std::vector<QByteArray> codes;
+        for (int leaf = 1; leaf < kLeaves; ++leaf)
+            codes.push_back(QByteArray("01") + QByteArray::number(leaf).rightJustified(2, '0') + QByteArray(12, '0'));
+        codes.insert(codes.begin() + (c.position - 1), QByteArray("01AA000000000000"));
+        std::vector<FixtureTask> tasks{{"0100000000000000", 0, "", "", 1, 0}};
+        for (int k = 0; k < kLeaves; ++k)
+            tasks.push_back({codes[size_t(k)].constData(), k + 1, "Tâche", "u", codes[size_t(k)] == "01AA000000000000" ? 3.0 : 1.0, 1});
+        QPointer<Poste> window = bed.openWindow(bed.makeEstimate(QStringLiteral("Many.DEV"), tasks));
+        ASSERT_FALSE(window->loadingFailed());
+        EstimateContext &estimate = window->estimate();
+        db::Database &database = estimate.WPRObject();
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+        estimate.quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
         database.execute(QStringLiteral("DELETE FROM Minute"));
-        // The foundations count twice.
-        addLines({{kFondations, 1, 1, 3, 1, 0, 0, 0, 0, 0, 0},
-                  {c.lineOne, 1, 1, 3, 10, 0, 0, 0, 0, 0, 0},
-                  {c.lineTwo, 2, 1, 3, 100, 0, 0, 0, 0, 0, 0}});
-        GetAllDataForEnvironnement(estimate(), true, false);
-        EXPECT_EQ(cell(4, 7, 3), QString::fromLatin1(c.supplies)) << "1 x 2 + 110 x 3";
+        const QString insert = QStringLiteral(
+            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+            "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, "
+            "LocalDouble) VALUES (?, ?, '', 'u', '', '', '', '', '', '', '', ?, 1, 3, ?, 0, 0, 0, 0, 0, 0, 0, 0)");
+        for (const QByteArray &code : codes)
+            if (code != "01AA000000000000")
+                database.execute(insert, {QString::fromLatin1(code), 1, 1, 1});
+        database.execute(insert, {QString::fromLatin1(c.lineOne), 1, 1, 10});
+        database.execute(insert, {QString::fromLatin1(c.lineTwo), 2, 2, 100});
+        GetAllDataForEnvironnement(estimate, true, false);
+        EXPECT_EQ(NumberTextNoTrailingZeros(estimate.workbook(1).number(4, 7, 3)), QStringLiteral("389"))
+            << "59 x 1 + 110 x 3";
+        FreeEstimateWindowSlot(0);
+        delete window;
     }
 }
 
