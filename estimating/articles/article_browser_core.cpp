@@ -620,7 +620,7 @@ ArticlePageRow ArticleBrowserCore::readRow()
     return row;
 }
 
-int ArticleBrowserCore::fillPage()
+int ArticleBrowserCore::fillPage(int markAt, QString *marked)
 {
     m_page.clear();
     if (!m_recordset.isOpen())
@@ -639,6 +639,8 @@ int ArticleBrowserCore::fillPage()
     int read = 0;
     try {
         while (!m_recordset.eof() && !m_recordset.bof()) {
+            if (marked && read == markAt)
+                *marked = m_recordset.bookmark();
             ++read;
             ArticlePageRow row = readRow();
             bool empty = true;
@@ -703,6 +705,8 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
     try {
         // The article the key moves to, counted from the current row.
         const int from = std::clamp(currentRow, 1, int(m_page.size()));
+        if (down && step <= kArticlePageRows / 2 && m_pendingBookmark.isEmpty())
+            return repageForward(from, step);
         m_recordset.setBookmark(m_page[from - 1].bookmark);
         int moved = 0;
         for (; moved < step; ++moved) {
@@ -738,6 +742,47 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
     } catch (const Error &) {
         return 0;
     }
+}
+
+int ArticleBrowserCore::repageForward(int from, int step)
+{
+    // The page the key leads to starts 25 articles before the article it
+    // reaches, which lies `step` articles after the current one: it is read
+    // from there at once, and that article is met on the way (or the end).
+    const int half = kArticlePageRows / 2;
+    m_recordset.setBookmark(m_page[from - 1].bookmark);
+    int back = 0;
+    for (; back < half - step; ++back) {
+        m_recordset.movePrevious();
+        if (m_recordset.bof()) {
+            m_recordset.moveFirst();
+            break;
+        }
+    }
+    const QList<ArticlePageRow> before = m_page;
+    QString target;
+    const int read = fillPage(back + step, &target);
+    const bool end = m_recordset.eof();
+    if (target.isEmpty()) {
+        if (!end || read <= back + 1) {
+            // No article after the current one: the page stays.
+            m_page = before;
+            return 0;
+        }
+        // The end came first: the key reaches the last article.
+        m_recordset.moveLast();
+        target = m_recordset.bookmark();
+    }
+    if (read <= kArticlePageRows && end) {
+        // No more than 50 articles from the start: the page holds the last 50.
+        m_recordset.moveLast();
+        startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
+        fillPage();
+    }
+    for (int i = 0; i < m_page.size(); ++i)
+        if (m_page[i].bookmark == target)
+            return i + 1;
+    return 1;
 }
 
 int ArticleBrowserCore::search(const QString &typed)

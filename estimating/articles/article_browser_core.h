@@ -200,8 +200,9 @@ public:
     // Fills the page from the recordset's current article (the pending
     // bookmark first, when one is left from a disconnection). Answers how
     // many articles it read, the empty ones it leaves out included; the
-    // recordset is then on the page's last article, or past the end.
-    int fillPage();
+    // recordset is then on the page's last article, or past the end. The
+    // bookmark of the article read at `markAt` (from 0) goes to `marked`.
+    int fillPage(int markAt = -1, QString *marked = nullptr);
     const QList<ArticlePageRow> &page() const { return m_page; }
     int rowCount() const { return int(m_page.size()); }
     // The first row showing these five keys; 0 when none.
@@ -387,6 +388,8 @@ private:
     // table, the last one before it when none follows); false when none.
     bool seekSortKey(const QString &key);
     ArticlePageRow readRow();
+    // repage's forward keys within half a page: answers as repage does.
+    int repageForward(int from, int step);
     // The field grid column `column` shows and writes for this kind of
     // database in the current mode; -1 for a column that writes none.
     int fieldOfColumn(int column) const;

@@ -140,12 +140,15 @@ TEST_F(ArticleBrowserCoreTest, ANewPageNearTheEndHoldsTheLastFifty)
         {75, 50, Key::PageDown, 20, 26, 75, 70}, // 31 from the start: the last 50
         {60, 30, Key::PageDown, 20, 11, 60, 50},
         {55, 50, Key::PageDown, 20, 6, 55, 55},  // the end reached before the screenful
+        {120, 40, Key::PageDown, 20, 35, 84, 60},
+        {120, 3, Key::Down, 1, 1, 50, 4},        // no 25 articles before: from the first
     };
     const auto article = [](int number) { return QStringLiteral("Article %1").arg(number, 3, 10, QLatin1Char('0')); };
+    int databases = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.articles * 1000 + c.fromRow);
         ArticleBrowserCore core;
-        ASSERT_TRUE(core.open(numbered(c.articles, QStringLiteral("Tarif%1.kzb").arg(c.articles * 100 + c.screenful)), 1));
+        ASSERT_TRUE(core.open(numbered(c.articles, QStringLiteral("Tarif%1.kzb").arg(++databases)), 1));
         ASSERT_EQ(core.sizeColumns({}, true), 1);
         const int row = core.repage(c.key, c.fromRow, c.screenful);
         ASSERT_GT(row, 0);
