@@ -381,8 +381,11 @@ void Alignement(Poste &window)
 void onWindow(const std::function<void(Poste &, View)> &command)
 {
     QPointer<Poste> window = activePoste();
-    if (!window)
+    // The tools of every view have no sheet to act on without an estimate.
+    if (!window) {
+        QApplication::beep();
         return;
+    }
     command(*window, window->TheWhereAmI());
     if (!window || activePoste() != window || CommandBarReady != -1)
         return;
@@ -990,7 +993,7 @@ void registerSheetFormatCommands()
     } presets[] = {{"ID_Currency", 0}, {"ID_Percent", 1}, {"ID_Virgule", 2}, {"ID_Date", 3}};
     for (const auto &preset : presets) {
         const int number = preset.preset;
-        registry.add(QString::fromUtf8(preset.tool), "ABTMNE", [number] {
+        registry.add(QString::fromUtf8(preset.tool), [number] {
             onWindow([number](Poste &window, View) { ToolFormatCell(window, number); });
         });
     }
@@ -1001,7 +1004,7 @@ void registerSheetFormatCommands()
     } alignments[] = {{"ID_AlignLeft", 0}, {"ID_AlignRight", 1}, {"ID_Center", 2}, {"ID_Fusionneretcentrer", 3}};
     for (const auto &alignment : alignments) {
         const int index = alignment.index;
-        registry.add(QString::fromUtf8(alignment.tool), "ABE", [index] {
+        registry.add(QString::fromUtf8(alignment.tool), [index] {
             onWindow([index](Poste &window, View view) { ToolAlign(window, view, index); });
         });
     }
@@ -1039,7 +1042,7 @@ void registerSheetFormatCommands()
     for (const auto &style : styles) {
         const BillStyle kind = style.style;
         const bool alignment = style.alignment;
-        registry.add(QString::fromUtf8(style.tool), "ABTMNE", [kind, alignment] {
+        registry.add(QString::fromUtf8(style.tool), [kind, alignment] {
             onWindow([kind, alignment](Poste &window, View) { SetTheFontsMenu(window, kind, alignment); });
         });
     }

@@ -107,13 +107,10 @@ constexpr ViewTool kViewTools[] = {
 // Tools that no later part of the suite owns and that do not act yet in
 // some view they are enabled in.
 constexpr const char *kToolsStillToBuild[] = {
-    "ID_AdressesWeb", "ID_AlignLeft", "ID_AlignRight", "ID_Alignementdessoustotaux", "ID_Alignementdutotalgénéral",
-    "ID_BasesBatiprix", "ID_BuildConversion", "ID_Center", "ID_Commanderuneprestation", "ID_Compresserundevis",
-    "ID_ConvertFrame", "ID_Currency", "ID_Date", "ID_Décompresserundevis", "ID_Fusionneretcentrer",
-    "ID_Generateuretats", "ID_MaintTools", "ID_Marchésaubordereau", "ID_MarquageauStabilo",
-    "ID_MiseAjourWEB...", "ID_NewQuotationParms", "ID_Percent", "ID_Policesdespostessimples",
-    "ID_Policesdessoustotaux", "ID_Policesdutotalgénéral", "ID_Spigao", "ID_Trismultiples",
-    "ID_UpdateBaseWeb", "ID_Virgule",
+    "ID_AdressesWeb", "ID_BasesBatiprix", "ID_BuildConversion", "ID_Commanderuneprestation", "ID_Compresserundevis",
+    "ID_ConvertFrame", "ID_Décompresserundevis", "ID_Generateuretats", "ID_MaintTools", "ID_Marchésaubordereau",
+    "ID_MarquageauStabilo", "ID_MiseAjourWEB...", "ID_NewQuotationParms", "ID_Spigao", "ID_Trismultiples",
+    "ID_UpdateBaseWeb",
 };
 
 } // namespace
