@@ -603,6 +603,19 @@ void ListGroupMatrix::CreateCalculationSheet()
     EditCalculationSheet();
 }
 
+std::unique_ptr<sheet::Workbook> ListGroupMatrix::loadCalculationBook(qint32 group) const
+{
+    auto book = std::make_unique<sheet::Workbook>();
+    if (book->fromBytes(m_database.document(group, GroupDocument::CalculationSheet)) != sheet::SheetError::None)
+        return nullptr;
+    KeepTwoSheets(*book);
+    // The sheet computes with the open estimate's variables, as its insertion will.
+    const IntelliGroupServices &services = intelliGroupServices();
+    copyEnvironmentNames(*book, services.variables ? services.variables() : EstimateVariablePairs());
+    book->recalcAll();
+    return book;
+}
+
 void ListGroupMatrix::EditCalculationSheet()
 {
     if (m_retrieved && m_retrieved->group == m_shownGroupIndex && SharedModeEdit != 1) {
@@ -618,16 +631,12 @@ void ListGroupMatrix::EditCalculationSheet()
     if (RecordTheCurrentGroupShown())
         return;
     const qint32 index = m_shownGroupIndex;
-    sheet::Workbook book;
-    if (book.fromBytes(m_database.document(index, GroupDocument::CalculationSheet)) != sheet::SheetError::None) {
+    const std::unique_ptr<sheet::Workbook> loaded = loadCalculationBook(index);
+    if (!loaded) {
         showMessage(msg(3456) + QStringLiteral("\r\r") + msg(4134), MessageIcon::Critical, msg(2475));
         return;
     }
-    KeepTwoSheets(book);
-    // The sheet computes with the open estimate's variables, as its insertion will.
-    const IntelliGroupServices &services = intelliGroupServices();
-    copyEnvironmentNames(book, services.variables ? services.variables() : EstimateVariablePairs());
-    book.recalcAll();
+    sheet::Workbook &book = *loaded;
     GroupSheetEditor editor(book, msg(2379) + QStringLiteral(" : ") + m_groups[listRow].name, this);
     if (editor.exec() != QDialog::Accepted)
         return;

@@ -5,9 +5,9 @@
 // by "ID_Cancel"; the group is then saved as usual when the user leaves it.
 //
 // The formatting, row and column, name and control tools work on a group's
-// calculation sheet; the browser shows that sheet in its own editor window
-// ("ID_CalcEditor"), never in the lines grid, so the enabling rule (the
-// calculation sheet shown in the lines) leaves them disabled here.
+// calculation sheet: they are enabled while the book shows its calculation
+// page (group_sheet_page.cpp), where every tool, printing and the clipboard
+// included, acts on that sheet.
 
 #include "list_group_matrix.h"
 
@@ -179,9 +179,9 @@ void ListGroupMatrix::setEditingToolStates(bool available)
             zoom->setListIndex(50);
         }
     }
-    // The lines grid never shows a calculation sheet (it has its own editor):
-    // the sheet's tools stay off; printing and the clipboard work on the lines.
-    const bool sheetTools = false;
+    // The sheet's tools act on the calculation page; printing and the
+    // clipboard work on the lines otherwise.
+    const bool sheetTools = edit && available && calculationPageShown();
     for (const EditingTool &tool : kEditingTools) {
         if (qstrcmp(tool.id, "ID_Cancel") == 0)
             continue; // only the undo point enables it
@@ -455,6 +455,8 @@ bool ListGroupMatrix::runEditingTool(const QString &id)
                                    [&](const EditingTool &tool) { return is(tool.id); });
     if (!known)
         return false;
+    if (calculationPageShown() && runCalculationPageTool(id))
+        return true;
     if (is("ID_Cancel")) {
         cancelToUndoPoint();
         return true;
@@ -483,7 +485,7 @@ bool ListGroupMatrix::runEditingTool(const QString &id)
         SetUndoPoint(undoLabel(1622, "Coller"));
         pasteLines();
     } else {
-        // The calculation sheet's tools: that sheet is edited in its own window.
+        // The calculation page's own tools whose part of the suite is not there yet.
         bar::Tool *tool = m_bar.tool(id);
         ShowCommandNotAvailable(tool ? tool->caption() : id);
         return true;

@@ -2,6 +2,7 @@
 
 #include "article_browser_services.h"
 #include "group_list_columns.h"
+#include "group_sheet_page.h"
 #include "group_transfer_panel.h"
 #include "group_sheet_export.h"
 #include "group_tree_drag.h"
@@ -27,6 +28,7 @@
 #include "platform/zip/memory_archive.h"
 #include "estimating/groups/group_transfer.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
@@ -292,6 +294,11 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
 
 ListGroupMatrix::~ListGroupMatrix()
 {
+    // The calculation page's grid outlives its book and its listener.
+    if (m_calcView) {
+        m_calcView->setListener(nullptr);
+        m_calcView->setWorkbook(nullptr);
+    }
     stopInsertionToolsTimer();
     m_database.close();
 }
@@ -330,6 +337,8 @@ void ListGroupMatrix::buildCommandBar()
     connect(&m_bar, &bar::CommandBar::comboChange, this, [this](bar::Tool *tool) {
         if (tool->id() == QLatin1String("ID_ViewWhat"))
             viewWhatChosen(false);
+        else if (isSheetTool(tool->id()))
+            runCalculationPageTool(tool->id()); // the font, size and zoom of the calculation page
     });
     // Once the user has chosen a view, the focus goes back to the groups.
     m_focusTimer.setSingleShot(true);
@@ -402,7 +411,7 @@ void ListGroupMatrix::buildWidgets()
     m_lines->setAcceptDrops(true);
     connect(m_lines, &QTableWidget::itemChanged, this, &ListGroupMatrix::lineCellCommitted);
     rightLayout->addWidget(m_linesTitle);
-    rightLayout->addWidget(m_lines);
+    buildBookPages(*rightLayout);
     auto *keys = new QHBoxLayout;
     m_keysLabel = new QLabel(msg(5690), m_right);
     m_keysLabel->setObjectName(QStringLiteral("Label6"));
@@ -1541,6 +1550,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_Word", true, edit && groups);
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);
+    updateBookPages();
     setEditingToolStates(available);
     // A sheet taken back from an estimate is not the library's to edit.
     if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_EditMode")))
@@ -1913,6 +1923,10 @@ void ListGroupMatrix::addEmptyLineRow()
 
 bool ListGroupMatrix::RecordTheCurrentGroupShown()
 {
+    // The calculation page's sheet gives the lines: kept first, it leaves
+    // nothing of the grid to record.
+    if (calculationPageShown())
+        return !keepCalculationPage();
     if (SharedModeEdit != 1 || !BooklWasChanged || m_shownGroupIndex <= 0)
         return false;
     m_lines->finishEdit();

@@ -32,6 +32,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -41,10 +44,12 @@ namespace bar {
 class CommandBarView;
 }
 namespace sheet {
+class SheetView;
 class Workbook;
 }
 
 class ListGroupMatrix;
+class CalculationPageHost;
 class GroupTransferPanel;
 struct IntelliGroupSheet;
 
@@ -290,6 +295,15 @@ public:
     // The print set-up of the lines (print area, paper, margins), kept while
     // the window is open.
     const sheet::PageSetup &linesPageSetup() const { return m_linesPageSetup; }
+    // An IntelliGroup's book shows, in edit mode, its two pages above the
+    // lines: the calculation sheet (0) and the lines (1). On the calculation
+    // page the band's sheet tools act on that sheet. Leaving it (for the
+    // lines, another group, another mode, the window's close) keeps the
+    // sheet with the group, its lines following its second page; false when
+    // it could not be kept: the page stays, so the user can retry.
+    bool showBookPage(int page);
+    bool calculationPageShown() const;
+    sheet::SheetView *calculationView() const { return m_calcView; }
 
     // --- Dragging onto the lines ----------------------------------------------------
     // A drag of articles (or of groups: `groups`) over the lines at `at` (of
@@ -369,6 +383,31 @@ private:
     // when `id` is none of them).
     void buildEditingBand();
     void setEditingToolStates(bool available);
+    friend class CalculationPageHost;
+    // The page tabs and the calculation page under them (see showBookPage).
+    void buildBookPages(QVBoxLayout &layout);
+    void updateBookPages();
+    // The calculation sheet of `group` as the page and the editor show it:
+    // two sheets, the estimate's variables defined, computed.
+    std::unique_ptr<sheet::Workbook> loadCalculationBook(qint32 group) const;
+    // The calculation page's sheet kept with the group when it changed, and
+    // the lines shown again as its second page gives them; false (told)
+    // when it could not be kept.
+    bool keepCalculationPage();
+    bool runCalculationPageTool(const QString &id);
+    void sheetUndoPoint(const QString &action);
+    // The bold, italic, underline, alignment, font, size and zoom tools
+    // show the active cell of the calculation page.
+    void showSheetFormatInTools();
+    QTabBar *m_bookPages = nullptr;
+    QStackedWidget *m_bookStack = nullptr;
+    sheet::SheetView *m_calcView = nullptr;
+    std::unique_ptr<sheet::Workbook> m_calcBook;
+    std::unique_ptr<CalculationPageHost> m_calcHost;
+    qint32 m_calcGroup = 0;
+    QByteArray m_calcUndo;
+    QByteArray m_calcLoaded; // the sheet as the page showed it first
+    bool m_calcChanged = false;
     bool runEditingTool(const QString &id);
     // ID_Cancel: the lines back as they were at the undo point.
     void cancelToUndoPoint();

@@ -2,7 +2,8 @@
 // tools he knows from the quotation sheet: a bold 12-point heading with a
 // border, a thickness with two decimals; the title rows of the lines page are
 // the group's and refuse a format; he prints the sheet to a PDF file that
-// names the group. Saved, the library holds the formats.
+// names the group. Saved, the library holds the formats. The browser's own
+// band formats the same sheet on the book's calculation page.
 
 #include "story.h"
 
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 
 namespace kz {
@@ -172,6 +174,107 @@ TEST_F(GroupSheetToolsStory, TheGroupsSheetIsFormattedWithTheSheetToolsAndPrinte
     EXPECT_NE(kept.format(1, 2, 3).bottom.style, 0);
     EXPECT_EQ(kept.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
     EXPECT_EQ(kept.sheetCount(), 2);
+}
+
+// The browser's own band: in edit mode the book of the group shows its
+// calculation page, whose sheet the band formats as the editor's does; going
+// back to the lines keeps the sheet with the group, and the library holds
+// it when the browser is opened again.
+TEST_F(GroupSheetToolsStory, TheBrowsersBandFormatsTheCalculationPageAndTheGroupKeepsIt)
+{
+    startProgram();
+    libraries();
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Cloison 72/48"));
+    auto *pages = groups.findChild<QTabBar *>(QStringLiteral("BookPages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(waitUntil([pages] { return pages->isVisible(); }));
+    // On the lines the sheet's tools are greyed.
+    expectDisabled(groups, "ID_Bold");
+    expectDisabled(groups, "ID_GridSettings");
+
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+    auto *page = groups.findChild<sheet::SheetView *>(QStringLiteral("CalculationSheet"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->isVisible() && page->workbook(); }));
+    EXPECT_EQ(page->sheet(), 1);
+    page->setFocus();
+    typeAt(*page, 2, 2, QStringLiteral("Epaisseur"));
+    typeAt(*page, 2, 3, QStringLiteral("0,072"));
+    page->setSelection({2, 2, 2, 3});
+    clickTool(groups, "ID_Bold");
+    auto *size = groups.findChild<QComboBox *>(QStringLiteral("ID_Size"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->isEnabled());
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("12"));
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QComboBox *>(QStringLiteral("borderBottom"))->setCurrentIndex(2);
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    clickTool(groups, "ID_Border");
+    page->setSelection({2, 3, 2, 3});
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("numberFormat"));
+            code->selectAll();
+            QTest::keyClicks(code, QStringLiteral("0.00"));
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    clickTool(groups, "ID_NumberFormat");
+    // The sheet's visible size: 60 rows.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("rows"));
+            rows->selectAll();
+            QTest::keyClicks(rows, QStringLiteral("60"));
+            pressOk(dialog);
+        },
+        "kz::SheetGridDialog");
+    clickTool(groups, "ID_GridSettings");
+    const sheet::Workbook &shown = *page->workbook();
+    EXPECT_TRUE(shown.format(1, 2, 2).bold);
+    EXPECT_EQ(shown.format(1, 2, 3).fontSize, 240);
+    EXPECT_NE(shown.format(1, 2, 2).bottom.style, 0);
+    EXPECT_EQ(shown.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(shown.maxRow(1), 60);
+    EXPECT_TRUE(groups.commandBar().tool(QStringLiteral("ID_Bold"))->isChecked()) << "the tools show the cell";
+    snapshotOf(groups, "group_browser_calculation_page");
+
+    // Back to the lines: the sheet is kept with the group.
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    ASSERT_TRUE(waitUntil([&groups] { return groups.linesBook().isVisible(); }));
+    expectDisabled(groups, "ID_Bold");
+    groups.close();
+    settle();
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.fromBytes(storedSheet()), sheet::SheetError::None);
+    EXPECT_TRUE(kept.format(1, 2, 2).bold);
+    EXPECT_EQ(kept.format(1, 2, 3).fontSize, 240);
+    EXPECT_NE(kept.format(1, 2, 3).bottom.style, 0);
+    EXPECT_EQ(kept.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(kept.text(1, 2, 2), QStringLiteral("Epaisseur"));
+    EXPECT_EQ(kept.sheetCount(), 2);
+
+    // Opened again, the page shows the sheet as it was left.
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(again, "ID_EditMode");
+    selectGroup(again, QStringLiteral("Cloison 72/48"));
+    auto *pagesAgain = again.findChild<QTabBar *>(QStringLiteral("BookPages"));
+    ASSERT_TRUE(waitUntil([pagesAgain] { return pagesAgain->isVisible(); }));
+    QTest::mouseClick(pagesAgain, Qt::LeftButton, {}, pagesAgain->tabRect(0).center());
+    auto *pageAgain = again.findChild<sheet::SheetView *>(QStringLiteral("CalculationSheet"));
+    ASSERT_TRUE(waitUntil([pageAgain] { return pageAgain->isVisible() && pageAgain->workbook(); }));
+    EXPECT_TRUE(pageAgain->workbook()->format(1, 2, 2).bold);
+    EXPECT_EQ(pageAgain->workbook()->text(1, 2, 2), QStringLiteral("Epaisseur"));
+    EXPECT_EQ(pageAgain->workbook()->format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+    again.close();
+    settle();
 }
 
 } // namespace
