@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace kz::reg {
 
@@ -128,6 +129,20 @@ const QString kInsertClient = QStringLiteral(
 const QString kUpdateClient = QStringLiteral(
     "UPDATE Client SET [CLI-Number] = ?, [CLI-Company] = ?, [CLI-Address] = ?, [CLI-ContactName] = ?, [CLI-Telephone] = ?, "
     "[CLI-TeleFax] = ?, [CLI-Email] = ? WHERE [CLI-Number] = ?");
+
+// The key of a new quotation or list entry: the moment, rounded to 6
+// decimals of a day (86 ms), and never one this program gave already, in any
+// register, so that a record looked up by its key in another register cannot
+// meet a quotation made in the same instant.
+double newKey()
+{
+    static double last = 0;
+    double key = virtualNumberOf(QDateTime::currentDateTime());
+    if (key <= last)
+        key = std::round((last + 1e-6) * 1e6) / 1e6;
+    last = key;
+    return key;
+}
 
 bool isConcurrencyRefusal(const db::Error &error)
 {
@@ -272,7 +287,7 @@ void ManagementRegister::addListEntry(LookupList list, const QString &typed)
     takeRecordingLock();
     if (lookupNumber(list, entry) != 0)
         throw Refusal(kEntryExists, Field::ListEntry, entry);
-    double number = virtualNumberOf(QDateTime::currentDateTime());
+    double number = newKey();
     for (;;) {
         int used = 0;
         m_database.readRows(QStringLiteral("SELECT [%1] FROM %2 WHERE [%1] = ?").arg(s(table.number), s(table.table)), {number},
@@ -529,7 +544,7 @@ double ManagementRegister::recordQuotation(const QuotationInput &input, const Cl
         if (creation) {
             if (holder)
                 throw Refusal(kNumberExists, Field::QuotationNumber, m_location);
-            virtualNumber = virtualNumberOf(QDateTime::currentDateTime());
+            virtualNumber = newKey();
             while (quotation(virtualNumber))
                 virtualNumber += 1e-6;
         } else {

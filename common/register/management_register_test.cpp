@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSet>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -262,6 +263,21 @@ TEST_P(RegisterTest, ADelayedDateIsWrittenAloneOrRefused)
     } catch (const Refusal &refusal) {
         EXPECT_EQ(refusal.message(), 9203);
     }
+}
+
+TEST_P(RegisterTest, KeysMadeInOneInstantDifferEvenAcrossRegisters)
+{
+    const QString other = path(QStringLiteral("Autre.kzc"));
+    CreateManagementDatabase(other);
+    ManagementRegister second(other);
+    QSet<double> keys;
+    for (int n = 0; n < 5; ++n) {
+        QuotationInput input = school();
+        input.quotationNumber = QStringLiteral("26-%1").arg(n);
+        keys << m_register->recordQuotation(input, dupont(), n == 0 ? ClientWrite::Create : ClientWrite::Keep);
+        keys << second.recordQuotation(input, dupont(), n == 0 ? ClientWrite::Create : ClientWrite::Keep);
+    }
+    EXPECT_EQ(keys.size(), 10);
 }
 
 TEST_P(RegisterTest, ExtendedValuesReachTheRowOnItsFirstRecording)
