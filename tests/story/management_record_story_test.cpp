@@ -342,6 +342,33 @@ TEST_F(ManagementRecordStory, ANewEstimateOpensItsRecordWhereTheClientIsChosenFr
         EXPECT_EQ(box(form, "Client8").text(), QStringLiteral("Lyon"));
         EXPECT_EQ(box(form, "Client2").text(), QStringLiteral("Dupont"));
         EXPECT_EQ(form.findChild<QComboBox *>(QStringLiteral("Sex"))->currentText(), msg(4549));
+
+        // A project kind added to the register's list, once whatever its case.
+        m_prompts->queueInput(QStringLiteral(" Toiture "));
+        press(form, "Command4");
+        EXPECT_EQ(form.findChild<QComboBox *>(QStringLiteral("ProjectKind"))->currentText(), QStringLiteral("Toiture"));
+        m_prompts->queueInput(QStringLiteral("TOITURE"));
+        press(form, "Command4");
+        EXPECT_TRUE(m_prompts->messageTexts().last().contains(msg(2714))) << m_prompts->messageTexts().last().toStdString();
+
+        // The fields of another quotation of the register, and its client on request.
+        bool listed = false;
+        inNextModalWindow(
+            [&](QWidget &list) {
+                auto *grid = list.findChild<QTableWidget *>(QStringLiteral("TDBGrid1"));
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    if (grid->item(row, 0)->text() == number(1))
+                        grid->setCurrentCell(row, 0);
+                listed = true;
+                m_prompts->queueAnswer(MessageAnswer::Yes);
+                press(list, "Choose");
+            },
+            "kz::QuotationsList");
+        press(form, "Command3");
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(box(form, "Devis0").text(), QStringLiteral("Devis 1"));
+        EXPECT_EQ(box(form, "Client6").text(), QStringLiteral("C0001"));
+        EXPECT_EQ(box(form, "Client0").text(), QStringLiteral("Martin"));
         press(form, "Close");
     }, "kz::GestionForm");
     newEstimate(QStringLiteral("Ecole.DVZ"));
