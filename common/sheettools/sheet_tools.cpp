@@ -1,8 +1,10 @@
 #include "sheet_tools.h"
 
-#include "common/message_table.h"
 #include "sheet_grid_dialog.h"
+#include "sheet_naming.h"
 #include "sheet_printing.h"
+
+#include "common/message_table.h"
 
 #include "common/ui/paste_special_dialog.h"
 #include "platform/sheet/workbook.h"
@@ -704,7 +706,7 @@ const QStringList &sharedIds()
         "ID_RemoveCols", "ID_InsertSheet", "ID_KillSheet", "ID_Hauteurdeligne...", "ID_Largeurdescolonnes...",
         "ID_Couper", "ID_Copier", "ID_Coller", "ID_Erase", "ID_FindReplace", "ID_PrintArea", "ID_RemPrintArea",
         "ID_PageSetup", "ID_PrintPreview", "ID_Print", "ID_ExportExcel", "ID_ImportExcel", "ID_InsertCheckBox",
-        "ID_InsertListBox", "ID_GridSettings"};
+        "ID_InsertListBox", "ID_GridSettings", "ID_PasteName", "ID_WriteVar"};
     return ids;
 }
 
@@ -739,6 +741,14 @@ bool runSheetTool(SheetToolHost &host, const QString &id, bool pressed, const QS
 {
     if (!isSheetTool(id) || !host.sheetView().workbook())
         return false;
+    if (id == QLatin1String("ID_PasteName")) {
+        pasteNameIntoSheet(host);
+        return true;
+    }
+    if (id == QLatin1String("ID_WriteVar")) {
+        nameCellForVariable(host);
+        return true;
+    }
     Runner runner(host, id);
     return runner.run(pressed, text);
 }

@@ -1,6 +1,8 @@
 #include "sheet_tools.h"
 
+#include "paste_name_dialog.h"
 #include "sheet_grid_dialog.h"
+#include "sheet_naming.h"
 
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,12 +47,14 @@ public:
     void beginStep(const QString &label) override { steps << label; }
     void tell(const QString &text, MessageIcon) override { told << text; }
     SheetPasteRules pasteRules(int) const override { return paste; }
+    SheetNamingRules namingRules() const override { return naming; }
 
     sheet::Workbook book;
     bool editable = true;
     bool areaKept = false; // the window lays the selected area out itself
     std::set<std::pair<int, int>> locked;
     SheetPasteRules paste;
+    SheetNamingRules naming;
     QStringList steps, told;
 
 private:
@@ -80,14 +85,28 @@ struct ActingCase
     std::function<bool(const sheet::Workbook &)> done;
 };
 
+// The next name dialog answered: `name` chosen and confirmed; what it
+// offered goes into `offered`. Without a dialog nothing is answered.
+void answerNameDialog(const QString &name, QStringList *offered)
+{
+    QTimer::singleShot(0, [name, offered] {
+        auto *dialog = qobject_cast<PasteNameDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int row = 0; row < dialog->list().count(); ++row)
+            *offered << dialog->list().item(row)->text();
+        dialog->choose(name);
+        dialog->accept();
+    });
+}
+
 } // namespace
 
 TEST_F(SheetTools, EveryToolOfEveryWindowIsOneTheLibraryRunsOrOneTheWindowAnswers)
 {
     // The tools a window answers itself (return, edit, undo, its own dialogs).
     const QStringList own = {"ID_Save",     "ID_New",          "ID_Edit",       "ID_ReturnCells", "ID_ReturnQty",
-                             "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_PasteName",
-                             "ID_WriteVar", "ID_UnitQtyShown"};
+                             "ID_CalcEditor", "ID_KillGroup",  "ID_Cancel",     "ID_UnitQtyShown"};
     for (const auto &table : {calculationSheetOnlyOneTools(), calculationSheetEditingTools(), groupSheetTools()})
         for (const SheetToolSpec &spec : table) {
             if (!spec.id)
@@ -357,5 +376,87 @@ TEST_F(SheetTools, AFormulaPastedFromAnotherWorkbookReadsThisOnesSheetWhereTheWi
                 << host.book.formula(1, 6, 1).toStdString();
         }
         EXPECT_EQ(host.steps, QStringList{msg(1622)});
+    }
+}
+
+TEST_F(SheetTools, ANameIsPastedIntoTheActiveCellWhereTheWindowGivesNames)
+{
+    struct NameCase
+    {
+        const char *what;
+        int shownSheet;
+        bool lockedCell;
+        bool names;
+        bool pasted;
+        QString told;
+    };
+    const NameCase cases[] = {
+        {"pasted", 1, false, true, true, {}},
+        {"on another sheet than the window's", 2, false, true, false, {}},
+        {"on a cell the window keeps", 1, true, true, false, msg(2304)},
+        {"without a name to paste", 1, false, false, false, msg(1158)},
+    };
+    for (const NameCase &c : cases) {
+        Host host;
+        host.book.insertSheets(2, 1);
+        if (c.names)
+            host.book.defineName(QStringLiteral("Hauteur"), QStringLiteral("2.5"));
+        host.naming.sheet = 1;
+        host.naming.noNamesMessage = 1158;
+        host.sheetView().setSheet(c.shownSheet);
+        host.sheetView().setSelection({4, 3, 4, 3});
+        if (c.lockedCell)
+            host.locked.insert({4, 3});
+        QStringList offered;
+        answerNameDialog(QStringLiteral("Hauteur"), &offered);
+        ASSERT_TRUE(runSheetTool(host, QStringLiteral("ID_PasteName"))) << c.what;
+        QApplication::processEvents();
+        EXPECT_EQ(host.book.formula(c.shownSheet, 4, 3), c.pasted ? QStringLiteral("Hauteur") : QString()) << c.what;
+        if (c.pasted) {
+            EXPECT_EQ(host.book.number(1, 4, 3), 2.5) << c.what;
+            EXPECT_EQ(offered, QStringList{"Hauteur"}) << c.what;
+            EXPECT_EQ(host.steps.size(), 1) << c.what;
+        }
+        EXPECT_EQ(host.told, c.told.isEmpty() ? QStringList() : QStringList{c.told}) << c.what;
+    }
+}
+
+TEST_F(SheetTools, ACellIsBoundToAnEstimateVariableByItsWriteName)
+{
+    struct BindCase
+    {
+        const char *what;
+        sheet::Area selection;
+        bool variables;
+        QString told;
+    };
+    const BindCase cases[] = {
+        {"bound", {4, 3, 4, 3}, true, {}},
+        {"more than one cell", {4, 3, 5, 3}, true, msg(1415)},
+        {"no variable in the sheet", {4, 3, 4, 3}, false, msg(1179)},
+    };
+    for (const BindCase &c : cases) {
+        Host host;
+        host.book.setSheetName(1, QStringLiteral("Calcul"));
+        if (c.variables) {
+            host.book.defineName(QStringLiteral("ENV_Epaisseur"), QStringLiteral("0.072"));
+            host.book.defineName(msg(2427), QStringLiteral("\"Dupont.DEV\""));
+        }
+        host.book.defineName(QStringLiteral("Hauteur"), QStringLiteral("2.5"));
+        host.sheetView().setSelection(c.selection);
+        QStringList offered;
+        answerNameDialog(QStringLiteral("WRITE_ENV_Epaisseur"), &offered);
+        runSheetTool(host, QStringLiteral("ID_WriteVar"));
+        QApplication::processEvents();
+        EXPECT_EQ(host.told, c.told.isEmpty() ? QStringList() : QStringList{c.told}) << c.what;
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(offered, QStringList{"WRITE_ENV_Epaisseur"}) << "the estimate's own names are not written";
+            EXPECT_EQ(host.book.nameDefinition(QStringLiteral("WRITE_ENV_Epaisseur")), QStringLiteral("Calcul!$C$4"));
+            // A formula reads the cell through its name.
+            host.book.setFormula(1, 6, 1, QStringLiteral("WRITE_ENV_Epaisseur*10"));
+            EXPECT_EQ(host.book.number(1, 6, 1), 430);
+        } else {
+            EXPECT_TRUE(host.book.nameDefinition(QStringLiteral("WRITE_ENV_Epaisseur")).isEmpty()) << c.what;
+        }
     }
 }

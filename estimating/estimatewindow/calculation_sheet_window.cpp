@@ -51,7 +51,7 @@ public:
             applySheetMode();
         });
         // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_CalcEditor", "ID_KillGroup", "ID_PasteName"}) {
+        for (const char *id : {"ID_CalcEditor", "ID_KillGroup"}) {
             QAction *action = tool(id);
             connect(action, &QAction::triggered, this, [this, action] {
                 showMessage(msg(9940).arg(action->text()), MessageIcon::Information);
@@ -206,7 +206,7 @@ private:
     {
         static const QStringList reshaping = {"ID_Couper", "ID_Coller", "ID_Erase", "ID_InsertRows", "ID_InsertCols",
                                               "ID_RemoveRows", "ID_RemoveCols", "ID_FindReplace", "ID_ImportExcel",
-                                              "ID_KillSheet"};
+                                              "ID_KillSheet", "ID_PasteName"};
         if (reshaping.contains(id) && (m_view->sheet() == 1 || id == QLatin1String("ID_ImportExcel")))
             applySheetMode();
     }

@@ -291,13 +291,6 @@ public:
         beginStep(QString());
         connect(findChild<QAction *>(QStringLiteral("ID_UnitQtyShown")), &QAction::triggered, this,
                 [this] { PrepareShownUnitQuantity(); });
-        // The tools whose part of the suite is not there yet say so.
-        for (const char *id : {"ID_PasteName", "ID_WriteVar"})
-            if (QAction *action = findChild<QAction *>(QString::fromLatin1(id)))
-                connect(action, &QAction::triggered, this, [this, action] {
-                    showMessage(msg(9940).arg(action->text()), MessageIcon::Information);
-                    m_grid->setFocus();
-                });
         refreshSheetTools(*this, *m_grid);
         resize(1040, 680);
     }
@@ -331,6 +324,14 @@ private:
         rules.ask = sheetNumber == kCalculationSheet;
         rules.generalClipboard = false;
         rules.localReferences = true;
+        return rules;
+    }
+    // Names are pasted and cells named on the calculation page only.
+    SheetNamingRules namingRules() const override
+    {
+        SheetNamingRules rules;
+        rules.sheet = kCalculationSheet;
+        rules.noNamesMessage = 1158;
         return rules;
     }
     sheet::PrintOptions printOptions() const override

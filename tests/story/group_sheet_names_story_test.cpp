@@ -1,9 +1,20 @@
-// A joiner's door group computes its lines by its calculation sheet. In the
-// sheet's editor he prepares the block where the inserted group takes its
-// unit, quantity and designation from the sheet, writes the door's name
-// there, and places a check box for the glazed version. Saved, the library
-// keeps the block and the box; inserted into the minute, the group's head
-// line bears the designation of the sheet.
+// A joiner's door group computes its lines by its calculation sheet.
+//
+// He names the cell C4 of the sheet after the estimate's thickness
+// ("ENV_Epaisseur") and pastes that name into a formula the plates' quantity
+// reads; the lines grid shows the plates computed. Closed and reopened, the
+// library still offers the name; inserted into the minute, the plates come
+// with the quantity the sheet computes, priced.
+//
+// A mason's line calculation sheet takes the same names: the estimate's
+// thickness pasted into a cell, a drop-down list placed beside it; kept with
+// the line, closed and reopened.
+//
+// In the sheet's editor he also prepares the block where the inserted group
+// takes its unit, quantity and designation from the sheet, writes the door's
+// name there, and places a check box for the glazed version. Saved, the
+// library keeps the block and the box; inserted into the minute, the group's
+// head line bears the designation of the sheet.
 
 #include "story.h"
 
@@ -11,6 +22,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/scripted_prompts.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/environment/environment_variables.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "platform/bar/command_bar.h"
@@ -21,7 +33,10 @@
 #include "tests/support/group_databases.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -79,6 +94,54 @@ protected:
         }
         return rows;
     }
+    // The estimate's thickness variable, as the variables dialog keeps it.
+    void useThickness(const char *thickness)
+    {
+        EnvironmentVariables &variables = environmentVariables(estimate());
+        variables.EnvVarNames[0] = QStringLiteral("ENV_Epaisseur");
+        variables.EnvVarValues[0] = DotToDecimalSeparator(QString::fromLatin1(thickness));
+        LoadENVVar(estimate());
+    }
+    // Description, quantity and unit price of the minute rows shown, top down.
+    QList<QStringList> minuteLines()
+    {
+        QList<QStringList> rows;
+        const int quantity = columnHeaded(QStringLiteral("Quantité"));
+        const int text = columnHeaded(msg(4441));
+        const int price = columnHeaded(msg(5487));
+        for (int row = 1; row < 60; ++row) {
+            const QString description = shown(row, text);
+            if (description.startsWith(QStringLiteral("Total de la minute")))
+                break;
+            if (!description.isEmpty())
+                rows << QStringList{description, QString::number(TextToDouble(shown(row, quantity))),
+                                    QString::number(TextToDouble(shown(row, price)))};
+        }
+        return rows;
+    }
+    // The name dialog's list, then `name` chosen in it and confirmed.
+    static QStringList chooseName(QWidget &dialog, const QString &name)
+    {
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+        QStringList offered;
+        if (!list)
+            return offered;
+        for (int row = 0; row < list->count(); ++row)
+            offered << list->item(row)->text();
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.first());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        return offered;
+    }
+    void openDoorsMinute()
+    {
+        clickTask(QStringLiteral("Portes"));
+        click("ID_Minutes");
+        ASSERT_TRUE(waitForWindow());
+        clickCell(minuteRowShowing(QStringLiteral("Dépose porte existante")), 2);
+        ASSERT_TRUE(waitForWindow());
+    }
     static void clickAction(QWidget &window, const char *id)
     {
         auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
@@ -95,11 +158,7 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
     m_prompts->queueFile(doorsEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Portes"));
-    click("ID_Minutes");
-    ASSERT_TRUE(waitForWindow());
-    clickCell(minuteRowShowing(QStringLiteral("Dépose porte existante")), 2);
-    ASSERT_TRUE(waitForWindow());
+    openDoorsMinute();
 
     ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Menuiserie.GRP"));
     clickTool(browser, "ID_EditMode");
@@ -166,6 +225,201 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
     ASSERT_FALSE(inserted.isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(inserted.first(), QStringLiteral("Porte isoplane 83")) << inserted.join('|').toStdString();
     EXPECT_TRUE(inserted.contains(QStringLiteral("Rail 48"))) << inserted.join('|').toStdString();
+}
+
+TEST_F(GroupSheetNamesStory, ACellNamedAfterAnEstimateVariableFeedsTheLinesInsertedAndStaysNamed)
+{
+    startProgram();
+    libraries();
+    m_prompts->queueFile(doorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    useThickness("0.072");
+    openDoorsMinute();
+
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Menuiserie.GRP"));
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    const QString writeName = QStringLiteral("WRITE_ENV_Epaisseur");
+    bool edited = false;
+    inNextModalWindow([&](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(grid);
+        edited = true;
+        const sheet::Workbook &book = *grid->workbook();
+        grid->setFocus();
+        grid->setSheet(1);
+        typeAt(*grid, 4, 2, QStringLiteral("Epaisseur"));
+        typeAt(*grid, 4, 3, QStringLiteral("0,25"));
+
+        // C4 named after the estimate's thickness: the only variable offered.
+        grid->setSelection({4, 3, 4, 3});
+        QStringList offered;
+        inNextModalWindow([&](QWidget &dialog) { offered = chooseName(dialog, writeName); }, "kz::PasteNameDialog");
+        clickAction(editor, "ID_WriteVar");
+        EXPECT_EQ(offered, QStringList{writeName});
+        EXPECT_EQ(book.nameDefinition(writeName), msg(2805) + QStringLiteral("!$C$4"));
+
+        // The name pasted into C6, which the plates' quantity reads.
+        grid->setSelection({6, 3, 6, 3});
+        offered.clear();
+        inNextModalWindow([&](QWidget &dialog) { offered = chooseName(dialog, writeName); }, "kz::PasteNameDialog");
+        clickAction(editor, "ID_PasteName");
+        EXPECT_TRUE(offered.contains(writeName)) << offered.join('|').toStdString();
+        EXPECT_EQ(book.formula(1, 6, 3), writeName);
+        EXPECT_EQ(book.number(1, 6, 3), 0.25);
+        grid->setSheet(2);
+        typeAt(*grid, 4, 1, QStringLiteral("=") + msg(2805) + QStringLiteral("!C6*20"));
+        EXPECT_EQ(book.number(2, 4, 1), 5);
+        // Names are given on the calculation page only.
+        grid->setSelection({5, 1, 5, 1});
+        m_prompts->clear();
+        clickAction(editor, "ID_PasteName");
+        EXPECT_TRUE(book.formula(2, 5, 1).isEmpty());
+        snapshotOf(editor, "group_sheet_named_cell");
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(browser, "ID_CalcEditor");
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(m_prompts->messageTexts().join('|').contains(QStringLiteral("pas encore disponible")))
+        << m_prompts->messageTexts().join('|').toStdString();
+    // The lines grid shows the plates as the sheet computes them.
+    ASSERT_TRUE(waitUntil([&browser] { return browser.lineText(2, 2) == QStringLiteral("Plaque BA13"); }));
+    EXPECT_EQ(TextToDouble(browser.lineText(2, 1)), 5);
+    clickTool(browser, "ID_Large");
+    ASSERT_EQ(browser.SharedModeEdit, 0);
+    browser.close();
+    settle();
+
+    // Closed and opened again: the library still names the cell.
+    {
+        sheet::Workbook kept;
+        ASSERT_EQ(kept.fromBytes(storedSheet()), sheet::SheetError::None);
+        EXPECT_EQ(kept.nameDefinition(writeName), msg(2805) + QStringLiteral("!$C$4"));
+        EXPECT_EQ(kept.formula(1, 6, 3), writeName);
+    }
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Menuiserie.GRP"));
+    clickTool(again, "ID_EditMode");
+    selectGroup(again, QStringLiteral("Porte 83"));
+    QStringList offeredAgain;
+    inNextModalWindow([&](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(grid);
+        grid->setSheet(1);
+        grid->setSelection({8, 3, 8, 3});
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+                for (int row = 0; list && row < list->count(); ++row)
+                    offeredAgain << list->item(row)->text();
+                dialog.close();
+            },
+            "kz::PasteNameDialog");
+        clickAction(editor, "ID_PasteName");
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(again, "ID_CalcEditor");
+    EXPECT_TRUE(offeredAgain.contains(writeName)) << offeredAgain.join('|').toStdString();
+    clickTool(again, "ID_Large");
+
+    // Inserted into the minute: the plates come as the sheet computes them.
+    selectGroup(again, QStringLiteral("Bandes"));
+    selectGroup(again, QStringLiteral("Porte 83"));
+    m_prompts->clear();
+    clickTool(again, "ID_InsertGroup");
+    ASSERT_TRUE(waitForWindow());
+    again.close();
+    settle();
+    QList<QStringList> inserted = minuteLines();
+    ASSERT_FALSE(inserted.isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    inserted.takeFirst(); // the group's head line
+    const QList<QStringList> expected = {{"Rail 48", "2", "3.1"},
+                                         {"Plaque BA13", "5", "6.9"},
+                                         {"Dépose porte existante", "1", "90"}};
+    EXPECT_EQ(inserted, expected) << m_prompts->messageTexts().join('|').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
+    clickTask(QStringLiteral("Portes"));
+    click("ID_Minutes");
+    ASSERT_TRUE(waitForWindow());
+    inserted = minuteLines();
+    ASSERT_FALSE(inserted.isEmpty());
+    inserted.takeFirst();
+    EXPECT_EQ(inserted, expected);
+}
+
+TEST_F(GroupSheetNamesStory, ALineSheetTakesTheEstimatesNamesAndAList)
+{
+    startProgram();
+    const QString path = slabEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    useThickness("0.2");
+    const auto openSlabLine = [this] {
+        clickTask(QStringLiteral("Dalle"));
+        click("ID_Minutes");
+        ASSERT_TRUE(waitForWindow());
+        clickCell(minuteRowShowing(QString::fromUtf8("Dalle béton")), columnHeaded(msg(4441)));
+        waitForLineTools();
+        ASSERT_TRUE(waitForWindow());
+    };
+    openSlabLine();
+    bool shown = false;
+    inNextModalWindow([&](QWidget &sheetWindow) {
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
+        ASSERT_TRUE(waitForSheetWindow(sheetWindow));
+        auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
+        ASSERT_TRUE(grid);
+        shown = true;
+        const sheet::Workbook &book = *grid->workbook();
+        EXPECT_EQ(sheetWindow.findChild<QAction *>(QStringLiteral("ID_WriteVar")), nullptr)
+            << "the estimate's variables are written from the estimate's sheets";
+        clickBandTool(sheetWindow, "ID_Edit");
+        grid->setSelection({6, 2, 6, 2});
+        QStringList offered;
+        inNextModalWindow([&](QWidget &dialog) { offered = chooseName(dialog, QStringLiteral("ENV_Epaisseur")); },
+                          "kz::PasteNameDialog");
+        clickAction(sheetWindow, "ID_PasteName");
+        EXPECT_TRUE(offered.contains(QStringLiteral("ENV_Epaisseur"))) << offered.join('|').toStdString();
+        EXPECT_EQ(book.formula(1, 6, 2), QStringLiteral("ENV_Epaisseur"));
+        EXPECT_DOUBLE_EQ(book.number(1, 6, 2), 0.2);
+        grid->setSelection({6, 4, 6, 4});
+        clickAction(sheetWindow, "ID_InsertListBox");
+        ASSERT_EQ(book.objects(1).size(), 1u);
+        EXPECT_EQ(book.objects(1)[0].kind, sheet::DrawnObjectKind::ListBox);
+        clickBandTool(sheetWindow, "ID_Save");
+    });
+    click("ID_CreateArray");
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(m_prompts->messageTexts().join('|').contains(QStringLiteral("pas encore disponible")))
+        << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QString savedFile = QFileInfo(path).path() + QStringLiteral("/Dalle.DVZ");
+    m_prompts->queueFile(QFile::exists(savedFile) ? savedFile : path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    openSlabLine();
+    QString formula;
+    size_t objects = 0;
+    inNextModalWindow([&](QWidget &sheetWindow) {
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
+        ASSERT_TRUE(waitForSheetWindow(sheetWindow));
+        auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
+        ASSERT_TRUE(grid);
+        formula = grid->workbook()->formula(1, 6, 2);
+        objects = grid->workbook()->objects(1).size();
+    });
+    // A sheet that returns nothing to its line is opened for editing.
+    click("ID_EditArray");
+    EXPECT_EQ(formula, QStringLiteral("ENV_Epaisseur"));
+    EXPECT_EQ(objects, 1u);
 }
 
 } // namespace
