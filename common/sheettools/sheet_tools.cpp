@@ -888,6 +888,10 @@ sheet::SheetError freezeAreas(sheet::Workbook &book, int sheetNumber, const std:
 void installSheetTools(QWidget &window, SheetToolHost &host, std::function<void(const QString &)> after)
 {
     QWidget *owner = &window;
+    // The check boxes and lists the tools place are set up by a right click.
+    sheet::SheetInteraction interaction = host.sheetView().interaction();
+    interaction.objectProperties = true;
+    host.sheetView().setInteraction(interaction);
     for (QAction *action : window.findChildren<QAction *>()) {
         const QString id = action->objectName();
         if (!isSheetTool(id) || isCombo(id))

@@ -132,7 +132,8 @@ QToolBar *buildSheetToolBand(const QString &name, std::span<const SheetToolSpec>
 QWidget *buildSheetToolRows(const QString &name, std::span<const SheetToolSpec> tools, int rowWidth,
                             std::vector<QAction *> *editingTools = nullptr);
 
-// Connects the shared tools found among `window`'s children to `host`;
+// Connects the shared tools found among `window`'s children to `host`, and
+// lets a right click set up the check boxes and lists of its sheet;
 // `after` runs once a tool has acted (with its id). The format tools follow
 // the active cell: call refreshSheetTools when the selection moves.
 // The formulas of `areas` of sheet `sheet` become their values (each area

@@ -1,7 +1,9 @@
 // Drawn objects and page set-up: data kept with each sheet for the view and
-// the print module.
+// the print module; the linked cells of the controls.
 
 #include "workbook_impl.h"
+
+#include "cell_address.h"
 
 #include <algorithm>
 
@@ -69,6 +71,41 @@ void Workbook::setPageSetup(int sheet, const PageSetup &setup)
 {
     if (SheetData *s = d->sheetAt(sheet))
         s->pageSetup = setup;
+}
+
+std::optional<LinkedCell> linkedCellOf(const Workbook &book, int sheet, const DrawnObject &object)
+{
+    if (object.kind != DrawnObjectKind::CheckBox && object.kind != DrawnObjectKind::ListBox)
+        return std::nullopt;
+    const QString reference = object.sourceRange.trimmed();
+    if (reference.isEmpty())
+        return std::nullopt;
+    LinkedCell cell;
+    cell.sheet = sheet;
+    QString address = reference;
+    const qsizetype bang = reference.lastIndexOf(QLatin1Char('!'));
+    if (bang >= 0) {
+        QString name = reference.left(bang).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        cell.sheet = book.sheetIndex(name);
+        address = reference.mid(bang + 1).trimmed();
+    }
+    const std::optional<CellAddress> at = parseCellAddress(address);
+    if (cell.sheet < 1 || cell.sheet > book.sheetCount() || !at)
+        return std::nullopt;
+    cell.row = at->row;
+    cell.column = at->column;
+    return cell;
+}
+
+bool writeLinkedCell(Workbook &book, int sheet, const DrawnObject &object)
+{
+    const std::optional<LinkedCell> cell = linkedCellOf(book, sheet, object);
+    if (!cell)
+        return false;
+    const double state = object.kind == DrawnObjectKind::CheckBox ? (object.state ? 1 : 0) : object.state + 1;
+    return book.setNumber(cell->sheet, cell->row, cell->column, state) == SheetError::None;
 }
 
 } // namespace kz::sheet

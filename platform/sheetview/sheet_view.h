@@ -50,6 +50,9 @@ struct SheetInteraction
     int wholeRowsBelow = 0;
     // Ctrl and a click add an area to the selection instead of replacing it.
     bool addAreas = false;
+    // A right click on a check box or a list of an unprotected sheet opens
+    // its properties (caption, entries, linked cell).
+    bool objectProperties = false;
 };
 
 // The rectangle of a range in twips from the view's top-left corner, and

@@ -7,6 +7,7 @@
 #include "control_drag.h"
 #include "fitted_sizes.h"
 #include "object_painter.h"
+#include "object_properties_dialog.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/date_serial.h"
 #include "platform/sheet/number_format.h"
@@ -474,6 +475,27 @@ bool clickObject(SheetView::Impl &d, QPointF point)
     if (state != object->state) {
         object->state = state;
         d.workbook->setObject(d.sheetNumber(), object->id, *object);
+        writeLinkedCell(*d.workbook, d.sheetNumber(), *object);
+        d.refresh();
+        d.events().objectValueChanged(object->id);
+    }
+    return true;
+}
+
+// A right click on a check box or a list opens its properties, where the
+// view allows it and the sheet is not protected.
+bool editObjectProperties(SheetView::Impl &d, QPointF point)
+{
+    if (!d.interaction.objectProperties || d.workbook->isSheetProtected(d.sheetNumber()))
+        return false;
+    QRectF rect;
+    const std::optional<DrawnObject> object = objectUnder(d, point, &rect);
+    if (!object || (object->kind != DrawnObjectKind::CheckBox && object->kind != DrawnObjectKind::ListBox))
+        return false;
+    d.selectedObject = object->id;
+    d.refresh();
+    ObjectPropertiesDialog dialog(*d.workbook, d.sheetNumber(), object->id, d.q->window());
+    if (dialog.exec() == QDialog::Accepted) {
         d.refresh();
         d.events().objectValueChanged(object->id);
     }
@@ -527,6 +549,8 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         return;
     const QPoint at = twipsOf(*d, event->position());
     d->events().mouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
+    if (event->button() == Qt::RightButton && editObjectProperties(*d, event->position()))
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     if (d->editing && !d->commitEdit())

@@ -1,5 +1,6 @@
 #include "control_drag.h"
 #include "fitted_sizes.h"
+#include "object_properties_dialog.h"
 #include "platform/sheet/cell_address.h"
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kz::sheet {
@@ -475,6 +477,56 @@ TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
     ASSERT_EQ(workbook.objects(1).size(), 1u);
     EXPECT_EQ(workbook.objects(1)[0].id, underId);
     EXPECT_EQ(view.selectedObject(), 0);
+}
+
+TEST_F(SheetViewTest, ARightClickSetsUpACheckBoxWhoseClicksGoIntoItsLinkedCell)
+{
+    DrawnObject box;
+    box.kind = DrawnObjectKind::CheckBox;
+    box.column1 = 4;
+    box.row1 = 4;
+    box.column2 = 6;
+    box.row2 = 5;
+    const int id = workbook.addObject(1, box);
+    workbook.setFormula(1, 1, 1, QStringLiteral("C8*2"));
+    const RangeRect cell = view.rangeToTwips({4, 4, 4, 4});
+    const QPoint on(cell.left / 15 + 20, cell.top / 15 + 8);
+
+    // Not offered by the view unless asked, nor on a protected sheet.
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, on);
+    EXPECT_EQ(workbook.objects(1)[0].text, QString());
+    SheetInteraction interaction = view.interaction();
+    interaction.objectProperties = true;
+    view.setInteraction(interaction);
+    workbook.setSheetProtected(1, true);
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, on);
+    EXPECT_EQ(workbook.objects(1)[0].text, QString());
+    workbook.setSheetProtected(1, false);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<ObjectPropertiesDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        dialog->linkedCell().setText(QStringLiteral("C8:C9"));
+        dialog->accept(); // refused: no single cell
+        dialog->caption().setText(QStringLiteral("Porte vitrée"));
+        dialog->linkedCell().setText(QStringLiteral("C8"));
+        dialog->accept();
+    });
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, on);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(workbook.objects(1)[0].text, QStringLiteral("Porte vitrée"));
+    EXPECT_EQ(workbook.objects(1)[0].sourceRange, QStringLiteral("C8"));
+    EXPECT_EQ(workbook.number(1, 8, 3), 0) << "the box's state is in its cell at once";
+    EXPECT_EQ(view.selectedObject(), id);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    EXPECT_EQ(workbook.number(1, 8, 3), 1);
+    EXPECT_EQ(workbook.number(1, 1, 1), 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    EXPECT_EQ(workbook.number(1, 8, 3), 0);
 }
 
 TEST_F(SheetViewTest, TypingInTheEditBarRunsTheEditCycle)

@@ -12,9 +12,10 @@
 //
 // In the sheet's editor he also prepares the block where the inserted group
 // takes its unit, quantity and designation from the sheet, writes the door's
-// name there, and places a check box for the glazed version. Saved, the
-// library keeps the block and the box; inserted into the minute, the group's
-// head line bears the designation of the sheet.
+// name there, and places a check box for the glazed version, which ticks a
+// cell the plates' quantity reads. Saved, the library keeps the block and the
+// box; inserted into the minute, the group's head line bears the designation
+// of the sheet, and the glazed door comes with its plates.
 
 #include "story.h"
 
@@ -33,6 +34,7 @@
 #include "tests/support/group_databases.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
@@ -186,6 +188,7 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
         typeAt(*grid, 3, 27, QStringLiteral("Porte isoplane 83"));
 
         // A check box for the glazed door, placed on B6.
+        grid->setTopLeft(1, 1); // scrolled back to the sheet's start
         grid->setSelection({6, 2, 6, 2});
         m_prompts->clear();
         clickAction(editor, "ID_InsertCheckBox");
@@ -194,6 +197,33 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
         EXPECT_EQ(grid->selectedObject(), book.objects(1)[0].id);
         ASSERT_EQ(m_prompts->messageTexts().size(), 1);
         EXPECT_TRUE(m_prompts->messageTexts()[0].startsWith(msg(1558)));
+
+        // Set up by a right click: its caption, the cell it ticks; the plates'
+        // quantity reads that cell.
+        const sheet::RangeRect box = grid->rangeToTwips({6, 2, 6, 2});
+        ASSERT_TRUE(box.shown);
+        const QPoint onBox(box.left / 15 + 10, box.top / 15 + 6);
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                auto *caption = dialog.findChild<QLineEdit *>(QStringLiteral("caption"));
+                auto *linked = dialog.findChild<QLineEdit *>(QStringLiteral("linkedCell"));
+                ASSERT_TRUE(caption && linked);
+                caption->setFocus();
+                caption->insert(QStringLiteral("Porte vitrée")); // typed with the keyboard's accented é
+                QTest::keyClicks(linked, QStringLiteral("C6"));
+                pressOk(dialog);
+            },
+            "kz::sheet::ObjectPropertiesDialog");
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, onBox);
+        EXPECT_EQ(book.objects(1)[0].text, QStringLiteral("Porte vitrée"));
+        grid->setSheet(2);
+        typeAt(*grid, 4, 1, QStringLiteral("=") + msg(2805) + QStringLiteral("!C6*3"));
+        EXPECT_EQ(book.number(2, 4, 1), 0);
+        grid->setSheet(1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, onBox);
+        EXPECT_EQ(book.objects(1)[0].state, 1);
+        EXPECT_EQ(book.number(1, 6, 3), 1);
+        EXPECT_EQ(book.number(2, 4, 1), 3);
         snapshotOf(editor, "group_sheet_shown_unit");
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     });
@@ -225,6 +255,8 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
     ASSERT_FALSE(inserted.isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(inserted.first(), QStringLiteral("Porte isoplane 83")) << inserted.join('|').toStdString();
     EXPECT_TRUE(inserted.contains(QStringLiteral("Rail 48"))) << inserted.join('|').toStdString();
+    const QList<QStringList> lines = minuteLines();
+    EXPECT_TRUE(lines.contains(QStringList{"Plaque BA13", "3", "6.9"})) << "the glazed door's plates";
 }
 
 TEST_F(GroupSheetNamesStory, ACellNamedAfterAnEstimateVariableFeedsTheLinesInsertedAndStaysNamed)
