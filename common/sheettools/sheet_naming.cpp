@@ -28,7 +28,7 @@ bool mayName(SheetToolHost &host)
         return false;
     }
     if (!host.sheetEditable() || host.cellLocked(view.sheet(), view.activeRow(), view.activeColumn())) {
-        host.tell(msg(2304), MessageIcon::Exclamation);
+        host.tell(host.lockedText(), MessageIcon::Exclamation);
         return false;
     }
     return true;
