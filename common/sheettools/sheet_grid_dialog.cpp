@@ -35,7 +35,32 @@ void addButtons(QDialog &dialog, QFormLayout &form, int okMessage)
     form.addRow(buttons);
 }
 
+// Where the kept size stands on the first sheet.
+constexpr int kKeptRowsRow = 1, kKeptColumnsRow = 2, kKeptSizeColumn = 256;
+
+int keptNumber(const sheet::Workbook &book, int row, int below)
+{
+    if (book.sheetCount() < 1 || book.cellType(1, row, kKeptSizeColumn) != sheet::CellType::Number)
+        return 0;
+    const double number = book.number(1, row, kKeptSizeColumn);
+    return number > 0 && number < below ? int(number) : 0;
+}
+
 } // namespace
+
+KeptShownSize keptShownSize(const sheet::Workbook &book)
+{
+    return {keptNumber(book, kKeptRowsRow, kMostRows), keptNumber(book, kKeptColumnsRow, kMostColumns)};
+}
+
+void applyKeptShownSize(sheet::Workbook &book)
+{
+    const KeptShownSize kept = keptShownSize(book);
+    if (kept.rows > 0)
+        book.setMaxRow(1, kept.rows);
+    if (kept.columns > 0)
+        book.setMaxColumn(1, kept.columns);
+}
 
 SheetGridDialog::SheetGridDialog(sheet::SheetView &view, QWidget *parent) : QDialog(parent), m_view(view)
 {
@@ -60,6 +85,17 @@ SheetGridDialog::SheetGridDialog(sheet::SheetView &view, QWidget *parent) : QDia
     setSize(QString::number(book.maxRow(view.sheet())), book.maxColumn(view.sheet()), view.display().gridLines);
 }
 
+void SheetGridDialog::keepShownSize()
+{
+    m_keepShownSize = true;
+    m_grid->setVisible(false);
+    const KeptShownSize kept = keptShownSize(*m_view.workbook());
+    if (kept.rows > 0)
+        m_rows->setText(QString::number(kept.rows));
+    if (kept.columns > 0)
+        m_columns->setCurrentIndex(kept.columns - 1);
+}
+
 void SheetGridDialog::setSize(const QString &rows, int columns, bool gridLines)
 {
     m_rows->setText(rows);
@@ -77,6 +113,12 @@ bool SheetGridDialog::apply()
         return false;
     }
     sheet::Workbook &book = *m_view.workbook();
+    if (m_keepShownSize) {
+        book.setNumber(1, kKeptRowsRow, kKeptSizeColumn, rows);
+        book.setNumber(1, kKeptColumnsRow, kKeptSizeColumn, m_columns->currentIndex() + 1);
+        m_view.refresh();
+        return true;
+    }
     book.setMaxRow(m_view.sheet(), rows);
     book.setMaxColumn(m_view.sheet(), m_columns->currentIndex() + 1);
     sheet::SheetDisplay display = m_view.display();

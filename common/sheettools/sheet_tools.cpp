@@ -553,6 +553,8 @@ public:
         if (!mayChangeSheet())
             return;
         SheetGridDialog dialog(m_view, m_host.toolParent());
+        if (m_host.keepsShownSize())
+            dialog.keepShownSize();
         if (dialog.exec() == QDialog::Accepted)
             done();
         else

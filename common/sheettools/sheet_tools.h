@@ -79,6 +79,9 @@ public:
     virtual sheet::PrintOptions printOptions() const { return {}; }
     // How "ID_Coller" pastes on `sheet`.
     virtual SheetPasteRules pasteRules(int /*sheet*/) const { return {}; }
+    // The window shows its first sheet outside edit mode at a size kept in
+    // that sheet's cells IV1 and IV2: the grid settings set that size.
+    virtual bool keepsShownSize() const { return false; }
     // Where names are pasted and cells named, and which names are offered.
     virtual SheetNamingRules namingRules() const { return {}; }
 };

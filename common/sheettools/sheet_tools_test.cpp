@@ -11,6 +11,8 @@
 #include "tests/support/language_file.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -48,6 +50,7 @@ public:
     void tell(const QString &text, MessageIcon) override { told << text; }
     SheetPasteRules pasteRules(int) const override { return paste; }
     SheetNamingRules namingRules() const override { return naming; }
+    bool keepsShownSize() const override { return keepSize; }
 
     sheet::Workbook book;
     bool editable = true;
@@ -55,6 +58,7 @@ public:
     std::set<std::pair<int, int>> locked;
     SheetPasteRules paste;
     SheetNamingRules naming;
+    bool keepSize = false;
     QStringList steps, told;
 
 private:
@@ -457,6 +461,70 @@ TEST_F(SheetTools, ACellIsBoundToAnEstimateVariableByItsWriteName)
             EXPECT_EQ(host.book.number(1, 6, 1), 430);
         } else {
             EXPECT_TRUE(host.book.nameDefinition(QStringLiteral("WRITE_ENV_Epaisseur")).isEmpty()) << c.what;
+        }
+    }
+}
+
+TEST_F(SheetTools, TheShownSizeKeptInIV1AndIV2IsANumberOfRowsOrColumnsTheSheetCanShow)
+{
+    struct SizeCase
+    {
+        const char *what;
+        QVariant rows, columns;
+        KeptShownSize kept;
+    };
+    const SizeCase cases[] = {
+        {"both kept", 40, 12, {40, 12}},
+        {"too many", 70000, 300, {0, 0}},
+        {"none", 0, 0, {0, 0}},
+        {"texts", QStringLiteral("quarante"), QStringLiteral("douze"), {0, 0}},
+        {"the largest", 65535, 255, {65535, 255}},
+    };
+    for (const SizeCase &c : cases) {
+        sheet::Workbook book;
+        book.insertSheets(2, 1);
+        const auto put = [&book](int row, const QVariant &value) {
+            if (value.typeId() == QMetaType::QString)
+                book.setText(1, row, 256, value.toString());
+            else
+                book.setNumber(1, row, 256, value.toDouble());
+        };
+        put(1, c.rows);
+        put(2, c.columns);
+        const KeptShownSize kept = keptShownSize(book);
+        EXPECT_EQ(kept.rows, c.kept.rows) << c.what;
+        EXPECT_EQ(kept.columns, c.kept.columns) << c.what;
+        const int rowsBefore = book.maxRow(1), columnsBefore = book.maxColumn(1);
+        applyKeptShownSize(book);
+        EXPECT_EQ(book.maxRow(1), c.kept.rows ? c.kept.rows : rowsBefore) << c.what;
+        EXPECT_EQ(book.maxColumn(1), c.kept.columns ? c.kept.columns : columnsBefore) << c.what;
+    }
+}
+
+TEST_F(SheetTools, AWindowThatKeepsItsShownSizeSetsItWithTheGridSettingsLeavingTheSheetWhole)
+{
+    for (const bool keep : {true, false}) {
+        Host host;
+        host.keepSize = keep;
+        const int rowsBefore = host.book.maxRow(1);
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<SheetGridDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *rows = dialog->findChild<QLineEdit *>(QStringLiteral("rows"));
+            rows->setText(QStringLiteral("30"));
+            dialog->findChild<QComboBox *>(QStringLiteral("columns"))->setCurrentIndex(9);
+            dialog->accept();
+        });
+        runSheetTool(host, QStringLiteral("ID_GridSettings"));
+        if (keep) {
+            EXPECT_EQ(host.book.number(1, 1, 256), 30);
+            EXPECT_EQ(host.book.number(1, 2, 256), 10);
+            EXPECT_EQ(host.book.maxRow(1), rowsBefore) << "the sheet is edited whole";
+        } else {
+            EXPECT_EQ(host.book.maxRow(1), 30);
+            EXPECT_EQ(host.book.maxColumn(1), 10);
+            EXPECT_EQ(host.book.cellType(1, 1, 256), sheet::CellType::Empty);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "common/message_table.h"
 #include "common/path_helpers.h"
+#include "common/sheettools/sheet_grid_dialog.h"
 #include "common/sheettools/sheet_tools.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
@@ -326,6 +327,8 @@ private:
         rules.localReferences = true;
         return rules;
     }
+    // Outside edit mode the calculation page shows the size kept with it.
+    bool keepsShownSize() const override { return true; }
     // Names are pasted and cells named on the calculation page only.
     SheetNamingRules namingRules() const override
     {
@@ -703,6 +706,8 @@ void ListGroupMatrix::EditRetrievedSheet()
         showMessage(msg(7532), MessageIcon::Critical, QString());
         return;
     }
+    // Shown outside edit mode: at the size kept with the sheet.
+    applyKeptShownSize(book);
     GroupSheetEditor editor(book, retrievedSheetCaption(), this);
     if (editor.exec() != QDialog::Accepted)
         return;

@@ -12,7 +12,8 @@
 //
 // In the sheet's editor he also prepares the block where the inserted group
 // takes its unit, quantity and designation from the sheet, writes the door's
-// name there, and places a check box for the glazed version, which ticks a
+// name there, sets the size the sheet is shown at outside edit mode, and
+// places a check box for the glazed version, which ticks a
 // cell the plates' quantity reads. Saved, the library keeps the block and the
 // box; inserted into the minute, the group's head line bears the designation
 // of the sheet, and the glazed door comes with its plates.
@@ -34,6 +35,7 @@
 #include "tests/support/group_databases.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
@@ -224,6 +226,24 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
         EXPECT_EQ(book.objects(1)[0].state, 1);
         EXPECT_EQ(book.number(1, 6, 3), 1);
         EXPECT_EQ(book.number(2, 4, 1), 3);
+        // Shown outside edit mode on 25 rows and 10 columns (it was 20): the
+        // sheet itself stays whole for editing.
+        const int rowsBefore = book.maxRow(1);
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("rows"));
+                ASSERT_TRUE(rows);
+                rows->selectAll();
+                EXPECT_EQ(rows->text(), QStringLiteral("20"));
+                QTest::keyClicks(rows, QStringLiteral("25"));
+                dialog.findChild<QComboBox *>(QStringLiteral("columns"))->setCurrentIndex(9);
+                pressOk(dialog);
+            },
+            "kz::SheetGridDialog");
+        clickAction(editor, "ID_GridSettings");
+        EXPECT_EQ(book.number(1, 1, 256), 25);
+        EXPECT_EQ(book.number(1, 2, 256), 10);
+        EXPECT_EQ(book.maxRow(1), rowsBefore);
         snapshotOf(editor, "group_sheet_shown_unit");
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     });
@@ -241,6 +261,7 @@ TEST_F(GroupSheetNamesStory, TheSheetGivesTheInsertedGroupItsDesignationAndKeeps
         EXPECT_EQ(kept.text(1, 2, 26).trimmed(), msg(5561));
         EXPECT_EQ(kept.text(1, 3, 27), QStringLiteral("Porte isoplane 83"));
         EXPECT_EQ(kept.objects(1).size(), 1u);
+        EXPECT_EQ(kept.number(1, 1, 256), 25);
     }
 
     // Inserted into the minute: the head line is the sheet's designation.

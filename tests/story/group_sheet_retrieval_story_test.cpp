@@ -197,6 +197,9 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
         ASSERT_TRUE(sheetGrid);
         edited = true;
         EXPECT_EQ(editor.windowTitle(), msg(7661) + QStringLiteral(" : Porte 83"));
+        // Outside edit mode, at the size kept with the sheet.
+        EXPECT_EQ(sheetGrid->workbook()->maxRow(1), 20);
+        EXPECT_EQ(sheetGrid->workbook()->maxColumn(1), 10);
         sheetGrid->setFocus();
         sheetGrid->setSheet(2);
         typeAt(*sheetGrid, 3, 1, QStringLiteral("=Hauteur*2+1"));

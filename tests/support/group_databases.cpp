@@ -68,6 +68,9 @@ QByteArray doorGroupSheet(const QString &railFormula)
     book.setSheetName(1, msg(2805));
     book.setSheetName(2, msg(1054));
     book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
+    // Shown outside edit mode on 20 rows and 10 columns.
+    book.setNumber(1, 1, 256, 20);
+    book.setNumber(1, 2, 256, 10);
     const QStringList rows[] = {{railFormula, "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)},
                                 {"1", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", msg(5171)}};
     for (int row = 0; row < 2; ++row)
