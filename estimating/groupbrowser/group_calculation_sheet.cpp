@@ -4,6 +4,7 @@
 // from row 3, whose quantities may be formulas over sheet 1; the insertion
 // into an estimate computes it with the estimate's variables.
 
+#include "group_sheet_page.h"
 #include "list_group_matrix.h"
 
 #include "common/message_table.h"
@@ -291,7 +292,10 @@ public:
         });
         beginStep(QString());
         connect(findChild<QAction *>(QStringLiteral("ID_UnitQtyShown")), &QAction::triggered, this,
-                [this] { PrepareShownUnitQuantity(); });
+                [this] {
+                    PrepareShownUnitQuantity(*m_grid);
+                    m_grid->setFocus();
+                });
         refreshSheetTools(*this, *m_grid);
         resize(1040, 680);
     }
@@ -346,37 +350,6 @@ private:
         options.pageNumbers = true;
         options.minimumScale = sheet::kReadablePrintScale;
         return options;
-    }
-
-    // The block Y1:AA3 of the calculation page where the user gives the unit,
-    // the quantity and the designation the inserted group shows instead of
-    // its own: framed, labelled in column Z, the yellow cells AA1:AA3 his.
-    void PrepareShownUnitQuantity()
-    {
-        const sheet::Area block{1, 25, 3, 27};
-        const sheet::Border thin{1, qRgb(0, 0, 0)};
-        if (m_grid->sheet() != kCalculationSheet)
-            m_grid->setSheet(kCalculationSheet);
-        m_book.changeFormat(kCalculationSheet, block, [thin](sheet::CellFormat &format) {
-            format.left = format.right = format.top = format.bottom = thin;
-            format.pattern = 1;
-            format.patternForeground = qRgb(255, 255, 192);
-        });
-        const int labels[] = {6608, 5561, 4446};
-        for (int row = 1; row <= 3; ++row)
-            m_book.setText(kCalculationSheet, row, 26, msg(labels[row - 1]) + QLatin1Char(' '));
-        m_book.changeFormat(kCalculationSheet, {1, 25, 3, 26},
-                            [](sheet::CellFormat &format) { format.patternForeground = qRgb(255, 255, 255); });
-        m_book.changeFormat(kCalculationSheet, {1, 26, 3, 26}, [](sheet::CellFormat &format) {
-            format.horizontal = sheet::HorizontalAlignment::Right;
-            format.vertical = sheet::VerticalAlignment::Bottom;
-            format.wrapText = false;
-            format.orientation = 0;
-        });
-        m_grid->setSelection({1, 27, 1, 27});
-        m_grid->refresh();
-        showMessage(msg(5361) + QLatin1Char(' ') + msg(1725), MessageIcon::Information, msg(5573));
-        m_grid->setFocus();
     }
 
     // Column N (NewSheetColumn) of the calculation page made ready to hold

@@ -95,6 +95,48 @@ SheetPasteRules CalculationPageHost::pasteRules(int sheetNumber) const
     return rules;
 }
 
+SheetNamingRules CalculationPageHost::namingRules() const
+{
+    // Names are pasted and cells named on the calculation sheet only.
+    SheetNamingRules rules;
+    rules.sheet = kCalculationSheet;
+    rules.noNamesMessage = 1158;
+    return rules;
+}
+
+void CalculationPageHost::objectValueChanged(int)
+{
+    m_browser.m_calcChanged = true;
+}
+
+void PrepareShownUnitQuantity(sheet::SheetView &view)
+{
+    sheet::Workbook &book = *view.workbook();
+    const sheet::Area block{1, 25, 3, 27};
+    const sheet::Border thin{1, qRgb(0, 0, 0)};
+    if (view.sheet() != kCalculationSheet)
+        view.setSheet(kCalculationSheet);
+    book.changeFormat(kCalculationSheet, block, [thin](sheet::CellFormat &format) {
+        format.left = format.right = format.top = format.bottom = thin;
+        format.pattern = 1;
+        format.patternForeground = qRgb(255, 255, 192);
+    });
+    const int labels[] = {6608, 5561, 4446};
+    for (int row = 1; row <= 3; ++row)
+        book.setText(kCalculationSheet, row, 26, msg(labels[row - 1]) + QLatin1Char(' '));
+    book.changeFormat(kCalculationSheet, {1, 25, 3, 26},
+                      [](sheet::CellFormat &format) { format.patternForeground = qRgb(255, 255, 255); });
+    book.changeFormat(kCalculationSheet, {1, 26, 3, 26}, [](sheet::CellFormat &format) {
+        format.horizontal = sheet::HorizontalAlignment::Right;
+        format.vertical = sheet::VerticalAlignment::Bottom;
+        format.wrapText = false;
+        format.orientation = 0;
+    });
+    view.setSelection({1, 27, 1, 27});
+    view.refresh();
+    showMessage(msg(5361) + QLatin1Char(' ') + msg(1725), MessageIcon::Information, msg(5573));
+}
+
 void CalculationPageHost::startEdit(QString &, bool &cancel)
 {
     if (!sheetEditable()) {
@@ -133,6 +175,10 @@ void ListGroupMatrix::buildBookPages(QVBoxLayout &layout)
     m_calcView->setObjectName(QStringLiteral("CalculationSheet"));
     m_calcHost = std::make_unique<CalculationPageHost>(*this);
     m_calcView->setListener(m_calcHost.get());
+    // Its check boxes and lists are set up by a right click.
+    sheet::SheetInteraction interaction = m_calcView->interaction();
+    interaction.objectProperties = true;
+    m_calcView->setInteraction(interaction);
     m_bookStack->addWidget(m_calcView);
     m_bookStack->addWidget(m_lines);
     m_bookStack->setCurrentIndex(kLinesPage);
@@ -270,6 +316,12 @@ bool ListGroupMatrix::runCalculationPageTool(const QString &id)
         m_calcView->refresh();
         m_calcView->setFocus();
         showSheetFormatInTools();
+        return true;
+    }
+    if (id == QLatin1String("ID_UnitQtyShown")) {
+        PrepareShownUnitQuantity(*m_calcView);
+        m_calcChanged = true;
+        m_calcView->setFocus();
         return true;
     }
     if (!isSheetTool(id))

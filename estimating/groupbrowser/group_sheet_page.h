@@ -10,6 +10,12 @@ namespace kz {
 
 class ListGroupMatrix;
 
+// The block Y1:AA3 of the calculation sheet shown in `view` where the user
+// gives the unit, the quantity and the designation the inserted group shows
+// instead of its own: framed, labelled in column Z, the yellow cells AA1:AA3
+// his; AA1 selected and the user told.
+void PrepareShownUnitQuantity(sheet::SheetView &view);
+
 class CalculationPageHost : public SheetToolHost, public sheet::SheetViewListener
 {
 public:
@@ -25,6 +31,8 @@ public:
     void sheetChanged() override;
     sheet::PrintOptions printOptions() const override;
     SheetPasteRules pasteRules(int sheet) const override;
+    SheetNamingRules namingRules() const override;
+    bool keepsShownSize() const override { return true; }
 
     // SheetViewListener: a typed cell is a step of its own; the format tools
     // follow the active cell.
@@ -32,6 +40,8 @@ public:
     void endEdit(QString &text, bool &cancel) override;
     void selectionChanged() override;
     void keyUp(int &keyCode, int shift) override;
+    // A check box ticked or an entry chosen in a list changes the sheet.
+    void objectValueChanged(int id) override;
 
 private:
     ListGroupMatrix &m_browser;

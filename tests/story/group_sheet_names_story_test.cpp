@@ -43,6 +43,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 
 namespace kz {
@@ -473,6 +474,56 @@ TEST_F(GroupSheetNamesStory, ALineSheetTakesTheEstimatesNamesAndAList)
     click("ID_EditArray");
     EXPECT_EQ(formula, QStringLiteral("ENV_Epaisseur"));
     EXPECT_EQ(objects, 1u);
+}
+
+TEST_F(GroupSheetNamesStory, TheBrowsersCalculationPageNamesACellAndPreparesTheShownUnit)
+{
+    startProgram();
+    libraries();
+    m_prompts->queueFile(doorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    useThickness("0.072");
+    openDoorsMinute();
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Menuiserie.GRP"));
+    clickTool(browser, "ID_EditMode");
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    auto *pages = browser.findChild<QTabBar *>(QStringLiteral("BookPages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(waitUntil([pages] { return pages->isVisible(); }));
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+    auto *page = browser.findChild<sheet::SheetView *>(QStringLiteral("CalculationSheet"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->isVisible() && page->workbook(); }));
+    const sheet::Workbook &book = *page->workbook();
+    page->setFocus();
+    typeAt(*page, 4, 3, QStringLiteral("0,25"));
+    page->setSelection({4, 3, 4, 3});
+    const QString writeName = QStringLiteral("WRITE_ENV_Epaisseur");
+    QStringList offered;
+    inNextModalWindow([&](QWidget &dialog) { offered = chooseName(dialog, writeName); }, "kz::PasteNameDialog");
+    clickTool(browser, "ID_WriteVar");
+    EXPECT_EQ(offered, QStringList{writeName});
+    EXPECT_EQ(book.nameDefinition(writeName), msg(2805) + QStringLiteral("!$C$4"));
+    page->setSelection({6, 3, 6, 3});
+    inNextModalWindow([&](QWidget &dialog) { chooseName(dialog, writeName); }, "kz::PasteNameDialog");
+    clickTool(browser, "ID_PasteName");
+    EXPECT_EQ(book.formula(1, 6, 3), writeName);
+    m_prompts->clear();
+    clickTool(browser, "ID_UnitQtyShown");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(5361) + QLatin1Char(' ') + msg(1725)});
+    EXPECT_EQ(book.text(1, 2, 26).trimmed(), msg(5561));
+
+    // Back to the lines: the sheet is kept with the group.
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    ASSERT_TRUE(waitUntil([&browser] { return browser.linesBook().isVisible(); }));
+    browser.close();
+    settle();
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.fromBytes(storedSheet()), sheet::SheetError::None);
+    EXPECT_EQ(kept.nameDefinition(writeName), msg(2805) + QStringLiteral("!$C$4"));
+    EXPECT_EQ(kept.formula(1, 6, 3), writeName);
+    EXPECT_EQ(kept.text(1, 1, 26).trimmed(), msg(6608));
 }
 
 } // namespace

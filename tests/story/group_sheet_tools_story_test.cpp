@@ -227,7 +227,9 @@ TEST_F(GroupSheetToolsStory, TheBrowsersBandFormatsTheCalculationPageAndTheGroup
         },
         "kz::sheet::FormatCellsDialog");
     clickTool(groups, "ID_NumberFormat");
-    // The sheet's visible size: 60 rows.
+    // The sheet's visible size outside edit mode: 60 rows, kept with the
+    // sheet; the sheet stays whole for editing.
+    const int rowsBefore = page->workbook()->maxRow(1);
     inNextModalWindow(
         [](QWidget &dialog) {
             auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("rows"));
@@ -242,7 +244,8 @@ TEST_F(GroupSheetToolsStory, TheBrowsersBandFormatsTheCalculationPageAndTheGroup
     EXPECT_EQ(shown.format(1, 2, 3).fontSize, 240);
     EXPECT_NE(shown.format(1, 2, 2).bottom.style, 0);
     EXPECT_EQ(shown.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
-    EXPECT_EQ(shown.maxRow(1), 60);
+    EXPECT_EQ(shown.number(1, 1, 256), 60);
+    EXPECT_EQ(shown.maxRow(1), rowsBefore);
     EXPECT_TRUE(groups.commandBar().tool(QStringLiteral("ID_Bold"))->isChecked()) << "the tools show the cell";
     snapshotOf(groups, "group_browser_calculation_page");
 
