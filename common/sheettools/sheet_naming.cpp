@@ -64,7 +64,7 @@ QStringList writeNamesOf(const sheet::Workbook &book)
     QStringList names;
     for (int n = 1; n <= book.nameCount(); ++n) {
         const QString name = book.nameAt(n).trimmed();
-        if (prefix.isEmpty() || name.left(4).toUpper() != prefix || own.contains(name))
+        if (prefix.isEmpty() || name.left(4).toUpper() != prefix || own.contains(name, Qt::CaseInsensitive))
             continue;
         names << kWritePrefix + name;
     }

@@ -4,6 +4,7 @@
 
 #include "common/message_table.h"
 #include "common/separators.h"
+#include "common/sheettools/sheet_naming.h"
 #include "common/text_helpers.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
@@ -180,14 +181,6 @@ bool AssignGlobalVariablesFromEnvir(EstimateContext &estimate)
 
 namespace {
 
-bool isSystemName(const QString &name)
-{
-    for (int message : {2427, 2426, 7504})
-        if (name.compare(msg(message), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 QString wrongVariable(const TypedVariable &row)
 {
     return msg(4219) + QLatin1Char(' ') + row.name.trimmed() + QLatin1Char(' ') + msg(5167) + QLatin1Char(' ')
@@ -215,16 +208,7 @@ bool localNumber(const QString &typed, QString &written)
 
 QStringList OfferedWriteNames(EstimateContext &estimate)
 {
-    const sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
-    const QString prefix = msg(2425).toUpper().left(4);
-    QStringList names;
-    for (int n = 1; n <= book.nameCount(); ++n) {
-        const QString name = book.nameAt(n).trimmed();
-        if (prefix.isEmpty() || name.left(4).toUpper() != prefix || isSystemName(name))
-            continue;
-        names << kWritePrefix + name;
-    }
-    return names;
+    return writeNamesOf(estimate.workbook(kEnvironmentWorkbook));
 }
 
 void BindWriteName(EstimateContext &estimate, const QString &writeName, const QString &reference)
