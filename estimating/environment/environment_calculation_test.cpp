@@ -165,6 +165,35 @@ TEST_F(EnvironmentCalculationTest, TheCalculationOfTheViewFeedsTheEnvironmentInV
     EXPECT_DOUBLE_EQ(at(kSupplies, 106, 3), 280) << "the tree view shows no price";
 }
 
+// In view E the workbook is out of sight while it is fed: the feed of the
+// view's calculation shows it again at its end, the global calculation's
+// main pass leaves it hidden under its caption until the calculation ends.
+TEST_F(EnvironmentCalculationTest, TheWorkbookIsOutOfSightWhileTheEnvironmentIsFed)
+{
+    open(m_bed.makePricedEstimate(QStringLiteral("Voile.DEV"), kSmallTree));
+    const struct
+    {
+        const char *name;
+        View view;
+        void (*calculation)(EstimateContext &);
+        QStringList seen;
+    } cases[] = {
+        {"the view's calculation", View::E, &CalculPartiel, {"hidden: " + msg(6525), "shown"}},
+        {"the global calculation", View::E, &CalculGlobal,
+         {"hidden: " + msg(5636), "hidden: " + msg(7179), "shown", "shown"}},
+        {"the global calculation outside view E", View::A, &CalculGlobal, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList seen;
+        estimate().hooks().veilEnvironment = [&seen](const QString &caption) { seen << "hidden: " + caption; };
+        estimate().hooks().unveilEnvironment = [&seen] { seen << QStringLiteral("shown"); };
+        estimate().window().TheWhereAmI = c.view;
+        c.calculation(estimate());
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 TEST_F(EnvironmentCalculationTest, BillCoefficientsOfOneTaskOrOfTheWholeEstimate)
 {
     open(m_bed.makeEstimate(QStringLiteral("Bill.DEV"), kSmallTree));

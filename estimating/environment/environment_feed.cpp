@@ -1521,7 +1521,7 @@ bool sellingPassWanted(EstimateContext &estimate)
 // tables' selling supplies and labour at the kinds' coefficients, and the
 // lines' selling prices on the list sheets that sum them. The lines are
 // those the main pass kept (only the ones written since are read again).
-void feedSellingPrices(EstimateContext &estimate)
+bool feedSellingPrices(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
     const bool wasAuto = book.autoRecalc();
@@ -1531,7 +1531,8 @@ void feedSellingPrices(EstimateContext &estimate)
         totals = collectTotals(estimate, true, nullptr);
     } catch (const db::Error &error) {
         book.setAutoRecalc(wasAuto);
-        return stopOnCollectionError(estimate, errorNumberText(error));
+        stopOnCollectionError(estimate, errorNumberText(error));
+        return false;
     }
     estimate.SetNeedToSave();
     estimate.document().RecordEnvironSheet = -1;
@@ -1539,13 +1540,13 @@ void feedSellingPrices(EstimateContext &estimate)
     for (int k = 0; k < 3; ++k)
         writeTableSelling(book, kTableSheets[k], *tables[k], estimate.window(), totals.options);
     book.setAutoRecalc(true);
+    return true;
 }
 
-} // namespace
-
-void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly)
+// The feed proper; false when it stopped before its end (a stopped
+// calculation, a walk the database broke off).
+bool feedEnvironment(EstimateContext &estimate, bool ToDisplayPVOnly)
 {
-    Q_UNUSED(LetSheetHidden); // the workbook is shown by view E's panel, never hidden by the feed
     EstimateWindowState &w = estimate.window();
     const RecalcState &state = recalcState(estimate);
     const FlagGuard busy(w.EnvironBusy);
@@ -1560,7 +1561,7 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         recalculateTasksFirst(estimate);
         // A stopped calculation writes nothing.
         if (state.CalculMayGoOn == 0 && (state.FromCalculGlobal == -1 || state.FromCalculPR == -1))
-            return;
+            return false;
         // Mode 0 recalculates only the tasks out of date: the user columns'
         // formulas are brought up to date over every line first.
         if (w.PVMode == 0 && w.NeedEnvirRefresh == -1)
@@ -1575,7 +1576,8 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
             totals = collectTotals(estimate, false, &panel);
         } catch (const db::Error &error) {
             book.setAutoRecalc(wasAuto);
-            return stopOnCollectionError(estimate, errorNumberText(error));
+            stopOnCollectionError(estimate, errorNumberText(error));
+            return false;
         }
         estimate.SetNeedToSave();
         estimate.document().RecordEnvironSheet = -1;
@@ -1597,13 +1599,32 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         // The cells bound to the estimate's variables give them the values fed.
         AssignGlobalVariablesFromEnvir(estimate);
         reportFeedNotes(totals);
-    } else if (sellingPassWanted(estimate)) {
-        feedSellingPrices(estimate);
+    } else if (sellingPassWanted(estimate) && !feedSellingPrices(estimate)) {
+        return false;
     }
     w.NeedEnvirRefresh = 0;
     SetNamesFromBordereau(estimate);
     showQuotationTotal(estimate);
     estimate.workbook(kEnvironmentWorkbook).recalc();
+    return true;
+}
+
+} // namespace
+
+void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly)
+{
+    // In view E the workbook is out of sight while it is written, under the
+    // calculation's caption.
+    const RecalcState &state = recalcState(estimate);
+    EstimateWindowHooks &hooks = estimate.hooks();
+    const bool inSight = estimate.view() == View::E;
+    if (inSight && hooks.veilEnvironment)
+        hooks.veilEnvironment(msg(state.FromCalculGlobal != -1 ? 6525 : ToDisplayPVOnly ? 7179 : 5636));
+    const bool whole = feedEnvironment(estimate, ToDisplayPVOnly);
+    // The calculation that asks to leave it hidden shows it at its own end;
+    // a feed stopped on the way shows it at once.
+    if (inSight && hooks.unveilEnvironment && (!LetSheetHidden || !whole))
+        hooks.unveilEnvironment();
 }
 
 bool CheckEnvironmentTotals(EstimateContext &estimate, double &Gap)

@@ -118,6 +118,10 @@ struct EstimateWindowHooks
     // (`rebind`) or repainted, the panel's totals, and the open minute
     // following the line under the cursor.
     std::function<void(bool rebind)> refreshMinute;
+    // View E's workbook out of sight under a caption while the environment
+    // is fed (the grid is not shown half written), and in sight again.
+    std::function<void(const QString &caption)> veilEnvironment;
+    std::function<void()> unveilEnvironment;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs

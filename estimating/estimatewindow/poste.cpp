@@ -544,6 +544,8 @@ Poste::~Poste()
     minuteState(*m_estimate).gridOnScreen = nullptr;
     delete m_minuteView;
     m_environmentView->setListener(nullptr);
+    m_estimate->hooks().veilEnvironment = nullptr;
+    m_estimate->hooks().unveilEnvironment = nullptr;
     m_tree->viewport()->removeEventFilter(this);
     m_tree->removeEventFilter(this);
     delete m_tree;
@@ -642,6 +644,12 @@ void Poste::buildWidgets()
     connect(&m_blinker, &QTimer::timeout, this, [this] { Blinker_Timer(); });
     environmentLayout->addWidget(m_returnButton, 0, Qt::AlignLeft);
     environmentLayout->addWidget(m_environmentView.get(), 1);
+    // ELabel1: the caption in the workbook's place while the environment is fed.
+    m_environmentCaption = new QLabel(msg(6525), m_environmentPanel);
+    m_environmentCaption->setObjectName(QStringLiteral("ELabel1"));
+    m_environmentCaption->setAlignment(Qt::AlignCenter);
+    m_environmentCaption->hide();
+    environmentLayout->addWidget(m_environmentCaption, 1);
     auto *hint = new QLabel(m_environmentPanel);
     hint->setObjectName(QStringLiteral("Label5"));
     hint->hide();
@@ -796,6 +804,16 @@ void Poste::buildWidgets()
     taskRecordState(*m_estimate).minute = m_minuteView;
     minuteState(*m_estimate).gridOnScreen = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    hooks.veilEnvironment = [this](const QString &caption) {
+        m_environmentCaption->setText(caption);
+        m_environmentCaption->show();
+        m_environmentView->hide();
+    };
+    hooks.unveilEnvironment = [this] {
+        m_environmentCaption->hide();
+        m_environmentCaption->setText(msg(6525));
+        m_environmentView->show();
+    };
     installNomenclatureHost();
     hooks.progress = [this](const QString &label2, const QString &label3) {
         m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);

@@ -351,6 +351,7 @@ private:
     QTimer m_timer2;                // the unit/total gesture armed after 500 ms
     QPushButton *m_refreshPanel = nullptr; // SSPanel1, with its blinking caption Label6
     QLabel *m_priceTip = nullptr;   // Text2
+    QLabel *m_environmentCaption = nullptr; // ELabel1, over view E while the environment is fed
     QWidget *m_quotationPanel = nullptr;  // the quotation grid under the bill's status panel
     QFrame *m_billStatus = nullptr;       // Frame10
     QLabel *m_billStatusLabel = nullptr;  // Label4

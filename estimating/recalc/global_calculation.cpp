@@ -259,6 +259,10 @@ void CalculGlobal(EstimateContext &estimate)
         state.FromCalculGlobal = 0;
         document.MasterDoNotCalcTree = 0;
     }
+    // The feed of each pass left view E's workbook out of sight: it shows
+    // the calculation's end result only.
+    if (estimate.view() == View::E && estimate.hooks().unveilEnvironment)
+        estimate.hooks().unveilEnvironment();
     if (estimate.databaseIsOpen())
         estimate.GiveFocusTOActiveControl();
 }

@@ -8,6 +8,7 @@
 #include "story.h"
 
 #include "common/estimatefile/estimate_database.h"
+#include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/environment/environment_storage.h"
 #include "estimating/estimate/interface_state.h"
@@ -18,6 +19,7 @@
 #include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
 
 #include <QApplication>
@@ -45,7 +47,35 @@ protected:
     {
         bool panel = false;
         bool windowsDisabled = false;
+        std::function<void()> look; // what else the user sees when the panel comes
     };
+
+    // An estimate whose environment holds the circle, opened in view E.
+    void openCircleInViewE(const QString &fileName)
+    {
+        const QString path = masonsEstimate(fileName, 30);
+        {
+            // Each cell of column GR of the first sheet adds a thousandth of the
+            // cost total to itself: a circle that never settles, computed again
+            // whenever the total is written.
+            sheet::Workbook environment;
+            LoadEnvironmentTemplate(environment);
+            const QString total = QStringLiteral("'%1'!$H$7").arg(environment.sheetName(2));
+            environment.setIteration(true, 1, 0.001);
+            for (int row = 1; row <= kCircleCells; ++row)
+                environment.setFormula(1, row, kCircleColumn, QStringLiteral("GR%1+%2/1000").arg(row).arg(total));
+            environment.recalc();
+            environment.setIteration(true, 83886080, 1e-312);
+            db::Workspace workspace;
+            workspace.openDatabase(path).execute(
+                QStringLiteral("UPDATE EnvironTable SET DataString = ?, CurrentSheet = 1"), {workbookBytes(environment)});
+        }
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        click("ID_Feuilled'environnement");
+        ASSERT_EQ(window().TheWhereAmI(), View::E);
+    }
 
     // At the `pass`-th event pass that finds the panel named `panelName`
     // (shown or, when `hidden`, not yet shown), its button named
@@ -86,6 +116,8 @@ protected:
             *poll = {};
             seen.panel = true;
             seen.windowsDisabled = WindowsDisabled == -1;
+            if (seen.look)
+                seen.look();
             if (escape)
                 QTest::keyClick(panel, Qt::Key_Escape);
             else if (auto *button = panel->findChild<QPushButton *>(buttonName))
@@ -186,28 +218,7 @@ protected:
 TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEscapeAndCalculatedLater)
 {
     startProgram();
-    const QString path = masonsEstimate(QStringLiteral("Cercle.DEV"), 30);
-    {
-        // Each cell of column GR of the first sheet adds a thousandth of the
-        // cost total to itself: a circle that never settles, computed again
-        // whenever the total is written.
-        sheet::Workbook environment;
-        LoadEnvironmentTemplate(environment);
-        const QString total = QStringLiteral("'%1'!$H$7").arg(environment.sheetName(2));
-        environment.setIteration(true, 1, 0.001);
-        for (int row = 1; row <= kCircleCells; ++row)
-            environment.setFormula(1, row, kCircleColumn, QStringLiteral("GR%1+%2/1000").arg(row).arg(total));
-        environment.recalc();
-        environment.setIteration(true, 83886080, 1e-312);
-        db::Workspace workspace;
-        workspace.openDatabase(path).execute(QStringLiteral("UPDATE EnvironTable SET DataString = ?, CurrentSheet = 1"),
-                                             {workbookBytes(environment)});
-    }
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Feuilled'environnement");
-    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    ASSERT_NO_FATAL_FAILURE(openCircleInViewE(QStringLiteral("Cercle.DEV")));
     sheet::Workbook &book = estimate().workbook(1);
     ASSERT_EQ(book.maxIterations(), 32767);
     clickSheetTab(book.sheetName(1));
@@ -291,6 +302,48 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
     EXPECT_EQ(reopened.maxIterations(), 100);
     EXPECT_EQ(reopened.number(1, kCircleCells, kCircleColumn), calculated);
     EXPECT_FALSE(reopened.calculationPending());
+}
+
+// While the global calculation feeds the environment of view E, the user
+// sees the calculation's caption in the workbook's place, not the sheets
+// half written; once the calculation is over the workbook is back.
+TEST_F(CalculationStory, TheEnvironmentIsOutOfSightWhileTheGlobalCalculationFeedsIt)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Voile.DEV"), 4, 4));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    // In mode 1 the feed recalculates the tasks itself, through the panel.
+    choose("ID_Mode", 1);
+    ASSERT_EQ(estimate().window().PVMode, 1) << m_prompts->messageTexts().join('|').toStdString();
+    auto *caption = window().findChild<QLabel *>(QStringLiteral("ELabel1"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_FALSE(caption->isVisible());
+    EXPECT_TRUE(window().environmentView().isVisible());
+
+    // The user looks at the window when the feed's recalculation panel comes
+    // (the spreading of the prices before the feed has a panel of its own).
+    Seen seen;
+    QString captionSeen;
+    bool workbookSeen = true;
+    seen.look = [&] {
+        captionSeen = caption->isVisible() ? caption->text() : QString();
+        workbookSeen = window().environmentView().isVisible();
+        snapshot("environment-while-fed");
+    };
+    cancelAtPass(QStringLiteral("Recalcul"), QStringLiteral("no button"), false, seen, 1, true, msg(5651));
+    click("ID_SommePV");
+    ASSERT_TRUE(seen.panel);
+    EXPECT_EQ(captionSeen, msg(5636));
+    EXPECT_FALSE(workbookSeen);
+
+    // Over: the workbook is back, with the calculation's figures.
+    EXPECT_FALSE(caption->isVisible());
+    EXPECT_TRUE(window().environmentView().isVisible());
+    EXPECT_EQ(window().TheWhereAmI(), View::E);
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("environment-after-global-calculation");
 }
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
