@@ -997,6 +997,17 @@ void EnvironmentLockedCellRefused(EstimateContext &estimate, int sheet, int colu
     showMessage(msg(4335), MessageIcon::Exclamation, msg(1093));
 }
 
+bool EnvironmentEditRefused(EstimateContext &estimate, int sheet, int row, int column)
+{
+    if (cellIsLocked(estimate, sheet, column, false))
+        return true;
+    const sheet::Workbook &book = environmentOf(estimate);
+    if (sheet < 1 || sheet > book.sheetCount() || !book.isSheetProtected(sheet) || !book.format(sheet, row, column).locked)
+        return false;
+    showMessage(msg(4335), MessageIcon::Exclamation, msg(1093));
+    return true;
+}
+
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text)
 {
     if (sheet == kSupplierSheet && column == kDiscountColumn && row >= 4 && row <= kLastSupplierRow)

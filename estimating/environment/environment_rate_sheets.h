@@ -49,6 +49,11 @@ bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int c
 // the environment's lock when it holds the sheet, else that the cell is
 // computed or protected (message 4335).
 void EnvironmentLockedCellRefused(EstimateContext &estimate, int sheet, int column);
+// The start of an edit of a cell of the environment: refused, the user told
+// why as above, when the environment's lock holds the cell or the cell is
+// locked on its protected sheet, whatever way the edit was started (a key, a
+// double click, F2, a paste).
+bool EnvironmentEditRefused(EstimateContext &estimate, int sheet, int row, int column);
 
 // The unit and currency chooser. The unit (F) and the currency (U) of an
 // hourly rate, and the basis currency of the estimate (B4 of the currency

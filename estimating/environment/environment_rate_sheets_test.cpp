@@ -495,3 +495,51 @@ TEST_F(EnvironmentRateSheetsTest, TheLockStringLocksTheSheetsItNames)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The start of an edit is refused, with the reason, where the environment's
+// lock holds the cell (a coefficient of modes 1 and 2 stays open unless its
+// own switch is set), or where the cell is locked on its protected sheet;
+// the lock is heard even when it has not locked the sheet's cells yet.
+TEST_F(EnvironmentRateSheetsTest, AnEditStartsOnlyOnACellNeitherTheLockNorTheSheetHolds)
+{
+    EstimateOptions &options = estimate().document().options;
+    sheet::Workbook &book = environment();
+    const struct
+    {
+        const char *name;
+        bool locked;           // the environment's lock is on
+        const char *switches;  // its switches, from sheet 1
+        int mode, sheet, row, column;
+        bool cellLocked, sheetProtected;
+        const char *told;      // nullptr: the edit starts
+    } cases[] = {
+        {"no lock, an open cell", false, "  X", 0, 3, 6, 2, false, true, nullptr},
+        {"the hours sheet held", true, "  X", 0, 3, 6, 2, false, true, "<3680>"},
+        {"the kinds' sheet held", true, "   X", 0, 4, 7, 2, false, false, "<3679>"},
+        {"a coefficient of mode 1 stays open", true, "  X", 1, 3, 6, 10, false, true, nullptr},
+        {"unless its switch is set too", true,
+         "  X                                            X", 1, 3, 6, 10, false, true, "<3680>"},
+        {"another sheet held", true, "   X", 0, 3, 6, 2, false, true, nullptr},
+        {"a locked cell of a protected sheet", false, "", 0, 1, 4, 4, true, true, "<4335>"},
+        {"a locked cell of a sheet left open", false, "", 0, 1, 4, 4, true, false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.numbers.insert(QStringLiteral("EnvironIsLocked"), c.locked ? -1 : 0);
+        options.texts.insert(QStringLiteral("LockEnvironString"), QString::fromLatin1(c.switches));
+        estimate().window().PVMode = c.mode;
+        book.changeFormat(c.sheet, {c.row, c.column, c.row, c.column},
+                          [&c](sheet::CellFormat &f) { f.locked = c.cellLocked; });
+        book.setSheetProtected(c.sheet, c.sheetProtected);
+        const qsizetype before = m_bed.prompts().messageTexts().size();
+        EXPECT_EQ(EnvironmentEditRefused(estimate(), c.sheet, c.row, c.column), c.told != nullptr);
+        const QStringList told = m_bed.prompts().messageTexts().mid(before);
+        EXPECT_EQ(told, c.told ? QStringList{QString::fromLatin1(c.told)} : QStringList());
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -34,8 +34,10 @@ void EnvironmentChooser::follow()
     const int row = m_view.activeRow();
     const int column = m_view.activeColumn();
     std::optional<QStringList> entries;
+    // While the cell is being typed into, its chooser stays hidden.
     try {
-        entries = EnvironmentChooserEntries(m_estimate, sheetNumber, row, column);
+        if (!m_view.isEditing())
+            entries = EnvironmentChooserEntries(m_estimate, sheetNumber, row, column);
     } catch (const db::Error &) {
     }
     const sheet::RangeRect cell = m_view.rangeToTwips(sheet::Area{row, column, row, column});

@@ -337,9 +337,17 @@ public:
         : m_window(window), m_estimate(estimate), m_view(view), m_chooser(chooser), m_viewTabs(std::move(viewTabs))
     {
     }
-    // The editing and view tools wait for the end of the edit.
-    void startEdit(QString &, bool &) override
+    // A cell the environment's lock holds, or a locked one, takes no edit;
+    // otherwise the editing and view tools wait for the end of the edit, and
+    // the cell's chooser stays out of the way while it lasts.
+    void startEdit(QString &, bool &cancel) override
     {
+        if (EnvironmentEditRefused(m_estimate, m_estimate.workbook(1).currentSheet(), m_view.activeRow(),
+                                   m_view.activeColumn())) {
+            cancel = true;
+            return;
+        }
+        m_chooser.hide();
         CellEditInProgress = -1;
         disableToolsForEdit(m_estimate, EstimateGrid::Environment);
         m_viewTabs(false);

@@ -21,6 +21,7 @@
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -188,6 +189,18 @@ TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWi
     EXPECT_TRUE(isHashedSecret(textOption("EnvironPassword"))) << "the password is never kept as typed";
     EXPECT_EQ(estimate().workbook(1).sheetName(20), QStringLiteral("Transport"));
     snapshot("options-committed");
+
+    // At once, the hours sheet the lock holds takes no typing, and says why.
+    click("ID_Feuilled'environnement");
+    clickSheetTab(estimate().workbook(1).sheetName(3));
+    const QString rateName = shown(6, 2);
+    m_prompts->clear();
+    clickCell(6, 2);
+    type(QStringLiteral("C"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(3680)});
+    EXPECT_EQ(shown(6, 2), rateName);
+    EXPECT_FALSE(grid().isEditing());
+    click("ID_Gestionnairedeposte");
 
     saveAndClose();
     open(dataFile(QStringLiteral("Macon.DVZ")));
