@@ -18,6 +18,8 @@ constexpr ToolDefinition kTools[] = {
     {"ID_AddBookmark", ToolKind::Button, nullptr},
     {"ID_AdressesWeb", ToolKind::Button, nullptr},
     {"ID_Afficherlagrille", ToolKind::StateButton, nullptr},
+    {"ID_Afficherqu'uneminute", ToolKind::StateButton, nullptr},
+    {"ID_Affichertouteslesminutes", ToolKind::StateButton, nullptr},
     {"ID_Aide", ToolKind::Button, nullptr},
     {"ID_Ajustementautomatique", ToolKind::Button, nullptr},
     {"ID_Ajustementmanuel", ToolKind::Button, nullptr},
@@ -438,7 +440,8 @@ constexpr const char *kMenuOutils[] = {
 };
 constexpr const char *kMenuEcran[] = {
     "ID_Cascade", "ID_Horizontal", "ID_Vertical", "ID_Réorganiserlesicônes", "ID_Pleinécran",
-   kSeparator, "ID_Afficherlagrille", "ID_Masquerledétaildesgroupes", kSeparator,
+   kSeparator, "ID_Afficherlagrille", "ID_Masquerledétaildesgroupes", "ID_Afficherqu'uneminute",
+    "ID_Affichertouteslesminutes", kSeparator,
     "ID_Figerlesvolets", "ID_Libérerlesvolets",
 };
 constexpr const char *kMenuDonneesMDI[] = {

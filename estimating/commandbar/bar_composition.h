@@ -16,7 +16,7 @@
 
 namespace kz {
 
-inline constexpr int kCommandBarToolCount = 311;
+inline constexpr int kCommandBarToolCount = 313;
 
 struct ToolDefinition
 {

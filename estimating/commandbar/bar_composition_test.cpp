@@ -35,7 +35,7 @@ TEST(BarComposition, ToolTableIsSortedAndUniqueWithoutRegardToCase)
 TEST(BarComposition, ToolsOfEachKind)
 {
     const struct { ToolKind kind; int count; } cases[] = {
-        {ToolKind::StateButton, 19}, {ToolKind::Combo, 9}, {ToolKind::Label, 3},
+        {ToolKind::StateButton, 21}, {ToolKind::Combo, 9}, {ToolKind::Label, 3},
         {ToolKind::Menu, 36},        {ToolKind::Button, 244},
     };
     for (const auto &c : cases) {

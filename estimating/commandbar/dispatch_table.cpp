@@ -16,6 +16,8 @@ constexpr DispatchRow kRows[] = {
     {"ID_AddBookmark", "M"},
     {"ID_AdressesWeb", "XABTMNE"},
     {"ID_Afficherlagrille", "ABMN"},
+    {"ID_Afficherqu'uneminute", "M"},
+    {"ID_Affichertouteslesminutes", "M"},
     {"ID_Aide", "XABTMNE"},
     {"ID_Ajustementautomatique", "B"},
     {"ID_Ajustementmanuel", "B"},

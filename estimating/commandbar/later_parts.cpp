@@ -14,22 +14,33 @@ constexpr int kLaterPartMessage = 8610;
 constexpr int kFirstPartName = 8611; // one name per LaterPart, in its order
 
 constexpr LaterTool kLaterTools[] = {
+    {"ID_AdressesWeb", LaterPart::InternetDownloads},
+    {"ID_BasesBatiprix", LaterPart::PriceLibrary},
+    {"ID_BuildConversion", LaterPart::Conversions},
+    {"ID_Commanderuneprestation", LaterPart::BillsOfMaterials},
+    {"ID_ConvertFrame", LaterPart::Conversions},
     {"ID_DocumentMsWord", LaterPart::WordDocuments},
     {"ID_ExportArrays", LaterPart::Exchanges},
     {"ID_ExportSchemelect", LaterPart::Exchanges},
     {"ID_ExportSeeExpert", LaterPart::Exchanges},
     {"ID_Exporterscribe", LaterPart::Exchanges},
     {"ID_ExportsSuivi", LaterPart::Exchanges},
+    {"ID_Generateuretats", LaterPart::ReportGenerator},
     {"ID_ImportEnviron", LaterPart::Exchanges},
     {"ID_ImportSchemelect", LaterPart::Exchanges},
     {"ID_Importerscribe", LaterPart::Exchanges},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
     {"ID_KillMsWord", LaterPart::WordDocuments},
+    {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
+    {"ID_NewQuotationParms", LaterPart::Management},
     {"ID_OpenAndFillWord", LaterPart::WordDocuments},
     {"ID_RefreshMsWord", LaterPart::WordDocuments},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
+    {"ID_Spigao", LaterPart::BillsOfMaterials},
     {"ID_Statistiques", LaterPart::RecapsAndStatistics},
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
+    {"ID_Trismultiples", LaterPart::BillsOfMaterials},
+    {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
     {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
 };
 

@@ -17,6 +17,11 @@ enum class LaterPart {
     ConfigurationTools, // the external configuration tools
     Exchanges,          // the exports to and imports from other programs and Excel
     OrderExport,        // the export of the nomenclature to an order system
+    BillsOfMaterials,   // the bills of materials over several estimates and the tender files
+    ReportGenerator,    // the report program
+    PriceLibrary,       // the conversion of the construction price library
+    InternetDownloads,  // the price databases, discounts and new releases from the server
+    Conversions,        // the workbooks converted into article databases
 };
 
 struct LaterTool

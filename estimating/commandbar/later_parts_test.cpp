@@ -35,6 +35,12 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_DocumentMsWord", LaterPart::WordDocuments},
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+        {"ID_Trismultiples", LaterPart::BillsOfMaterials},
+        {"ID_Generateuretats", LaterPart::ReportGenerator},
+        {"ID_BasesBatiprix", LaterPart::PriceLibrary},
+        {"ID_NewQuotationParms", LaterPart::Management},
+        {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
+        {"ID_ConvertFrame", LaterPart::Conversions},
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
         {"ID_statistiques", std::nullopt}, // ids compare exactly
@@ -49,7 +55,9 @@ TEST(LaterParts, TheMessageNamesTheToolAndItsPart)
 {
     loadLanguageFileForTests();
     for (LaterPart part : {LaterPart::WordDocuments, LaterPart::Management, LaterPart::RecapsAndStatistics,
-                           LaterPart::ConfigurationTools, LaterPart::Exchanges, LaterPart::OrderExport}) {
+                           LaterPart::ConfigurationTools, LaterPart::Exchanges, LaterPart::OrderExport,
+                           LaterPart::BillsOfMaterials, LaterPart::ReportGenerator, LaterPart::PriceLibrary,
+                           LaterPart::InternetDownloads, LaterPart::Conversions}) {
         const QString name = laterPartName(part);
         EXPECT_FALSE(name.trimmed().isEmpty()) << int(part);
         const QString text = laterPartMessage(plainCaption(QStringLiteral("&Statistiques...")), part);

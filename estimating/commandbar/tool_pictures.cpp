@@ -19,6 +19,8 @@ constexpr ToolPicture kPictures[] = {
     {"ID_AddBookmark", "bookmark-new"},
     {"ID_AdressesWeb", "internet-services"},
     {"ID_Afficherlagrille", "show-grid"},
+    {"ID_Afficherqu'uneminute", "zoom-fit-page"},
+    {"ID_Affichertouteslesminutes", "view-list-details"},
     {"ID_Aide", "help-contents"},
     {"ID_Ajustementautomatique", "adjustrow"},
     {"ID_Ajustementmanuel", "transform-scale"},

@@ -15,6 +15,8 @@ constexpr ToolTextDefinition kToolTexts[] = {
     {"ID_AddBookmark", 944, 936},
     {"ID_AdressesWeb", 120, 1697},
     {"ID_Afficherlagrille", 882, 898},
+    {"ID_Afficherqu'uneminute", 9431, 9432},
+    {"ID_Affichertouteslesminutes", 9433, 9434},
     {"ID_Aide", 306, 4568},
     {"ID_Ajustementautomatique", 924, 957},
     {"ID_Ajustementmanuel", 925, 958},

@@ -102,6 +102,8 @@ bool holds(Cell cell, const ToolSetInputs &in, const bar::CommandBar &bar)
     case Cell::UnlessRowManual: return !in.SetRowManual;
     case Cell::IfHideNonQtyRows: return in.HideNonQtyRows;
     case Cell::IfRowsGrouped: return in.TheRowsAreShownGrouped;
+    case Cell::IfOnlyOneMinute: return in.OnlyOneMinute;
+    case Cell::UnlessOnlyOneMinute: return !in.OnlyOneMinute;
     case Cell::IfNomHideNVRows: return in.NomHideNVRows;
     case Cell::IfNomRowMode: return in.NomRowMode;
     case Cell::UnlessNomRowMode: return !in.NomRowMode;

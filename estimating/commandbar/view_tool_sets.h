@@ -46,6 +46,7 @@ struct ToolSetInputs
     bool HideNonQtyRows = false;
     bool ShowMinGrid = false;
     bool TheRowsAreShownGrouped = false;
+    bool OnlyOneMinute = false; // the open task's minute shown alone
 
     // The nomenclature's display state; the key rule and the grouping rule
     // write the three numbers back corrected.

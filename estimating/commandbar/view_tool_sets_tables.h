@@ -32,6 +32,8 @@ enum class Cell : quint8 {
     UnlessRowManual,
     IfHideNonQtyRows,
     IfRowsGrouped,          // TheRowsAreShownGrouped
+    IfOnlyOneMinute,        // OnlyOneMinute: the open task's minute alone
+    UnlessOnlyOneMinute,
     IfNomHideNVRows,
     IfNomRowMode,
     UnlessNomRowMode,

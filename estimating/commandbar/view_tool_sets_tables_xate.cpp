@@ -53,7 +53,7 @@ constexpr ToolRule kToolSetNoEstimate[] = {
     {"ID_SpecMsWord", No, Keep, Keep, 0},
     {"ID_TextSpreadFunctions", No, Keep, Keep, 0},
     {"ID_WorkSheetMsExcel", No, Keep, Keep, 0},
-    {"ID_AddBookmark ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
+    {"ID_AddBookmark ID_Afficherqu'uneminute ID_Affichertouteslesminutes ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
      "ID_KeyTwo ID_Masquerledétaildesgroupes ID_Modeligne ID_PresMinutes "
      "ID_RefreshNOM ID_RemoveBookmark ID_RemoveNonValuedRows ID_Reporterlesvaleurs "
      "ID_SelectTheTree",
@@ -131,7 +131,7 @@ constexpr ToolRule kToolSetTaskManager[] = {
     {"ID_SpecMsWord", Yes, Yes, Keep, 0},
     {"ID_TextSpreadFunctions", No, Yes, Keep, 0},
     {"ID_WorkSheetMsExcel", Yes, Yes, Keep, 0},
-    {"ID_AddBookmark ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
+    {"ID_AddBookmark ID_Afficherqu'uneminute ID_Affichertouteslesminutes ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
      "ID_KeyTwo ID_Masquerledétaildesgroupes ID_Modeligne ID_PresMinutes "
      "ID_RefreshNOM ID_RemoveBookmark ID_RemoveNonValuedRows ID_Reporterlesvaleurs "
      "ID_SelectTheTree",
@@ -241,7 +241,7 @@ constexpr ToolRule kToolSetReorganise[] = {
     {"ID_SpecMsWord", Yes, Yes, Keep, 0},
     {"ID_TextSpreadFunctions", No, Yes, Keep, 0},
     {"ID_WorkSheetMsExcel", Yes, No, Keep, 0},
-    {"ID_AddBookmark ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
+    {"ID_AddBookmark ID_Afficherqu'uneminute ID_Affichertouteslesminutes ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
      "ID_KeyTwo ID_Masquerledétaildesgroupes ID_Modeligne ID_PresMinutes "
      "ID_RefreshNOM ID_RemoveBookmark ID_RemoveNonValuedRows ID_Reporterlesvaleurs "
      "ID_SelectTheTree",
@@ -346,7 +346,7 @@ constexpr ToolRule kToolSetEnvironment[] = {
     {"ID_SpecMsWord", Yes, Yes, Keep, 0},
     {"ID_TextSpreadFunctions", No, Yes, Keep, 0},
     {"ID_WorkSheetMsExcel", Yes, Yes, Keep, 0},
-    {"ID_AddBookmark ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
+    {"ID_AddBookmark ID_Afficherqu'uneminute ID_Affichertouteslesminutes ID_Bookmark ID_HideNonQtyRows ID_Interligne ID_KeyOne "
      "ID_KeyTwo ID_Masquerledétaildesgroupes ID_Modeligne ID_PresMinutes "
      "ID_RefreshNOM ID_RemoveBookmark ID_RemoveNonValuedRows ID_Reporterlesvaleurs "
      "ID_SelectTheTree",

@@ -15,6 +15,7 @@
 #include "common/estimatefile/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_view_loading.h"
 #include "estimating/environment/environment_storage.h"
 #include "estimating/environment/environment_translation.h"
@@ -221,6 +222,9 @@ void applyOptionsToWindow(EstimateContext &estimate)
     qs.AlignThePrices = qint16(wholeOption(options, "Shared_AlignThePrices"));
     w.GlobalInterligne = qint16(wholeOption(options, "GlobalInterligne"));
     w.MasterMoney = options.text(QStringLiteral("MasterMoneyIn"));
+    // The colour of the lines that carry a selling price in the minute.
+    const int surlined = wholeOption(options, "Surlined_PV_Lines");
+    minuteGridState(estimate).SurlinedPVLines = qint16(surlined >= 0 && surlined <= 6 ? surlined : 0);
     // Colours left at 0 take the defaults of the sheet.
     if (qs.GenHeaderColor == 0)
         qs.GenHeaderColor = 0xC0C0C0;

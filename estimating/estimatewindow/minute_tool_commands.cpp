@@ -3,8 +3,13 @@
 #include "minute_view.h"
 #include "poste.h"
 
+#include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/main_bar.h"
+#include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_grid.h"
 #include "platform/bar/command_bar.h"
 
 namespace kz {
@@ -52,6 +57,28 @@ bool pressed(const std::function<bar::CommandBar *()> &commandBar, const char *t
     return tool && tool->isChecked();
 }
 
+// The highlighter switch: the band "Marqueurs" follows the tool through the
+// view's tool set. In the minute, lines that take a colour from their selling
+// price (the estimate's option) leave no room for the pen: the switch is
+// refused there and the tool released.
+void switchHighlighter(const std::function<bar::CommandBar *()> &commandBar)
+{
+    bar::CommandBar *bar = commandBar ? commandBar() : nullptr;
+    if (!bar)
+        return;
+    Poste *window = activeWindow();
+    if (window && window->TheWhereAmI() == View::M && minuteGridState(window->estimate()).SurlinedPVLines >= 1) {
+        showMessage(msg(3883) + QStringLiteral("\r\n\r\n") + msg(1729), MessageIcon::Information, msg(4596));
+        {
+            MainBarChanges tools;
+            tools.setPressed("ID_MarquageauStabilo", false);
+        }
+        window->GiveFocusTOActiveControl();
+        return;
+    }
+    ApplyViewToolSet(*bar, false);
+}
+
 } // namespace
 
 void registerMinuteToolCommands(std::function<bar::CommandBar *()> commandBar)
@@ -78,6 +105,7 @@ void registerMinuteToolCommands(std::function<bar::CommandBar *()> commandBar)
                 window->SetStabilo(colour);
         });
     }
+    registry.add(QStringLiteral("ID_MarquageauStabilo"), [commandBar] { switchHighlighter(commandBar); });
     registry.add(QStringLiteral("ID_Afficherlagrille"), [commandBar] {
         if (MinuteView *minute = activeMinute())
             minute->MinShowGridLines(pressed(commandBar, "ID_Afficherlagrille"));

@@ -536,6 +536,37 @@ void ShowFirstLineOfTheBill()
     window->GiveFocusTOActiveControl();
 }
 
+void ShowOneOrAllMinutes(bool onlyOne)
+{
+    Poste *window = activeMinuteWindow();
+    if (!window)
+        return;
+    MinuteView &minute = window->minuteView();
+    sheet::SheetView &grid = minute.grid();
+    if (grid.isEditing())
+        grid.endEdit();
+    commitOnlyInMinuteViews();
+    minuteGridState(window->estimate()).OnlyOneMinute = onlyOne ? -1 : 0;
+    const int top = grid.topRow(), left = grid.leftColumn();
+    int row = grid.activeRow();
+    const int column = grid.activeColumn();
+    {
+        WindowsDisabledGuard disabled;
+        minute.reload();
+        // The cursor stays where it was, or on the last row when the minutes
+        // that followed it are no longer shown.
+        const sheet::Workbook &book = *grid.workbook();
+        row = std::min(row, std::max(book.lastRow(book.currentSheet()), 1));
+        grid.setTopLeft(std::min(top, row), left);
+        grid.setActiveCell(row, column);
+        grid.showActiveCell();
+        minute.followCursor();
+    }
+    if (bar::CommandBar *bar = mainCommandBar())
+        ApplyViewToolSet(*bar, false);
+    window->GiveFocusTOActiveControl();
+}
+
 void registerQuotationToolCommands()
 {
     CommandRegistry &registry = commandRegistry();
@@ -562,6 +593,8 @@ void registerQuotationToolCommands()
         grid.TheRowsAreShownGrouped = toolPressed("ID_Masquerledétaildesgroupes") ? -1 : 0;
         ShowTheRowsGrouped(*window);
     });
+    registry.add(QStringLiteral("ID_Afficherqu'uneminute"), "M", [] { ShowOneOrAllMinutes(true); });
+    registry.add(QStringLiteral("ID_Affichertouteslesminutes"), "M", [] { ShowOneOrAllMinutes(false); });
     registry.add(QStringLiteral("ID_RemoveLink"), "AB", [] { onActive({View::A, View::B}, &RemoveLink); });
     registry.add(QStringLiteral("ID_RemoveAllLinks"), "AB", [] { onActive({View::A, View::B}, &RemoveAllLinks); });
     registry.add(QStringLiteral("ID_ReachParent"), "ABM",

@@ -79,5 +79,9 @@ void HideLinesWithoutQuantity();
 // of the bill too (tool pressed) or only their first row; the open task is
 // recalculated and a minute on screen shown again where it was.
 void ShowFirstLineOfTheBill();
+// "ID_Afficherqu'uneminute" (`onlyOne`) and "ID_Affichertouteslesminutes":
+// the minute shows the open task's lines alone, or again followed by the
+// minutes of the next tasks; the grid keeps its top row and its cursor.
+void ShowOneOrAllMinutes(bool onlyOne);
 
 } // namespace kz

@@ -2,6 +2,7 @@
 
 #include "bill_styles_dialogs.h"
 #include "format_bar.h"
+#include "minute_view.h"
 #include "poste.h"
 
 #include "common/message_table.h"
@@ -724,6 +725,16 @@ void PasteName(Poste &window)
 
 void FindInSheet(Poste &window, View view)
 {
+    if (view == View::N) {
+        // The nomenclature is searched as it shows, cell by cell, without a commit.
+        sheet::SheetView &grid = window.minuteView().grid();
+        {
+            FindInSheetDialog dialog(grid, false, dialogParent());
+            dialog.exec();
+        }
+        window.GiveFocusTOActiveControl();
+        return;
+    }
     sheet::SheetView *grid = viewOf(window, view);
     if (!grid)
         return;
@@ -1019,7 +1030,7 @@ void registerSheetFormatCommands()
     });
     registry.add(QStringLiteral("ID_Protectiondescellules..."), "BE",
                  [] { onWindow([](Poste &window, View view) { ProtectCell(window, view); }); });
-    registry.add(QStringLiteral("ID_Rechercher"), "ABE",
+    registry.add(QStringLiteral("ID_Rechercher"), "ABEN",
                  [] { onWindow([](Poste &window, View view) { FindInSheet(window, view); }); });
     registry.add(QStringLiteral("ID_FindReplace"), "E", [] {
         onWindow([](Poste &window, View view) {

@@ -52,6 +52,7 @@ void completeMinuteInputs(Poste &window, ToolSetInputs &in)
     in.DisplayFullBord = grid.DisplayFullBord != 0;
     in.ThereAreRowInColsShown = grid.ThereAreRowInColsShown != 0;
     in.TheRowsAreShownGrouped = grid.TheRowsAreShownGrouped != 0;
+    in.OnlyOneMinute = grid.OnlyOneMinute != 0;
     in.minuteFrozenColumns = window.minuteView().grid().display().frozenColumns;
 }
 

@@ -424,7 +424,7 @@ void loadBlocks(EstimateContext &estimate, LineWriting &writing)
             continue;
         const QString code = estimate.quotation().text(kTreeSheet, n + kFirstTaskRow, TreeColumn::Code);
         next = builder.build(code, next);
-        if (builder.loadedHeight() > 3 * grid.visibleHeight)
+        if (grid.OnlyOneMinute || builder.loadedHeight() > 3 * grid.visibleHeight)
             break;
     }
     book.setMaxRow(kMinuteSheet, std::max(1, next - 1));

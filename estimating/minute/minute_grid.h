@@ -72,6 +72,7 @@ struct MinuteGridState
     // Display switches of the window.
     qint16 ShowMinGrid = 0;        // grid lines between line rows
     qint16 HideNonQtyRows = 0;     // lines without quantity hidden
+    qint16 OnlyOneMinute = 0;      // the open task's minute alone, not the next tasks' after it
     qint16 DisplayFullBord = 0;    // block headers carry the chapter rows too
     qint16 DebugDisplay = 0;       // kind rows shown with their letters, nothing folded
     qint16 GroupChangeIsLocked = 0;

@@ -191,6 +191,8 @@ void syncWindowWithOptions(EstimateContext &estimate)
     qs.AlignThePrices = qint16(whole(estimate, "Shared_AlignThePrices"));
     minuteGridState(estimate).GroupChangeIsLocked = qint16(flag(estimate, "GroupChangeIsLocked") ? -1 : 0);
     minuteGridState(estimate).ThisEstimateIsASituation = qint16(flag(estimate, "IsASituation") ? -1 : 0);
+    const int surlined = whole(estimate, "Surlined_PV_Lines");
+    minuteGridState(estimate).SurlinedPVLines = qint16(surlined >= 0 && surlined <= 6 ? surlined : 0);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -31,6 +32,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace kz;
@@ -38,6 +41,8 @@ using namespace kz;
 namespace {
 
 constexpr int kLabel = 1;
+const char kMasonry[] = "0101000000000000";
+const char kTiling[] = "0102000000000000";
 constexpr int kDescription = 4441, kQuantity = 5546, kUnitPrice = 5487;
 
 class DispatchStory : public Story
@@ -101,16 +106,14 @@ struct ViewTool
 constexpr ViewTool kViewTools[] = {
     {View::A, "ID_Gestionnairedeposte"}, {View::B, "ID_Bordereau"}, {View::T, "ID_Reorganiser"},
     {View::A, "ID_Gestionnairedeposte"}, {View::M, "ID_Minutes"},   {View::A, "ID_Gestionnairedeposte"},
-    {View::E, "ID_Feuilled'environnement"},
+    {View::E, "ID_Feuilled'environnement"}, {View::N, "ID_Nomenclatures"},
 };
 
 // Tools that no later part of the suite owns and that do not act yet in
-// some view they are enabled in.
+// some view they are enabled in: the compression of estimates, the
+// maintenance tools and the markets of the bill.
 constexpr const char *kToolsStillToBuild[] = {
-    "ID_AdressesWeb", "ID_BasesBatiprix", "ID_BuildConversion", "ID_Commanderuneprestation", "ID_Compresserundevis",
-    "ID_ConvertFrame", "ID_Décompresserundevis", "ID_Generateuretats", "ID_MaintTools", "ID_Marchésaubordereau",
-    "ID_MarquageauStabilo", "ID_MiseAjourWEB...", "ID_NewQuotationParms", "ID_Spigao", "ID_Trismultiples",
-    "ID_UpdateBaseWeb",
+    "ID_Compresserundevis", "ID_Décompresserundevis", "ID_MaintTools", "ID_Marchésaubordereau",
 };
 
 } // namespace
@@ -153,6 +156,13 @@ TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
         }
         EXPECT_GT(rows, 0);
         (void)fallbacks;
+        // A tool without an action in this view is greyed out or hidden.
+        for (const DispatchRow &row : dispatchRows()) {
+            const bar::Tool *tool = bar().tool(QString::fromUtf8(row.tool));
+            if (tool && tool->kind() != bar::ToolKind::Combo && !rowActsIn(row, view))
+                EXPECT_FALSE(tool->isVisible() && tool->isEnabled())
+                    << row.tool << " has no action in view " << char(view) << " and is offered there";
+        }
     };
     walk(View::None);
 
@@ -351,4 +361,132 @@ TEST_F(DispatchStory, TheCloseKeyClosesTheEstimateAsItsMenuEntrySays)
     press(QKeySequence(QKeySequence::Close));
     EXPECT_EQ(clicked, std::vector<QString>{QStringLiteral("ID_Fermerdevis")});
     EXPECT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+}
+
+TEST_F(DispatchStory, OneMinuteAloneThenAllTheMinutesAgainFromTheWindowMenu)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Chantier.DEV"), {{"0100000000000000", 0, ""},
+                                                                       {kMasonry, 1, "Maçonnerie"},
+                                                                       {kTiling, 2, "Carrelage"}});
+    addMinuteLines(path, {{kMasonry, 0, "", "", 0, 0},
+                          {kMasonry, 1, "Fondations", "F1", 4, 50},
+                          {kMasonry, 2, "Mur en parpaings", "M1", 20, 30},
+                          {kTiling, 0, "", "", 0, 0},
+                          {kTiling, 1, "Chape", "C1", 12, 15},
+                          {kTiling, 2, "Faïence", "F2", 18, 35}});
+    openMinuteOf(path, QStringLiteral("Maçonnerie"));
+    // The minute of "Maçonnerie", the minute of "Carrelage" after it.
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Mur en parpaings")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Faïence")), 0);
+    EXPECT_TRUE(toolPressed("ID_Affichertouteslesminutes"));
+    expectDisabled("ID_Affichertouteslesminutes");
+
+    // "Fenêtre" > "Afficher qu'une minute": "Maçonnerie" alone, the cursor
+    // on the line it stood on.
+    const int wall = minuteRowShowing(QStringLiteral("Mur en parpaings"));
+    clickCell(wall, column(kDescription));
+    click("ID_Afficherqu'uneminute");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence")), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Chape")), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Mur en parpaings")), wall);
+    EXPECT_EQ(grid().activeRow(), wall);
+    EXPECT_TRUE(toolPressed("ID_Afficherqu'uneminute"));
+    expectDisabled("ID_Afficherqu'uneminute");
+    snapshot("one-minute");
+
+    // "Afficher toutes les minutes": "Carrelage" follows again.
+    click("ID_Affichertouteslesminutes");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Faïence")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Chape")), 0);
+    EXPECT_EQ(grid().activeRow(), wall);
+    EXPECT_TRUE(toolPressed("ID_Affichertouteslesminutes"));
+    expectDisabled("ID_Affichertouteslesminutes");
+    EXPECT_FALSE(toolPressed("ID_Afficherqu'uneminute"));
+
+    // Outside the minute neither entry is offered.
+    showView("ID_Gestionnairedeposte");
+    for (const char *tool : {"ID_Afficherqu'uneminute", "ID_Affichertouteslesminutes"})
+        EXPECT_FALSE(bar().tool(QString::fromUtf8(tool))->isVisible()) << tool;
+
+    // One minute alone again, then the estimate saved, closed and opened
+    // again: its lines are all there, the next task's minute following.
+    showView("ID_Minutes");
+    click("ID_Afficherqu'uneminute");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence")), 0);
+    // The estimate is saved as an archive beside its database.
+    const QString archive = dataFile(QStringLiteral("Chantier.DVZ"));
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
+    clickTask(QStringLiteral("Maçonnerie"));
+    showView("ID_Minutes");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Mur en parpaings")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Faïence")), 0);
+    EXPECT_TRUE(toolPressed("ID_Affichertouteslesminutes"));
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT COUNT(*) FROM Minute WHERE LineNumber > 0")),
+              QList<QStringList>({{QStringLiteral("4")}}));
+}
+
+TEST_F(DispatchStory, TheHighlighterSwitchShowsItsColoursOrSaysWhyNotInTheMinute)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Stabilo.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(treeOutline().value(1).trimmed());
+    const bar::Band *colours = bar().band(QStringLiteral("Marqueurs"));
+    ASSERT_NE(colours, nullptr);
+    EXPECT_FALSE(colours->isVisible());
+
+    // "Marquage au stabilo" shows the band of the colours, and hides it again.
+    click("ID_MarquageauStabilo");
+    EXPECT_TRUE(toolPressed("ID_MarquageauStabilo"));
+    EXPECT_TRUE(colours->isVisible());
+    snapshot("highlighter-colours");
+    click("ID_MarquageauStabilo");
+    EXPECT_FALSE(toolPressed("ID_MarquageauStabilo"));
+    EXPECT_FALSE(colours->isVisible());
+
+    // In the minute too, as long as its lines are not coloured by their
+    // selling price.
+    showView("ID_Minutes");
+    click("ID_MarquageauStabilo");
+    EXPECT_TRUE(colours->isVisible());
+    click("ID_MarquageauStabilo");
+    EXPECT_FALSE(colours->isVisible());
+
+    // The estimate colours its selling-price lines in light yellow: the
+    // minute's pen is refused, and says how to have it back.
+    showView("ID_Gestionnairedeposte");
+    ASSERT_NO_FATAL_FAILURE(inEstimateOptions("ID_OPTData", [](QWidget &dialog) {
+        // The tab that holds the highlight colours, then "Jaune clair".
+        auto *lightYellow = dialog.findChild<QAbstractButton *>(QStringLiteral("Option7_1"));
+        ASSERT_TRUE(lightYellow);
+        auto *tabs = dialog.findChild<QTabWidget *>();
+        ASSERT_TRUE(tabs);
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->widget(tab)->isAncestorOf(lightYellow))
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+        ASSERT_TRUE(lightYellow->isVisible());
+        // The user clicks the round button itself, at the left of its line.
+        QTest::mouseClick(lightYellow, Qt::LeftButton, {}, QPoint(8, lightYellow->height() / 2));
+        ASSERT_TRUE(lightYellow->isChecked());
+    }));
+    showView("ID_Minutes");
+    const int shown = int(m_prompts->messageTexts().size());
+    click("ID_MarquageauStabilo");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    EXPECT_EQ(lastMessage(), msg(3883) + QStringLiteral("\r\n\r\n") + msg(1729));
+    EXPECT_FALSE(toolPressed("ID_MarquageauStabilo"));
+    EXPECT_FALSE(colours->isVisible());
+
+    // Saved, closed and opened again: the choice holds.
+    saveCloseAndReopen(path);
+    clickTask(treeOutline().value(1).trimmed());
+    showView("ID_Minutes");
+    click("ID_MarquageauStabilo");
+    EXPECT_EQ(lastMessage(), msg(3883) + QStringLiteral("\r\n\r\n") + msg(1729));
+    EXPECT_FALSE(colours->isVisible());
+    // Elsewhere the pen is there.
+    showView("ID_Gestionnairedeposte");
+    click("ID_MarquageauStabilo");
+    EXPECT_TRUE(colours->isVisible());
 }
