@@ -47,6 +47,12 @@ namespace kz {
 namespace {
 
 constexpr int kCalculationSheet = 1, kLinesSheet = 2;
+// "Le groupe n'a pas encore de feuille de calcul : ..." (the first notice
+// of an import into a group without one).
+constexpr int kPlainGroupImportNotice = 9435;
+// "Le classeur « %1 » n'a pas de deuxième feuille ..." (an import into a
+// group without a calculation sheet needs the page of lines).
+constexpr int kNoLinesPageMessage = 9436;
 
 // The names of the two sheets and the title rows of the lines sheet.
 void NameGroupSheets(sheet::Workbook &book)
@@ -734,14 +740,16 @@ void ListGroupMatrix::KillCalculationSheet()
 void ListGroupMatrix::ImportGroupSheetFromExcel()
 {
     const int listRow = m_list->currentRow();
-    if (SharedModeEdit != 1 || m_shownGroupIndex <= 0 || listRow < 0 || listRow >= m_groups.size()
-        || !hasCalculationSheet()) {
+    if (SharedModeEdit != 1 || m_shownGroupIndex <= 0 || listRow < 0 || listRow >= m_groups.size()) {
         QApplication::beep();
         return;
     }
     if (RecordTheCurrentGroupShown())
         return;
-    const QString notice = msg(1423) + QStringLiteral("\r\r") + msg(3124) + QStringLiteral("\r\r") + msg(3956)
+    // A group without a calculation sheet gets one from the workbook; its
+    // lines stay its own unless the user answers that the workbook's replace them.
+    const bool plainGroup = !hasCalculationSheet();
+    const QString notice = msg(plainGroup ? kPlainGroupImportNotice : 1423) + QStringLiteral("\r\r") + msg(3124) + QStringLiteral("\r\r") + msg(3956)
                            + QStringLiteral("\r\r") + msg(6364) + QStringLiteral("\r\r") + msg(4944);
     if (showMessage(notice, MessageIcon::Information, msg(6418), MessageButtons::OkCancel) != MessageAnswer::Ok) {
         m_lines->setFocus();
@@ -761,6 +769,12 @@ void ListGroupMatrix::ImportGroupSheetFromExcel()
         error = book.read(*path);
     if (error != sheet::SheetError::None) {
         showMessage(msg(3458) + QLatin1Char(' ') + *path, MessageIcon::Critical);
+        m_lines->setFocus();
+        return;
+    }
+    if (plainGroup && book.sheetCount() < 2) {
+        // Without the page of lines the group would have a calculation over no line.
+        showMessage(msg(kNoLinesPageMessage).arg(*path), MessageIcon::Exclamation);
         m_lines->setFocus();
         return;
     }

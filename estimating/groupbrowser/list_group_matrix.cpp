@@ -1543,7 +1543,8 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_Optimize", !reduced, edit && groups);
     setTool("ID_CheckGroup", !reduced, available);
     const bool calculation = edit && available && hasCalculationSheet();
-    setTool("ID_ImportExcel", !reduced, calculation);
+    // Any group shown in edit mode takes a calculation from a workbook.
+    setTool("ID_ImportExcel", !reduced, edit && available);
     setTool("ID_CreateCalcul", edit, edit && available && !calculation);
     setTool("ID_KillCalcul", edit, calculation);
     setTool("ID_CalcEditor", !reduced, calculation || (!edit && m_retrieved && m_retrieved->group == m_shownGroupIndex));

@@ -265,7 +265,8 @@ public:
     // spreadsheet program.
     void OpenGroupSheetInExcel();
     // ID_ImportExcel: the group's calculation workbook replaced by a workbook
-    // the user chooses; its second page's lines, on request, become the
+    // the user chooses (a group without one gets it, when the workbook has
+    // its page of lines); its second page's lines, on request, become the
     // group's lines (WriteImportedLines: false when the user cancels).
     void ImportGroupSheetFromExcel();
     bool WriteImportedLines(sheet::Workbook &book);

@@ -368,7 +368,21 @@ TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
     EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled()) << "browsing";
     clickTool(groups, "ID_EditMode");
     selectGroup(groups, QStringLiteral("Chaînage"));
-    EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled()) << "no calculation sheet";
+    // A group without a calculation sheet takes one from a workbook too, but
+    // not from a workbook without its page of lines: the group stays as it was.
+    ASSERT_TRUE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled()) << "no calculation sheet";
+    const QString onePage = dataFile(QStringLiteral("Une feuille.xlsx"));
+    {
+        sheet::Workbook book;
+        book.setText(1, 1, 1, QStringLiteral("Longueur"));
+        ASSERT_EQ(book.write(onePage, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(onePage);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(lastMessage(), msg(9436).arg(onePage));
+    EXPECT_FALSE(groups.hasCalculationSheet());
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8"));
     inNextModalWindow([](QWidget &editor) {
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     });
@@ -583,6 +597,63 @@ TEST_F(GroupLinesFromArticlesStory, ANewGroupAskedFromTheTreeIsMadeInTheList)
     EXPECT_FALSE(groups.groupTree().isVisible());
     EXPECT_TRUE(groups.groupList().isVisible());
     EXPECT_EQ(groups.groupList().rowCount(), 3);
+}
+
+// A group without a calculation sheet takes the calculation and the lines of
+// a workbook: its own lines are replaced only when the user says so.
+TEST_F(GroupLinesFromArticlesStory, AGroupWithoutACalculationTakesAWorkbooksLinesOnlyWhenTheUserSaysSo)
+{
+    startProgram();
+    const QString library = libraries();
+    const QString xlsx = dataFile(QStringLiteral("Chaînage HA12.xlsx"));
+    {
+        sheet::Workbook book;
+        book.insertSheets(2, 1);
+        book.setText(1, 1, 1, QStringLiteral("Longueur"));
+        book.setNumber(2, 3, 1, 8);
+        book.setText(2, 3, 2, QStringLiteral("Acier HA12"));
+        book.setText(2, 3, 3, QStringLiteral("HA12"));
+        ASSERT_EQ(book.write(xlsx, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    ASSERT_FALSE(groups.hasCalculationSheet());
+
+    // The notice says the group gets a calculation sheet; asked whether the
+    // workbook's lines replace the group's, he cancels: nothing changes.
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(xlsx);
+    m_prompts->queueAnswer(MessageAnswer::Cancel);
+    const int before = int(m_prompts->messageTexts().size());
+    clickTool(groups, "ID_ImportExcel");
+    const QStringList asked = m_prompts->messageTexts().mid(before);
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(msg(9435))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].contains(msg(6012))) << asked[1].toStdString();
+    EXPECT_FALSE(groups.hasCalculationSheet());
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8"));
+
+    // Yes: the workbook's lines are the group's now, with its calculation sheet.
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(xlsx);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_TRUE(groups.hasCalculationSheet());
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA12"));
+    EXPECT_EQ(groups.lineText(2, 2), QString());
+    groups.close();
+    settle();
+
+    // The library on disk, then the group seen again.
+    EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT ArticleDescription, ArticleQuantity FROM ArticlesInGroup "
+                                                   "WHERE AuxGroupIndex = (SELECT MasterGroupIndex FROM Groups "
+                                                   "WHERE GroupName = 'Chaînage') ORDER BY ArticleOrder")),
+              QList<QStringList>({{QStringLiteral("Acier HA12"), QStringLiteral("8")}}));
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    selectGroup(again, QStringLiteral("Chaînage"));
+    EXPECT_TRUE(again.hasCalculationSheet());
+    EXPECT_EQ(again.lineText(1, 2), QStringLiteral("Acier HA12"));
 }
 
 } // namespace
