@@ -116,7 +116,36 @@ constexpr const char *kToolsStillToBuild[] = {
     "ID_Compresserundevis", "ID_Décompresserundevis", "ID_MaintTools", "ID_Marchésaubordereau",
 };
 
+// Tools that have no action in any view: never offered to the user.
+constexpr const char *kToolsWithoutAction[] = {
+    "ID_Language", "ID_Insérerenvironnement", "ID_Détruireenvironnement", "ID_Posteprécédent",
+    "ID_Postesuivant", "ID_Insérercolonne", "ID_Détruirecolonne", "ID_Calculétendu", "ID_Texteétendu",
+    "ID_Graphiqueétendu", "ID_Editerletexte",
+};
+
 } // namespace
+
+TEST_F(DispatchStory, AToolWithoutAnyActionIsNeverOffered)
+{
+    startProgram();
+    // A tool without any action is never offered, in any view.
+    const auto unoffered = [this](const char *where) {
+        for (const char *id : kToolsWithoutAction) {
+            const bar::Tool *tool = bar().tool(QString::fromUtf8(id));
+            EXPECT_FALSE(tool && tool->isVisible() && tool->isEnabled()) << id << " offered " << where;
+            EXPECT_EQ(resolveToolClick(QString::fromUtf8(id), WhereAmI()), DispatchOutcome::NoAction) << id;
+        }
+    };
+    unoffered("without an estimate");
+    newEstimate(QStringLiteral("Sans action.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(treeOutline().value(1).trimmed());
+    unoffered("in view A");
+    for (const ViewTool &step : kViewTools) {
+        showView(step.tool);
+        unoffered(step.tool);
+    }
+}
 
 TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
 {
