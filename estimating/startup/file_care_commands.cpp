@@ -103,6 +103,10 @@ void registerFileCareCommands(ROREV &main)
         RepairCompactOrConvertFile(FileTool::Compact, {});
     });
     tools.add(QStringLiteral("ID_KillDvOrBs"), [] { DeleteEstimateOrBaseDialog(); });
+    // "Outils de compression": estimate databases chosen in the file dialog
+    // archived beside themselves, or archives put back as databases.
+    tools.add(QStringLiteral("ID_Compresserundevis"), &ZipEstimateByDialog);
+    tools.add(QStringLiteral("ID_Décompresserundevis"), &UnzipEstimateByDialog);
     CommandRegistry &registry = commandRegistry();
     registry.add(QStringLiteral("ID_Recover"), [&main] {
         CacheContents dialog(&main);

@@ -110,10 +110,10 @@ constexpr ViewTool kViewTools[] = {
 };
 
 // Tools that no later part of the suite owns and that do not act yet in
-// some view they are enabled in: the compression of estimates, the
-// maintenance tools and the markets of the bill.
+// some view they are enabled in: the maintenance tools and the markets of
+// the bill.
 constexpr const char *kToolsStillToBuild[] = {
-    "ID_Compresserundevis", "ID_Décompresserundevis", "ID_MaintTools", "ID_Marchésaubordereau",
+    "ID_MaintTools", "ID_Marchésaubordereau",
 };
 
 // Tools that have no action in any view: never offered to the user.
@@ -518,4 +518,30 @@ TEST_F(DispatchStory, TheHighlighterSwitchShowsItsColoursOrSaysWhyNotInTheMinute
     showView("ID_Gestionnairedeposte");
     click("ID_MarquageauStabilo");
     EXPECT_TRUE(colours->isVisible());
+}
+
+TEST_F(DispatchStory, AnEstimateArchivedAndPutBackWithTheCompressionTools)
+{
+    startProgram();
+    const QString dev = estimateFile(QStringLiteral("Archive.DEV"), {{"0100000000000000", 0, ""},
+                                                                     {kMasonry, 1, "Maçonnerie"}});
+    addMinuteLines(dev, {{kMasonry, 0, "", "", 0, 0}, {kMasonry, 1, "Fondations", "F1", 4, 50}});
+    const QString archive = dataFile(QStringLiteral("Archive.DVZ"));
+
+    // "Outils" > "Outils de compression" > "Compresser un devis", the
+    // database chosen in the file dialog: the archive takes its place.
+    m_prompts->queueFiles(QStringList{dev});
+    click("ID_Compresserundevis");
+    EXPECT_TRUE(QFileInfo::exists(archive)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dev));
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0")),
+              QList<QStringList>({{QStringLiteral("Fondations")}}));
+
+    // "Décompresser un devis" on the archive: the database is back, whole.
+    m_prompts->queueFiles(QStringList{archive});
+    click("ID_Décompresserundevis");
+    EXPECT_TRUE(QFileInfo::exists(dev)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(databaseRows(dev, QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0")),
+              QList<QStringList>({{QStringLiteral("Fondations")}}));
 }
