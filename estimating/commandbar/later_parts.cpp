@@ -31,6 +31,7 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_Importerscribe", LaterPart::Exchanges},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
     {"ID_KillMsWord", LaterPart::WordDocuments},
+    {"ID_Marchésaubordereau", LaterPart::GroupPrices},
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
     {"ID_NewQuotationParms", LaterPart::Management},
     {"ID_OpenAndFillWord", LaterPart::WordDocuments},

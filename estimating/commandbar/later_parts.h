@@ -22,6 +22,7 @@ enum class LaterPart {
     PriceLibrary,       // the conversion of the construction price library
     InternetDownloads,  // the price databases, discounts and new releases from the server
     Conversions,        // the workbooks converted into article databases
+    GroupPrices,        // the selling prices of group databases put on the minute's groups
 };
 
 struct LaterTool

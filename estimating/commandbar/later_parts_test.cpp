@@ -41,6 +41,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_NewQuotationParms", LaterPart::Management},
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
+        {"ID_Marchésaubordereau", LaterPart::GroupPrices},
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
         {"ID_statistiques", std::nullopt}, // ids compare exactly
@@ -57,7 +58,7 @@ TEST(LaterParts, TheMessageNamesTheToolAndItsPart)
     for (LaterPart part : {LaterPart::WordDocuments, LaterPart::Management, LaterPart::RecapsAndStatistics,
                            LaterPart::ConfigurationTools, LaterPart::Exchanges, LaterPart::OrderExport,
                            LaterPart::BillsOfMaterials, LaterPart::ReportGenerator, LaterPart::PriceLibrary,
-                           LaterPart::InternetDownloads, LaterPart::Conversions}) {
+                           LaterPart::InternetDownloads, LaterPart::Conversions, LaterPart::GroupPrices}) {
         const QString name = laterPartName(part);
         EXPECT_FALSE(name.trimmed().isEmpty()) << int(part);
         const QString text = laterPartMessage(plainCaption(QStringLiteral("&Statistiques...")), part);

@@ -110,10 +110,9 @@ constexpr ViewTool kViewTools[] = {
 };
 
 // Tools that no later part of the suite owns and that do not act yet in
-// some view they are enabled in: the maintenance tools and the markets of
-// the bill.
+// some view they are enabled in: the maintenance tools.
 constexpr const char *kToolsStillToBuild[] = {
-    "ID_MaintTools", "ID_Marchésaubordereau",
+    "ID_MaintTools",
 };
 
 // Tools that have no action in any view: never offered to the user.
