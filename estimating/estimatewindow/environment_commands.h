@@ -11,5 +11,9 @@ class EstimateContext;
 void registerEnvironmentCommands();
 // The mode chooser shows the estimate's selling-price mode.
 void ShowModeInCommandBar(EstimateContext &estimate);
+// "ID_FreezeCalculatedCoefficients" (view E, mode 2): after a save offered
+// when the last one is old and the user's agreement, the coefficients that
+// formulas compute from other sheets keep their values as typed numbers.
+void FreezeCalculatedCoefficients(EstimateContext &estimate);
 
 } // namespace kz

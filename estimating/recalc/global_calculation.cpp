@@ -231,6 +231,25 @@ bool CoeffsAreAutoSet(EstimateContext &estimate)
     return false;
 }
 
+int FreezeCoefficientFormulas(EstimateContext &estimate)
+{
+    sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
+    int frozen = 0;
+    for (const auto &[sheetNumber, column] :
+         {std::pair{kHoursSheet, kHoursCoefficientColumn}, std::pair{kSupplySheet, kSupplyCoefficientColumn}}) {
+        if (sheetNumber > environment.sheetCount())
+            continue;
+        // An empty or typed cell already holds its value.
+        for (int row = kFirstKindRow; row <= kLastKindRow; ++row) {
+            if (!environment.hasFormula(sheetNumber, row, column))
+                continue;
+            environment.setNumber(sheetNumber, row, column, environment.number(sheetNumber, row, column));
+            ++frozen;
+        }
+    }
+    return frozen;
+}
+
 void CalculGlobal(EstimateContext &estimate)
 {
     RecalcState &state = recalcState(estimate);

@@ -60,6 +60,10 @@ void CalculPartiel(EstimateContext &estimate);
 // Mode 2 only: a coefficient cell of the hours or supply-kind sheet of the
 // environment is a formula that refers to another sheet.
 bool CoeffsAreAutoSet(EstimateContext &estimate);
+// The coefficient cells of the hours and supply-kind sheets that are
+// formulas take their current value instead (FreezeCalculatedCoefficients,
+// once the user agreed); how many were formulas.
+int FreezeCoefficientFormulas(EstimateContext &estimate);
 
 // Every task must be recalculated and its totals are stale; the selling
 // prices are out of date.

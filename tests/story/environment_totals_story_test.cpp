@@ -14,6 +14,9 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -33,6 +36,7 @@ constexpr int kMsgQuotationTotal = 9982, kMsgRounding = 9983;
 class EnvironmentTotalsStory : public Story
 {
 protected:
+    bar::CommandBar &bar() { return program().commandBar().bar(); }
     // View E's totals sheet brought to the screen.
     void showTotals()
     {
@@ -162,6 +166,50 @@ TEST_F(EnvironmentTotalsStory, RefusingToLeaveTheModeKeepsThePricesUpToDate)
     EXPECT_EQ(estimate().window().PVMode, 0);
     backToTheTree();
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
+}
+
+// In mode 2 the coefficient of a labour kind reads the totals sheet. "Figer
+// les coefficients calculés" asks first; "Non" keeps the formula, "Oui"
+// keeps its value as a number, which the estimate holds once saved and
+// reopened, and the tool leaves the bar.
+TEST_F(EnvironmentTotalsStory, CalculatedCoefficientsAreFrozenToTheirValuesWhenTheUserAgrees)
+{
+    constexpr int kHoursSheet = 3, kKindOneRow = 5, kHoursCoefficientColumn = 9;
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Figer.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    showTotals();
+    typeInto(kCoefficientRow, kAmountColumn, QStringLiteral("1,4"));
+    choose("ID_Mode", 2);
+    ASSERT_EQ(estimate().window().PVMode, 2) << m_prompts->messageTexts().join('|').toStdString();
+    clickSheetTab(estimate().workbook(1).sheetName(kHoursSheet));
+    typeInto(kKindOneRow, kHoursCoefficientColumn, QStringLiteral("='%1'!C10").arg(msg(kTotalsSheetName)));
+    const sheet::Workbook &environment = estimate().workbook(1);
+    ASSERT_TRUE(environment.hasFormula(kHoursSheet, kKindOneRow, kHoursCoefficientColumn));
+    click("ID_Save");
+    m_prompts->clear();
+
+    // "Non": the formula stays.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_FreezeCalculatedCoefficients");
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().front().startsWith(msg(7577))) << m_prompts->messageTexts().front().toStdString();
+    EXPECT_TRUE(environment.hasFormula(kHoursSheet, kKindOneRow, kHoursCoefficientColumn));
+
+    // "Oui": the value 1,4 as a number, and nothing left to freeze.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_FreezeCalculatedCoefficients");
+    EXPECT_FALSE(environment.hasFormula(kHoursSheet, kKindOneRow, kHoursCoefficientColumn));
+    EXPECT_EQ(environment.number(kHoursSheet, kKindOneRow, kHoursCoefficientColumn), 1.4);
+    EXPECT_FALSE(bar().tool(QStringLiteral("ID_FreezeCalculatedCoefficients"))->isVisible());
+
+    // Saved, closed and opened again: the typed value, no formula.
+    backToTheTree();
+    saveCloseAndReopen(path);
+    showTotals();
+    const sheet::Workbook &reopened = estimate().workbook(1);
+    EXPECT_FALSE(reopened.hasFormula(kHoursSheet, kKindOneRow, kHoursCoefficientColumn));
+    EXPECT_EQ(reopened.number(kHoursSheet, kKindOneRow, kHoursCoefficientColumn), 1.4);
 }
 
 // A colleague's estimate whose supplies were given away (100 % off): the
