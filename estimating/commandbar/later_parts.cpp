@@ -36,6 +36,7 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_NewQuotationParms", LaterPart::Management},
     {"ID_OpenAndFillWord", LaterPart::WordDocuments},
     {"ID_RefreshMsWord", LaterPart::WordDocuments},
+    {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
     {"ID_Spigao", LaterPart::BillsOfMaterials},
     {"ID_Statistiques", LaterPart::RecapsAndStatistics},

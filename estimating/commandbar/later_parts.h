@@ -23,6 +23,7 @@ enum class LaterPart {
     InternetDownloads,  // the price databases, discounts and new releases from the server
     Conversions,        // the workbooks converted into article databases
     GroupPrices,        // the selling prices of group databases put on the minute's groups
+    NomenclatureCarry,  // a nomenclature line's values carried to the lines of its group
 };
 
 struct LaterTool

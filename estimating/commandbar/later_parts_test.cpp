@@ -42,6 +42,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
         {"ID_Marchésaubordereau", LaterPart::GroupPrices},
+        {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
         {"ID_statistiques", std::nullopt}, // ids compare exactly
@@ -58,7 +59,8 @@ TEST(LaterParts, TheMessageNamesTheToolAndItsPart)
     for (LaterPart part : {LaterPart::WordDocuments, LaterPart::Management, LaterPart::RecapsAndStatistics,
                            LaterPart::ConfigurationTools, LaterPart::Exchanges, LaterPart::OrderExport,
                            LaterPart::BillsOfMaterials, LaterPart::ReportGenerator, LaterPart::PriceLibrary,
-                           LaterPart::InternetDownloads, LaterPart::Conversions, LaterPart::GroupPrices}) {
+                           LaterPart::InternetDownloads, LaterPart::Conversions, LaterPart::GroupPrices,
+                           LaterPart::NomenclatureCarry}) {
         const QString name = laterPartName(part);
         EXPECT_FALSE(name.trimmed().isEmpty()) << int(part);
         const QString text = laterPartMessage(plainCaption(QStringLiteral("&Statistiques...")), part);
