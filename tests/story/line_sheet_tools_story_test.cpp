@@ -147,6 +147,18 @@ TEST_F(LineSheetToolsStory, ALinesSheetIsFormattedSearchedPrintedAndKeepsItsForm
         EXPECT_EQ(book.text(1, 5, 1), QString::fromUtf8("Béton dose"));
         EXPECT_EQ(book.text(1, 6, 1), QString::fromUtf8("Béton arme"));
 
+        // The sheet's visible size: 80 rows.
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("rows"));
+                rows->selectAll();
+                QTest::keyClicks(rows, QStringLiteral("80"));
+                pressOk(dialog);
+            },
+            "kz::SheetGridDialog");
+        clickBandTool(sheetWindow, "ID_GridSettings");
+        EXPECT_EQ(book.maxRow(1), 80);
+
         // Landscape, then printed to a PDF file.
         inNextModalWindow(
             [](QWidget &dialog) {
@@ -202,6 +214,7 @@ TEST_F(LineSheetToolsStory, ALinesSheetIsFormattedSearchedPrintedAndKeepsItsForm
     EXPECT_NE(stored.format(1, 5, 2).bottom.style, 0);
     EXPECT_EQ(stored.format(1, 2, 1).numberFormat, QStringLiteral("0.00"));
     EXPECT_TRUE(stored.pageSetup(1).landscape);
+    EXPECT_EQ(stored.maxRow(1), 80);
 
     // And the window shows them when the sheet is opened again.
     openSlabLine();
