@@ -342,6 +342,31 @@ public:
         if (!mayChangeSelection())
             return;
         const CellFormat shown = m_book.format(m_view.sheet(), m_view.activeRow(), m_view.activeColumn());
+        if (m_host.paletteApplies()) {
+            // The palette colours the selection of the grid as it is when
+            // the user picks, and leaves the sheet's protection as it was.
+            const QPointer<sheet::SheetView> view(&m_view);
+            const std::function<void()> after = m_host.afterColour();
+            sheet::ColourPalette::showApplying(shown.fontColor, sheet::ColourPalette::underPointer(),
+                                               m_host.toolParent(), [view, after](QRgb colour) {
+                                                   if (!view || !view->workbook())
+                                                       return;
+                                                   sheet::Workbook &book = *view->workbook();
+                                                   {
+                                                       const Unprotected lifted(book, view->sheet());
+                                                       for (const Area &area : view->selections())
+                                                           book.changeFormat(view->sheet(), ordered(area),
+                                                                             [colour](CellFormat &f) {
+                                                                                 f.fontColor = colour;
+                                                                             });
+                                                   }
+                                                   view->refresh();
+                                                   if (after)
+                                                       after();
+                                                   view->setFocus();
+                                               });
+            return;
+        }
         const std::optional<QRgb> colour = sheet::ColourPalette::pick(
             shown.fontColor, sheet::ColourPalette::underPointer(), m_host.toolParent());
         if (!colour)

@@ -77,6 +77,12 @@ public:
     virtual void tell(const QString &text, MessageIcon icon) { showMessage(text, icon); }
     // The print job: its name, the line under the page header, the page header.
     virtual sheet::PrintOptions printOptions() const { return {}; }
+    // Whether the character colour palette stays open without blocking the
+    // window and colours the selection itself when the user picks a colour
+    // (false: it is asked modally). The palette may outlive this host:
+    // `afterColour` is what it calls once it has coloured the selection.
+    virtual bool paletteApplies() const { return false; }
+    virtual std::function<void()> afterColour() { return {}; }
     // How "ID_Coller" pastes on `sheet`.
     virtual SheetPasteRules pasteRules(int /*sheet*/) const { return {}; }
     // The window shows its first sheet outside edit mode at a size kept in

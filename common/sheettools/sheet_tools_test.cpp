@@ -7,6 +7,7 @@
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/colour_palette.h"
 #include "platform/sheetview/sheet_view.h"
 #include "tests/support/language_file.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -51,10 +53,17 @@ public:
     SheetPasteRules pasteRules(int) const override { return paste; }
     SheetNamingRules namingRules() const override { return naming; }
     bool keepsShownSize() const override { return keepSize; }
+    bool paletteApplies() const override { return modelessPalette; }
+    std::function<void()> afterColour() override
+    {
+        return [this] { ++coloured; };
+    }
 
     sheet::Workbook book;
     bool editable = true;
     bool areaKept = false; // the window lays the selected area out itself
+    bool modelessPalette = false;
+    int coloured = 0;
     std::set<std::pair<int, int>> locked;
     SheetPasteRules paste;
     SheetNamingRules naming;
@@ -80,6 +89,16 @@ protected:
 private:
     UserPrompts *m_previous = nullptr;
 };
+
+// Runs the events until `done` holds, for at most five seconds.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 struct ActingCase
 {
@@ -216,6 +235,25 @@ TEST_F(SheetTools, GridSettingsGiveTheSheetItsSizeAndGridLinesAndAnAreaTheWindow
         runSheetTool(kept, QString::fromLatin1(id));
         EXPECT_EQ(kept.told, QStringList{QStringLiteral("Plage réservée")}) << id;
     }
+}
+
+TEST_F(SheetTools, APaletteThatStaysOpenColoursTheSelectionItselfWhenTheUserPicks)
+{
+    Host host;
+    host.modelessPalette = true;
+    ASSERT_TRUE(runSheetTool(host, QStringLiteral("ID_CharColor")));
+    // Nothing is coloured, nor blocked, until the user picks.
+    auto *palette = qobject_cast<sheet::ColourPalette *>(QApplication::activePopupWidget());
+    ASSERT_NE(palette, nullptr) << "the palette is open beside the sheet";
+    EXPECT_EQ(host.coloured, 0);
+    const QRgb before = host.book.format(1, 2, 2).fontColor;
+    host.book.setSheetProtected(1, true);
+    palette->choose(12);
+    EXPECT_TRUE(waitFor([&host, before] { return host.book.format(1, 3, 3).fontColor != before; }));
+    EXPECT_EQ(host.book.format(1, 2, 2).fontColor, host.book.format(1, 3, 3).fontColor);
+    EXPECT_EQ(host.book.format(1, 4, 4).fontColor, before) << "outside the selection";
+    EXPECT_EQ(host.coloured, 1);
+    EXPECT_TRUE(host.book.isSheetProtected(1)) << "the protection is put back";
 }
 
 TEST_F(SheetTools, SizesOfWholeRowsOrColumnsAndTheLastSheetAreRefusedWithTheirMessages)

@@ -226,30 +226,8 @@ std::optional<QRgb> chooseColour(QRgb initial)
     return sheet::ColourPalette::pick(initial, sheet::ColourPalette::underPointer(), dialogParent());
 }
 
-// The palette shown modelessly under the tool: it colours the selection of
-// `grid` itself when the user picks a colour, and goes away when he clicks
-// elsewhere.
-void colourSelectionByPalette(Poste &window, sheet::SheetView &grid)
-{
-    sheet::Workbook &book = *grid.workbook();
-    const CellFormat shown = book.format(grid.sheet(), grid.activeRow(), grid.activeColumn());
-    const QPointer<Poste> target(&window);
-    sheet::SheetView *view = &grid;
-    sheet::ColourPalette::showApplying(shown.fontColor, sheet::ColourPalette::underPointer(), dialogParent(),
-                                       [target, view](QRgb colour) {
-                                           if (!target || !view->workbook())
-                                               return;
-                                           sheet::Workbook &colouring = *view->workbook();
-                                           {
-                                               const Unprotected lifted(colouring, view->sheet());
-                                               for (const Area &area : view->selections())
-                                                   colouring.changeFormat(view->sheet(), ordered(area),
-                                                                          [colour](CellFormat &f) { f.fontColor = colour; });
-                                           }
-                                           view->refresh();
-                                           view->setFocus();
-                                       });
-}
+// The character colour palette on the plain selection of the bill.
+void RunQuotationColourPalette(Poste &window);
 
 // The selection of the bill, as the description commands see it: task rows
 // (the description column alone, outside the free area), refused (the free
@@ -292,7 +270,7 @@ void Police(Poste &window, bool colourOnly)
     }
     if (kind == BillSelection::Plain) {
         if (colourOnly)
-            colourSelectionByPalette(window, view);
+            RunQuotationColourPalette(window);
         else
             runFormatDialog(view, FormatPage::Font);
         return;
@@ -435,10 +413,47 @@ public:
     }
     QString lockedText() const override { return msg(3162); }
     void sheetChanged() override { environmentChanged(m_window.estimate()); }
+    bool paletteApplies() const override { return true; }
+    std::function<void()> afterColour() override
+    {
+        return [window = QPointer<Poste>(&m_window)] {
+            if (window)
+                environmentChanged(window->estimate());
+        };
+    }
 
 private:
     Poste &m_window;
 };
+
+// The quotation sheet lent to the shared character colour palette, once the
+// bill's rules let the selection change: the palette colours it itself.
+class QuotationColourHost : public SheetToolHost
+{
+public:
+    explicit QuotationColourHost(Poste &window) : m_window(window) {}
+
+    sheet::SheetView &sheetView() override { return m_window.quotationView(); }
+    QWidget *toolParent() override { return dialogParent(); }
+    bool sheetEditable() const override { return true; }
+    bool paletteApplies() const override { return true; }
+    std::function<void()> afterColour() override
+    {
+        return [window = QPointer<Poste>(&m_window)] {
+            if (window)
+                quotationChanged(window->estimate());
+        };
+    }
+
+private:
+    Poste &m_window;
+};
+
+void RunQuotationColourPalette(Poste &window)
+{
+    QuotationColourHost host(window);
+    runSheetTool(host, QStringLiteral("ID_CharColor"));
+}
 
 void runOnEnvironment(Poste &window, const char *tool)
 {
@@ -503,10 +518,8 @@ void fontColourCommand(Poste &window, View view)
             Police(window, true);
         return;
     }
-    if (view != View::E || !environmentAllows(window))
-        return;
-    environmentChanged(window.estimate());
-    colourSelectionByPalette(window, window.environmentView());
+    if (view == View::E)
+        runOnEnvironment(window, "ID_CharColor");
 }
 
 // The preset number formats of the format bar: currency, percent, decimal, date.

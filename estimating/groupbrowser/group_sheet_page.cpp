@@ -18,6 +18,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -81,6 +82,14 @@ sheet::PrintOptions CalculationPageHost::printOptions() const
     return sheetPrintOptions(m_browser.m_path, group,
                              msg(2379) + QStringLiteral(" : ") + group + QStringLiteral("  ") + msg(7390)
                                  + QLatin1Char(' ') + sheetName);
+}
+
+std::function<void()> CalculationPageHost::afterColour()
+{
+    return [browser = QPointer<ListGroupMatrix>(&m_browser)] {
+        if (browser)
+            browser->m_calcChanged = true;
+    };
 }
 
 SheetPasteRules CalculationPageHost::pasteRules(int sheetNumber) const

@@ -33,6 +33,9 @@ public:
     SheetPasteRules pasteRules(int sheet) const override;
     SheetNamingRules namingRules() const override;
     bool keepsShownSize() const override { return true; }
+    // The character colour palette stays open beside the browser.
+    bool paletteApplies() const override { return true; }
+    std::function<void()> afterColour() override;
 
     // SheetViewListener: a typed cell is a step of its own; the format tools
     // follow the active cell.

@@ -19,6 +19,7 @@
 #include "tests/support/group_databases.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -227,6 +228,13 @@ TEST_F(GroupSheetToolsStory, TheBrowsersBandFormatsTheCalculationPageAndTheGroup
         },
         "kz::sheet::FormatCellsDialog");
     clickTool(groups, "ID_NumberFormat");
+    // The figure in blue: the palette stays open beside the browser and
+    // colours the cell itself.
+    clickTool(groups, "ID_CharColor");
+    auto *palette = qobject_cast<QWidget *>(QApplication::activePopupWidget());
+    ASSERT_NE(palette, nullptr) << "the palette opens under the tool";
+    QTest::mouseClick(palette->findChild<QWidget *>(QStringLiteral("swatch12")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return page->workbook()->format(1, 2, 3).fontColor == qRgb(0, 0, 255); }));
     // The sheet's visible size outside edit mode: 60 rows, kept with the
     // sheet; the sheet stays whole for editing.
     const int rowsBefore = page->workbook()->maxRow(1);
@@ -261,6 +269,8 @@ TEST_F(GroupSheetToolsStory, TheBrowsersBandFormatsTheCalculationPageAndTheGroup
     EXPECT_EQ(kept.format(1, 2, 3).fontSize, 240);
     EXPECT_NE(kept.format(1, 2, 3).bottom.style, 0);
     EXPECT_EQ(kept.format(1, 2, 3).numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(kept.format(1, 2, 3).fontColor, qRgb(0, 0, 255));
+    EXPECT_EQ(kept.number(1, 1, 256), 60) << "the size shown outside edit mode";
     EXPECT_EQ(kept.text(1, 2, 2), QStringLiteral("Epaisseur"));
     EXPECT_EQ(kept.sheetCount(), 2);
 
