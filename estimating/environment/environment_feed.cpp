@@ -1343,8 +1343,8 @@ void reportFeedNotes(const FeedTotals &totals)
     prompts().message(request);
 }
 
-// SetNamesFromBordereau: the names of the environment that hold the
-// quotation's totals, "#N/A" for a total of 0.
+} // namespace
+
 void SetNamesFromBordereau(EstimateContext &estimate)
 {
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
@@ -1356,6 +1356,8 @@ void SetNamesFromBordereau(EstimateContext &estimate)
         environment.defineName(msg(name.message), definition);
     }
 }
+
+namespace {
 
 // The quotation sells each task at its unit price rounded, times its
 // quantity (28,98 x 120 = 3 477,60); the environment sells the estimate's

@@ -34,6 +34,11 @@ class EstimateContext;
 // pass writes nothing.
 void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly);
 
+// SetNamesFromBordereau: the names of the environment workbook that hold the
+// quotation's totals (its selling total, its total and its cost without the
+// forced prices), "#N/A" for a total of 0.
+void SetNamesFromBordereau(EstimateContext &estimate);
+
 // True when the environment's selling total (totals sheet C7) or cost total
 // (H7) differs from the roll-up's by more than 0.1 % (1 % with EnvirWord
 // 0x2000), or the tree sheet's total cost from the roll-up's by more than

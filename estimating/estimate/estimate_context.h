@@ -122,6 +122,10 @@ struct EstimateWindowHooks
     // is fed (the grid is not shown half written), and in sight again.
     std::function<void(const QString &caption)> veilEnvironment;
     std::function<void()> unveilEnvironment;
+    // The estimate's own row of the tree sheet (its totals) was written: the
+    // window has the environment take the totals and the variables bound to
+    // cells from the workbooks a moment later, once the writing is over.
+    std::function<void()> quotationTotalsWritten;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs

@@ -21,8 +21,10 @@
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "window_captions.h"
+#include "estimating/environment/environment_feed.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
+#include "estimating/environment/environment_variables.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/calculation_watch.h"
 #include "estimating/estimate/interface_state.h"
@@ -114,6 +116,7 @@ constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
 constexpr int kBookmarkDelay = 250; // Timer12, ms: the bar's list closes first
+constexpr int kTotalsToEnvironmentDelay = 2000; // Timer14, ms
 constexpr int kMinimumWidthTwips = 4500, kMinimumHeightTwips = 2500;
 constexpr int kBlinkInterval = 800; // Blinker, ms
 
@@ -713,6 +716,10 @@ void Poste::buildWidgets()
     connect(&m_timer10, &QTimer::timeout, this, [this] { Timer10_Timer(); });
     m_timer10.start();
 
+    m_timer14.setSingleShot(true);
+    m_timer14.setInterval(kTotalsToEnvironmentDelay);
+    connect(&m_timer14, &QTimer::timeout, this, [this] { Timer14_Timer(); });
+
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(1500);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });
@@ -799,6 +806,7 @@ void Poste::buildWidgets()
         m_minuteView->MTimer2_Timer();
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
+    hooks.quotationTotalsWritten = [this] { m_timer14.start(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
     installRollupMemory(*m_estimate);
     // The environment's circles iterate as its user set them: a long one can be stopped.
@@ -1337,6 +1345,19 @@ void Poste::Timer9_Timer()
     GiveFocusTOActiveControl();
 }
 
+void Poste::Timer14_Timer()
+{
+    m_timer14.stop();
+    if (m_unloaded || m_estimate->workbook(1).sheetCount() == 0)
+        return;
+    SetNamesFromBordereau(*m_estimate);
+    try {
+        AssignGlobalVariablesFromEnvir(*m_estimate);
+    } catch (const db::Error &) {
+        // The variables are read back again at the next writing of the totals.
+    }
+}
+
 void Poste::FillTheSheetBar()
 {
     sheet::Workbook &environment = m_estimate->workbook(1);
@@ -1392,6 +1413,7 @@ void Poste::unloadWindow()
     m_timer8.stop();
     m_timer9.stop();
     m_timer12.stop();
+    m_timer14.stop();
     stopNomenclature();
     if (m_minuteView)
         m_minuteView->stopTimers();

@@ -112,6 +112,10 @@ public:
     void reachBookmarkLater(int slot);
     void Timer12_Timer();
     void Timer10_Timer();
+    // Two seconds after the estimate's totals row was last written: the
+    // environment's names of the quotation's totals defined again and the
+    // estimate's variables read back from the cells bound to them.
+    void Timer14_Timer();
     // Brings the main window and this window to the front after a companion
     // program ran; Timer9 hands the focus back a second later.
     void GiveFocusToOtherWindow();
@@ -124,10 +128,12 @@ public:
     bool loadingFailed() const { return m_loadingFailed; }
     // Whether the window has yet to finish something it put off after the
     // user's last action: the end of its opening (Timer8), a bookmark to
-    // reach (Timer12), the marker's stroke, the nomenclature's rebuild.
+    // reach (Timer12), the marker's stroke, the nomenclature's rebuild, the
+    // environment taking the quotation's totals (Timer14).
     bool finishingPutOffWork() const
     {
-        return m_timer8.isActive() || m_timer12.isActive() || m_stabiloTimer.isActive() || m_timer11.isActive();
+        return m_timer8.isActive() || m_timer12.isActive() || m_stabiloTimer.isActive() || m_timer11.isActive()
+               || m_timer14.isActive();
     }
 
     /* The grids' events (index 0 the quotation grid, 1 the environment
@@ -337,6 +343,7 @@ private:
     QTimer m_timer12;
     QTimer m_timer11; // the nomenclature's deferred rebuild
     QTimer m_timer10; // every second: the drop line and the drag marker of a browser's drag
+    QTimer m_timer14; // the environment takes the quotation's totals once their writing is over
     int TheBMKToReach = 0; // the bookmark slot Timer12 reaches
     QTimer m_hoverTimer;
     QTimer m_stabiloTimer;

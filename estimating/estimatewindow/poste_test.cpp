@@ -590,5 +590,39 @@ TEST(Poste, TheTabStripsTurnOnlyByAClick)
     delete window;
 }
 
+// The environment takes the quotation's totals two seconds after the
+// estimate's row was written, not only at the next calculation.
+TEST(Poste, TheEnvironmentTakesTheNewTotalsOnceTheirWritingIsOver)
+{
+    EstimateWindowTestBed bed;
+    setMessageForTests(1272, QStringLiteral("BORD_TotalPrix"));
+    setMessageForTests(1273, QStringLiteral("BORD_TotalVente"));
+    setMessageForTests(1693, QStringLiteral("BORD_TotalRevientNonForce"));
+    QPointer<Poste> window = openCalculatedWindow(bed, QStringLiteral("Totals.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    EstimateContext &estimate = window->estimate();
+    ASSERT_GT(estimate.workbook(1).sheetCount(), 0);
+    window->Timer14_Timer();
+    sheet::Workbook &environment = estimate.workbook(1);
+    const sheet::Workbook &book = estimate.quotation();
+    EXPECT_EQ(environment.nameDefinition(QStringLiteral("BORD_TotalPrix")),
+              QString::number(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 'g', 15));
+
+    sheet::SheetView &view = window->quotationView();
+    view.setActiveCell(4 + kFirstTaskRow, TreeColumn::Quantity);
+    view.show();
+    QTest::keyClicks(&view, QStringLiteral("5"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    runDeferredRollUp(estimate);
+    const double total = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+    ASSERT_EQ(total, 300) << "3 m2 of paint became 5";
+    EXPECT_TRUE(window->finishingPutOffWork()) << "the totals' row written, the environment's turn is due";
+    EXPECT_NE(environment.nameDefinition(QStringLiteral("BORD_TotalPrix")), QStringLiteral("300"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->finishingPutOffWork(); }, 10000));
+    EXPECT_EQ(environment.nameDefinition(QStringLiteral("BORD_TotalPrix")), QStringLiteral("300"));
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
 } // namespace
 } // namespace kz

@@ -521,6 +521,16 @@ void makeBillStyleCells(EstimateContext &estimate)
 
 namespace {
 
+// The estimate's own row carries its totals: the window is told each time it
+// is written.
+void totalsRowWritten(EstimateContext &estimate, int row)
+{
+    if (row != kFirstTaskRow)
+        return;
+    if (const auto &told = estimate.hooks().quotationTotalsWritten)
+        told();
+}
+
 void pullTaskRow(EstimateContext &estimate, const int &RowRunning, bool ForFilling, int &RowInSheet2ForReindexing,
                  bool EnsurePositionning, const WalkedTaskFields *walked)
 {
@@ -576,11 +586,13 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
                              int &RowInSheet2ForReindexing, bool EnsurePositionning)
 {
     pullTaskRow(estimate, RowRunning, ForFilling, RowInSheet2ForReindexing, EnsurePositionning, nullptr);
+    totalsRowWritten(estimate, RowRunning);
 }
 
 void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const WalkedTaskFields &walked)
 {
     pullTaskRow(estimate, row, true, billRow, false, &walked);
+    totalsRowWritten(estimate, row);
 }
 
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,
@@ -626,6 +638,7 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
         if (prices.sellingPrices[k])
             putNumber(book, row, TreeColumn::SellingUnit + k, *prices.sellingPrices[k]);
     }
+    totalsRowWritten(estimate, row);
     return true;
 }
 
