@@ -19,7 +19,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_BuildConversion", LaterPart::Conversions},
     {"ID_Commanderuneprestation", LaterPart::BillsOfMaterials},
     {"ID_ConvertFrame", LaterPart::Conversions},
-    {"ID_DocumentMsWord", LaterPart::WordDocuments},
     {"ID_ExportArrays", LaterPart::Exchanges},
     {"ID_ExportSchemelect", LaterPart::Exchanges},
     {"ID_ExportSeeExpert", LaterPart::Exchanges},

@@ -32,7 +32,8 @@ TEST(LaterParts, ToolsFindTheirPart)
         std::optional<LaterPart> part;
     } cases[] = {
         {"ID_Statistiques", LaterPart::RecapsAndStatistics},
-        {"ID_DocumentMsWord", LaterPart::WordDocuments},
+        {"ID_OpenAndFillWord", LaterPart::WordDocuments},
+        {"ID_DocumentMsWord", std::nullopt}, // the merge of the record is built
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
         {"ID_Trismultiples", LaterPart::BillsOfMaterials},

@@ -2,6 +2,7 @@
 
 #include "estimate_record.h"
 #include "record_dialog.h"
+#include "record_merge.h"
 
 #include "common/message_table.h"
 #include "common/settings_file.h"
@@ -103,6 +104,7 @@ void registerManagementRecordCommands()
             estimate->SetNeedToSave();
     });
     documentHost().showManagementDialog = [] { ShowManagementDialog(); };
+    registerRecordMergeCommand();
 }
 
 } // namespace kz

@@ -21,7 +21,8 @@ bool EstimateHasManagementBase();
 // register keeps its rows).
 void ClearManagementRecord();
 
-// Registers the two tools and installs the new-estimate hook.
+// Registers the two tools and the merge of the record, and installs the
+// new-estimate hook.
 void registerManagementRecordCommands();
 
 } // namespace kz

@@ -89,7 +89,7 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         LaterPart part;
     } cases[] = {
         {"ID_Statistiques", LaterPart::RecapsAndStatistics},
-        {"ID_DocumentMsWord", LaterPart::WordDocuments},
+        {"ID_OpenAndFillWord", LaterPart::WordDocuments},
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
     };
     for (const auto &c : cases) {
