@@ -306,7 +306,7 @@ void MergeManagementRecordIntoWord(QWidget *)
     const QString templatePath = chosen->trimmed();
     office::WordPackage document;
     if (const office::FileResult opened = document.open(templatePath); !opened.ok()) {
-        showMessage(msg(4103) + QStringLiteral("\n") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\n\n") + msg(529),
+        showMessage(msg(4103) + QStringLiteral("\n") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\n\n") + msg(4104),
                     MessageIcon::Exclamation);
         return;
     }
