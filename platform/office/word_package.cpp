@@ -6,6 +6,7 @@
 
 #include "word_package.h"
 
+#include "rich_text.h"
 #include "zip_package.h"
 
 #include <QFile>
@@ -1048,6 +1049,94 @@ int WordPackage::fillMergeFields(const std::function<std::optional<QString>(cons
         }
     });
     return filled;
+}
+
+bool WordPackage::insertBodyIntoCell(int block, int row, int column, const WordPackage &other)
+{
+    XmlNode *table = d->block(block);
+    const XmlNode *otherBody = other.d->body();
+    if (!table || !table->is(u"w:tbl") || !otherBody)
+        return false;
+    XmlNode *cell = nullptr;
+    int r = 0;
+    for (XmlNode &tr : table->children) {
+        if (!tr.is(u"w:tr") || r++ != row)
+            continue;
+        int c = 0;
+        for (XmlNode &tc : tr.children)
+            if (tc.is(u"w:tc") && c++ == column)
+                cell = &tc;
+    }
+    if (!cell)
+        return false;
+    std::vector<XmlNode> content;
+    for (const XmlNode &b : otherBody->children)
+        if (b.is(u"w:p") || b.is(u"w:tbl"))
+            content.push_back(b);
+    // Bookmarks would clash with this document's; list numbering refers to
+    // the other package's numbering part.
+    for (XmlNode &b : content)
+        removeElements(b, [](const XmlNode &e) {
+            return e.is(u"w:bookmarkStart") || e.is(u"w:bookmarkEnd") || e.is(u"w:numPr");
+        });
+    // A cell ends with a paragraph.
+    if (content.empty() || !content.back().is(u"w:p"))
+        content.push_back(XmlNode::element(QStringLiteral("w:p")));
+    std::vector<XmlNode> kept;
+    for (XmlNode &c : cell->children)
+        if (c.is(u"w:tcPr"))
+            kept.push_back(std::move(c));
+    for (XmlNode &c : content)
+        kept.push_back(std::move(c));
+    cell->children = std::move(kept);
+    return true;
+}
+
+bool WordPackage::setParagraphStyleLook(const QString &name, double sizePoints, std::optional<quint32> colour)
+{
+    const QString id = d->paragraphStyleId(name, false);
+    XmlNode *root = id.isEmpty() ? nullptr : d->stylesRoot();
+    if (!root)
+        return false;
+    for (XmlNode &s : root->children) {
+        if (!s.is(u"w:style") || s.attribute(u"w:styleId") != id)
+            continue;
+        XmlNode *rPr = s.child(u"w:rPr");
+        if (!rPr) {
+            s.children.push_back(XmlNode::element(QStringLiteral("w:rPr")));
+            rPr = &s.children.back();
+        }
+        // The schema orders the run properties: colour before size.
+        const auto set = [&](const QString &element, const QString &value, const std::vector<QStringView> &after) {
+            if (XmlNode *existing = rPr->child(element)) {
+                existing->setAttribute(QStringLiteral("w:val"), value);
+                return;
+            }
+            size_t at = 0;
+            for (size_t i = 0; i < rPr->children.size(); ++i)
+                for (QStringView a : after)
+                    if (rPr->children[i].is(a))
+                        at = i + 1;
+            rPr->children.insert(rPr->children.begin() + qsizetype(at),
+                                 XmlNode::element(element, {{QStringLiteral("w:val"), value}}));
+        };
+        const std::vector<QStringView> beforeColour = {u"w:rStyle", u"w:rFonts", u"w:b", u"w:bCs", u"w:i", u"w:iCs",
+                                                       u"w:caps", u"w:smallCaps", u"w:strike", u"w:dstrike", u"w:outline",
+                                                       u"w:shadow", u"w:emboss", u"w:imprint", u"w:noProof", u"w:snapToGrid",
+                                                       u"w:vanish", u"w:webHidden"};
+        if (colour)
+            set(QStringLiteral("w:color"), QStringLiteral("%1").arg(*colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper(),
+                beforeColour);
+        if (sizePoints > 0 && sizePoints <= kLargestFontSize) {
+            std::vector<QStringView> beforeSize = beforeColour;
+            for (QStringView v : {u"w:color", u"w:spacing", u"w:w", u"w:kern", u"w:position"})
+                beforeSize.push_back(v);
+            set(QStringLiteral("w:sz"), QString::number(qRound(sizePoints * 2)), beforeSize);
+        }
+        d->stylesChanged = true;
+        return true;
+    }
+    return false;
 }
 
 bool WordPackage::hasParagraphStyle(const QString &name) const

@@ -108,8 +108,18 @@ public:
     // fields filled.
     int fillMergeFields(const std::function<std::optional<QString>(const QString &name)> &value);
 
+    // Replaces the paragraphs of a table's cell with the body of `other` (its
+    // paragraphs and tables, without its section properties, bookmarks and
+    // list numbering):
+    // a line's own text document shown in the bill's table. What the other
+    // body refers to in its own package (pictures) is not carried.
+    bool insertBodyIntoCell(int block, int row, int column, const WordPackage &other);
+
     // Paragraph styles: whether the document defines one of that name or id.
     bool hasParagraphStyle(const QString &name) const;
+    // Sets the font size (points, 0: unchanged) and colour (0xRRGGBB, none:
+    // unchanged) of the named paragraph style; false when there is none.
+    bool setParagraphStyleLook(const QString &name, double sizePoints, std::optional<quint32> colour);
 
 private:
     struct Impl;

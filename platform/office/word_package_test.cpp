@@ -287,6 +287,60 @@ TEST_F(WordPackageTest, MergeFieldsKeepTheFieldAndTakeTheValue)
     }
 }
 
+TEST_F(WordPackageTest, ALineDocumentGoesIntoACell)
+{
+    TableSpec table;
+    table.columnWidthsMm = {20, 120};
+    table.rows = {{{QStringLiteral("3"), ParagraphAlign::Left, false, false, false, 1},
+                   {QStringLiteral("remplacé"), ParagraphAlign::Left, false, false, false, 1}}};
+    const int at = package.insertTable(4, table);
+    // The line's own text, as the minute keeps it, with a bookmark of its own.
+    WordDocument text;
+    Paragraph first, second;
+    first.runs.push_back({QStringLiteral("Fermettes industrielles"), {}, 0, true, false, false, false});
+    second.runs.push_back({QStringLiteral("pente 35°"), {}, 0, false, true, false, false});
+    text.paragraphs = {first, second};
+    const QString linePath = folder.filePath(QStringLiteral("WDMINFILE.DOC"));
+    ASSERT_TRUE(writeWordDocument(text, linePath).ok());
+    WordPackage line;
+    ASSERT_TRUE(line.open(linePath).ok());
+    line.addBookmark(QStringLiteral("summary"), 0, 0);
+    ASSERT_TRUE(package.insertBodyIntoCell(at, 0, 1, line));
+    EXPECT_FALSE(package.insertBodyIntoCell(at, 0, 2, line));
+    EXPECT_FALSE(package.insertBodyIntoCell(0, 0, 0, line)); // no table
+    reopen();
+    const std::vector<TableCell> row = package.tableRow(at, 0);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].text, QStringLiteral("3"));
+    EXPECT_EQ(row[1].text, QStringLiteral("Fermettes industrielles\npente 35°"));
+    EXPECT_TRUE(row[1].bold);
+    EXPECT_EQ(package.bookmarkNames(), QStringList{QStringLiteral("summary")}); // the line's own bookmark is not carried
+    EXPECT_EQ(package.findBookmark(QStringLiteral("summary")), at + 1);
+}
+
+TEST_F(WordPackageTest, StyleSizesAndColours)
+{
+    const struct
+    {
+        const char *style;
+        double size;
+        std::optional<quint32> colour;
+        bool found;
+        const char *expected;
+    } cases[] = {
+        {"heading 1", 14, 0x1F3864u, true, "<w:color w:val=\"1F3864\"/><w:sz w:val=\"28\"/>"},
+        {"heading 1", 0, 0xC00000u, true, "<w:color w:val=\"C00000\"/><w:sz w:val=\"28\"/>"},
+        {"Titre2", 11.5, std::nullopt, true, "<w:name w:val=\"heading 2\"/><w:rPr><w:sz w:val=\"23\"/></w:rPr>"},
+        {"heading 9", 12, std::nullopt, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(package.setParagraphStyleLook(QString::fromUtf8(c.style), c.size, c.colour), c.found);
+        reopen();
+        EXPECT_TRUE(entry(path, "word/styles.xml").contains(c.expected)) << entry(path, "word/styles.xml").constData();
+    }
+}
+
 // A file LibreOffice wrote: its heading styles are found by name, its merge
 // field fills, the table and the user's paragraph stay, and every part but
 // the body comes back byte for byte.
