@@ -566,7 +566,8 @@ void ListGroupMatrix::CreateCalculationSheet()
         m_lines->setFocus();
         return;
     }
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     // The lines of the group move to sheet 2, under its title rows.
     sheet::Workbook book;
     book.insertSheets(1, 1);
@@ -838,7 +839,8 @@ void ListGroupMatrix::OpenGroupSheetInExcel()
         showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
         return;
     }
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     sheet::Workbook book;
     const QByteArray stored = m_database.document(m_shownGroupIndex, GroupDocument::CalculationSheet);
     if (stored.size() < kIntelliGroupSheetBytes || book.fromBytes(stored) != sheet::SheetError::None) {

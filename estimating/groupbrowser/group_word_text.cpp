@@ -44,7 +44,8 @@ void ListGroupMatrix::OpenGroupWordText()
     Q_ASSERT_X(windows.editText, "group browser", "the text window is not installed");
     if (!windows.editText)
         return;
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     const qint32 index = m_shownGroupIndex;
     QByteArray stored = m_database.document(index, GroupDocument::WordText);
     if (stored.size() < kSmallestWordText)

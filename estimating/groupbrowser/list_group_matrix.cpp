@@ -764,7 +764,8 @@ void ListGroupMatrix::fillLinesGrid(const QList<GroupLine> &lines)
 void ListGroupMatrix::SwitchSearchField()
 {
     DisabledRun switching(*this);
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return; // the lines that could not be saved stay on screen
     const qint32 kept = m_shownGroupIndex;
     SearchMode = SearchMode == 0 ? 1 : (SearchMode == 1 && m_database.hasTree() ? 2 : 0);
     applyOrderCaptions();
@@ -1716,7 +1717,10 @@ void ListGroupMatrix::changeMode(int mode)
                 return;
             }
         } else {
-            RecordTheCurrentGroupShown();
+            if (RecordTheCurrentGroupShown()) {
+                ApplyTheDisplayMode(); // still editing the lines that could not be saved
+                return;
+            }
             if (SharedModeEdit == 1)
                 ReopenGroupDatabase(false);
         }
@@ -2110,7 +2114,8 @@ void ListGroupMatrix::changeDatabase()
     }
     chosen.close();
     std::optional<DisabledRun> changing(std::in_place, *this);
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     saveState();
     m_database.close();
     m_path = path.trimmed();
@@ -2175,7 +2180,10 @@ void ListGroupMatrix::Timer10_Timer()
     case InactivityClock::Step::Disconnect:
         // The database is let go; the next click opens it again.
         m_inactivityTimer.stop();
-        RecordTheCurrentGroupShown();
+        // Lines the database refuses keep it open: the user's next action
+        // starts the count again.
+        if (RecordTheCurrentGroupShown())
+            return;
         m_database.close();
         m_disconnected = true;
         SetToolStates();
@@ -2270,7 +2278,8 @@ void ListGroupMatrix::EditGroupTree()
         m_tree->setFocus();
         return;
     }
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     HandOverText = QStringLiteral("GROUPS");
     DialogAnswer.clear();
     {
@@ -2309,7 +2318,8 @@ void ListGroupMatrix::CompactGroupDatabase()
         return;
     }
     std::optional<DisabledRun> compacting(std::in_place, *this);
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_database.close();
     const qint64 before = QFileInfo(m_path).size();
@@ -2601,7 +2611,8 @@ void ListGroupMatrix::CheckGroups()
         return;
     }
     std::optional<DisabledRun> checking(std::in_place, *this);
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown())
+        return;
     const QString report = TempPath + QStringLiteral("UDTERROR.TMP");
     if (QFileInfo::exists(report) && !QFile::remove(report)) {
         showMessage(msg(3434) + QLatin1Char(' ') + report, MessageIcon::Critical);
@@ -3022,8 +3033,12 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!m_loadFailed)
-        RecordTheCurrentGroupShown();
+    // Lines the database refuses are lost only if the user says so.
+    if (!m_loadFailed && RecordTheCurrentGroupShown()
+        && showMessage(msg(9476), MessageIcon::Question, msg(2423), MessageButtons::YesNo, 2) != MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
     m_closing = true;
     if (!m_loadFailed)
         saveState();

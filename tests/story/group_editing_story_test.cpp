@@ -343,6 +343,27 @@ TEST_F(GroupEditingStory, LinesThatCannotBeSavedStayOnScreenWithTheirGroup)
     EXPECT_EQ(browser.groupList().rowCount(), groupCount);
     EXPECT_EQ(browser.groupList().currentRow(), wall);
     EXPECT_EQ(browser.lineText(2, 2), "Mortier");
+    // Every other way out of the group keeps them as well: leaving edit mode,
+    // the group check, compacting the library, closing the window unless the
+    // user agrees to lose them.
+    for (const char *tool : {"ID_Large", "ID_CheckGroup", "ID_Optimize"}) {
+        SCOPED_TRACE(tool);
+        m_prompts->clear();
+        if (QByteArray(tool) == "ID_CheckGroup")
+            m_prompts->queueAnswer(MessageAnswer::Yes); // every group of the library
+        clickTool(browser, tool);
+        ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+        EXPECT_EQ(m_prompts->messageTexts().filter(msg(2423)).size(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(2423)));
+        EXPECT_EQ(browser.SharedModeEdit, 1);
+        EXPECT_EQ(browser.groupList().currentRow(), wall);
+        EXPECT_EQ(browser.lineText(2, 2), "Mortier");
+    }
+    m_prompts->queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(browser.close()) << "the user keeps the window and his lines";
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9476));
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.lineText(2, 2), "Mortier");
     // The file holds the group's lines as they were: the refused saving left
     // nothing of itself (read beside the browser, which holds the file).
     QStringList held;
