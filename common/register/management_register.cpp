@@ -203,6 +203,17 @@ void ManagementRegister::takeRecordingLock()
     m_database.execute(QStringLiteral("UPDATE RecordingLock SET Recordings = Recordings + 1"));
 }
 
+QuotationRow ManagementRegister::openQuotationForRecording(double virtualNumber)
+{
+    takeRecordingLock();
+    std::optional<QuotationRow> row = quotation(virtualNumber);
+    if (!row)
+        throw Refusal(kQuotationMissing, Field::None, m_location);
+    if (row->storedState > 9998)
+        throw Refusal(kClosedRecord, Field::None);
+    return *row;
+}
+
 bool ManagementRegister::baseLocked() const
 {
     return db::besideFileExists(db::besideFileLocation(m_location, QStringLiteral("kz3")));
@@ -608,12 +619,7 @@ void ManagementRegister::recordVersion(const VersionInput &input, const QList<Ex
         throw Refusal(kTooManyVersions, Field::SellingPrice);
     try {
         db::TransactionGuard transaction(*m_workspace);
-        takeRecordingLock();
-        const std::optional<QuotationRow> row = quotation(input.virtualNumber);
-        if (!row)
-            throw Refusal(kQuotationMissing, Field::None, m_location);
-        if (row->storedState > 9998)
-            throw Refusal(kClosedRecord, Field::None);
+        const QuotationRow row = openQuotationForRecording(input.virtualNumber);
         const double whoQuote = lookupNumber(LookupList::WhoQuote, input.whoQuote);
         const QString currency = input.currency.trimmed();
         m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ? AND [VS-VersionNumber] = ?"),
@@ -633,8 +639,8 @@ void ManagementRegister::recordVersion(const VersionInput &input, const QList<Ex
         m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-StoredState] = ?, [QUO-LastQuoteNumber] = ?, "
                                           "[QUO-LastResult] = ?, [QUO-LastAmount] = ?, [QUO-LastCurrency] = ? "
                                           "WHERE [QUO-VirtualNumber] = ?"),
-                           {std::max(row->storedState, input.versionNumber + 1), whoQuote, 0, stdPrice,
-                            currency.isEmpty() ? row->currency : currency, input.virtualNumber});
+                           {std::max(row.storedState, input.versionNumber + 1), whoQuote, 0, stdPrice,
+                            currency.isEmpty() ? row.currency : currency, input.virtualNumber});
         writeExtended(input.virtualNumber, extended);
         transaction.commit();
     } catch (const db::Error &error) {
@@ -658,12 +664,7 @@ void ManagementRegister::recordResult(const ResultInput &input, const QList<Exte
     }
     try {
         db::TransactionGuard transaction(*m_workspace);
-        takeRecordingLock();
-        const std::optional<QuotationRow> row = quotation(input.virtualNumber);
-        if (!row)
-            throw Refusal(kQuotationMissing, Field::None, m_location);
-        if (row->storedState > 9998)
-            throw Refusal(kClosedRecord, Field::None);
+        const QuotationRow row = openQuotationForRecording(input.virtualNumber);
         const QString currency = input.currency.trimmed();
         m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ? AND [VS-VersionNumber] = ?"),
                            {input.virtualNumber, kResultVersion});
@@ -682,7 +683,7 @@ void ManagementRegister::recordResult(const ResultInput &input, const QList<Exte
         m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-StoredState] = ?, [QUO-LastQuoteNumber] = ?, "
                                           "[QUO-LastResult] = ?, [QUO-LastAmount] = ?, [QUO-LastCurrency] = ? "
                                           "WHERE [QUO-VirtualNumber] = ?"),
-                           {kResultVersion, lastQuoter, input.result, winPrice, currency.isEmpty() ? row->currency : currency,
+                           {kResultVersion, lastQuoter, input.result, winPrice, currency.isEmpty() ? row.currency : currency,
                             input.virtualNumber});
         writeExtended(input.virtualNumber, extended);
         transaction.commit();

@@ -240,6 +240,9 @@ public:
 private:
     void ensureRecordingLock();
     void takeRecordingLock();
+    // Under the recording lock: the quotation a version or a result is
+    // recorded on, refused when it is gone or closed.
+    QuotationRow openQuotationForRecording(double virtualNumber);
     double lookupNumber(LookupList list, const QString &text);
     void writeExtended(double virtualNumber, const QList<ExtendedValue> &extended);
     void checkClientRights() const;

@@ -731,14 +731,9 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
         startPageAt(target, kArticlePageRows / 2);
         const bool pending = !m_pendingBookmark.isEmpty();
         if (fillPage() <= kArticlePageRows && m_recordset.eof() && !pending) {
-            m_recordset.moveLast();
-            startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
-            fillPage();
+            fillLastPage();
         }
-        for (int i = 0; i < m_page.size(); ++i)
-            if (m_page[i].bookmark == target)
-                return i + 1;
-        return 1;
+        return pageRowOf(target);
     } catch (const Error &) {
         return 0;
     }
@@ -775,14 +770,9 @@ int ArticleBrowserCore::repageForward(int from, int step)
     }
     if (read <= kArticlePageRows && end) {
         // No more than 50 articles from the start: the page holds the last 50.
-        m_recordset.moveLast();
-        startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
-        fillPage();
+        fillLastPage();
     }
-    for (int i = 0; i < m_page.size(); ++i)
-        if (m_page[i].bookmark == target)
-            return i + 1;
-    return 1;
+    return pageRowOf(target);
 }
 
 int ArticleBrowserCore::search(const QString &typed)
@@ -897,9 +887,7 @@ int ArticleBrowserCore::goToPercent(double percent)
         const QString target = m_recordset.bookmark();
         startPageAt(target, 24);
         fillPage();
-        for (int i = 0; i < m_page.size(); ++i)
-            if (m_page[i].bookmark == target)
-                return i + 1;
+        return pageRowOf(target);
     } catch (const Error &) {
     }
     return 1;
@@ -1828,6 +1816,21 @@ ArticleBrowserCore::RebuildResult ArticleBrowserCore::rebuildDatabase(const QStr
         }
     }
     return result;
+}
+
+int ArticleBrowserCore::pageRowOf(const QString &bookmark) const
+{
+    for (int i = 0; i < m_page.size(); ++i)
+        if (m_page[i].bookmark == bookmark)
+            return i + 1;
+    return 1;
+}
+
+void ArticleBrowserCore::fillLastPage()
+{
+    m_recordset.moveLast();
+    startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
+    fillPage();
 }
 
 } // namespace kz

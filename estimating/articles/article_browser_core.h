@@ -412,6 +412,10 @@ private:
     QString fieldText(int field) const;
     QString sortFieldText() const;
     void startPageAt(const QString &bookmark, int backwards);
+    // The page row (from 1) of an article of the page, 1 when it is not there.
+    int pageRowOf(const QString &bookmark) const;
+    // The page holds the last articles.
+    void fillLastPage();
     bool isTable() const { return m_recordset.isOpen() && m_recordset.type() == db::RecordsetType::Table; }
 
     // The browser's own workspace: its deletions commit or roll back alone.

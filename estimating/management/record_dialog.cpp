@@ -129,16 +129,11 @@ void GestionForm::build()
     auto *page0Layout = new QHBoxLayout(page0);
     auto *clientFrame = new QGroupBox(msg(9244), page0);
     auto *clientGrid = new QGridLayout(clientFrame);
-    const struct
-    {
-        int index, label, length;
-    } clientBoxes[] = {{6, 4884, 15}, {0, 2415, 50}, {2, 5302, 55}, {1, 870, 150}, {7, 1589, 10},
-                       {8, 6713, 80}, {3, 6259, 20}, {4, 2778, 20}, {5, 2332, 40}};
     m_sex = new QComboBox(clientFrame);
     m_sex->setObjectName(QStringLiteral("Sex"));
     m_sex->addItems(reg::civilities());
     int row = 0;
-    for (const auto &box : clientBoxes) {
+    for (const ClientBox &box : kClientBoxes) {
         m_client[box.index] = lineEdit(clientFrame, QStringLiteral("Client%1").arg(box.index), box.length);
         if (box.index == 2) {
             clientGrid->addWidget(new QLabel(msg(9271), clientFrame), row, 0);

@@ -343,16 +343,10 @@ GetNewClient::GetNewClient(reg::ManagementRegister &reg, const std::optional<reg
     setObjectName(QStringLiteral("GetNewClient"));
     setWindowTitle(msg(1554));
     auto *form = new QFormLayout(this);
-    // Boxes in the order of the record dialog's client frame.
-    const struct
-    {
-        int index, label, length;
-    } boxes[] = {{6, 4884, 15}, {0, 2415, 50}, {2, 5302, 55}, {1, 870, 150}, {7, 1589, 10},
-                 {8, 6713, 80}, {3, 6259, 20}, {4, 2778, 20}, {5, 2332, 40}};
     m_civility = new QComboBox(this);
     m_civility->setObjectName(QStringLiteral("Sex"));
     m_civility->addItems(reg::civilities());
-    for (const auto &box : boxes) {
+    for (const ClientBox &box : kClientBoxes) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Client%1").arg(box.index));
         edit->setMaxLength(box.length);

@@ -16,6 +16,16 @@ class QPushButton;
 
 namespace kz {
 
+// The boxes of a client, in the order the record dialog's client frame and
+// the client form show them: the client field they edit, their caption
+// message and the longest text the register keeps.
+struct ClientBox
+{
+    int index, label, length;
+};
+inline constexpr ClientBox kClientBoxes[] = {{6, 4884, 15}, {0, 2415, 50}, {2, 5302, 55}, {1, 870, 150}, {7, 1589, 10},
+                                             {8, 6713, 80}, {3, 6259, 20}, {4, 2778, 20}, {5, 2332, 40}};
+
 // The client chosen in the client list; empty when none.
 extern QString ChosenClientNumber;
 // The virtual number of the quotation chosen in the quotations list; 0 when none.
