@@ -32,7 +32,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_KillMsWord", LaterPart::WordDocuments},
     {"ID_Marchésaubordereau", LaterPart::GroupPrices},
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
-    {"ID_NewQuotationParms", LaterPart::Management},
     {"ID_OpenAndFillWord", LaterPart::WordDocuments},
     {"ID_RefreshMsWord", LaterPart::WordDocuments},
     {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},

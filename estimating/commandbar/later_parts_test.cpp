@@ -39,7 +39,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_Trismultiples", LaterPart::BillsOfMaterials},
         {"ID_Generateuretats", LaterPart::ReportGenerator},
         {"ID_BasesBatiprix", LaterPart::PriceLibrary},
-        {"ID_NewQuotationParms", LaterPart::Management},
+        {"ID_NewQuotationParms", std::nullopt}, // the settings of new estimates are built
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
         {"ID_Marchésaubordereau", LaterPart::GroupPrices},

@@ -36,6 +36,7 @@
 #include "reference_browsers.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
+#include "new_quotation_settings.h"
 #include "news_windows.h"
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
@@ -237,6 +238,7 @@ ROREV *Main(const QString &commandLine)
     registerLinesToGroupCommand();
     registerGroupBuildingCommand();
     registerManagementRecordCommands();
+    registerNewQuotationSettingsCommand(*mainWindow);
     installArticleRequestDialog(&ModifAutoOverDatabases);
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();

@@ -2,12 +2,14 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -55,6 +57,21 @@ QList<TemplateEntry> readTemplateList(const QString &file)
             entries.append(entry);
     }
     return entries;
+}
+
+bool writeTemplateList(const QString &file, const QList<TemplateEntry> &entries)
+{
+    QByteArray bytes;
+    for (const TemplateEntry &entry : entries) {
+        if (entry.path.trimmed().isEmpty())
+            continue;
+        QString line = entry.path;
+        if (!entry.label.trimmed().isEmpty())
+            line += kSeparator + entry.label;
+        bytes += line.toUtf8() + "\r\n";
+    }
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && sys::commitDurably(out);
 }
 
 TemplateChooser::TemplateChooser(const QList<TemplateEntry> &templates, QWidget *parent) : QDialog(parent)

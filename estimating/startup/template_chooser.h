@@ -23,6 +23,11 @@ struct TemplateEntry
 // The templates of the list file, at most its first 100 lines, blank lines
 // skipped. Empty when the file cannot be read.
 QList<TemplateEntry> readTemplateList(const QString &file);
+// Rewrites the list file whole, in list order: an entry without a path is
+// left out, one without a label is written as its path alone. The new file is
+// written beside the old one and renamed over it, so a failure leaves the old
+// list; false then.
+bool writeTemplateList(const QString &file, const QList<TemplateEntry> &entries);
 
 class TemplateChooser : public QDialog
 {

@@ -40,5 +40,39 @@ TEST(TemplateChooser, ATemplateIsChosenByItsLabel)
     EXPECT_EQ(chooser.answer(), QStringLiteral("/m/A.DVZ"));
 }
 
+TEST(TemplateChooser, TheListIsWrittenBackAsItIsRead)
+{
+    TestFolders folders;
+    const QString file = folders.data() + QStringLiteral("DefaultEstimates.ini");
+    const struct {
+        const char *path, *label;
+        const char *readPath, *readLabel; // empty read path: not written
+    } cases[] = {
+        {"/Modeles/MAISON.dvz", "Maison individuelle", "/Modeles/MAISON.dvz", "Maison individuelle"},
+        {"/Modeles/Toiture.DVZ", "  ", "/Modeles/Toiture.DVZ", "Toiture.DVZ"}, // blank label: path alone
+        {"  ", "Sans chemin", "", ""},
+        {"/home/Jean Dupont/devis/grange.dvz", "Grange", "/home/Jean Dupont/devis/grange.dvz", "Grange"},
+    };
+    QList<TemplateEntry> written;
+    QList<TemplateEntry> expected;
+    for (const auto &c : cases) {
+        written.append({QString::fromUtf8(c.path), QString::fromUtf8(c.label)});
+        if (*c.readPath)
+            expected.append({QString::fromUtf8(c.readPath), QString::fromUtf8(c.readLabel)});
+    }
+    ASSERT_TRUE(writeTemplateList(file, written));
+    const QList<TemplateEntry> read = readTemplateList(file);
+    ASSERT_EQ(read.size(), expected.size());
+    for (int k = 0; k < read.size(); ++k) {
+        EXPECT_EQ(read[k].path, expected[k].path) << "paths keep their case";
+        EXPECT_EQ(read[k].label, expected[k].label);
+    }
+    ASSERT_TRUE(writeTemplateList(file, read));
+    EXPECT_EQ(TestFolders::readLines(file).size(), 3);
+
+    ASSERT_TRUE(writeTemplateList(file, {}));
+    EXPECT_TRUE(readTemplateList(file).isEmpty()) << "removing the only template leaves an empty list";
+}
+
 } // namespace
 } // namespace kz
