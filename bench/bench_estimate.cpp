@@ -47,6 +47,12 @@
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
 #include "estimating/estimate/window_registry.h"
+#include "common/databases/price_databases.h"
+#include "common/register/management_register.h"
+#include "estimating/management/estimate_record.h"
+#include "estimating/management/record_grid_test_support.h"
+#include "estimating/management/register_recording.h"
+#include "platform/db/location.h"
 #include "common/estimatefile/estimate_archive.h"
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
@@ -312,6 +318,91 @@ void BM_SaveEstimate(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_SaveEstimate)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The firm's register of `quotations` quotations laid out with its extended
+// columns (virtual numbers 1 onward), and the estimate of `window` recorded
+// as its quotation `quotations / 2`.
+double registerEstimate(Poste &window, const QString &firm, int quotations)
+{
+    CreateManagementDatabase(firm);
+    {
+        reg::ManagementRegister r(firm);
+        layOutRegister(r.database(), sampleDefinitions());
+        db::Workspace workspace;
+        db::Database d = workspace.openDatabase(firm);
+        db::TransactionGuard transaction(workspace);
+        for (int n = 1; n <= quotations; ++n)
+            d.execute(QStringLiteral("INSERT INTO Quotation ([QUO-ClientNumber], [QUO-QuotationNumber], [QUO-Title], "
+                                     "[QUO-StoredState], [QUO-VirtualNumber], [QUO-Currency]) VALUES (?, ?, ?, 1, ?, 'EUR')"),
+                      {QStringLiteral("C%1").arg(n % 500), QStringLiteral("26-%1").arg(n, 5, 10, QLatin1Char('0')),
+                       QStringLiteral("Devis %1").arg(n), double(n)});
+        transaction.commit();
+    }
+    EstimateRecord record;
+    record.exists = true;
+    record.state = 1;
+    record.virtualNumber = quotations / 2;
+    record.quotationNumber = QStringLiteral("26-%1").arg(quotations / 2, 5, 10, QLatin1Char('0'));
+    record.database = firm;
+    writeEstimateRecord(window.estimate().MyWorkspace(), window.estimate().WPRObject(), record);
+    return record.virtualNumber;
+}
+
+// BM_SaveEstimate with the recording at each save into a register of 20,000
+// quotations (argument 1), or without (0): the difference is the recording's.
+void BM_SaveEstimateRecorded(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    const QString firm = DataPath + QStringLiteral("Entreprise.kzc");
+    const double quotation = registerEstimate(*window, firm, 20000);
+    Settings.AutoRecordInManagement = state.range(0) != 0;
+    Settings.AutoRecordMoment = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->estimate().SetNeedToSave();
+        state.ResumeTiming();
+        suite.click("ID_Save");
+    }
+    Settings.AutoRecordInManagement = false;
+    reg::ManagementRegister check(firm);
+    const std::optional<reg::QuotationRow> row = check.quotation(quotation);
+    if (state.range(0) != 0 && (!row || row->storedState != 1))
+        state.SkipWithError("the estimate's row is gone");
+    report(state, archive);
+    suite.close();
+    db::removeDatabase(firm);
+}
+BENCHMARK(BM_SaveEstimateRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The recording alone, into a register of 20,000 quotations.
+void BM_RecordToManagement(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    const QString firm = DataPath + QStringLiteral("Entreprise.kzc");
+    const double quotation = registerEstimate(*window, firm, 20000);
+    for (auto _ : state)
+        if (RecordToManagement(window->estimate()) != RecordingOutcome::Recorded)
+            state.SkipWithError("the estimate was not recorded");
+    reg::ManagementRegister check(firm);
+    double amount = 0;
+    check.database().readRows(QStringLiteral("SELECT [QUO-LastAmount] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                              {quotation}, [&amount](const db::RowValues &r) { amount = r.number(0); });
+    state.counters["recorded_amount"] = amount;
+    report(state, archive);
+    suite.close();
+    db::removeDatabase(firm);
+}
+BENCHMARK(BM_RecordToManagement)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ReopenSaved(benchmark::State &state)
 {

@@ -738,6 +738,104 @@ void ManagementRegister::writeExtended(double virtualNumber, const QList<Extende
     }
 }
 
+std::optional<double> variableNumber(const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.isEmpty())
+        return 0.0;
+    // Either mark may be the decimal one; one of each cannot both be.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        text[point] = QLatin1Char('.');
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        text[comma] = QLatin1Char('.');
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+EstimateStateWrite ManagementRegister::recordEstimateState(double virtualNumber, const EstimateState &state)
+{
+    EstimateStateWrite outcome;
+    db::TransactionGuard transaction(*m_workspace);
+    std::optional<double> storedState;
+    bool found = false;
+    m_database.readRows(QStringLiteral("SELECT [QUO-StoredState] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                        {virtualNumber}, [&](const db::RowValues &row) {
+                            found = true;
+                            if (!row.value(0).isNull())
+                                storedState = row.number(0);
+                        });
+    if (!found || (storedState && *storedState >= kResultVersion))
+        return outcome;
+
+    QStringList assignments;
+    QList<db::Value> values;
+    if (state.amount) {
+        assignments << QStringLiteral("[QUO-LastAmount] = ?");
+        values << db::Value(*state.amount);
+    }
+    assignments << QStringLiteral("[QUO-Currency] = ?");
+    values << db::Value(state.currency.trimmed().toUpper());
+    if (hasExtendedColumns()) {
+        const db::TableDef table = m_database.tableDef(QStringLiteral("Quotation"));
+        constexpr int kFilePathPosition = 16 + 91;
+        if (table.fields.size() > kFilePathPosition) {
+            assignments << QStringLiteral("[%1] = ?").arg(table.fields[kFilePathPosition].name);
+            values << db::Value(state.filePath);
+        }
+        QStringList names;
+        m_database.readRows(QStringLiteral("SELECT VarName FROM ColNames"), {}, [&names](const db::RowValues &row) {
+            if (names.size() < 90)
+                names << (row.value(0).isNull() ? QString() : row.value(0).toString().trimmed().toUpper());
+        });
+        for (int n = 1; n <= names.size(); ++n) {
+            const QString &name = names[n - 1];
+            const int position = 16 + n;
+            if (name.isEmpty() || position >= table.fields.size())
+                continue;
+            // The first of the estimate's variables of that name.
+            const auto variable = std::find_if(state.variables.begin(), state.variables.end(), [&name](const auto &v) {
+                return !v.first.trimmed().isEmpty() && v.first.trimmed().toUpper() == name;
+            });
+            if (variable == state.variables.end())
+                continue;
+            const QString value = variable->second.trimmed();
+            db::Value stored;
+            if (value.startsWith(QLatin1Char('"'))) {
+                QString text = value.mid(1, 255).trimmed();
+                if (text.endsWith(QLatin1Char('"')))
+                    text.chop(1);
+                if (n <= 50)
+                    stored = 0.0;
+                else
+                    stored = text.left(n <= 75 ? 10 : n <= 85 ? 50 : 255).trimmed();
+            } else if (n <= 50) {
+                const std::optional<double> number = variableNumber(value);
+                if (!number) {
+                    outcome.unconverted << variable->first.trimmed();
+                    continue;
+                }
+                stored = *number;
+            } else {
+                stored = QString();
+            }
+            assignments << QStringLiteral("[%1] = ?").arg(table.fields[position].name);
+            values << stored;
+        }
+    }
+    values << db::Value(virtualNumber);
+    m_database.execute(QStringLiteral("UPDATE Quotation SET ") + assignments.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE [QUO-VirtualNumber] = ?"),
+                       values);
+    transaction.commit();
+    outcome.written = true;
+    return outcome;
+}
+
 void ManagementRegister::removeQuotation(double virtualNumber)
 {
     db::TransactionGuard transaction(*m_workspace);

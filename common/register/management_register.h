@@ -158,6 +158,28 @@ struct ImportCounts
     int added = 0, updated = 0;
 };
 
+// What an estimate brings to its row of the register at each recording.
+struct EstimateState
+{
+    std::optional<double> amount; // nothing while its selling prices are out of date
+    QString currency;
+    QString filePath;
+    // The estimate's variables, name and value as the estimate holds them (a
+    // text between double quotes, else a number), in the estimate's order.
+    QList<std::pair<QString, QString>> variables;
+};
+
+// How a recording of an estimate's state went.
+struct EstimateStateWrite
+{
+    bool written = false;    // false: no such row, or a closed quotation
+    QStringList unconverted; // variables whose value is not a number, their columns left as they were
+};
+
+// The number an estimate's variable value stands for: a "." or "," (the first
+// of each) as the decimal separator; nothing when it is not a number.
+std::optional<double> variableNumber(const QString &value);
+
 class ManagementRegister
 {
 public:
@@ -234,6 +256,14 @@ public:
     void writeDelayedDate(double virtualNumber, const QString &date, const QString &time);
     // Writes only the extended values of a quotation.
     void writeExtendedValues(double virtualNumber, const QList<ExtendedValue> &extended);
+    // Brings the row of the quotation `virtualNumber` up to date with what
+    // its estimate now holds, in one transaction: the amount (when known) and
+    // the currency and, in a register laid out with extended columns, the
+    // estimate's path and the variables the column names map (the n-th name
+    // of ColNames feeds variable n). Never creates a row, never touches a
+    // closed quotation (state 9999 or above). A value that does not fit its
+    // column leaves that column as it was; the rest is written.
+    EstimateStateWrite recordEstimateState(double virtualNumber, const EstimateState &state);
     // Deletes a quotation and its versions in one transaction.
     void removeQuotation(double virtualNumber);
 

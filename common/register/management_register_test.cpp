@@ -298,6 +298,144 @@ TEST_P(RegisterTest, ExtendedValuesReachTheRowOnItsFirstRecording)
                });
 }
 
+TEST(EstimateVariables, ValuesReadAsNumbersWithEitherDecimalMark)
+{
+    const struct
+    {
+        const char *value;
+        std::optional<double> number;
+    } cases[] = {
+        {"12.5", 12.5}, {"12,5", 12.5}, {" 3 ", 3.0}, {"", 0.0}, {"-0,25", -0.25},
+        {"1.234,5", std::nullopt}, {"1,234.5", std::nullopt}, {"douze", std::nullopt}, {"1e999", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(variableNumber(QString::fromUtf8(c.value)), c.number) << c.value;
+}
+
+// A register laid out by the management program: the 90 extended columns and
+// the file path behind the 17 standard fields, and the names that feed them.
+void layOutRegister(db::Database &d, const QStringList &varNames)
+{
+    for (int n = 1; n <= 50; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::numberField(QStringLiteral("FN%1").arg(n, 2, 10, QLatin1Char('0')), db::FieldType::Double, 0));
+    for (int n = 1; n <= 25; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::textField(QStringLiteral("TX10%1").arg(n, 2, 10, QLatin1Char('0')), 10));
+    for (int n = 1; n <= 10; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::textField(QStringLiteral("TX50%1").arg(n, 2, 10, QLatin1Char('0')), 50));
+    for (int n = 1; n <= 5; ++n)
+        d.appendField(QStringLiteral("Quotation"), db::textField(QStringLiteral("TX2550%1").arg(n), 255));
+    d.appendField(QStringLiteral("Quotation"), db::textField(QStringLiteral("FilePath"), 255));
+    d.createTable({QStringLiteral("ColNames"), {db::textField(QStringLiteral("VarName"), 30)}, {}});
+    for (const QString &name : varNames)
+        d.execute(QStringLiteral("INSERT INTO ColNames (VarName) VALUES (?)"),
+                  {name.isNull() ? db::Value() : db::Value(name)});
+}
+
+TEST_P(RegisterTest, AnEstimatesStateReachesItsOpenRowOnly)
+{
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create);
+    db::Database &d = m_register->database();
+    d.execute(QStringLiteral("UPDATE Quotation SET [QUO-LastAmount] = ? WHERE [QUO-VirtualNumber] = ?"), {100.0, quotation});
+    EstimateState state;
+    state.amount = 12480.0;
+    state.currency = QStringLiteral(" eur ");
+    state.filePath = QStringLiteral("/home/Jean/Devis/Toiture Durand.DVZ");
+    auto amountAndCurrency = [&] {
+        QString shown;
+        d.readRows(QStringLiteral("SELECT [QUO-LastAmount], [QUO-Currency] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                   {quotation}, [&shown](const db::RowValues &r) {
+                       shown = QString::number(r.number(0)) + QLatin1Char(' ') + r.value(1).toString();
+                   });
+        return shown;
+    };
+    const struct
+    {
+        const char *name;
+        double virtualNumber;
+        int storedState;
+        bool pricesStale;
+        bool written;
+        const char *after;
+    } cases[] = {
+        {"unregistered", 0, 1, false, false, "100 EUR"},
+        {"another quotation", quotation + 1, 1, false, false, "100 EUR"},
+        {"closed record", quotation, 9999, false, false, "100 EUR"},
+        {"prices stale", quotation, 1, true, true, "100 USD"},
+        {"open record, no extended columns", quotation, 9998, false, true, "12480 USD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.execute(QStringLiteral("UPDATE Quotation SET [QUO-StoredState] = ? WHERE [QUO-VirtualNumber] = ?"),
+                  {c.storedState, quotation});
+        EstimateState s = state;
+        if (c.pricesStale)
+            s.amount.reset();
+        if (std::string(c.name) != "unregistered" && std::string(c.name) != "another quotation")
+            s.currency = QStringLiteral("usd");
+        EXPECT_EQ(m_register->recordEstimateState(c.virtualNumber, s).written, c.written);
+        EXPECT_EQ(amountAndCurrency(), QString::fromUtf8(c.after));
+    }
+}
+
+TEST_P(RegisterTest, AnEstimatesVariablesReachTheColumnsTheirNamesFeed)
+{
+    db::Database &d = m_register->database();
+    QStringList names(90);
+    names[10] = QStringLiteral("surface");  // variable 11, a number
+    names[11] = QStringLiteral("MOT");      // variable 12, a number fed a text
+    names[12] = QStringLiteral("TVA");      // variable 13, a value that is no number
+    names[13] = QStringLiteral("DEUX");     // variable 14, the first of two of that name
+    names[50] = QStringLiteral("LONG");     // variable 51, text of 10
+    names[60] = QStringLiteral("MOT");      // variable 61, text of 10
+    names[61] = QStringLiteral("SURFACE");  // variable 62, text fed a number
+    names[75] = QStringLiteral("LONG");     // variable 76, text of 50
+    names[85] = QStringLiteral("ABSENTE");  // variable 86: no such variable in the estimate
+    names[1] = QString();                   // a name of nothing
+    layOutRegister(d, names);
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create,
+                                                         {{13, 7.0}, {86, QStringLiteral("gardée")}});
+    EstimateState state;
+    state.amount = 12480.0;
+    state.currency = QStringLiteral("EUR");
+    state.filePath = QStringLiteral("/home/Jean/Devis/Toiture Durand.DVZ");
+    state.variables = {{QStringLiteral(" Surface "), QStringLiteral("12.5")},
+                       {QStringLiteral("mot"), QStringLiteral("\"ardoise\"")},
+                       {QStringLiteral("TVA"), QStringLiteral("1.234,5")},
+                       {QStringLiteral("DEUX"), QStringLiteral("2")},
+                       {QStringLiteral("deux"), QStringLiteral("3")},
+                       {QStringLiteral("LONG"), QStringLiteral("\"") + QString(30, QLatin1Char('x')) + QStringLiteral("\"")}};
+    const EstimateStateWrite outcome = m_register->recordEstimateState(quotation, state);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.unconverted, QStringList{QStringLiteral("TVA")});
+    const struct
+    {
+        const char *field;
+        QVariant expected;
+    } fields[] = {
+        {"FN11", 12.5},
+        {"FN12", 0.0},
+        {"FN13", 7.0}, // left as it was
+        {"FN14", 2.0},
+        {"TX1001", QStringLiteral("xxxxxxxxxx")},
+        {"TX1011", QStringLiteral("ardoise")},
+        {"TX1012", QString()},
+        {"TX5001", QString(30, QLatin1Char('x'))},
+        {"TX25501", QString::fromUtf8("gardée")},
+        {"FilePath", state.filePath},
+        {"[QUO-LastAmount]", 12480.0},
+    };
+    for (const auto &f : fields) {
+        d.readRows(QStringLiteral("SELECT %1 FROM Quotation WHERE [QUO-VirtualNumber] = ?").arg(QString::fromLatin1(f.field)),
+                   {quotation}, [&f](const db::RowValues &r) {
+                       if (f.expected.typeId() == QMetaType::Double) {
+                           EXPECT_EQ(r.number(0), f.expected.toDouble()) << f.field;
+                       } else {
+                           EXPECT_EQ(r.value(0).toString(), f.expected.toString()) << f.field;
+                       }
+                   });
+    }
+}
+
 TEST_P(RegisterTest, ClientsAreSearchedAsTypedKeptWhileQuotedAndGuardedByTheirLock)
 {
     const QStringList companies = {QStringLiteral("50% Bâti"), QStringLiteral("A_B Toiture"), QStringLiteral("AxB Toiture"),

@@ -50,6 +50,9 @@ struct DocumentHost
     // The management record dialog of the active estimate (a new estimate
     // opens it when the settings ask for it).
     std::function<void()> showManagementDialog;
+    // After a save that reached its end (the estimate of registry slot
+    // `slot`): the recording into the firm's register, as the settings ask.
+    std::function<void(int slot)> estimateSaved;
 
     // The recent-file tools "ID_RecentFile1" to "ID_RecentFile4" (n = 1..4).
     std::function<void(int n, const QString &caption, const QString &tooltip)> showRecentFileTool;

@@ -446,8 +446,15 @@ SaveResult SaveEstimate(const QString &requestedPath)
         saving.conversion = true;
         SetNeedToSave(*document);
     }
-    OperationGuard operation; // the windows stay disabled while the save runs
-    const SaveResult result = saveWithState(saving, newPath);
+    SaveResult result;
+    {
+        OperationGuard operation; // the windows stay disabled while the save runs
+        result = saveWithState(saving, newPath);
+    }
+    // The register's row follows the saved estimate; its failure is told
+    // and does not make the save fail.
+    if (result == SaveResult::Saved && documentHost().estimateSaved)
+        documentHost().estimateSaved(slot);
     return ontoItself && result == SaveResult::Saved ? SaveResult::Failed : result;
 }
 

@@ -4,6 +4,7 @@
 #include "environment_chooser.h"
 #include "environment_display_panel.h"
 #include "estimate_loading.h"
+#include "window_hooks.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
@@ -1356,6 +1357,9 @@ void Poste::Timer14_Timer()
     } catch (const db::Error &) {
         // The variables are read back again at the next writing of the totals.
     }
+    // Then what the program installed: the recording into the register.
+    if (afterTotalLineChanged())
+        afterTotalLineChanged()(*m_estimate);
 }
 
 void Poste::FillTheSheetBar()

@@ -317,4 +317,24 @@ void installWindowHooks()
     });
 }
 
+namespace {
+
+std::function<void(EstimateContext &)> &totalLineAction()
+{
+    static std::function<void(EstimateContext &)> action;
+    return action;
+}
+
+} // namespace
+
+void installAfterTotalLineChanged(std::function<void(EstimateContext &)> action)
+{
+    totalLineAction() = std::move(action);
+}
+
+const std::function<void(EstimateContext &)> &afterTotalLineChanged()
+{
+    return totalLineAction();
+}
+
 } // namespace kz

@@ -6,8 +6,18 @@
 // of the management register), the icon each view gives the window, and the
 // end of the highlighter mode on the window's quotation grid.
 
+#include <functional>
+
 namespace kz {
 
+class EstimateContext;
+
 void installWindowHooks();
+
+// What an estimate window does 2 seconds after its total line was last
+// rewritten, once the estimate's variables are read back from its workbooks
+// (the recording into the register, installed by the management record).
+void installAfterTotalLineChanged(std::function<void(EstimateContext &)> action);
+const std::function<void(EstimateContext &)> &afterTotalLineChanged();
 
 } // namespace kz

@@ -3,6 +3,7 @@
 #include "estimate_record.h"
 #include "record_dialog.h"
 #include "record_merge.h"
+#include "register_recording.h"
 
 #include "common/message_table.h"
 #include "common/settings_file.h"
@@ -105,6 +106,7 @@ void registerManagementRecordCommands()
     });
     documentHost().showManagementDialog = [] { ShowManagementDialog(); };
     registerRecordMergeCommand();
+    installRegisterRecording();
 }
 
 } // namespace kz

@@ -89,6 +89,8 @@ class NewQuotationSettings : public ::testing::Test
 protected:
     void SetUp() override
     {
+        DataPath = m_folders.data();
+        ASSERT_TRUE(DataPath.startsWith(QDir::tempPath())) << "the tests write only in their own folders";
         QDir().mkpath(bases());
         Settings = SharedSettings();
     }
