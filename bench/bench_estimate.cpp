@@ -379,16 +379,25 @@ void BM_SaveEstimateRecorded(benchmark::State &state)
 }
 BENCHMARK(BM_SaveEstimateRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The recording alone, into a register of 20,000 quotations.
+// The recording alone, into a register of 20,000 quotations: a file
+// (argument 0), or on the server KZ_TEST_SERVER names (argument 1).
 void BM_RecordToManagement(benchmark::State &state)
 {
+    const QString server = qEnvironmentVariable("KZ_TEST_SERVER");
+    if (state.range(0) == 1 && server.isEmpty()) {
+        state.SkipWithError("no server (KZ_TEST_SERVER)");
+        return;
+    }
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
     Poste *window = suite.openFresh(state, archive);
     if (!window)
         return;
-    const QString firm = DataPath + QStringLiteral("Entreprise.kzc");
+    const QString firm = state.range(0) == 1 ? db::databaseLocation(server + QStringLiteral("/kzbench"), QStringLiteral("Entreprise.kzc"))
+                                             : DataPath + QStringLiteral("Entreprise.kzc");
+    if (state.range(0) == 1 && db::databaseExists(firm))
+        db::removeDatabase(firm);
     const double quotation = registerEstimate(*window, firm, 20000);
     for (auto _ : state)
         if (RecordToManagement(window->estimate()) != RecordingOutcome::Recorded)
@@ -402,7 +411,7 @@ void BM_RecordToManagement(benchmark::State &state)
     suite.close();
     db::removeDatabase(firm);
 }
-BENCHMARK(BM_RecordToManagement)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecordToManagement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ReopenSaved(benchmark::State &state)
 {

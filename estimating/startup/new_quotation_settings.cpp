@@ -354,9 +354,13 @@ NewQuotationSettingsDialog::NewQuotationSettingsDialog(QWidget *parent) : QDialo
     layout->addWidget(m_auto, 0, Qt::AlignLeft);
     for (int k = 0; k < 3; ++k) {
         m_moments[k] = new QRadioButton(msg(7631 + k), this);
-        m_moments[k]->setContentsMargins(24, 0, 0, 0);
         m_moments[k]->setObjectName(QStringLiteral("moment%1").arg(k));
-        layout->addWidget(m_moments[k], 0, Qt::AlignLeft);
+        // The moments stand under the box that allows them.
+        auto *row = new QHBoxLayout;
+        row->addSpacing(24);
+        row->addWidget(m_moments[k]);
+        row->addStretch();
+        layout->addLayout(row);
     }
     auto *buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(msg(340), QDialogButtonBox::AcceptRole);
@@ -372,7 +376,7 @@ NewQuotationSettingsDialog::NewQuotationSettingsDialog(QWidget *parent) : QDialo
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_list->addTopLevelItem(item);
     }
-    m_list->header()->resizeSections(QHeaderView::ResizeToContents);
+    m_list->header()->resizeSection(0, 220);
     showRegister(Settings.ManagementDatabasePath.trimmed());
     m_askName->setChecked(!Settings.defaultEstimateFirstCheckInverted);
     m_openRecord->setChecked(Settings.defaultUsesManagementDatabase);
