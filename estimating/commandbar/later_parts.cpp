@@ -27,7 +27,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_Generateuretats", LaterPart::ReportGenerator},
     {"ID_ImportEnviron", LaterPart::Exchanges},
     {"ID_ImportSchemelect", LaterPart::Exchanges},
-    {"ID_Importerscribe", LaterPart::Exchanges},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
     {"ID_KillMsWord", LaterPart::WordDocuments},
     {"ID_Marchésaubordereau", LaterPart::GroupPrices},

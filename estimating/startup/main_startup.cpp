@@ -39,6 +39,7 @@
 #include "new_quotation_settings.h"
 #include "news_windows.h"
 #include "file_care_commands.h"
+#include "tender_import_command.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
 #include "estimating/estimatewindow/reference_replacement.h"
@@ -244,6 +245,7 @@ ROREV *Main(const QString &commandLine)
     registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
+    registerTenderImportCommand(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();
