@@ -1,4 +1,5 @@
 #include "nomenclature_commands.h"
+#include "order_dialog.h"
 
 #include "nomenclature_refresh.h"
 #include "nomenclature_state.h"
@@ -499,8 +500,7 @@ void ExportToNomOrder(EstimateContext &estimate)
 {
     NomenclatureSettings settings = readNomenclatureSettings(estimate);
     if (settings.NomGroupTheRows != 0) {
-        // The order export belongs to a part of the suite this version does not hold.
-        showMessage(laterPartMessage(msg(3064), LaterPart::OrderExport), MessageIcon::Information);
+        ShowOrderDialog(estimate);
         return;
     }
     const MessageAnswer answer = showMessage(msg(4388) + QStringLiteral("\n\n") + msg(6824), MessageIcon::Question,

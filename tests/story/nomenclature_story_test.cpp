@@ -9,6 +9,7 @@
 #include "story.h"
 
 #include "common/message_table.h"
+#include "common/settings_file.h"
 #include "common/workbook_files.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
@@ -27,6 +28,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -346,6 +351,7 @@ TEST_F(NomenclatureStory, TheOrderExportAsksToGroupTheLinesFirst)
     m_prompts->queueFile(contractorsEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
+    click("ID_SommePR");
     click("ID_Nomenclatures");
     ASSERT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 2u);
     // Asked to group the lines first: yes.
@@ -356,10 +362,69 @@ TEST_F(NomenclatureStory, TheOrderExportAsksToGroupTheLinesFirst)
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(4388) + QStringLiteral("\n\n") + msg(6824)}));
     EXPECT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 1u) << "identical articles merged";
     EXPECT_EQ(toolText("ID_GroupedStatus"), msg(3063));
-    // Grouped, the export itself is not in this version: said so in one message.
+
+    // Grouped, the order dialog: a layout of reference and quantity separated
+    // by ";", the order file written only.
+    const QString layout = dataFile(QStringLiteral("Commande.txt"));
+    {
+        QFile file(layout);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("REM reference then quantity\r\nSEPARATOR;\r\nReference;10\r\nQuantity;8\r\nUnknown;4\r\n");
+    }
+    const QString orderFile = dataFile(QStringLiteral("Commande BR.txt"));
+    // The ordering program notes the arguments it was given, one a line.
+    const QString program = dataFile(QStringLiteral("commander.sh")), received = dataFile(QStringLiteral("reçu.txt"));
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + received.toUtf8() + "\"\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    bool shown = false;
+    inNextModalWindow([&](QWidget &dialog) {
+        const auto closeLeft = qScopeGuard([&dialog] { dialog.close(); });
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("Commande"));
+        shown = true;
+        m_prompts->queueFile(layout);
+        clickButton(dialog, "Combo1");
+        auto *path = dialog.findChild<QLineEdit *>(QStringLiteral("Text2"));
+        ASSERT_TRUE(path);
+        path->setFocus();
+        QTest::keyClicks(path, orderFile);
+        clickButton(dialog, "Command2");
+        // Then written again and the ordering program started, its arguments
+        // split as a command line is (the quoted name stays one argument).
+        m_prompts->queueFile(program);
+        clickButton(dialog, "Combo2");
+        auto *arguments = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+        ASSERT_TRUE(arguments);
+        arguments->setFocus();
+        QTest::keyClicks(arguments, QStringLiteral("-q \"") + orderFile + QLatin1Char('"'));
+        clickButton(dialog, "Command1");
+    });
     m_prompts->clear();
     click("ID_Exportverssystèmedecommande");
-    EXPECT_EQ(m_prompts->messageTexts().size(), 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(9864).arg(orderFile)}));
+    QFile written(orderFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    const QByteArray decimal = QLocale::system().decimalPoint().toUtf8();
+    EXPECT_TRUE(lines.contains("BR20;250" + decimal + "000\r")) << "one line for both bricks, quantities summed: "
+                                                              << written.fileName().toStdString();
+    EXPECT_TRUE(lines.contains("BET25;10" + decimal + "000\r"));
+    EXPECT_FALSE(QFile::exists(orderFile + QStringLiteral(".tmp")));
+    EXPECT_EQ(Settings.orderFileEntries[0], layout) << "the layout file is kept for the next order";
+    EXPECT_EQ(Settings.orderFileEntries[3], orderFile);
+    EXPECT_EQ(Settings.orderFileEntries[1], program);
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) && file.readAll().endsWith(".txt\n");
+    })) << "the ordering program was started";
+    QFile receivedFile(received);
+    ASSERT_TRUE(receivedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(receivedFile.readAll()), QStringLiteral("-q\n") + orderFile + QLatin1Char('\n'));
 }
 
 // The rows of the nomenclature are as high as what they show: a heading in

@@ -90,6 +90,7 @@ TEST_F(TenderImportStory, MarkedBlockBecomesTheLinesOfItsTask)
         EXPECT_EQ(book.text(1, 5, 20), QStringLiteral("M"));
         EXPECT_EQ(book.text(1, 6, 20), QStringLiteral("M")) << "the whole block is marked";
         EXPECT_EQ(book.text(1, 4, 20), QString()) << "the task 1.2 itself stays a task";
+        snapshotOf(marking, "tender_marking");
         marked = true;
         marking.findChild<QPushButton *>(QStringLiteral("acceptMarks"))->click();
     });
