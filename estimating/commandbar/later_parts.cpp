@@ -36,7 +36,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
     {"ID_Spigao", LaterPart::BillsOfMaterials},
-    {"ID_Statistiques", LaterPart::RecapsAndStatistics},
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
     {"ID_Trismultiples", LaterPart::BillsOfMaterials},
     {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},

@@ -31,7 +31,6 @@ TEST(LaterParts, ToolsFindTheirPart)
         const char *tool;
         std::optional<LaterPart> part;
     } cases[] = {
-        {"ID_Statistiques", LaterPart::RecapsAndStatistics},
         {"ID_OpenAndFillWord", LaterPart::WordDocuments},
         {"ID_DocumentMsWord", std::nullopt}, // the merge of the record is built
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
@@ -46,6 +45,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
+        {"ID_Statistiques", std::nullopt}, // the recap is built
         {"ID_statistiques", std::nullopt}, // ids compare exactly
         {"ID_Save", std::nullopt},
         {"ID_Exportverssystèmedecommande", std::nullopt}, // its row names the part itself

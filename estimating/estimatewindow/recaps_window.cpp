@@ -2,74 +2,365 @@
 
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "common/text_helpers.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/documents/window_file_names.h"
+#include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/minute/minute_statistics.h"
 #include "estimating/quotation/special_columns.h"
 #include "estimating/recalc/column_formulas_run.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/task_path_text.h"
+#include "platform/db/error.h"
+#include "platform/sheetview/fitted_sizes.h"
+#include "platform/sheetview/sheet_printer.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kz {
 
 namespace {
 
-QString taskLabel(EstimateContext &estimate, const QString &task)
+constexpr int kColumns = 5;
+constexpr int kSupplyFirst = 5, kSupplyTotal = 105;
+constexpr int kLabourHeading = 108, kLabourFirst = 109, kLabourTotal = 209, kGrandTotal = 211;
+constexpr int kAddedHeading = 214, kAddedFirst = 215, kAddedTotal = 315;
+constexpr int kSellingRow = 317, kNotesHeading = 319, kNotes = 320;
+constexpr int kSheet = 1;
+
+QString withCurrency(int message, const QString &currency)
 {
-    db::Recordset row = estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT WPRLabel FROM WordProc WHERE WPRIndex = ?"), {task}, db::RecordsetType::Snapshot);
-    return row.eof() ? QString() : row.value(0).toString().trimmed();
+    return msg(message) + QLatin1Char(' ') + currency;
 }
 
-// "Récapitulatif de la tâche : Fondations [lignes 2 à 3]".
-QString recapTitle(EstimateContext &estimate, const RecapRange &range)
+QString kindLabel(int kind, const QString &name)
 {
-    QString title = msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : ") + taskLabel(estimate, range.task);
-    if (range.RecapFirstLine > 0 && range.RecapLastLine > 0)
-        title += QLatin1Char(' ') + msg(652) + QLatin1Char(' ') + QString::number(range.RecapFirstLine)
-                 + QLatin1Char(' ') + msg(786) + QLatin1Char(' ') + QString::number(range.RecapLastLine)
-                 + QLatin1Char(']');
-    return title;
+    return QStringLiteral("%1 - ").arg(kind, 2, 10, QLatin1Char('0')) + ProperCase(name);
+}
+
+void setBorder(sheet::Workbook &book, int row, bool top)
+{
+    book.changeFormat(kSheet, sheet::Area{row, 1, row, kColumns}, [top](sheet::CellFormat &format) {
+        (top ? format.top : format.bottom).style = 1;
+    });
+}
+
+void setBold(sheet::Workbook &book, int row)
+{
+    book.changeFormat(kSheet, sheet::Area{row, 1, row, kColumns}, [](sheet::CellFormat &format) { format.bold = true; });
 }
 
 } // namespace
 
-Recaps::Recaps(EstimateContext &estimate, const RecapRange &range, QWidget *parent) : QDialog(parent)
+Recaps::Recaps(EstimateContext &estimate, const RecapRange &range, bool lineRange, QWidget *parent)
+    : QDialog(parent), m_estimate(estimate), m_task(range.task), m_firstLine(range.RecapFirstLine),
+      m_lastLine(range.RecapLastLine), m_sellingTotal(range.RecapSellingTotal), m_lineRange(lineRange)
 {
     setWindowTitle(msg(5671));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *layout = new QGridLayout(this);
-    m_title = new QLabel(recapTitle(estimate, range));
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
-    m_title->setWordWrap(true);
-    layout->addWidget(m_title, 0, 0, 1, 2);
-    m_sellingCaption = new QLabel(msg(5463) + QLatin1Char(' ') + estimate.window().MasterMoney);
-    m_sellingTotal = new QLabel(DotToDecimalSeparator(QString::number(range.RecapSellingTotal, 'f', 2)));
-    m_sellingTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(m_sellingCaption, 1, 0);
-    layout->addWidget(m_sellingTotal, 1, 1);
-    m_sellingCaption->setVisible(PVColsAreShown());
-    m_sellingTotal->setVisible(PVColsAreShown());
-    auto *close = new QPushButton(msg(244));
-    close->setDefault(true);
-    layout->addWidget(close, 2, 1, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    resize(520, 160);
+    m_view = new sheet::SheetView;
+    m_view->setWorkbook(&m_book);
+    sheet::SheetDisplay display = m_view->display();
+    display.gridLines = false;
+    display.rowHeadings = false;
+    display.columnHeadings = false;
+    display.zeroValues = false;
+    m_view->setDisplay(display);
+    sheet::SheetInteraction interaction = m_view->interaction();
+    interaction.inCellEditing = false;
+    interaction.deleting = false;
+    m_view->setInteraction(interaction);
+    layout->addWidget(m_view, 0, 0, 1, 3);
+    m_panel = new QLabel(msg(6525));
+    m_panel->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(m_panel, 1, 0, 1, 3);
+    m_print = new QPushButton(msg(285));
+    m_close = new QPushButton(msg(244));
+    layout->addWidget(m_print, 2, 1);
+    layout->addWidget(m_close, 2, 2);
+    layout->setColumnStretch(0, 1);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_print, &QPushButton::clicked, this, &Recaps::print);
+    m_view->setEnabled(false);
+    m_close->setEnabled(false);
+    m_print->setEnabled(false);
+    layOut();
+    resize(760, 560);
+    QTimer::singleShot(100, this, &Recaps::build);
+}
+
+Recaps::~Recaps() = default;
+
+void Recaps::layOut()
+{
+    sheet::Workbook &book = m_book;
+    const QString currency = m_estimate.window().MasterMoney;
+    book.setColumnWidth(kSheet, 1, 1, 44);
+    book.setColumnWidth(kSheet, 2, kColumns, 14);
+    book.setText(kSheet, 1, 1, msg(5670));
+    book.setText(kSheet, 3, 1, msg(2953));
+    book.setText(kSheet, 4, 1, msg(2082));
+    book.setText(kSheet, 4, 2, withCurrency(4786, currency));
+    book.setText(kSheet, kSupplyTotal, 1, msg(6331));
+    book.setText(kSheet, 107, 1, msg(5303));
+    book.setText(kSheet, kLabourHeading, 1, msg(2082));
+    book.setText(kSheet, kLabourHeading, 2, withCurrency(4786, currency));
+    book.setText(kSheet, kLabourHeading, 3, msg(6265));
+    book.setText(kSheet, kLabourHeading, 4, msg(6611));
+    book.setText(kSheet, kLabourHeading, 5, msg(6269));
+    book.setText(kSheet, kLabourTotal, 1, msg(6334));
+    book.setText(kSheet, kGrandTotal, 1, withCurrency(1963, currency));
+    book.setText(kSheet, 213, 1, msg(1464));
+    book.setText(kSheet, kAddedHeading, 1, msg(2082));
+    book.setText(kSheet, kAddedHeading, 2, msg(6637));
+    book.setText(kSheet, kAddedHeading, 3, msg(5089));
+    book.setText(kSheet, kAddedTotal, 1, msg(6330));
+    book.setText(kSheet, kSellingRow, 1, withCurrency(5463, currency));
+    for (int row : {4, kLabourHeading, kAddedHeading})
+        setBorder(book, row, false);
+    for (int row : {kSupplyTotal, kLabourTotal, kAddedTotal})
+        setBorder(book, row, true);
+    for (int row : {1, 3, 107, 213, kSupplyTotal, kLabourTotal, kGrandTotal, kAddedTotal, kSellingRow, kNotesHeading})
+        setBold(book, row);
+    book.changeFormat(kSheet, sheet::Area{kSupplyFirst, 2, kGrandTotal, kColumns}, [](sheet::CellFormat &format) {
+        format.numberFormat = QStringLiteral("#,##0.00");
+    });
+    book.changeFormat(kSheet, sheet::Area{kAddedFirst, 3, kAddedTotal, 3},
+                      [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("00"); });
+}
+
+void Recaps::build()
+{
+    m_building = true;
+    sheet::Workbook &book = m_book;
+    const EstimateWindowState &w = m_estimate.window();
+    const bool sellingShown = m_lineRange && PVColsAreShown();
+    if (sellingShown) {
+        m_maxRow = kNotes;
+        book.setNumber(kSheet, kSellingRow, 2, m_sellingTotal);
+        writeSellingNotes();
+    } else {
+        m_maxRow = kAddedTotal;
+        book.setRowsHidden(kSheet, kAddedTotal + 1, kNotes, true);
+    }
+    sheet::PageSetup setup = book.pageSetup(kSheet);
+    setup.header = GetWindowFileName(CurrentWindowIndex);
+    setup.footer = QStringLiteral("Vazuziv V6") + QString(30, QLatin1Char(' '))
+                   + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm"));
+    book.setPageSetup(kSheet, setup);
+    book.setFrozenPanes(kSheet, 2, 0);
+
+    book.setFormula(kSheet, kSupplyTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kSupplyFirst).arg(kSupplyTotal - 1));
+    book.setFormula(kSheet, kLabourTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kLabourFirst).arg(kLabourTotal - 1));
+    book.setFormula(kSheet, kLabourTotal, 5, QStringLiteral("SUM(E%1:E%2)").arg(kLabourFirst).arg(kLabourTotal - 1));
+    book.setFormula(kSheet, kAddedTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kAddedFirst).arg(kAddedTotal - 1));
+    book.setFormula(kSheet, kGrandTotal, 2, QStringLiteral("B%1+B%2").arg(kSupplyTotal).arg(kLabourTotal));
+
+    RecapRequest request;
+    request.task = m_task;
+    request.lineRange = m_lineRange;
+    request.firstLine = m_firstLine;
+    request.lastLine = m_lastLine;
+    request.EnvirWord = w.EnvirWord;
+    request.ThirdEnvirWord = w.ThirdEnvirWord;
+    const MinuteGridState &grid = minuteGridState(m_estimate);
+    const bool addedColumns = grid.ThereAreAddedColsInODBC != 0;
+    if (addedColumns) {
+        for (int field = MinuteField::FirstAddedField; field <= MinuteField::LastAddedField; ++field) {
+            if (GetTheColFromField(grid, field) > 0)
+                request.addedFields.push_back(field);
+        }
+    }
+    m_panel->setText(msg(5444));
+    RecapSums recap;
+    try {
+        try {
+            kindRatesOf(m_estimate);
+        } catch (const db::Error &) {
+            // An estimate without its kind tables sums with the rates it has.
+        }
+        recap = buildRecap(m_estimate.WPRObject(), request, estimateRates(m_estimate), [this](const QString &label) {
+            m_panel->setText(msg(5353) + QLatin1Char(' ') + label);
+            m_estimate.processEvents();
+        });
+    } catch (const db::Error &error) {
+        showMessage(msg(8640) + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical);
+    }
+
+    // Title and the task's text.
+    QString title = msg(5668) + QLatin1Char(' ');
+    if (recap.position > 0) {
+        title += msg(recap.hasSubTasks ? 1488 : 5350) + QStringLiteral(" : ")
+                 + GetTaskPathText(m_estimate, recap.position).trimmed();
+        const sheet::Workbook &quotation = m_estimate.quotation();
+        book.setText(kSheet, 2, 1, quotation.text(kTreeSheet, recap.position + 3, TreeColumn::Description));
+        book.mergeCells(kSheet, sheet::Area{2, 1, 2, kColumns});
+        book.changeFormat(kSheet, sheet::Area{2, 1, 2, kColumns}, [](sheet::CellFormat &format) {
+            format.wrapText = true;
+            format.vertical = sheet::VerticalAlignment::Top;
+        });
+        sheet::fitRows(book, kSheet, 2, 2);
+    } else {
+        title += msg(2177);
+    }
+    if (!recap.hasSubTasks) {
+        title += recap.byTotal ? QLatin1Char(' ') + msg(506) + QLatin1Char(' ') + recap.quantityText.trimmed()
+                                     + QLatin1Char(')')
+                               : QLatin1Char(' ') + msg(505);
+        if (m_lineRange && m_firstLine > 0 && m_lastLine > 0)
+            title += QLatin1Char(' ') + msg(652) + QLatin1Char(' ') + QString::number(m_firstLine) + QLatin1Char(' ')
+                     + msg(786) + QLatin1Char(' ') + QString::number(m_lastLine) + QLatin1Char(']');
+    }
+    book.setText(kSheet, 1, 1, title);
+
+    // Supplies.
+    const EstimateRates &rates = estimateRates(m_estimate);
+    bool forcedSeen = false;
+    for (int k = 0; k < 100; ++k) {
+        const int row = kSupplyFirst + k;
+        const size_t kind = size_t(k);
+        const QString label = kindLabel(k, rates.SupplyKindName[kind].trimmed());
+        book.setRowsHidden(kSheet, row, row, recap.supply[kind] == 0);
+        if (recap.supply[kind] != 0) {
+            book.setText(kSheet, row, 1, label);
+            book.setNumber(kSheet, row, 2, recap.supply[kind]);
+        }
+        if (recap.forced[kind] != 0) {
+            book.setText(kSheet, row, 1, label);
+            book.setNumber(kSheet, row, 4, recap.forced[kind]);
+            book.setRowsHidden(kSheet, row, row, false);
+            if (!forcedSeen) {
+                book.setText(kSheet, 4, 4, withCurrency(4788, w.MasterMoney));
+                book.setFormula(kSheet, kSupplyTotal, 4,
+                                QStringLiteral("SUM(D%1:D%2)").arg(kSupplyFirst).arg(kSupplyTotal - 1));
+                forcedSeen = true;
+            }
+        }
+    }
+    // Labour.
+    for (int k = 0; k < 100; ++k) {
+        const int row = kLabourFirst + k;
+        const size_t kind = size_t(k);
+        const bool empty = recap.hours[kind] == 0 && recap.labour[kind] == 0;
+        book.setRowsHidden(kSheet, row, row, empty);
+        if (empty)
+            continue;
+        book.setText(kSheet, row, 4, ProperCase(rates.HoursRateUnitName[kind].trimmed()));
+        book.setText(kSheet, row, 1, kindLabel(k, rates.HoursRateName[kind]));
+        book.setNumber(kSheet, row, 5, recap.hours[kind]);
+        if (rates.HoursRateUnitPerHour[kind] != 0)
+            book.setNumber(kSheet, row, 3, recap.hours[kind] / rates.HoursRateUnitPerHour[kind]);
+        book.setNumber(kSheet, row, 2, recap.labour[kind]);
+    }
+    // The user-added columns.
+    const MinuteColumnLayout &columns = columnLayouts(m_estimate).MinuteColumns;
+    for (int i = 0; i < 100; ++i) {
+        const int row = kAddedFirst + i;
+        const bool shown = addedColumns && i < kRecapAddedFields
+                           && (recap.added[size_t(i)] != 0 || recap.addedMarked[size_t(i)]);
+        book.setRowsHidden(kSheet, row, row, !shown);
+        if (!shown)
+            continue;
+        book.setText(kSheet, row, 1, columns[size_t(MinuteField::FirstAddedField + i)].ShownFieldName);
+        book.setNumber(kSheet, row, 3, i + 1);
+        if (recap.addedMarked[size_t(i)])
+            book.setText(kSheet, row, 2, msg(2456));
+        else
+            book.setNumber(kSheet, row, 2, recap.added[size_t(i)]);
+    }
+    book.recalc();
+    book.setMaxRow(kSheet, m_maxRow);
+    book.setMaxColumn(kSheet, kColumns);
+    book.setSheetProtected(kSheet, true);
+    m_panel->hide();
+    m_view->setEnabled(true);
+    m_view->setActiveCell(4, 1);
+    m_close->setEnabled(true);
+    m_print->setEnabled(true);
+    m_building = false;
+    m_built = true;
+}
+
+void Recaps::writeSellingNotes()
+{
+    m_book.setText(kSheet, kNotesHeading, 1, msg(3564));
+    const QString cr = QStringLiteral("\r");
+    QString notes;
+    bool forcedTask = false;
+    try {
+        db::Recordset task = m_estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRForcedMode FROM WordProc WHERE WPRIndex = ?"), {m_task},
+            db::RecordsetType::Snapshot);
+        forcedTask = !task.eof() && task.value(0).toBool();
+    } catch (const db::Error &) {
+        // The note then follows the selling-price mode.
+    }
+    if (forcedTask)
+        notes = msg(6847) + cr + cr + msg(1945);
+    else if (CoeffsAreAutoSet(m_estimate) || m_estimate.window().PVMode < 2)
+        notes = msg(6968) + cr + msg(3203) + cr + msg(1946) + cr + cr + msg(6542);
+    else
+        notes = msg(6969) + cr + msg(4407);
+    m_book.setText(kSheet, kNotes, 1, notes);
+    m_book.mergeCells(kSheet, sheet::Area{kNotes, 1, kNotes, kColumns});
+    m_book.changeFormat(kSheet, sheet::Area{kNotes, 1, kNotes, kColumns},
+                        [](sheet::CellFormat &format) { format.wrapText = true; });
+    sheet::fitRows(m_book, kSheet, kNotes, kNotes);
+}
+
+void Recaps::print()
+{
+    sheet::PageSetup setup = m_book.pageSetup(kSheet);
+    setup.fitToPages = true;
+    setup.fitWidth = 1;
+    setup.fitHeight = 1000;
+    setup.printAreas = {sheet::Area{1, 1, m_maxRow, kColumns}};
+    m_book.setPageSetup(kSheet, setup);
+    sheet::PrintOptions options;
+    options.fileName = GetWindowFileName(CurrentWindowIndex);
+    sheet::printSheet(m_book, kSheet, true, this, options);
+    m_view->setFocus();
 }
 
 QString Recaps::titleText() const
 {
-    return m_title->text();
+    return m_book.text(kSheet, 1, 1);
 }
 
 QString Recaps::sellingTotalText() const
 {
-    return m_sellingTotal->isVisibleTo(this) ? m_sellingTotal->text() : QString();
+    if (m_book.isRowHidden(kSheet, kSellingRow) || m_book.text(kSheet, kSellingRow, 2).isEmpty())
+        return {};
+    return DotToDecimalSeparator(QString::number(m_book.number(kSheet, kSellingRow, 2), 'f', 2));
+}
+
+void Recaps::closeEvent(QCloseEvent *event)
+{
+    if (m_building)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void Recaps::reject()
+{
+    if (!m_building)
+        QDialog::reject();
 }
 
 void StatMeUp(EstimateContext &estimate, const RecapRange &range)
@@ -79,9 +370,56 @@ void StatMeUp(EstimateContext &estimate, const RecapRange &range)
     // columns' formulas first.
     if (estimate.document().NeedAStatisticRefresh == -1 && ApplyColumnFormulasToLines(estimate))
         estimate.document().NeedAStatisticRefresh = 0;
-    Recaps window(estimate, range, QApplication::activeWindow());
+    Recaps window(estimate, range, true, QApplication::activeWindow());
     window.exec();
     estimate.processEvents();
+}
+
+void StatMeUpForTask(EstimateContext &estimate, const QString &task)
+{
+    const WindowsDisabledGuard disabled;
+    if (estimate.document().NeedAStatisticRefresh == -1 && ApplyColumnFormulasToLines(estimate))
+        estimate.document().NeedAStatisticRefresh = 0;
+    RecapRange range;
+    range.task = task;
+    Recaps window(estimate, range, false, QApplication::activeWindow());
+    window.exec();
+    estimate.processEvents();
+}
+
+// The task at the cursor of the task manager or the bill: in the bill the
+// nearest task row at or above the active row names its tree row; no task
+// found is the estimate's root.
+static QString taskAtCursor(Poste &window)
+{
+    const sheet::Workbook &book = window.estimate().quotation();
+    const int active = window.quotationView().activeRow();
+    int treeRow = kFirstTaskRow;
+    if (window.TheWhereAmI() == View::A) {
+        treeRow = std::max(active, kFirstTaskRow);
+    } else {
+        for (int row = active; row >= kFirstTaskRow; --row) {
+            if (!book.text(kBillSheet, row, BillColumn::Code).trimmed().isEmpty()) {
+                treeRow = std::max(int(book.number(kBillSheet, row, BillColumn::TreeRow)), kFirstTaskRow);
+                break;
+            }
+        }
+    }
+    QString code = book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed();
+    if (code.size() != 16)
+        code = book.text(kTreeSheet, kFirstTaskRow, TreeColumn::Code).trimmed();
+    return code;
+}
+
+void registerRecapCommands()
+{
+    commandRegistry().add(QStringLiteral("ID_Statistiques"), "AB", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || (window->TheWhereAmI() != View::A && window->TheWhereAmI() != View::B))
+            return;
+        StatMeUpForTask(window->estimate(), taskAtCursor(*window));
+        window->estimate().GiveFocusTOActiveControl();
+    });
 }
 
 } // namespace kz

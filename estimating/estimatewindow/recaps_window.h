@@ -1,36 +1,78 @@
 #pragma once
-// Recaps: the estimate's statistics window. For now it shows what the
-// minute's statistics hand over: the task, the range of lines it covers
-// (the whole minute when none was selected) and, while the minute grid shows
-// selling prices, the selling-price total of those lines in the estimate's
-// basis currency.
+// Recaps: the recap sheet of the task at the cursor (views A and B) or of
+// the minute lines handed over by the minute's statistics (view M): the
+// supplies by supply kind, the labour and hours by hours kind, the sums of
+// the user-added columns and the grand total, one unit of a chapter when the
+// task has sub-tasks. In the minute, while the grid shows selling prices, the
+// selling total of the lines with a note on how it was obtained. Printable;
+// read-only.
+
+#include "estimating/boqtools/recap.h"
+#include "platform/sheet/workbook.h"
 
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 namespace kz {
 
 class EstimateContext;
 struct RecapRange;
+namespace sheet {
+class SheetView;
+}
 
 class Recaps : public QDialog
 {
     Q_OBJECT
 public:
-    Recaps(EstimateContext &estimate, const RecapRange &range, QWidget *parent = nullptr);
+    // `lineRange`: the minute's lines of `range` (view M); otherwise the
+    // whole task `range.task`.
+    Recaps(EstimateContext &estimate, const RecapRange &range, bool lineRange, QWidget *parent = nullptr);
+    ~Recaps() override;
 
     QString titleText() const;
     // Empty while the selling total is not shown.
     QString sellingTotalText() const;
+    // The sheet as shown, once built.
+    bool isBuilt() const { return m_built; }
+    const sheet::Workbook &book() const { return m_book; }
+    QPushButton *printButton() const { return m_print; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
-    QLabel *m_title = nullptr;
-    QLabel *m_sellingCaption = nullptr;
-    QLabel *m_sellingTotal = nullptr;
+    void layOut();
+    void build();
+    void writeSellingNotes();
+    void print();
+
+    EstimateContext &m_estimate;
+    const QString m_task;
+    const int m_firstLine, m_lastLine;
+    const double m_sellingTotal;
+    const bool m_lineRange;
+    bool m_building = false, m_built = false;
+    int m_maxRow = 315;
+    sheet::Workbook m_book;
+    sheet::SheetView *m_view = nullptr;
+    QLabel *m_panel = nullptr;
+    QPushButton *m_close = nullptr;
+    QPushButton *m_print = nullptr;
 };
 
 // StatMeUp for the minute: the window shown modally with the range handed over.
 void StatMeUp(EstimateContext &estimate, const RecapRange &range);
+// StatMeUp for the task manager and the bill: the recap of `task`.
+void StatMeUpForTask(EstimateContext &estimate, const QString &task);
 
+} // namespace kz
+
+namespace kz {
+// "ID_Statistiques" in the task manager and the bill: the recap of the task
+// at the cursor (the estimate's root when the cursor is on no task).
+void registerRecapCommands();
 } // namespace kz

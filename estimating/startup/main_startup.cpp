@@ -52,6 +52,7 @@
 #include "estimating/environment/environment_variables.h"
 #include "estimating/groups/intelligroup.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
+#include "estimating/estimatewindow/recaps_window.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
@@ -231,6 +232,7 @@ ROREV *Main(const QString &commandLine)
     registerRecalcToolCommands(&activeEstimateContext);
     registerEnvironmentCommands();
     registerAlternateQuantityCommands();
+    registerRecapCommands();
     registerSharingCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();

@@ -85,6 +85,7 @@ protected:
         QStringList seen;
         inNextModalWindow([&seen](QWidget &shown) {
             auto &recaps = dynamic_cast<Recaps &>(shown);
+            EXPECT_TRUE(QTest::qWaitFor([&recaps] { return recaps.isBuilt(); }, 15000));
             seen << recaps.titleText() << recaps.sellingTotalText();
             QTest::keyClick(&recaps, Qt::Key_Escape);
         });
@@ -101,7 +102,8 @@ TEST_F(MinuteMenusStory, StatisticsCoverTheWholeMinuteOrTheSelectedLines)
     const int earthwork = rowShowing(QStringLiteral("Terrassement"));
     ASSERT_GT(earthwork, 0);
     clickCell(earthwork, descriptionColumn());
-    const QString title = msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : Fondations");
+    // The task's path in the tree (its root has no text here), a leaf counted per unit.
+    const QString title = msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : \\Fondations ") + msg(505);
     EXPECT_EQ(statistics(), QStringList({title, ""}));
 
     clickRowHeading(earthwork + 1);

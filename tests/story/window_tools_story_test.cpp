@@ -88,7 +88,6 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         const char *tool;
         LaterPart part;
     } cases[] = {
-        {"ID_Statistiques", LaterPart::RecapsAndStatistics},
         {"ID_OpenAndFillWord", LaterPart::WordDocuments},
         {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
     };

@@ -1,0 +1,140 @@
+// A contractor checks what a chapter of his estimate is made of: on the task
+// manager he puts the cursor on "Gros œuvre" (2 × 3 m3 of concrete at 120 €,
+// 10 h of "Maçon" at 45 €) and opens the statistics from the bar: the recap
+// reads 720 € of supplies, 450 € of labour, 1 170 € in all. Saved, closed
+// and opened again, the recap of the chapter still reads the same, and the
+// recap of the concrete alone reads one unit of it.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/recaps_window.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr const char *kStructure = "0101000000000000";
+constexpr const char *kConcrete = "0101010000000000";
+constexpr const char *kMasonry = "0101020000000000";
+
+class RecapStory : public Story
+{
+protected:
+    QString structureEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Maison.DEV"), {{"0100000000000000", 0, ""},
+                                                                          {kStructure, 1, "Gros œuvre"},
+                                                                          {kConcrete, 2, "Béton"},
+                                                                          {kMasonry, 3, "Maçonnerie"}});
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 2 WHERE WPRIndex = ?"),
+                         {QString::fromLatin1(kConcrete)});
+        const QString insert = QStringLiteral(
+            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
+            "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
+            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
+        database.execute(insert, {QString::fromLatin1(kConcrete), 0, QString(), 0, 0, 0, 0, 0, 0});
+        database.execute(insert, {QString::fromLatin1(kConcrete), 1, QStringLiteral("Béton C25"), 1, 3, 120, 1, 0, 0});
+        database.execute(insert, {QString::fromLatin1(kMasonry), 0, QString(), 2, 0, 0, 0, 0, 0});
+        database.execute(insert, {QString::fromLatin1(kMasonry), 1, QStringLiteral("Pose"), 3, 10, 0, 0, 1, 2});
+        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = 45, "
+                                        "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
+                                        "HoursRatesInBasisDouble = 45 WHERE LineNumberHoursRates = 2"),
+                         {QString::fromUtf8("Maçon"), msg(3079)});
+        database.close();
+        return path;
+    }
+
+    struct Seen
+    {
+        QString title;
+        double supplies = 0, labour = 0, total = 0, hours = 0;
+        QString masonRow;
+    };
+
+    // Opens the recap of the task at the cursor from the bar and reads it
+    // once built, then closes it with Escape.
+    Seen recapOfCursor()
+    {
+        Seen seen;
+        inNextModalWindow(
+            [&seen](QWidget &window) {
+                auto &recaps = static_cast<Recaps &>(window);
+                EXPECT_TRUE(QTest::qWaitFor([&recaps] { return recaps.isBuilt(); }, 15000));
+                EXPECT_TRUE(recaps.printButton()->isEnabled());
+                const sheet::Workbook &book = recaps.book();
+                seen.title = recaps.titleText();
+                seen.supplies = book.number(1, 105, 2);
+                seen.labour = book.number(1, 209, 2);
+                seen.hours = book.number(1, 209, 5);
+                seen.total = book.number(1, 211, 2);
+                seen.masonRow = book.isRowHidden(1, 111) ? QString() : book.text(1, 111, 1);
+                QTest::keyClick(&recaps, Qt::Key_Escape);
+            },
+            "kz::Recaps");
+        click("ID_Statistiques");
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(RecapStory, TheRecapOfAChapterAddsItsTasksPerUnit)
+{
+    startProgram();
+    m_prompts->queueFile(structureEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+
+    clickTask(QStringLiteral("Gros œuvre"));
+    Seen seen = recapOfCursor();
+    EXPECT_EQ(seen.title, msg(5668) + QLatin1Char(' ') + msg(1488) + QStringLiteral(" : \\Gros œuvre"));
+    EXPECT_DOUBLE_EQ(seen.supplies, 720);
+    EXPECT_DOUBLE_EQ(seen.labour, 450);
+    EXPECT_DOUBLE_EQ(seen.hours, 10);
+    EXPECT_DOUBLE_EQ(seen.total, 1170);
+    EXPECT_EQ(seen.masonRow, QStringLiteral("02 - Maçon"));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(toolEnabled("ID_Statistiques")) << "the windows are enabled again";
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison.DVZ"))));
+    clickTask(QStringLiteral("Gros œuvre"));
+    seen = recapOfCursor();
+    EXPECT_DOUBLE_EQ(seen.total, 1170);
+
+    clickTask(QStringLiteral("Béton"));
+    seen = recapOfCursor();
+    EXPECT_EQ(seen.title, msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : \\Gros œuvre\\Béton ") + msg(505));
+    EXPECT_DOUBLE_EQ(seen.supplies, 360);
+    EXPECT_DOUBLE_EQ(seen.total, 360);
+
+    // In the bill, the recap of the task whose row holds the cursor.
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    const sheet::Workbook &bill = *grid().workbook();
+    int masonryRow = 0;
+    for (int row = 3; row <= bill.lastRow(kBillSheet) && masonryRow == 0; ++row)
+        if (bill.text(kBillSheet, row, BillColumn::Code) == QString::fromLatin1(kMasonry))
+            masonryRow = row;
+    ASSERT_GT(masonryRow, 0);
+    clickCell(masonryRow, 4);
+    seen = recapOfCursor();
+    EXPECT_EQ(seen.title, msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : \\Gros œuvre\\Maçonnerie ")
+                              + msg(505));
+    EXPECT_DOUBLE_EQ(seen.supplies, 0);
+    EXPECT_DOUBLE_EQ(seen.labour, 450);
+    EXPECT_DOUBLE_EQ(seen.total, 450);
+    EXPECT_EQ(window().TheWhereAmI(), View::B);
+}
