@@ -217,4 +217,23 @@ RecapSums buildRecap(db::Database &database, const RecapRequest &request, const 
     return recap;
 }
 
+std::vector<RecapTask> directSubTasks(db::Database &database, const QString &code)
+{
+    std::vector<RecapTask> found;
+    const int head = branchEnd(code);
+    const QString prefix = code.left(head);
+    db::Recordset tasks = database.openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc WHERE WPRIndex > ? ORDER BY WPRIndex"),
+        {prefix}, db::RecordsetType::Snapshot);
+    for (; !tasks.eof(); tasks.moveNext()) {
+        const QString candidate = tasks.value(0).toString();
+        if (!candidate.startsWith(prefix) || candidate.startsWith(QLatin1String("FF")))
+            break;
+        const QString padded = candidate + QStringLiteral("0000");
+        if (padded.mid(head, 2) != QLatin1String("00") && padded.mid(head + 2, 2) == QLatin1String("00"))
+            found.push_back({candidate, tasks.value(1).toInt(), tasks.value(2).toString().trimmed()});
+    }
+    return found;
+}
+
 } // namespace kz

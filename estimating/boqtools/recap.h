@@ -54,6 +54,19 @@ struct RecapSums
     double grandTotal() const { return supplyTotal() + labourTotal(); }
 };
 
+// A task as the per-sub-task recaps list it.
+struct RecapTask
+{
+    QString code;
+    int position = 0;
+    QString label;
+};
+
+// The direct sub-tasks of task `code` in code order: the codes that begin
+// with its head (up to its last pair that is not "00") and carry one pair
+// more.
+std::vector<RecapTask> directSubTasks(db::Database &database, const QString &code);
+
 // `onTask` is told the label of each task as it is summed (the progress panel).
 RecapSums buildRecap(db::Database &database, const RecapRequest &request, const EstimateRates &rates,
                      const std::function<void(const QString &)> &onTask = {});

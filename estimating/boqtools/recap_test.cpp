@@ -170,3 +170,30 @@ TEST_F(RecapTest, AMissingTableReachesTheCaller)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecapTest, DirectSubTasksAreOnePairDeeper)
+{
+    m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRQuantity) "
+                                      "VALUES ('0101010100000000', 6, 'Armatures', 1)"));
+    const struct
+    {
+        const char *task;
+        QStringList labels;
+    } cases[] = {
+        {kRoot, {"Gros œuvre", "Second œuvre"}},
+        {kStructure, {"Béton", "Maçonnerie"}},
+        {kConcrete, {"Armatures"}},
+        {kMasonry, {}},
+        {kFinishes, {"Cloison"}},
+    };
+    for (const auto &c : cases) {
+        QStringList labels;
+        for (const RecapTask &task : directSubTasks(m_database, QString::fromLatin1(c.task)))
+            labels << task.label;
+        EXPECT_EQ(labels, c.labels) << c.task;
+    }
+}
+
+} // namespace

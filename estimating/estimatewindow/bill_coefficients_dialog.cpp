@@ -1,4 +1,5 @@
 #include "bill_coefficients_dialog.h"
+#include "coefficient_transfer_dialog.h"
 
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -72,8 +73,10 @@ KBordereau::KBordereau(EstimateContext &estimate, const QString &taskCode, QWidg
     connect(m_buttons[3], &QPushButton::clicked, this, &KBordereau::pasteRows);
     connect(m_buttons[4], &QPushButton::clicked, this, [this] {
         BillCoefficients checked;
-        if (check(checked))
-            showMessage(msg(9967), MessageIcon::Information, msg(1611));
+        if (check(checked)) {
+            TransferCoeffs transfer(m_estimate, checked, this);
+            transfer.exec();
+        }
     });
     const bool shared = estimate.window().EnvirWord & 0x4000;
     for (int k = 2; k <= 4; ++k)

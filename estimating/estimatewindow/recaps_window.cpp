@@ -1,10 +1,12 @@
 #include "recaps_window.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/sheet_export_dialog.h"
 #include "estimating/documents/window_file_names.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/estimate_context.h"
@@ -40,6 +42,10 @@ constexpr int kSupplyFirst = 5, kSupplyTotal = 105;
 constexpr int kLabourHeading = 108, kLabourFirst = 109, kLabourTotal = 209, kGrandTotal = 211;
 constexpr int kAddedHeading = 214, kAddedFirst = 215, kAddedTotal = 315;
 constexpr int kSellingRow = 317, kNotesHeading = 319, kNotes = 320;
+// Stacked blocks of a per-sub-task sheet start this many rows apart; the
+// row before each stays visible between them.
+constexpr int kBlockStep = 317;
+constexpr int kBlockRows = 319;
 constexpr int kSheet = 1;
 
 QString withCurrency(int message, const QString &currency)
@@ -52,16 +58,21 @@ QString kindLabel(int kind, const QString &name)
     return QStringLiteral("%1 - ").arg(kind, 2, 10, QLatin1Char('0')) + ProperCase(name);
 }
 
-void setBorder(sheet::Workbook &book, int row, bool top)
+void setBorder(sheet::Workbook &book, int s, int row, bool top)
 {
-    book.changeFormat(kSheet, sheet::Area{row, 1, row, kColumns}, [top](sheet::CellFormat &format) {
+    book.changeFormat(s, sheet::Area{row, 1, row, kColumns}, [top](sheet::CellFormat &format) {
         (top ? format.top : format.bottom).style = 1;
     });
 }
 
-void setBold(sheet::Workbook &book, int row)
+void setBold(sheet::Workbook &book, int s, int row)
 {
-    book.changeFormat(kSheet, sheet::Area{row, 1, row, kColumns}, [](sheet::CellFormat &format) { format.bold = true; });
+    book.changeFormat(s, sheet::Area{row, 1, row, kColumns}, [](sheet::CellFormat &format) { format.bold = true; });
+}
+
+QString sumFormula(QChar column, int first, int last)
+{
+    return QStringLiteral("SUM(%1%2:%1%3)").arg(column).arg(first).arg(last);
 }
 
 } // namespace
@@ -85,94 +96,134 @@ Recaps::Recaps(EstimateContext &estimate, const RecapRange &range, bool lineRang
     interaction.inCellEditing = false;
     interaction.deleting = false;
     m_view->setInteraction(interaction);
-    layout->addWidget(m_view, 0, 0, 1, 3);
+    layout->addWidget(m_view, 0, 0, 1, 5);
     m_panel = new QLabel(msg(6525));
     m_panel->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(m_panel, 1, 0, 1, 3);
+    layout->addWidget(m_panel, 1, 0, 1, 5);
+    m_perSubTask = new QPushButton(msg(7403));
+    m_export = new QPushButton(msg(241));
     m_print = new QPushButton(msg(285));
     m_close = new QPushButton(msg(244));
-    layout->addWidget(m_print, 2, 1);
-    layout->addWidget(m_close, 2, 2);
-    layout->setColumnStretch(0, 1);
+    layout->addWidget(m_perSubTask, 2, 0, Qt::AlignLeft);
+    layout->addWidget(m_export, 2, 2);
+    layout->addWidget(m_print, 2, 3);
+    layout->addWidget(m_close, 2, 4);
+    layout->setColumnStretch(1, 1);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_print, &QPushButton::clicked, this, &Recaps::print);
+    connect(m_export, &QPushButton::clicked, this, &Recaps::exportToSpreadsheet);
+    connect(m_perSubTask, &QPushButton::clicked, this, &Recaps::switchPerSubTask);
     m_view->setEnabled(false);
-    m_close->setEnabled(false);
-    m_print->setEnabled(false);
-    layOut();
+    setButtonsEnabled(false);
+    layOut(kSheet, 0);
     resize(760, 560);
     QTimer::singleShot(100, this, &Recaps::build);
 }
 
 Recaps::~Recaps() = default;
 
-void Recaps::layOut()
+void Recaps::setButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : {m_close, m_print, m_export})
+        button->setEnabled(enabled);
+    // Per-sub-task sheets only for a task with sub-tasks, never for minute lines.
+    m_perSubTask->setEnabled(enabled && !m_lineRange && m_hasSubTasks);
+}
+
+void Recaps::layOut(int s, int o)
 {
     sheet::Workbook &book = m_book;
     const QString currency = m_estimate.window().MasterMoney;
-    book.setColumnWidth(kSheet, 1, 1, 44);
-    book.setColumnWidth(kSheet, 2, kColumns, 14);
-    book.setText(kSheet, 1, 1, msg(5670));
-    book.setText(kSheet, 3, 1, msg(2953));
-    book.setText(kSheet, 4, 1, msg(2082));
-    book.setText(kSheet, 4, 2, withCurrency(4786, currency));
-    book.setText(kSheet, kSupplyTotal, 1, msg(6331));
-    book.setText(kSheet, 107, 1, msg(5303));
-    book.setText(kSheet, kLabourHeading, 1, msg(2082));
-    book.setText(kSheet, kLabourHeading, 2, withCurrency(4786, currency));
-    book.setText(kSheet, kLabourHeading, 3, msg(6265));
-    book.setText(kSheet, kLabourHeading, 4, msg(6611));
-    book.setText(kSheet, kLabourHeading, 5, msg(6269));
-    book.setText(kSheet, kLabourTotal, 1, msg(6334));
-    book.setText(kSheet, kGrandTotal, 1, withCurrency(1963, currency));
-    book.setText(kSheet, 213, 1, msg(1464));
-    book.setText(kSheet, kAddedHeading, 1, msg(2082));
-    book.setText(kSheet, kAddedHeading, 2, msg(6637));
-    book.setText(kSheet, kAddedHeading, 3, msg(5089));
-    book.setText(kSheet, kAddedTotal, 1, msg(6330));
-    book.setText(kSheet, kSellingRow, 1, withCurrency(5463, currency));
+    book.setColumnWidth(s, 1, 1, 44);
+    book.setColumnWidth(s, 2, kColumns, 14);
+    book.setText(s, o + 1, 1, msg(5670));
+    book.setText(s, o + 3, 1, msg(2953));
+    book.setText(s, o + 4, 1, msg(2082));
+    book.setText(s, o + 4, 2, withCurrency(4786, currency));
+    book.setText(s, o + kSupplyTotal, 1, msg(6331));
+    book.setText(s, o + 107, 1, msg(5303));
+    book.setText(s, o + kLabourHeading, 1, msg(2082));
+    book.setText(s, o + kLabourHeading, 2, withCurrency(4786, currency));
+    book.setText(s, o + kLabourHeading, 3, msg(6265));
+    book.setText(s, o + kLabourHeading, 4, msg(6611));
+    book.setText(s, o + kLabourHeading, 5, msg(6269));
+    book.setText(s, o + kLabourTotal, 1, msg(6334));
+    book.setText(s, o + kGrandTotal, 1, withCurrency(1963, currency));
+    book.setText(s, o + 213, 1, msg(1464));
+    book.setText(s, o + kAddedHeading, 1, msg(2082));
+    book.setText(s, o + kAddedHeading, 2, msg(6637));
+    book.setText(s, o + kAddedHeading, 3, msg(5089));
+    book.setText(s, o + kAddedTotal, 1, msg(6330));
+    book.setText(s, o + kSellingRow, 1, withCurrency(5463, currency));
     for (int row : {4, kLabourHeading, kAddedHeading})
-        setBorder(book, row, false);
+        setBorder(book, s, o + row, false);
     for (int row : {kSupplyTotal, kLabourTotal, kAddedTotal})
-        setBorder(book, row, true);
+        setBorder(book, s, o + row, true);
     for (int row : {1, 3, 107, 213, kSupplyTotal, kLabourTotal, kGrandTotal, kAddedTotal, kSellingRow, kNotesHeading})
-        setBold(book, row);
-    book.changeFormat(kSheet, sheet::Area{kSupplyFirst, 2, kGrandTotal, kColumns}, [](sheet::CellFormat &format) {
+        setBold(book, s, o + row);
+    book.changeFormat(s, sheet::Area{o + kSupplyFirst, 2, o + kGrandTotal, kColumns}, [](sheet::CellFormat &format) {
         format.numberFormat = QStringLiteral("#,##0.00");
     });
-    book.changeFormat(kSheet, sheet::Area{kAddedFirst, 3, kAddedTotal, 3},
+    book.changeFormat(s, sheet::Area{o + kAddedFirst, 3, o + kAddedTotal, 3},
                       [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("00"); });
 }
 
 void Recaps::build()
 {
     m_building = true;
+    m_hasSubTasks = buildBlock(kSheet, 0, m_task);
+    finishBuild();
+}
+
+void Recaps::finishBuild()
+{
+    m_book.recalc();
+    m_book.setCurrentSheet(kSheet);
+    m_view->setWorkbook(&m_book);
+    m_view->setSheet(kSheet);
+    sheet::SheetDisplay display = m_view->display();
+    display.sheetTabs = m_book.sheetCount() > 1;
+    m_view->setDisplay(display);
+    m_panel->hide();
+    m_view->setEnabled(true);
+    m_view->setActiveCell(4, 1);
+    m_building = false;
+    m_built = true;
+    setButtonsEnabled(true);
+}
+
+bool Recaps::buildBlock(int s, int o, const QString &taskCode)
+{
     sheet::Workbook &book = m_book;
     const EstimateWindowState &w = m_estimate.window();
     const bool sellingShown = m_lineRange && PVColsAreShown();
+    int maxRow = o + kAddedTotal;
     if (sellingShown) {
-        m_maxRow = kNotes;
-        book.setNumber(kSheet, kSellingRow, 2, m_sellingTotal);
+        maxRow = kNotes;
+        book.setNumber(s, kSellingRow, 2, m_sellingTotal);
         writeSellingNotes();
     } else {
-        m_maxRow = kAddedTotal;
-        book.setRowsHidden(kSheet, kAddedTotal + 1, kNotes, true);
+        book.setRowsHidden(s, o + kAddedTotal + 1, o + kNotes, true);
     }
-    sheet::PageSetup setup = book.pageSetup(kSheet);
-    setup.header = GetWindowFileName(CurrentWindowIndex);
-    setup.footer = QStringLiteral("Vazuziv V6") + QString(30, QLatin1Char(' '))
-                   + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm"));
-    book.setPageSetup(kSheet, setup);
-    book.setFrozenPanes(kSheet, 2, 0);
+    if (o == 0) {
+        sheet::PageSetup setup = book.pageSetup(s);
+        setup.header = GetWindowFileName(CurrentWindowIndex);
+        setup.footer = QStringLiteral("Vazuziv V6") + QString(30, QLatin1Char(' '))
+                       + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm"));
+        book.setPageSetup(s, setup);
+        book.setFrozenPanes(s, 2, 0);
+    } else {
+        book.setRowsHidden(s, o, o, true);
+    }
 
-    book.setFormula(kSheet, kSupplyTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kSupplyFirst).arg(kSupplyTotal - 1));
-    book.setFormula(kSheet, kLabourTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kLabourFirst).arg(kLabourTotal - 1));
-    book.setFormula(kSheet, kLabourTotal, 5, QStringLiteral("SUM(E%1:E%2)").arg(kLabourFirst).arg(kLabourTotal - 1));
-    book.setFormula(kSheet, kAddedTotal, 2, QStringLiteral("SUM(B%1:B%2)").arg(kAddedFirst).arg(kAddedTotal - 1));
-    book.setFormula(kSheet, kGrandTotal, 2, QStringLiteral("B%1+B%2").arg(kSupplyTotal).arg(kLabourTotal));
+    book.setFormula(s, o + kSupplyTotal, 2, sumFormula(QLatin1Char('B'), o + kSupplyFirst, o + kSupplyTotal - 1));
+    book.setFormula(s, o + kLabourTotal, 2, sumFormula(QLatin1Char('B'), o + kLabourFirst, o + kLabourTotal - 1));
+    book.setFormula(s, o + kLabourTotal, 5, sumFormula(QLatin1Char('E'), o + kLabourFirst, o + kLabourTotal - 1));
+    book.setFormula(s, o + kAddedTotal, 2, sumFormula(QLatin1Char('B'), o + kAddedFirst, o + kAddedTotal - 1));
+    book.setFormula(s, o + kGrandTotal, 2, QStringLiteral("B%1+B%2").arg(o + kSupplyTotal).arg(o + kLabourTotal));
 
     RecapRequest request;
-    request.task = m_task;
+    request.task = taskCode;
     request.lineRange = m_lineRange;
     request.firstLine = m_firstLine;
     request.lastLine = m_lastLine;
@@ -208,13 +259,13 @@ void Recaps::build()
         title += msg(recap.hasSubTasks ? 1488 : 5350) + QStringLiteral(" : ")
                  + GetTaskPathText(m_estimate, recap.position).trimmed();
         const sheet::Workbook &quotation = m_estimate.quotation();
-        book.setText(kSheet, 2, 1, quotation.text(kTreeSheet, recap.position + 3, TreeColumn::Description));
-        book.mergeCells(kSheet, sheet::Area{2, 1, 2, kColumns});
-        book.changeFormat(kSheet, sheet::Area{2, 1, 2, kColumns}, [](sheet::CellFormat &format) {
+        book.setText(s, o + 2, 1, quotation.text(kTreeSheet, recap.position + 3, TreeColumn::Description));
+        book.mergeCells(s, sheet::Area{o + 2, 1, o + 2, kColumns});
+        book.changeFormat(s, sheet::Area{o + 2, 1, o + 2, kColumns}, [](sheet::CellFormat &format) {
             format.wrapText = true;
             format.vertical = sheet::VerticalAlignment::Top;
         });
-        sheet::fitRows(book, kSheet, 2, 2);
+        sheet::fitRows(book, s, o + 2, o + 2);
     } else {
         title += msg(2177);
     }
@@ -226,74 +277,146 @@ void Recaps::build()
             title += QLatin1Char(' ') + msg(652) + QLatin1Char(' ') + QString::number(m_firstLine) + QLatin1Char(' ')
                      + msg(786) + QLatin1Char(' ') + QString::number(m_lastLine) + QLatin1Char(']');
     }
-    book.setText(kSheet, 1, 1, title);
+    book.setText(s, o + 1, 1, title);
 
     // Supplies.
     const EstimateRates &rates = estimateRates(m_estimate);
     bool forcedSeen = false;
     for (int k = 0; k < 100; ++k) {
-        const int row = kSupplyFirst + k;
+        const int row = o + kSupplyFirst + k;
         const size_t kind = size_t(k);
         const QString label = kindLabel(k, rates.SupplyKindName[kind].trimmed());
-        book.setRowsHidden(kSheet, row, row, recap.supply[kind] == 0);
+        book.setRowsHidden(s, row, row, recap.supply[kind] == 0);
         if (recap.supply[kind] != 0) {
-            book.setText(kSheet, row, 1, label);
-            book.setNumber(kSheet, row, 2, recap.supply[kind]);
+            book.setText(s, row, 1, label);
+            book.setNumber(s, row, 2, recap.supply[kind]);
         }
         if (recap.forced[kind] != 0) {
-            book.setText(kSheet, row, 1, label);
-            book.setNumber(kSheet, row, 4, recap.forced[kind]);
-            book.setRowsHidden(kSheet, row, row, false);
+            book.setText(s, row, 1, label);
+            book.setNumber(s, row, 4, recap.forced[kind]);
+            book.setRowsHidden(s, row, row, false);
             if (!forcedSeen) {
-                book.setText(kSheet, 4, 4, withCurrency(4788, w.MasterMoney));
-                book.setFormula(kSheet, kSupplyTotal, 4,
-                                QStringLiteral("SUM(D%1:D%2)").arg(kSupplyFirst).arg(kSupplyTotal - 1));
+                book.setText(s, o + 4, 4, withCurrency(4788, w.MasterMoney));
+                book.setFormula(s, o + kSupplyTotal, 4,
+                                sumFormula(QLatin1Char('D'), o + kSupplyFirst, o + kSupplyTotal - 1));
                 forcedSeen = true;
             }
         }
     }
     // Labour.
     for (int k = 0; k < 100; ++k) {
-        const int row = kLabourFirst + k;
+        const int row = o + kLabourFirst + k;
         const size_t kind = size_t(k);
         const bool empty = recap.hours[kind] == 0 && recap.labour[kind] == 0;
-        book.setRowsHidden(kSheet, row, row, empty);
+        book.setRowsHidden(s, row, row, empty);
         if (empty)
             continue;
-        book.setText(kSheet, row, 4, ProperCase(rates.HoursRateUnitName[kind].trimmed()));
-        book.setText(kSheet, row, 1, kindLabel(k, rates.HoursRateName[kind]));
-        book.setNumber(kSheet, row, 5, recap.hours[kind]);
+        book.setText(s, row, 4, ProperCase(rates.HoursRateUnitName[kind].trimmed()));
+        book.setText(s, row, 1, kindLabel(k, rates.HoursRateName[kind]));
+        book.setNumber(s, row, 5, recap.hours[kind]);
         if (rates.HoursRateUnitPerHour[kind] != 0)
-            book.setNumber(kSheet, row, 3, recap.hours[kind] / rates.HoursRateUnitPerHour[kind]);
-        book.setNumber(kSheet, row, 2, recap.labour[kind]);
+            book.setNumber(s, row, 3, recap.hours[kind] / rates.HoursRateUnitPerHour[kind]);
+        book.setNumber(s, row, 2, recap.labour[kind]);
     }
     // The user-added columns.
     const MinuteColumnLayout &columns = columnLayouts(m_estimate).MinuteColumns;
     for (int i = 0; i < 100; ++i) {
-        const int row = kAddedFirst + i;
+        const int row = o + kAddedFirst + i;
         const bool shown = addedColumns && i < kRecapAddedFields
                            && (recap.added[size_t(i)] != 0 || recap.addedMarked[size_t(i)]);
-        book.setRowsHidden(kSheet, row, row, !shown);
+        book.setRowsHidden(s, row, row, !shown);
         if (!shown)
             continue;
-        book.setText(kSheet, row, 1, columns[size_t(MinuteField::FirstAddedField + i)].ShownFieldName);
-        book.setNumber(kSheet, row, 3, i + 1);
+        book.setText(s, row, 1, columns[size_t(MinuteField::FirstAddedField + i)].ShownFieldName);
+        book.setNumber(s, row, 3, i + 1);
         if (recap.addedMarked[size_t(i)])
-            book.setText(kSheet, row, 2, msg(2456));
+            book.setText(s, row, 2, msg(2456));
         else
-            book.setNumber(kSheet, row, 2, recap.added[size_t(i)]);
+            book.setNumber(s, row, 2, recap.added[size_t(i)]);
     }
-    book.recalc();
-    book.setMaxRow(kSheet, m_maxRow);
-    book.setMaxColumn(kSheet, kColumns);
-    book.setSheetProtected(kSheet, true);
-    m_panel->hide();
-    m_view->setEnabled(true);
-    m_view->setActiveCell(4, 1);
-    m_close->setEnabled(true);
-    m_print->setEnabled(true);
-    m_building = false;
-    m_built = true;
+    book.setMaxRow(s, maxRow);
+    book.setMaxColumn(s, kColumns);
+    book.setSheetProtected(s, true);
+    return recap.hasSubTasks;
+}
+
+void Recaps::switchPerSubTask()
+{
+    m_building = true;
+    m_view->setEnabled(false);
+    setButtonsEnabled(false);
+    m_panel->show();
+    m_perSubTaskShown = !m_perSubTaskShown;
+    m_perSubTask->setText(msg(m_perSubTaskShown ? 7404 : 7403));
+    // Every switch lays the sheets out again from a fresh workbook.
+    m_view->setWorkbook(nullptr);
+    m_book.clear();
+    if (!m_perSubTaskShown) {
+        layOut(kSheet, 0);
+        buildBlock(kSheet, 0, m_task);
+        finishBuild();
+        return;
+    }
+    std::vector<RecapTask> subTasks;
+    try {
+        subTasks = directSubTasks(m_estimate.WPRObject(), m_task);
+    } catch (const db::Error &error) {
+        showMessage(msg(8640) + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical);
+    }
+    int s = 0;
+    for (const RecapTask &subTask : subTasks) {
+        ++s;
+        if (s > 1)
+            m_book.insertSheets(s, 1);
+        // A name the workbook refuses leaves the sheet its default name.
+        m_book.setSheetName(s, QString::number(s - 1) + QLatin1Char('-') + subTask.label);
+        layOut(s, 0);
+        buildBlock(s, 0, subTask.code);
+        int o = 0;
+        std::vector<RecapTask> inner;
+        try {
+            inner = directSubTasks(m_estimate.WPRObject(), subTask.code);
+        } catch (const db::Error &) {
+            // The sheet keeps the sub-task's own block.
+        }
+        for (const RecapTask &task : inner) {
+            m_book.setRowsHidden(s, o + 316, o + 316, false);
+            o += kBlockStep;
+            m_book.setRowsHidden(s, o + 1, o + kBlockRows, false);
+            layOut(s, o);
+            buildBlock(s, o, task.code);
+            m_book.setRowsHidden(s, o + 318, o + 320, true);
+        }
+        sheet::PageSetup setup = m_book.pageSetup(s);
+        setup.printAreas = {sheet::Area{1, 1, o + kNotes, kColumns}};
+        m_book.setPageSetup(s, setup);
+    }
+    if (s == 0) {
+        layOut(kSheet, 0);
+        buildBlock(kSheet, 0, m_task);
+    }
+    finishBuild();
+}
+
+void Recaps::exportToSpreadsheet()
+{
+    for (int s = 1; s <= m_book.sheetCount(); ++s) {
+        sheet::PageSetup setup = m_book.pageSetup(s);
+        setup.fitToPages = true;
+        setup.fitWidth = 1;
+        setup.fitHeight = 1000;
+        setup.printAreas = {sheet::Area{1, 1, m_book.maxRow(s), kColumns}};
+        m_book.setPageSetup(s, setup);
+        m_book.setSheetProtected(s, false);
+    }
+    openWorkbookInSpreadsheetProgram(m_book, recapWorkbookPath());
+    for (int s = 1; s <= m_book.sheetCount(); ++s)
+        m_book.setSheetProtected(s, true);
+}
+
+QString recapWorkbookPath()
+{
+    return TempPath + QStringLiteral("XLStats.xlsx");
 }
 
 void Recaps::writeSellingNotes()
@@ -325,15 +448,16 @@ void Recaps::writeSellingNotes()
 
 void Recaps::print()
 {
-    sheet::PageSetup setup = m_book.pageSetup(kSheet);
+    const int s = m_view->sheet();
+    sheet::PageSetup setup = m_book.pageSetup(s);
     setup.fitToPages = true;
     setup.fitWidth = 1;
     setup.fitHeight = 1000;
-    setup.printAreas = {sheet::Area{1, 1, m_maxRow, kColumns}};
-    m_book.setPageSetup(kSheet, setup);
+    setup.printAreas = {sheet::Area{1, 1, m_book.maxRow(s), kColumns}};
+    m_book.setPageSetup(s, setup);
     sheet::PrintOptions options;
     options.fileName = GetWindowFileName(CurrentWindowIndex);
-    sheet::printSheet(m_book, kSheet, true, this, options);
+    sheet::printSheet(m_book, s, true, this, options);
     m_view->setFocus();
 }
 

@@ -39,14 +39,26 @@ public:
     bool isBuilt() const { return m_built; }
     const sheet::Workbook &book() const { return m_book; }
     QPushButton *printButton() const { return m_print; }
+    // Switches between the recap of the task and one sheet per direct
+    // sub-task (its block, then one block per sub-task of its own).
+    QPushButton *perSubTaskButton() const { return m_perSubTask; }
+    // Writes every sheet into recapWorkbookPath() and opens it in the spreadsheet program.
+    QPushButton *exportButton() const { return m_export; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
-    void layOut();
+    void layOut(int sheet, int offset);
     void build();
+    // Builds the recap block of `task` on `sheet` from row `offset` + 1;
+    // whether the task has sub-tasks.
+    bool buildBlock(int sheet, int offset, const QString &task);
+    void finishBuild();
+    void setButtonsEnabled(bool enabled);
+    void switchPerSubTask();
+    void exportToSpreadsheet();
     void writeSellingNotes();
     void print();
 
@@ -56,13 +68,18 @@ private:
     const double m_sellingTotal;
     const bool m_lineRange;
     bool m_building = false, m_built = false;
-    int m_maxRow = 315;
+    bool m_hasSubTasks = false, m_perSubTaskShown = false;
     sheet::Workbook m_book;
     sheet::SheetView *m_view = nullptr;
     QLabel *m_panel = nullptr;
     QPushButton *m_close = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_perSubTask = nullptr;
 };
+
+// The workbook the recap sheets are exported to (TEMP folder).
+QString recapWorkbookPath();
 
 // StatMeUp for the minute: the window shown modally with the range handed over.
 void StatMeUp(EstimateContext &estimate, const RecapRange &range);

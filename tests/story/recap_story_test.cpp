@@ -15,6 +15,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -137,4 +138,76 @@ TEST_F(RecapStory, TheRecapOfAChapterAddsItsTasksPerUnit)
     EXPECT_DOUBLE_EQ(seen.labour, 450);
     EXPECT_DOUBLE_EQ(seen.total, 450);
     EXPECT_EQ(window().TheWhereAmI(), View::B);
+}
+
+// On the estimate's root he asks for one sheet per sub-task: "Gros œuvre"
+// gets its sheet, its own recap followed by one block for each of its tasks;
+// he saves them as a workbook, then comes back to the recap of the root.
+TEST_F(RecapStory, OneSheetPerSubTaskAndTheirWorkbook)
+{
+    startProgram();
+    m_prompts->queueFile(structureEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickCell(kFirstTaskRow, TreeColumn::Label);
+    QFile::remove(recapWorkbookPath());
+
+    struct Block
+    {
+        QString title;
+        double supplies = 0, labour = 0, total = 0;
+    };
+    QStringList sheetNames;
+    std::vector<Block> blocks;
+    QString rootTitle, backTitle;
+    int sheetsAfterSwitchBack = 0;
+    bool perSubTaskEnabled = false;
+    std::vector<sheet::Area> printAreas;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            auto &recaps = static_cast<Recaps &>(window);
+            ASSERT_TRUE(QTest::qWaitFor([&recaps] { return recaps.isBuilt(); }, 15000));
+            rootTitle = recaps.titleText();
+            perSubTaskEnabled = recaps.perSubTaskButton()->isEnabled();
+            recaps.perSubTaskButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&recaps] { return recaps.exportButton()->isEnabled(); }, 15000));
+            const sheet::Workbook &book = recaps.book();
+            for (int s = 1; s <= book.sheetCount(); ++s)
+                sheetNames << book.sheetName(s);
+            for (int offset : {0, 317, 634})
+                blocks.push_back({book.text(1, offset + 1, 1), book.number(1, offset + 105, 2),
+                                  book.number(1, offset + 209, 2), book.number(1, offset + 211, 2)});
+            printAreas = book.pageSetup(1).printAreas;
+            recaps.exportButton()->click();
+            recaps.perSubTaskButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&recaps] { return recaps.exportButton()->isEnabled(); }, 15000));
+            sheetsAfterSwitchBack = recaps.book().sheetCount();
+            backTitle = recaps.titleText();
+            QTest::keyClick(&recaps, Qt::Key_Escape);
+        },
+        "kz::Recaps");
+    click("ID_Statistiques");
+
+    EXPECT_EQ(rootTitle, msg(5668) + QLatin1Char(' ') + msg(2177));
+    EXPECT_TRUE(perSubTaskEnabled);
+    EXPECT_EQ(sheetNames, QStringList({QStringLiteral("0-Gros œuvre")}));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].title, msg(5668) + QLatin1Char(' ') + msg(1488) + QStringLiteral(" : \\Gros œuvre"));
+    EXPECT_DOUBLE_EQ(blocks[0].total, 1170);
+    EXPECT_EQ(blocks[1].title, msg(5668) + QLatin1Char(' ') + msg(5350) + QStringLiteral(" : \\Gros œuvre\\Béton ") + msg(505));
+    EXPECT_DOUBLE_EQ(blocks[1].supplies, 360);
+    EXPECT_DOUBLE_EQ(blocks[2].labour, 450);
+    EXPECT_DOUBLE_EQ(blocks[2].total, 450);
+    ASSERT_EQ(printAreas.size(), 1u);
+    EXPECT_EQ(printAreas.front().lastRow, 954);
+    EXPECT_EQ(sheetsAfterSwitchBack, 1);
+    EXPECT_EQ(backTitle, rootTitle);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    // The workbook written holds the sheet as shown.
+    sheet::Workbook saved;
+    ASSERT_EQ(saved.read(recapWorkbookPath()), sheet::SheetError::None);
+    EXPECT_EQ(saved.sheetName(1), QStringLiteral("0-Gros œuvre"));
+    EXPECT_DOUBLE_EQ(saved.number(1, 211, 2), 1170);
+    EXPECT_DOUBLE_EQ(saved.number(1, 317 + 105, 2), 360);
 }
