@@ -4,7 +4,9 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "estimating/boqtools/alternate_quantities.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
@@ -32,11 +34,6 @@ constexpr int kOpeningDelayMs = 250;
 constexpr int kApplyCaptions[] = {6397, 6398, 6399, 6400, 6401};
 constexpr int kKeepCaptions[] = {6404, 6405, 6406, 6407, 6408};
 
-QString alternateField(int set)
-{
-    return QStringLiteral("TheAlternateQty%1").arg(set);
-}
-
 bool confirmed(int title, int text, int set)
 {
     MessageRequest request;
@@ -46,36 +43,6 @@ bool confirmed(int title, int text, int set)
     request.buttons = MessageButtons::YesNo;
     request.defaultButton = 2; // No
     return prompts().message(request) == MessageAnswer::Yes;
-}
-
-// Every task in screen order, the clone's index and place given back after;
-// a task that cannot be read or written is passed over.
-template <typename Visit>
-void forEachTask(EstimateContext &estimate, Visit visit)
-{
-    db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString index = tasks.index();
-    QString place;
-    try {
-        place = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
-    } catch (const db::Error &) {
-    }
-    tasks.setIndex(QStringLiteral("ScreenIndex"));
-    for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
-        try {
-            visit(tasks, treeSheetRowOfPosition(tasks.value(u"WPRPosOnScreen").toInt()));
-        } catch (const db::Error &) {
-            if (tasks.editMode() != db::EditMode::None)
-                tasks.cancelUpdate();
-        }
-    }
-    if (!index.isEmpty())
-        tasks.setIndex(index);
-    try {
-        if (!place.isEmpty())
-            tasks.setBookmark(place);
-    } catch (const db::Error &) {
-    }
 }
 
 } // namespace
@@ -162,18 +129,18 @@ bool ApplyAlternateQuantities(EstimateContext &estimate, int set)
         return false;
     sheet::Workbook &book = estimate.quotation();
     const int column = TreeColumn::FirstAlternateQty + set - 1;
-    forEachTask(estimate, [&](db::Recordset &tasks, int row) {
-        if (tasks.value(u"WPRQuantity").isNull())
-            return;
-        tasks.edit();
-        if (tasks.value(u"WPRIsAnOption").isNull())
-            tasks.setValue(u"WPRIsAnOption", 0);
-        const bool option = tasks.value(u"WPRIsAnOption").toInt() == 1;
-        const double quantity = option ? 0 : book.number(kTreeSheet, row, column);
-        tasks.setValue(u"WPRQuantity", quantity);
-        tasks.update();
-        book.setNumber(kTreeSheet, row, TreeColumn::Quantity, quantity);
-    });
+    std::vector<AlternateWrite> written;
+    try {
+        CommitAndBeginTrans(estimate, true, QString());
+        written = applyAlternateSet(estimate.MyWorkspace(), estimate.WPRObject(), [&book, column](int position) {
+            return book.number(kTreeSheet, treeSheetRowOfPosition(position), column);
+        });
+    } catch (const db::Error &error) {
+        showMessage(msg(8642) + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical);
+        return false;
+    }
+    for (const AlternateWrite &task : written)
+        book.setNumber(kTreeSheet, treeSheetRowOfPosition(task.position), TreeColumn::Quantity, task.quantity);
     SetGlobalPVIsWrong(estimate, true);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
@@ -186,15 +153,16 @@ bool KeepAlternateQuantities(EstimateContext &estimate, int set)
         return false;
     sheet::Workbook &book = estimate.quotation();
     const int column = TreeColumn::FirstAlternateQty + set - 1;
-    const QString field = alternateField(set);
-    forEachTask(estimate, [&](db::Recordset &tasks, int row) {
-        const db::Value quantity = tasks.value(u"WPRQuantity");
-        const double kept = quantity.isNull() ? 0 : quantity.toDouble();
-        book.setNumber(kTreeSheet, row, column, kept);
-        tasks.edit();
-        tasks.setValue(field, kept);
-        tasks.update();
-    });
+    std::vector<AlternateWrite> written;
+    try {
+        CommitAndBeginTrans(estimate, true, QString());
+        written = keepAlternateSet(estimate.MyWorkspace(), estimate.WPRObject(), set);
+    } catch (const db::Error &error) {
+        showMessage(msg(8642) + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical);
+        return false;
+    }
+    for (const AlternateWrite &task : written)
+        book.setNumber(kTreeSheet, treeSheetRowOfPosition(task.position), column, task.quantity);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
     return true;

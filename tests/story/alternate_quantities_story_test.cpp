@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace kz;
 
 namespace {
@@ -126,4 +128,45 @@ TEST_F(AlternateQuantitiesStory, ASecondSetOfQuantitiesBecomesTheEstimatesAndSta
     // Hidden again from the dialog.
     inSimulations([](Simulations &dialog) { dialog.showColumns()->click(); });
     EXPECT_FALSE(setColumnsShown());
+}
+
+// The working file refuses a change of "Murs", the last task: set 2 made the
+// quantities leaves every task and the tree as they were, and says so.
+TEST_F(AlternateQuantitiesStory, ASetTheDatabaseRefusesHalfWayChangesNoTask)
+{
+    startProgram();
+    m_prompts->queueFile(villa());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const int fondations = rowOfTask(QStringLiteral("Fondations"));
+    const int murs = rowOfTask(QStringLiteral("Murs"));
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inSimulations([](Simulations &dialog) {
+        dialog.showColumns()->click();
+        dialog.button(6)->click(); // the quantities kept as set 2
+    });
+    typeInto(fondations, kFirstSetColumn + 1, QStringLiteral("6"));
+    typeInto(murs, kFirstSetColumn + 1, QStringLiteral("15"));
+
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(window().estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file,
+                           "CREATE TRIGGER refused BEFORE UPDATE OF WPRQuantity ON WordProc "
+                           "WHEN OLD.WPRLabel = 'Murs' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inSimulations([](Simulations &dialog) { dialog.button(1)->click(); });
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_TRUE(told.last().startsWith(msg(8642))) << told.last().toStdString();
+    EXPECT_DOUBLE_EQ(book().number(kTreeSheet, fondations, TreeColumn::Quantity), 4);
+    EXPECT_DOUBLE_EQ(book().number(kTreeSheet, murs, TreeColumn::Quantity), 12);
+    db::Recordset stored = window().estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRQuantity FROM WordProc WHERE WPRLabel = 'Fondations'"), {}, db::RecordsetType::Snapshot);
+    ASSERT_FALSE(stored.eof());
+    EXPECT_DOUBLE_EQ(stored.value(0).toDouble(), 4) << "the task before the refused one kept its quantity";
 }
