@@ -4,6 +4,7 @@
 
 #include "common/file_helpers.h"
 #include "common/message_table.h"
+#include "estimating/boqtools/owner_names.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
@@ -356,10 +357,20 @@ bool Sharing::saveFirst(int question, bool withCancel)
     return true;
 }
 
+// An owner's name goes into the name of his copy: a name that would leave
+// the estimate's folder or that the file system refuses is refused, said.
+static bool ownerNameAccepted(const QString &owner)
+{
+    if (ownerNameFitsAFileName(owner))
+        return true;
+    showMessage(msg(8643).arg(owner), MessageIcon::Critical);
+    return false;
+}
+
 void Sharing::sendCopy()
 {
     const QString owner = selectedOwner();
-    if (owner.isEmpty())
+    if (owner.isEmpty() || !ownerNameAccepted(owner))
         return;
     EstimateDocumentState &state = m_estimate.document();
     // Master and copies must keep the same tasks in the same order.
@@ -415,7 +426,7 @@ void Sharing::sendCopy()
 void Sharing::takeBack()
 {
     const QString owner = selectedOwner();
-    if (owner.isEmpty() || !saveFirst(6751, true))
+    if (owner.isEmpty() || !ownerNameAccepted(owner) || !saveFirst(6751, true))
         return;
     MarkWorkbooksToBeCalculated(m_estimate.WPRObject(), QString());
     const QString file = GetWindowFileName(m_estimate.QuotationID());

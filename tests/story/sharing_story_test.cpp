@@ -17,6 +17,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -239,4 +240,28 @@ TEST_F(SharingStory, ACopyWhoseTasksDifferIsTakenBackOnlyUpToTheFirstDifference)
     EXPECT_EQ(lines, (QList<QStringList>{{"0101010000000000", "Béton de Paul"},
                                          {"0101020000000000", "Briques de Paul"},
                                          {"0102000000000000", "Tuiles"}}));
+}
+
+// An owner typed as a path ("../SOUS-TRAITANT") would put his copy outside
+// the estimate's folder: sending and taking back are refused with a word,
+// and no file is written.
+TEST_F(SharingStory, AnOwnerNamedLikeAPathIsRefused)
+{
+    startProgram();
+    open(villa());
+    inSharing([](Sharing &dialog) { dialog.showColumns()->click(); });
+    typeInto(rowOfTask(QStringLiteral("Murs")), TreeColumn::Owner, QStringLiteral("../sous-traitant"));
+    const QStringList before = QDir(dataFile(QString())).entryList(QDir::Files);
+    const QStringList above = QDir(dataFile(QStringLiteral(".."))).entryList(QDir::Files);
+
+    m_prompts->clear();
+    inSharing([](Sharing &dialog) {
+        selectOwner(dialog, QStringLiteral("../SOUS-TRAITANT"));
+        dialog.sendButton()->click();
+        dialog.takeBackButton()->click();
+    });
+    const QString refused = msg(8643).arg(QStringLiteral("../SOUS-TRAITANT"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({refused, refused}));
+    EXPECT_EQ(QDir(dataFile(QString())).entryList(QDir::Files), before);
+    EXPECT_EQ(QDir(dataFile(QStringLiteral(".."))).entryList(QDir::Files), above);
 }
