@@ -123,62 +123,63 @@ int TakeBackOwnerMinutes(EstimateContext &estimate, const QString &owner, const 
         return -1;
     }
 
-    estimate.SetNeedToSave();
-    estimate.window().NeedEnvirRefresh = -1;
+    // The two task lists are compared whole before anything is taken: a copy
+    // whose tasks differ leaves the estimate as it was.
+    struct OurTask
+    {
+        QString code;
+        int position = 0;
+        QString label, owner;
+    };
     db::Database &database = estimate.WPRObject();
-    db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString index = tasks.index();
-    QString place;
+    std::vector<OurTask> ours;
     try {
-        place = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
-    } catch (const db::Error &) {
-    }
-    int taken = 0;
-    bool matched = true;
-    try {
-        tasks.setIndex(QStringLiteral("ScreenIndex"));
-        int i = 0;
-        for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext(), ++i) {
-            const QString code = tasks.value(u"WPRIndex").toString();
-            if (i >= copyTasks.size() || copyTasks[i] != code) {
-                matched = false;
-                break;
-            }
-            const tree::Node node = estimate.Catalog().find(nodeKeyOfPosition(tasks.value(u"WPRPosOnScreen").toInt()));
-            const bool leaf = node && estimate.Catalog().childCount(node) == 0;
-            if (!leaf || ownerOfTask(tasks.value(u"TheTaskOwner").toString()) != owner)
-                continue;
-            if (progress)
-                progress(trimmedText(tasks.value(u"WPRLabel")));
-            // One task's lines are replaced whole or not at all; they are
-            // the owner's, not recalculated here.
-            db::TransactionGuard transaction(estimate.MyWorkspace());
-            database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = ?"), {code});
-            database.copyRowsFrom(QStringLiteral("Minute"), copy.path(), QStringLiteral("Minute"),
-                                  QStringLiteral("TaskIndex = ?"), {code});
-            database.execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                             {QStringLiteral("RECALC!"), code});
-            transaction.commit();
-            ++taken;
-        }
+        database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel, TheTaskOwner FROM WordProc "
+                                         "ORDER BY WPRPosOnScreen, WPRIndex"),
+                          {}, [&ours](const db::RowValues &row) {
+                              ours.push_back({row.value(0).toString(), row.value(1).toInt(), trimmedText(row.value(2)),
+                                              row.value(3).toString()});
+                          });
     } catch (const db::Error &error) {
         cannotRead(error);
-        matched = false;
-        taken = -1;
-    }
-    try {
-        if (!index.isEmpty())
-            tasks.setIndex(index);
-        if (!place.isEmpty())
-            tasks.setBookmark(place);
-    } catch (const db::Error &) {
-    }
-    if (taken > 0)
-        SetGlobalPVIsWrong(estimate, true);
-    if (!matched) {
-        if (taken >= 0)
-            showMessage(msg(3695) + kBlank + source + kBlank + msg(4864), MessageIcon::Exclamation, msg(2965));
         return -1;
+    }
+    bool matched = ours.size() == size_t(copyTasks.size());
+    for (size_t i = 0; matched && i < ours.size(); ++i)
+        matched = ours[i].code == copyTasks[int(i)];
+    if (!matched) {
+        showMessage(msg(3695) + kBlank + source + kBlank + msg(4864), MessageIcon::Exclamation, msg(2965));
+        return -1;
+    }
+
+    // Every minute of the owner is taken in one transaction: all or none.
+    int taken = 0;
+    try {
+        db::TransactionGuard transaction(estimate.MyWorkspace());
+        for (const OurTask &task : ours) {
+            const tree::Node node = estimate.Catalog().find(nodeKeyOfPosition(task.position));
+            const bool leaf = node && estimate.Catalog().childCount(node) == 0;
+            if (!leaf || ownerOfTask(task.owner) != owner)
+                continue;
+            if (progress)
+                progress(task.label);
+            // The lines are the owner's, not recalculated here.
+            database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = ?"), {task.code});
+            database.copyRowsFrom(QStringLiteral("Minute"), copy.path(), QStringLiteral("Minute"),
+                                  QStringLiteral("TaskIndex = ?"), {task.code});
+            database.execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                             {QStringLiteral("RECALC!"), task.code});
+            ++taken;
+        }
+        transaction.commit();
+    } catch (const db::Error &error) {
+        cannotRead(error);
+        return -1;
+    }
+    if (taken > 0) {
+        estimate.SetNeedToSave();
+        estimate.window().NeedEnvirRefresh = -1;
+        SetGlobalPVIsWrong(estimate, true);
     }
     return taken;
 }

@@ -45,9 +45,10 @@ QString NewOwnerCopyPath(const QString &estimateFile, const QString &owner);
 
 // Taking back the minutes of `owner`'s leaf tasks from the estimate file
 // `source` (an archive or a database). `progress` is told each task taken.
-// Returns the number of tasks taken back, or -1 when nothing could be read
-// or the tasks of the copy are not the estimate's (told to the user); the
-// tasks taken before a difference was found stay taken.
+// The task lists are compared whole first, then every minute is taken in
+// one transaction. Returns the number of tasks taken back, or -1 when
+// nothing could be read, the tasks of the copy are not the estimate's or a
+// write failed (told to the user): then the estimate is left as it was.
 int TakeBackOwnerMinutes(EstimateContext &estimate, const QString &owner, const QString &source,
                          const std::function<void(const QString &label)> &progress = {});
 

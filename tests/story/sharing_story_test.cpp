@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace kz;
 
 namespace {
@@ -198,10 +200,12 @@ TEST_F(SharingStory, AnOwnersCopyGoesOutAndHisMinutesComeBack)
     EXPECT_EQ(pricesShown({}).value(0), QStringLiteral("570"));
 }
 
-TEST_F(SharingStory, ACopyWhoseTasksDifferIsTakenBackOnlyUpToTheFirstDifference)
+TEST_F(SharingStory, ACopyWhoseTasksDifferIsNotTakenBackAndAMatchingOneIsTakenWhole)
 {
-    // Paul's copy lost the roof and gained a task in its place; a parent he
-    // owns keeps its minute; a stored share mark does not hide the owner.
+    // Paul's first copy lost the roof and gained a task in its place: nothing
+    // of it is taken. His second copy has the estimate's tasks: his leaf
+    // minutes come back, a parent he owns keeps its minute and a stored
+    // share mark does not hide the owner.
     startProgram();
     const QString master = villa();
     const QString theirs = estimateFile(QStringLiteral("Copie de Paul.DEV"), {{"0100000000000000", 0, ""},
@@ -209,20 +213,37 @@ TEST_F(SharingStory, ACopyWhoseTasksDifferIsTakenBackOnlyUpToTheFirstDifference)
                                                                             {"0101010000000000", 2, "Fondations"},
                                                                             {"0101020000000000", 3, "Murs"},
                                                                             {"0103000000000000", 4, "Charpente"}});
-    addMinuteLines(theirs, {{"0101000000000000", 0, "", "", 0, 0},
-                            {"0101000000000000", 1, "Installation", "I1", 1, 500},
-                            {"0101010000000000", 0, "", "", 0, 0},
-                            {"0101010000000000", 1, "Béton de Paul", "B2", 5, 100},
-                            {"0101020000000000", 0, "", "", 0, 0},
-                            {"0101020000000000", 1, "Briques de Paul", "P2", 10, 30}});
-    for (const QString &path : {master, theirs}) {
+    const QString matching = estimateFile(QStringLiteral("Copie 2 de Paul.DEV"), {{"0100000000000000", 0, ""},
+                                                                                {"0101000000000000", 1, "Gros oeuvre"},
+                                                                                {"0101010000000000", 2, "Fondations"},
+                                                                                {"0101020000000000", 3, "Murs"},
+                                                                                {"0102000000000000", 4, "Toiture"}});
+    for (const QString &path : {theirs, matching})
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Installation", "I1", 1, 500},
+                              {"0101010000000000", 0, "", "", 0, 0},
+                              {"0101010000000000", 1, "Béton de Paul", "B2", 5, 100},
+                              {"0101020000000000", 0, "", "", 0, 0},
+                              {"0101020000000000", 1, "Briques de Paul", "P2", 10, 30}});
+    for (const QString &path : {master, theirs, matching}) {
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("UPDATE WordProc SET TheTaskOwner = 'Paul' WHERE WPRLabel <> 'Murs'"));
+        database.execute(QStringLiteral("UPDATE WordProc SET TheTaskOwner = 'Paul' WHERE WPRLabel <> 'Murs' "
+                                        "AND WPRLabel <> 'Toiture'"));
         database.execute(QStringLiteral("UPDATE WordProc SET TheTaskOwner = 'Paul[\\01' WHERE WPRLabel = 'Murs'"));
         database.close();
     }
     open(master);
+    const auto linesOfTheEstimate = [this] {
+        QList<QStringList> lines;
+        db::Recordset rows = window().estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT TaskIndex, Description FROM Minute WHERE LineNumber = 1 ORDER BY TaskIndex"), {},
+            db::RecordsetType::Snapshot);
+        for (; !rows.eof(); rows.moveNext())
+            lines << QStringList{rows.value(0).toString(), rows.value(1).toString()};
+        return lines;
+    };
+    const QList<QStringList> before = linesOfTheEstimate();
     m_prompts->clear();
     m_prompts->queueAnswer(MessageAnswer::Yes);
     m_prompts->queueFile(theirs);
@@ -233,6 +254,13 @@ TEST_F(SharingStory, ACopyWhoseTasksDifferIsTakenBackOnlyUpToTheFirstDifference)
     ASSERT_EQ(m_prompts->messageTexts().size(), 2) << messagesSeen().toStdString();
     EXPECT_EQ(m_prompts->messageTexts().at(1),
               msg(3695) + QStringLiteral(" ") + theirs + QStringLiteral(" ") + msg(4864));
+    EXPECT_EQ(linesOfTheEstimate(), before) << "nothing of a copy whose tasks differ is taken";
+
+    // The copy is looked for under another name than his usual one.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueFile(matching);
+    inSharing([](Sharing &dialog) { dialog.takeBackButton()->click(); });
     saveAndClose();
     const QList<QStringList> lines = archiveRows(
         dataFile(QStringLiteral("Villa.DVZ")),
@@ -264,4 +292,51 @@ TEST_F(SharingStory, AnOwnerNamedLikeAPathIsRefused)
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({refused, refused}));
     EXPECT_EQ(QDir(dataFile(QString())).entryList(QDir::Files), before);
     EXPECT_EQ(QDir(dataFile(QStringLiteral(".."))).entryList(QDir::Files), above);
+}
+
+// The working file refuses to let the walls' lines go: the foundations taken
+// before are given back too, the estimate stays as it was, and he is told.
+TEST_F(SharingStory, ATakeBackTheDatabaseRefusesHalfWayTakesNothing)
+{
+    startProgram();
+    const QString master = villa();
+    const QString copy = estimateFile(QStringLiteral("Copie de Paul.DEV"), {{"0100000000000000", 0, ""},
+                                                                          {"0101000000000000", 1, "Gros oeuvre"},
+                                                                          {"0101010000000000", 2, "Fondations"},
+                                                                          {"0101020000000000", 3, "Murs"},
+                                                                          {"0102000000000000", 4, "Toiture"}});
+    addMinuteLines(copy, {{"0101010000000000", 0, "", "", 0, 0},
+                          {"0101010000000000", 1, "Béton de Paul", "B2", 5, 100},
+                          {"0101020000000000", 0, "", "", 0, 0},
+                          {"0101020000000000", 1, "Briques de Paul", "P2", 10, 30}});
+    for (const QString &path : {master, copy}) {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE WordProc SET TheTaskOwner = 'Paul' WHERE WPRLabel IN ('Fondations', 'Murs')"));
+        database.close();
+    }
+    open(master);
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(window().estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file,
+                           "CREATE TRIGGER refused BEFORE DELETE ON Minute WHEN OLD.TaskIndex = '0101020000000000' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueFile(copy);
+    inSharing([](Sharing &dialog) { dialog.takeBackButton()->click(); });
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_EQ(told.size(), 2) << messagesSeen().toStdString();
+    EXPECT_TRUE(told.at(1).startsWith(msg(4121))) << told.at(1).toStdString();
+    QStringList descriptions;
+    db::Recordset rows = window().estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT Description FROM Minute WHERE LineNumber = 1 ORDER BY TaskIndex"), {},
+        db::RecordsetType::Snapshot);
+    for (; !rows.eof(); rows.moveNext())
+        descriptions << rows.value(0).toString();
+    EXPECT_EQ(descriptions, (QStringList{"Béton", "Parpaings", "Tuiles"}));
 }
