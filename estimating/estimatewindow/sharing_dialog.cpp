@@ -385,11 +385,14 @@ void Sharing::sendCopy()
         return;
     setWorking(true);
     const QString file = GetWindowFileName(m_estimate.QuotationID());
-    // The copy must not name the master's working copy as its own.
+    // The copy must not name the master's working copy as its own: the file
+    // rewritten without it is locked again before it is copied, so that no
+    // one opens or replaces the estimate while its copy is written.
     state.fileLock.release();
     bool zipped = true;
     if (!state.MyFileIsReadOnly)
         WriteFullNameInCache(file, QString(), zipped);
+    state.fileLock.lock(file);
 
     const QString folder = QFileInfo(file).path() + QLatin1Char('/');
     QString existing = findFileAnyCase(folder, QFileInfo(OwnerCopyPath(file, owner)).fileName());
@@ -420,6 +423,7 @@ void Sharing::sendCopy()
                             MessageIcon::Critical);
         }
     }
+    state.fileLock.release();
     lockEstimateFileAgain(m_estimate, file);
     setWorking(false);
 }
