@@ -116,7 +116,7 @@ Recaps::Recaps(EstimateContext &estimate, const RecapRange &range, bool lineRang
     m_view->setEnabled(false);
     setButtonsEnabled(false);
     layOut(kSheet, 0);
-    resize(760, 560);
+    resize(840, 560);
     QTimer::singleShot(100, this, &Recaps::build);
 }
 

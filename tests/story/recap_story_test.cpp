@@ -66,13 +66,14 @@ protected:
 
     // Opens the recap of the task at the cursor from the bar and reads it
     // once built, then closes it with Escape.
-    Seen recapOfCursor()
+    Seen recapOfCursor(const char *shot = "recap")
     {
         Seen seen;
         inNextModalWindow(
-            [&seen](QWidget &window) {
+            [this, &seen, shot](QWidget &window) {
                 auto &recaps = static_cast<Recaps &>(window);
                 EXPECT_TRUE(QTest::qWaitFor([&recaps] { return recaps.isBuilt(); }, 15000));
+                snapshotOf(recaps, shot);
                 EXPECT_TRUE(recaps.printButton()->isEnabled());
                 const sheet::Workbook &book = recaps.book();
                 seen.title = recaps.titleText();
@@ -100,7 +101,7 @@ TEST_F(RecapStory, TheRecapOfAChapterAddsItsTasksPerUnit)
     ASSERT_EQ(window().TheWhereAmI(), View::A);
 
     clickTask(QStringLiteral("Gros œuvre"));
-    Seen seen = recapOfCursor();
+    Seen seen = recapOfCursor("recap-chapter");
     EXPECT_EQ(seen.title, msg(5668) + QLatin1Char(' ') + msg(1488) + QStringLiteral(" : \\Gros œuvre"));
     EXPECT_DOUBLE_EQ(seen.supplies, 720);
     EXPECT_DOUBLE_EQ(seen.labour, 450);
@@ -171,6 +172,7 @@ TEST_F(RecapStory, OneSheetPerSubTaskAndTheirWorkbook)
             perSubTaskEnabled = recaps.perSubTaskButton()->isEnabled();
             recaps.perSubTaskButton()->click();
             ASSERT_TRUE(QTest::qWaitFor([&recaps] { return recaps.exportButton()->isEnabled(); }, 15000));
+            snapshotOf(recaps, "recap-per-sub-task");
             const sheet::Workbook &book = recaps.book();
             for (int s = 1; s <= book.sheetCount(); ++s)
                 sheetNames << book.sheetName(s);
