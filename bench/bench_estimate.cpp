@@ -27,6 +27,9 @@
 //   the label of the last task's row;
 // - BM_PrintBillToPdf: the whole bill printed to a PDF file in the layout of
 //   every price (mode 2), the sheet put back after;
+// - BM_BillViewToXlsx: the bill opened in the spreadsheet program, up to the
+//   .xlsx written (values, formats, the program's columns removed); and
+//   BM_BillViewToXlsxByLibreOffice, LibreOffice converting that workbook;
 // - BM_FormatColumn: a font, then a centred alignment, on the descriptions
 //   of every task of the bill (each task recorded), then the rebuild of the
 //   window, which must keep them;
@@ -62,6 +65,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/estimatewindow/sheet_format_commands.h"
 #include "estimating/estimatewindow/sheet_print_commands.h"
+#include "estimating/estimatewindow/view_in_spreadsheet.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
@@ -81,6 +85,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -632,6 +638,65 @@ void BM_PrintBillToPdf(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_PrintBillToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Feuille de calcul" on the bill: the sheet as values with its formats,
+// the program's columns removed, written as .xlsx.
+void BM_BillViewToXlsx(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZXLBORD.xlsx"));
+    sheet::Workbook buffer;
+    for (auto _ : state) {
+        copySheetAsValues(window->estimate().quotation(), kBillSheet, 10, 26, buffer);
+        if (buffer.write(path, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None) {
+            state.SkipWithError("the bill was not written");
+            break;
+        }
+    }
+    state.counters["xlsx_KB"] = double(QFileInfo(path).size()) / 1024;
+    state.counters["rows"] = buffer.lastRow(1);
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_BillViewToXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference: LibreOffice converting the same workbook to .xlsx.
+void BM_BillViewToXlsxByLibreOffice(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source/KZXLBORD.xlsx"));
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    sheet::Workbook buffer;
+    copySheetAsValues(window->estimate().quotation(), kBillSheet, 10, 26, buffer);
+    buffer.write(source, sheet::FileType::ExcelWorkbook);
+    suite.close();
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess convert;
+        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                               QStringLiteral("--outdir"), folder.path(), source});
+        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
+            state.SkipWithError("LibreOffice did not convert the workbook");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BillViewToXlsxByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FormatColumn(benchmark::State &state)
 {

@@ -20,13 +20,8 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_Commanderuneprestation", LaterPart::BillsOfMaterials},
     {"ID_ConvertFrame", LaterPart::Conversions},
     {"ID_ExportArrays", LaterPart::Exchanges},
-    {"ID_ExportSchemelect", LaterPart::Exchanges},
-    {"ID_ExportSeeExpert", LaterPart::Exchanges},
-    {"ID_Exporterscribe", LaterPart::Exchanges},
     {"ID_ExportsSuivi", LaterPart::Exchanges},
     {"ID_Generateuretats", LaterPart::ReportGenerator},
-    {"ID_ImportEnviron", LaterPart::Exchanges},
-    {"ID_ImportSchemelect", LaterPart::Exchanges},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
     {"ID_KillMsWord", LaterPart::WordDocuments},
     {"ID_Marchésaubordereau", LaterPart::GroupPrices},
@@ -39,7 +34,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
     {"ID_Trismultiples", LaterPart::BillsOfMaterials},
     {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
-    {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
 };
 
 } // namespace

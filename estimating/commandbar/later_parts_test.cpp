@@ -34,7 +34,8 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_OpenAndFillWord", LaterPart::WordDocuments},
         {"ID_DocumentMsWord", std::nullopt}, // the merge of the record is built
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
-        {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+        {"ID_ExportArrays", LaterPart::Exchanges},
+        {"ID_WorkSheetMsExcel", std::nullopt}, // the view opened in the spreadsheet program is built
         {"ID_Trismultiples", LaterPart::BillsOfMaterials},
         {"ID_Generateuretats", LaterPart::ReportGenerator},
         {"ID_BasesBatiprix", LaterPart::PriceLibrary},

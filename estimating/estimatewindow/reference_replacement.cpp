@@ -248,7 +248,10 @@ void ReplaceMyReference(EstimateContext &estimate, MinuteEditGrid &grid)
     const LineUpdateEstimate context = lineUpdateContext(estimate);
     bool changed = false, keepFocusInBrowser = false;
     bool wordText = false, sheetFile = false; // options 20 and 18, once set
-    CommitAndBeginTrans(estimate, false, msg(5777).remove(QLatin1Char('&')));
+    // The undo point is set once a line's database is found, before anything
+    // can be written: a replacement that finds none leaves the user's last
+    // step (lines just imported, say) undoable.
+    bool undoPointSet = false;
 
     for (qsizetype n = 0; n < rows.size(); ++n) {
         const auto [gridRow, line] = rows[n];
@@ -287,6 +290,10 @@ void ReplaceMyReference(EstimateContext &estimate, MinuteEditGrid &grid)
             showMessage(msg(3749) + QLatin1Char(' ') + database.folderPath + database.named + QLatin1Char(' ') + msg(2592),
                         MessageIcon::Exclamation, msg(1224));
             break;
+        }
+        if (!undoPointSet) {
+            CommitAndBeginTrans(estimate, false, msg(5777).remove(QLatin1Char('&')));
+            undoPointSet = true;
         }
         const bool pattern = value.contains(QLatin1Char('?')) || value.contains(QLatin1Char('*'));
         if (pattern) {

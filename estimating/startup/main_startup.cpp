@@ -55,6 +55,10 @@
 #include "estimating/estimatewindow/recaps_window.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
+#include "estimating/estimatewindow/environment_workbook_import.h"
+#include "estimating/estimatewindow/parts_list_export.h"
+#include "estimating/estimatewindow/scribe_export_command.h"
+#include "estimating/estimatewindow/view_in_spreadsheet.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/link_mode.h"
 #include "estimating/estimatewindow/options_commands.h"
@@ -218,6 +222,10 @@ ROREV *Main(const QString &commandLine)
     registerSheetFormatCommands();
     registerSheetPrintCommands();
     registerCsvImportCommand();
+    registerScribeExportCommands();
+    registerViewInSpreadsheetCommand();
+    registerEnvironmentWorkbookImportCommand();
+    registerPartsListExportCommand();
     registerEnvironmentClearAllCommand();
     registerOptionCommands();
     registerColumnSetupCommands();

@@ -89,7 +89,7 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         LaterPart part;
     } cases[] = {
         {"ID_OpenAndFillWord", LaterPart::WordDocuments},
-        {"ID_WorkSheetMsExcel", LaterPart::Exchanges},
+        {"ID_ExportArrays", LaterPart::Exchanges},
     };
     for (const auto &c : cases) {
         const bar::Tool *tool = program().commandBar().bar().tool(QString::fromUtf8(c.tool));
