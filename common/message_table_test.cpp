@@ -3,6 +3,7 @@
 #include "folders.h"
 #include "program_end.h"
 #include "scripted_prompts.h"
+#include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
 #include <QCoreApplication>
@@ -153,4 +154,37 @@ TEST(MessageTable, CvMultilangTranslatesByPositionAndRank)
     EXPECT_EQ(CVMULTILANG(QStringLiteral("Inconnu"), units), QStringLiteral("Inconnu"));
     ASSERT_EQ(prompts->calls().size(), 1);
     EXPECT_TRUE(prompts->calls().first().message.text.startsWith(QStringLiteral("Bad parameter passed in CVMULTILANG !")));
+}
+
+// Messages are found by their line: a text added by inserting a line instead
+// of filling an empty one moves every message below it. A few texts spread
+// over the file stay at their numbers.
+TEST(MessageTable, TheLanguageFileKeepsItsTextsAtTheirNumbers)
+{
+    const QMap<int, QString> messages = languageFileMessages();
+    const struct
+    {
+        int number;
+        const char *text;
+    } anchors[] = {
+        {2423, "Enregistrement impossible :"},
+        {4596, "Marquage au stabilo"},
+        {7577, "Les coefficients de vente calculés par des formules"},
+        {8617, "les nomenclatures de plusieurs devis et les appels d'offres"},
+        {8623, "le report des valeurs d'une ligne de la nomenclature"},
+        {9200, "%1 : « %2 » n'est pas un nombre."},
+        {9212, "Numéro de client"},
+        {9240, "Gestion du devis"},
+        {9245, "Devis"},
+        {9261, "Perdu"},
+        {9273, "Type"},
+        {9431, "Afficher &qu'une minute"},
+        {9436, "Le classeur « %1 »"},
+        {9476, "Les lignes de ce groupe n'ont pas pu être enregistrées."},
+        {9750, "Ce devis n'est enregistré dans aucun registre"},
+        {9864, "Le fichier de commande %1 est écrit."},
+    };
+    for (const auto &anchor : anchors)
+        EXPECT_TRUE(messages.value(anchor.number).startsWith(QString::fromUtf8(anchor.text)))
+            << anchor.number << ": " << messages.value(anchor.number).toStdString();
 }
