@@ -1,4 +1,5 @@
 #include "environment_workbook_import.h"
+#include "estimating/estimate/wait_cursor.h"
 
 #include "environment_commands.h"
 #include "poste.h"
@@ -39,14 +40,6 @@ constexpr int kDialogTitle = 8682;
 // The four paragraphs of the notice shown before the file is chosen.
 constexpr int kImportNotice[] = {8678, 8679, 8680, 8681};
 
-class WaitPointer
-{
-public:
-    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer &) = delete;
-    WaitPointer &operator=(const WaitPointer &) = delete;
-};
 
 void setLocked(sheet::Workbook &book, const sheet::Area &area, bool locked)
 {
@@ -140,7 +133,7 @@ void ImportFromExcel(Poste &window)
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
     {
         const WindowsDisabledGuard disabled;
-        const WaitPointer wait;
+        const WaitCursor wait;
         const QString safety = environmentSafetyCopyPath();
         if (environment.write(safety, sheet::FileType::Workbook) != sheet::SheetError::None) {
             // Without a safety copy the workbook is not put at risk.

@@ -1,4 +1,5 @@
 #include "scribe_export_command.h"
+#include "estimating/estimate/wait_cursor.h"
 
 #include "poste.h"
 
@@ -37,14 +38,6 @@ constexpr char kConfigPathProperty[] = "ScribeConfigPath";
 // "L'échange avec ce logiciel remplit une base de données dans son format à lui, ..."
 constexpr int kSeeExpertNotAvailable = 8677;
 
-class WaitPointer
-{
-public:
-    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer &) = delete;
-    WaitPointer &operator=(const WaitPointer &) = delete;
-};
 
 QString twoDecimals(const std::optional<double> &value, const QString &decimalSeparator)
 {
@@ -159,7 +152,7 @@ void ScribeExternal(Poste &window)
     // that a failure leaves the old file whole.
     bool written = false;
     {
-        const WaitPointer wait;
+        const WaitCursor wait;
         const QByteArray contents = scribeAnswerFile(readTasks(database), DecimalSeparator);
         QSaveFile file(answerPath);
         written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && sys::commitDurably(file);
@@ -192,7 +185,7 @@ void ScribeExternal(Poste &window)
     window.setProperty(kConfigPathProperty, configuration);
 
     // The path reaches the program whole, blanks and all.
-    const WaitPointer wait;
+    const WaitCursor wait;
     sys::startDetached({program, configuration}, QString(), nullptr);
 }
 

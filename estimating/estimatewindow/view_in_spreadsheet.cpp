@@ -1,4 +1,5 @@
 #include "view_in_spreadsheet.h"
+#include "estimating/estimate/wait_cursor.h"
 
 #include "minute_view.h"
 #include "poste.h"
@@ -39,14 +40,6 @@ constexpr double kLowestShownRow = 50;
 // is a selection of whole rows.
 constexpr int kGridWidth = 256;
 
-class WaitPointer
-{
-public:
-    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer &) = delete;
-    WaitPointer &operator=(const WaitPointer &) = delete;
-};
 
 bool rowShown(const sheet::Workbook &book, int row)
 {
@@ -67,7 +60,7 @@ bool oldWorkbookRemoved(const QString &path)
 void openEnvironment(Poste &window)
 {
     const WindowsDisabledGuard disabled;
-    const WaitPointer wait;
+    const WaitCursor wait;
     openWorkbookInSpreadsheetProgram(window.estimate().workbook(1), environmentWorkbookPath());
 }
 
@@ -80,7 +73,7 @@ void openQuotationSheet(Poste &window, View view)
     if (!oldWorkbookRemoved(path))
         return;
     const WindowsDisabledGuard disabled;
-    const WaitPointer wait;
+    const WaitCursor wait;
     sheet::Workbook &buffer = bufferWorkbook(1);
     if (view == View::A)
         copySheetAsValues(window.estimate().quotation(), kTreeSheet, kTreeOwnColumns[0], kTreeOwnColumns[1], buffer);
@@ -127,7 +120,7 @@ void openMinuteRows(Poste &window, View view)
             return;
         }
     }
-    const WaitPointer wait;
+    const WaitCursor wait;
     sheet::Workbook &buffer = bufferWorkbook(1);
     const sheet::PageSetup kept = buffer.pageSetup(kTargetSheet);
     if (CopyMinuteRowsToBuffer(estimate, row, selectionOnly ? &selection : nullptr, buffer)) {

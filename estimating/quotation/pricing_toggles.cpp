@@ -1,4 +1,5 @@
 #include "pricing_toggles.h"
+#include "estimating/estimate/wait_cursor.h"
 
 #include "option_rows.h"
 #include "task_record.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int kBillCoefficientBit = 0x800;
 
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 bool linksOn(EstimateContext &estimate)
 {

@@ -1,4 +1,5 @@
 #include "tree_relabelling.h"
+#include "estimating/estimate/wait_cursor.h"
 
 #include "task_deletion.h"
 #include "tree_commands.h"
@@ -29,12 +30,6 @@ namespace {
 // The error number of a text too long for its field.
 constexpr int kFieldTooSmall = 3163;
 
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 bool confirmed(const MessageRequest &request)
 {
