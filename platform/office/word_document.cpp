@@ -303,14 +303,8 @@ FileResult writeWordDocument(const WordDocument &document, const QString &path)
 FileResult readWordDocument(const QString &path, WordDocument *document)
 {
     *document = WordDocument();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {FileError::CannotOpen, file.errorString()};
-    if (!file.read(4).startsWith("PK\x03\x04"))
-        return {FileError::WrongFormat, QStringLiteral("not a .docx package")};
-    file.close();
     ZipPackage zip;
-    if (const FileResult opened = zip.open(path); !opened.ok())
+    if (const FileResult opened = openWordPackage(path, zip); !opened.ok())
         return opened;
     if (!zip.contains("word/document.xml"))
         return {FileError::WrongFormat, QStringLiteral("a zip package of no word-processing document")};

@@ -558,14 +558,8 @@ WordPackage &WordPackage::operator=(WordPackage &&) noexcept = default;
 FileResult WordPackage::open(const QString &path)
 {
     d = std::make_unique<Impl>();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {FileError::CannotOpen, file.errorString()};
-    if (!file.read(4).startsWith("PK\x03\x04"))
-        return {FileError::WrongFormat, QStringLiteral("not a .docx package")};
-    file.close();
     ZipPackage zip;
-    if (const FileResult opened = zip.open(path); !opened.ok())
+    if (const FileResult opened = openWordPackage(path, zip); !opened.ok())
         return opened;
     auto impl = std::make_unique<Impl>();
     for (const QByteArray &name : zip.entryNames()) {

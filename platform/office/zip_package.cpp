@@ -298,4 +298,15 @@ FileResult writeZipPackage(const QString &path, const std::vector<std::pair<QStr
     return {};
 }
 
+FileResult openWordPackage(const QString &path, ZipPackage &zip)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {FileError::CannotOpen, file.errorString()};
+    if (!file.read(4).startsWith("PK\x03\x04"))
+        return {FileError::WrongFormat, QStringLiteral("not a .docx package")};
+    file.close();
+    return zip.open(path);
+}
+
 } // namespace kz::office

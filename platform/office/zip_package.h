@@ -38,6 +38,10 @@ private:
 
 // Writes the entries, deflated, to a temporary file beside `path`, renamed
 // over it once complete.
+// Opens a word-processing document's package: a file that cannot be read,
+// or is no zip package at all, is told apart from a damaged one.
+FileResult openWordPackage(const QString &path, ZipPackage &zip);
+
 FileResult writeZipPackage(const QString &path, const std::vector<std::pair<QString, QByteArray>> &entries);
 
 } // namespace kz::office
