@@ -79,6 +79,9 @@
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
 #include "estimating/commandbar/command_bar_setup.h"
+#include "estimating/worddocument/bill_document.h"
+#include "estimating/worddocument/estimate_word_document.h"
+#include "platform/office/word_package.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -785,6 +788,158 @@ void BM_UndoMinuteLineEdit(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_UndoMinuteLineEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// --- The estimate's written document ------------------------------------------------
+
+// The tasks of estimate-5000 as the writer takes them (the root aside), the
+// labels as numbers and descriptions, 100 lines in every tenth task (500
+// tables of 100 rows).
+std::vector<BillTask> wordDocumentTasks()
+{
+    std::vector<BillTask> tasks;
+    for (const Task &t : workloadTasks(workloadOf(kTaskCount))) {
+        if (t.position == 0)
+            continue;
+        BillTask task;
+        task.code = t.code;
+        task.number = t.label;
+        task.label = QStringLiteral("Ouvrage %1").arg(t.position);
+        if (t.position % 10 == 0)
+            for (int n = 1; n <= 100; ++n) {
+                BillLine line;
+                line.number = n;
+                line.description = QStringLiteral("Fourniture et pose %1").arg(n);
+                line.unit = QString::fromLatin1(kUnits[n % 7]);
+                line.quantity = n * 1.5;
+                line.freeField = QString(10, QLatin1Char(' '));
+                task.lines.push_back(line);
+            }
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+QString masterDocument()
+{
+    return QStringLiteral(KZ_SOURCE_DIR "/resources/KZMasterDocument.docx");
+}
+
+// BM_WordDocumentFirstWrite: the master read, 5,000 headings and 500 tables
+// written, the document saved; BM_WordDocumentRewrite: the same document
+// written again with no change in the estimate (each heading and table found
+// and rewritten in place), read and saved.
+void BM_WordDocumentFirstWrite(benchmark::State &state)
+{
+    std::vector<BillTask> tasks = wordDocumentTasks();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Large.docx"));
+    BillWriteRequest request;
+    request.options = DocumentOptions::fromLetters(QStringLiteral("TDS"));
+    request.firstWrite = true;
+    for (auto _ : state) {
+        office::WordPackage document;
+        if (!document.open(masterDocument()).ok()) {
+            state.SkipWithError("no master document");
+            return;
+        }
+        const BillWriteResult result = writeBillIntoDocument(document, tasks, request);
+        if (result.newBookmarks.size() != tasks.size() || !document.save(path).ok()) {
+            state.SkipWithError("the document was not written");
+            return;
+        }
+    }
+    state.counters["docx_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+BENCHMARK(BM_WordDocumentFirstWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WordDocumentRewrite(benchmark::State &state)
+{
+    std::vector<BillTask> tasks = wordDocumentTasks();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Large.docx"));
+    {
+        office::WordPackage document;
+        document.open(masterDocument());
+        BillWriteRequest request;
+        request.options = DocumentOptions::fromLetters(QStringLiteral("TDS"));
+        request.firstWrite = true;
+        const BillWriteResult result = writeBillIntoDocument(document, tasks, request);
+        for (size_t t = 0; t < tasks.size() && t < result.newBookmarks.size(); ++t)
+            tasks[t].bookmark = result.newBookmarks[tasks.size() - 1 - t].second;
+        document.save(path);
+    }
+    BillWriteRequest request;
+    request.options = DocumentOptions::fromLetters(QStringLiteral("TDS"));
+    for (auto _ : state) {
+        office::WordPackage document;
+        if (!document.open(path).ok()) {
+            state.SkipWithError("the document cannot be read");
+            return;
+        }
+        const BillWriteResult result = writeBillIntoDocument(document, tasks, request);
+        if (!result.newBookmarks.empty() || !document.save(path).ok()) {
+            state.SkipWithError("the second write did not find the headings");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_WordDocumentRewrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// BM_WordDocumentByLibreOffice: LibreOffice converting a document of the same
+// headings and tables (written as the suite's first write) to .docx, the peer
+// the two figures above are held against.
+void BM_WordDocumentByLibreOffice(benchmark::State &state)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("Large.docx"));
+    {
+        office::WordPackage document;
+        document.open(masterDocument());
+        BillWriteRequest request;
+        request.options = DocumentOptions::fromLetters(QStringLiteral("TDS"));
+        request.firstWrite = true;
+        writeBillIntoDocument(document, wordDocumentTasks(), request);
+        document.save(source);
+    }
+    const QString out = folder.filePath(QStringLiteral("out"));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
+                                QStringLiteral("--outdir"), out, source});
+        if (!process.waitForFinished(600000) || !QFileInfo::exists(out + QStringLiteral("/Large.docx"))) {
+            state.SkipWithError("LibreOffice did not convert the document");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_WordDocumentByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// BM_StoreWordDocument: a 2 MB document stored into the estimate database
+// at a save (record 1 of WordTable), the step a save adds.
+void BM_StoreWordDocument(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Stored.DEV"));
+    writeEstimate(path, 100);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    QByteArray bytes(2 * 1024 * 1024, '\0');
+    Draws draws;
+    for (char &c : bytes)
+        c = char(draws.next());
+    for (auto _ : state) {
+        bytes[0] = char(bytes[0] + 1);
+        writeWordDocument(database, bytes);
+    }
+    database.close();
+}
+BENCHMARK(BM_StoreWordDocument)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

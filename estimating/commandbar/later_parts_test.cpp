@@ -31,7 +31,8 @@ TEST(LaterParts, ToolsFindTheirPart)
         const char *tool;
         std::optional<LaterPart> part;
     } cases[] = {
-        {"ID_OpenAndFillWord", LaterPart::WordDocuments},
+        {"ID_OpenAndFillWord", std::nullopt}, // the estimate's written document is built
+        {"ID_SpecMsWord", LaterPart::WordDocuments},
         {"ID_DocumentMsWord", std::nullopt}, // the merge of the record is built
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
         {"ID_ExportArrays", LaterPart::Exchanges},

@@ -13,6 +13,7 @@
 namespace kz {
 
 class RegisteredEstimateWindow;
+class EstimateContext;
 
 struct DocumentHost
 {
@@ -53,6 +54,14 @@ struct DocumentHost
     // After a save that reached its end (the estimate of registry slot
     // `slot`): the recording into the firm's register, as the settings ask.
     std::function<void(int slot)> estimateSaved;
+
+    // The estimate's written document: copied into the estimate when a save
+    // starts (which then has something to save), whether its working file
+    // holds what the estimate does not (the close then asks to save), and
+    // its working file closed with the window.
+    std::function<void(int slot)> storeWordDocument;
+    std::function<bool(int slot)> wordDocumentChanged;
+    std::function<void(EstimateContext &estimate)> closeWordDocument;
 
     // The recent-file tools "ID_RecentFile1" to "ID_RecentFile4" (n = 1..4).
     std::function<void(int n, const QString &caption, const QString &tooltip)> showRecentFileTool;

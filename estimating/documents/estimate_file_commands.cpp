@@ -372,6 +372,9 @@ bool AskSaveAndReleaseEstimate()
         return true;
     EstimateDocumentState &state = document->documentState();
     const OperationGuard operation;
+    // A written document changed in the word processor is part of the estimate.
+    if (documentHost().wordDocumentChanged && documentHost().wordDocumentChanged(CurrentWindowIndex))
+        state.NeedToSave = -1;
     const bool unchanged = !state.NeedToSave;
     MessageAnswer answer = MessageAnswer::No;
     if (!state.MyFileIsReadOnly && state.NeedToSave)

@@ -440,6 +440,9 @@ SaveResult SaveEstimate(const QString &requestedPath)
     g_lastCompaction = {};
     if (saving.entry.WindowFilePath.trimmed().isEmpty())
         return SaveResult::Failed;
+    // The written document the user changed goes into the estimate first.
+    if (documentHost().storeWordDocument)
+        documentHost().storeWordDocument(slot);
     if (CompactOnSave)
         SetNeedToSave(*document);
     if (newPath.isEmpty() && !saving.entry.WindowIsZipped && separateWorkingCopy(saving)) {

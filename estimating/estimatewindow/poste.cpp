@@ -1413,6 +1413,8 @@ void Poste::unloadWindow()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (documentHost().closeWordDocument)
+        documentHost().closeWordDocument(*m_estimate);
     m_timer7.stop();
     m_timer8.stop();
     m_timer9.stop();

@@ -233,9 +233,7 @@ MergeFields recordMergeFields(const RecordMergeSource &source)
     return fields;
 }
 
-namespace {
-
-office::FileResult writeDataWorkbook(const MergeFields &fields, const QString &path)
+office::FileResult writeMergeDataWorkbook(const MergeFields &fields, const QString &path)
 {
     office::SpreadsheetDocument book;
     office::Sheet sheet;
@@ -257,7 +255,7 @@ office::FileResult writeDataWorkbook(const MergeFields &fields, const QString &p
     return office::writeXlsx(book, path);
 }
 
-RecordMergeSource sourceOf(EstimateContext &estimate)
+RecordMergeSource recordMergeSourceOf(EstimateContext &estimate)
 {
     RecordMergeSource source;
     source.estimatePath = GetWindowFileName(CurrentWindowIndex);
@@ -276,6 +274,8 @@ RecordMergeSource sourceOf(EstimateContext &estimate)
     source.languageCode = msg(7078);
     return source;
 }
+
+namespace {
 
 void sayFailure(int message, const QString &path, const QString &detail)
 {
@@ -310,10 +310,10 @@ void MergeManagementRecordIntoWord(QWidget *)
                     MessageIcon::Exclamation);
         return;
     }
-    const MergeFields fields = recordMergeFields(sourceOf(*estimate));
+    const MergeFields fields = recordMergeFields(recordMergeSourceOf(*estimate));
     const QFileInfo templateFile(templatePath);
     const QString dataPath = templateFile.absoluteDir().filePath(kDataFileName);
-    if (const office::FileResult written = writeDataWorkbook(fields, dataPath); !written.ok()) {
+    if (const office::FileResult written = writeMergeDataWorkbook(fields, dataPath); !written.ok()) {
         sayFailure(7715, dataPath, written.detail);
         return;
     }

@@ -9,6 +9,8 @@
 
 #include "estimate_record.h"
 
+#include "platform/office/spreadsheet_files.h"
+
 #include <QString>
 #include <array>
 #include <utility>
@@ -17,6 +19,8 @@
 class QWidget;
 
 namespace kz {
+
+class EstimateContext;
 
 // What the fields are made of, read from the open estimate.
 struct RecordMergeSource
@@ -38,6 +42,12 @@ using MergeFields = std::vector<std::pair<QString, QString>>;
 MergeFields recordMergeFields(const RecordMergeSource &source);
 // The version letters of a record state: "A" to "Z", "AA" to "XZ", "CLOTURE".
 QString versionLettersOfState(int state);
+
+// What the fields of the open estimate are made of.
+RecordMergeSource recordMergeSourceOf(EstimateContext &estimate);
+// The fields as a workbook for a merge the user runs himself: row 1 their
+// names, row 2 their values; written beside `path` and renamed.
+office::FileResult writeMergeDataWorkbook(const MergeFields &fields, const QString &path);
 
 // The command: asks for the template, writes the data workbook and the merged
 // copy beside it and opens the copy. Every failure is said to the user.

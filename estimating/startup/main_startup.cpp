@@ -45,6 +45,7 @@
 #include "estimating/estimatewindow/reference_replacement.h"
 #include "estimating/estimatewindow/group_building.h"
 #include "estimating/management/record_commands.h"
+#include "estimating/worddocument/estimate_word_document.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/environment_commands.h"
@@ -249,6 +250,7 @@ ROREV *Main(const QString &commandLine)
     registerLinesToGroupCommand();
     registerGroupBuildingCommand();
     registerManagementRecordCommands();
+    registerWordDocumentCommands();
     registerNewQuotationSettingsCommand(*mainWindow);
     installArticleRequestDialog(&ModifAutoOverDatabases);
     // After the minute's rows, which it takes over in view N.

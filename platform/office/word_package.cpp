@@ -514,14 +514,20 @@ struct WordPackage::Impl
                         return n->attribute(u"w:val");
         return id;
     }
-    int nextBookmarkId() const
+    // A free bookmark id: found once by a walk of the body, then counted on,
+    // so that marking thousands of headings does not walk it each time.
+    int nextBookmark = -1;
+    int takeBookmarkId()
     {
-        int next = 0;
-        forEachElement(const_cast<XmlNode &>(document), [&](XmlNode &e) {
-            if (e.is(u"w:bookmarkStart") || e.is(u"w:bookmarkEnd"))
-                next = std::max(next, e.attribute(u"w:id").toInt() + 1);
-        });
-        return next;
+        if (nextBookmark < 0) {
+            int next = 0;
+            forEachElement(document, [&](XmlNode &e) {
+                if (e.is(u"w:bookmarkStart") || e.is(u"w:bookmarkEnd"))
+                    next = std::max(next, e.attribute(u"w:id").toInt() + 1);
+            });
+            nextBookmark = next;
+        }
+        return nextBookmark++;
     }
     // The id of the bookmark named `name`, empty when there is none.
     QString bookmarkId(const QString &name) const
@@ -683,6 +689,30 @@ bool WordPackage::setParagraphText(int block, const QString &text)
     return true;
 }
 
+bool WordPackage::setParagraphStyle(int block, const QString &styleName)
+{
+    XmlNode *b = d->block(block);
+    if (!b || !b->is(u"w:p"))
+        return false;
+    const QString id = d->paragraphStyleId(styleName, true);
+    XmlNode *pPr = b->child(u"w:pPr");
+    if (!pPr) {
+        b->children.insert(b->children.begin(), XmlNode::element(QStringLiteral("w:pPr")));
+        pPr = &b->children.front();
+    }
+    if (XmlNode *style = pPr->child(u"w:pStyle")) {
+        if (id.isEmpty())
+            removeElements(*pPr, [](const XmlNode &e) { return e.is(u"w:pStyle"); });
+        else
+            style->setAttribute(QStringLiteral("w:val"), id);
+    } else if (!id.isEmpty()) {
+        // The style comes first among the paragraph's properties.
+        pPr->children.insert(pPr->children.begin(),
+                             XmlNode::element(QStringLiteral("w:pStyle"), {{QStringLiteral("w:val"), id}}));
+    }
+    return true;
+}
+
 void WordPackage::removeBlocks(int first, int count)
 {
     XmlNode *b = d->body();
@@ -704,6 +734,27 @@ QStringList WordPackage::bookmarkNames() const
     return names;
 }
 
+std::vector<std::pair<QString, int>> WordPackage::bookmarkStartBlocks() const
+{
+    std::vector<std::pair<QString, int>> starts;
+    const XmlNode *b = d->body();
+    if (!b)
+        return starts;
+    int index = 0;
+    for (const XmlNode &c : b->children) {
+        if (c.kind != XmlNode::Kind::Element)
+            continue;
+        if (c.is(u"w:bookmarkStart"))
+            starts.emplace_back(c.attribute(u"w:name"), index);
+        forEachElement(const_cast<XmlNode &>(c), [&](XmlNode &e) {
+            if (e.is(u"w:bookmarkStart"))
+                starts.emplace_back(e.attribute(u"w:name"), index);
+        });
+        ++index;
+    }
+    return starts;
+}
+
 int WordPackage::findBookmark(const QString &name) const
 {
     return d->blockHolding([&](const XmlNode &e) { return e.is(u"w:bookmarkStart") && e.attribute(u"w:name") == name; });
@@ -722,7 +773,7 @@ bool WordPackage::addBookmark(const QString &name, int first, int last)
     if (name.isEmpty() || first > last || !d->block(first) || !d->block(last))
         return false;
     removeBookmark(name);
-    const QString id = QString::number(d->nextBookmarkId());
+    const QString id = QString::number(d->takeBookmarkId());
     // The innermost first and last paragraphs of the blocks (a table's first
     // and last cells).
     const auto edgeParagraph = [](XmlNode *node, bool front) {
@@ -1043,6 +1094,48 @@ int WordPackage::fillMergeFields(const std::function<std::optional<QString>(cons
         }
     });
     return filled;
+}
+
+bool WordPackage::setTableCellText(int block, int row, int column, const QString &text, bool bold)
+{
+    XmlNode *table = d->block(block);
+    if (!table || !table->is(u"w:tbl"))
+        return false;
+    XmlNode *cell = nullptr;
+    int r = 0;
+    for (XmlNode &tr : table->children) {
+        if (!tr.is(u"w:tr") || r++ != row)
+            continue;
+        int c = 0;
+        for (XmlNode &tc : tr.children)
+            if (tc.is(u"w:tc") && c++ == column)
+                cell = &tc;
+    }
+    if (!cell)
+        return false;
+    // The cell's first paragraph keeps its properties (style, alignment).
+    std::optional<XmlNode> pPr;
+    for (XmlNode &c : cell->children)
+        if (c.is(u"w:p")) {
+            if (const XmlNode *properties = c.child(u"w:pPr"))
+                pPr = *properties;
+            break;
+        }
+    XmlNode p = XmlNode::element(QStringLiteral("w:p"));
+    if (pPr)
+        p.children.push_back(std::move(*pPr));
+    XmlNode rPr = XmlNode::element(QStringLiteral("w:rPr"));
+    if (bold)
+        rPr.children.push_back(XmlNode::element(QStringLiteral("w:b")));
+    if (!text.isEmpty())
+        p.children.push_back(run(text, bold ? &rPr : nullptr));
+    std::vector<XmlNode> kept;
+    for (XmlNode &c : cell->children)
+        if (c.is(u"w:tcPr"))
+            kept.push_back(std::move(c));
+    kept.push_back(std::move(p));
+    cell->children = std::move(kept);
+    return true;
 }
 
 bool WordPackage::insertBodyIntoCell(int block, int row, int column, const WordPackage &other)

@@ -71,6 +71,9 @@ public:
     // Replaces the paragraph's runs with one run of `text`, keeping its
     // properties, its bookmarks and the first run's look.
     bool setParagraphText(int block, const QString &text);
+    // Gives the paragraph the named style (found or added as insertParagraph
+    // does); false when the block is no paragraph.
+    bool setParagraphStyle(int block, const QString &styleName);
     void removeBlocks(int first, int count);
 
     // Bookmarks.
@@ -79,6 +82,9 @@ public:
     int findBookmark(const QString &name) const;
     // The block holding the bookmark's end, -1 when there is none.
     int findBookmarkEnd(const QString &name) const;
+    // Every bookmark with the block holding its start, in the body's order:
+    // one pass, for a writer that visits many bookmarks.
+    std::vector<std::pair<QString, int>> bookmarkStartBlocks() const;
     // Marks the blocks first..last; an existing bookmark of that name is
     // removed first.
     bool addBookmark(const QString &name, int first, int last);
@@ -94,6 +100,8 @@ public:
     // The cells of a row as the file holds them (a merged cell is one).
     std::vector<TableCell> tableRow(int block, int row) const;
     std::vector<double> tableColumnWidthsMm(int block) const;
+    // Replaces the paragraphs of a cell with one of `text`, in bold when asked.
+    bool setTableCellText(int block, int row, int column, const QString &text, bool bold);
 
     // A table of contents of the heading levels fromLevel..toLevel, marked
     // dirty and the document set to update its fields on opening, so the

@@ -88,7 +88,7 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         const char *tool;
         LaterPart part;
     } cases[] = {
-        {"ID_OpenAndFillWord", LaterPart::WordDocuments},
+        {"ID_Generateuretats", LaterPart::ReportGenerator},
         {"ID_ExportArrays", LaterPart::Exchanges},
     };
     for (const auto &c : cases) {

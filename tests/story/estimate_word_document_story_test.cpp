@@ -1,0 +1,189 @@
+// The estimate's own written document. A contractor opens the school
+// estimate, asks for a new Word document, ticks the minute tables and the
+// merge in the options dialog; his word processor opens a document with a
+// heading per task, the tables, the contents and the client "Dupont SA". He
+// writes a paragraph under "2.1 Charpente" and saves it. In the estimate he
+// renames that task, deletes another and prices a line in a third, then
+// refreshes the document: the heading reads the new name, the deleted task's
+// heading is gone, the new line has its table and his paragraph is still
+// there. Saved, closed (the working file goes), reopened: the document kept
+// in the estimate opens with all of it.
+#include "story.h"
+
+#include "estimating/management/estimate_record.h"
+
+#include "common/message_table.h"
+#include "tests/support/language_file.h"
+#include "platform/db/database.h"
+#include "platform/office/word_package.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kz {
+namespace {
+
+constexpr int kLabel = 1;
+
+class EstimateWordDocumentStory : public Story
+{
+protected:
+    QString schoolEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Ecole.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "1 Gros oeuvre"},
+                                           {"0101010000000000", 2, "1.1 Fondations"},
+                                           {"0102000000000000", 3, "2 Bois"},
+                                           {"0102010000000000", 4, "2.1 Charpente"},
+                                           {"0102020000000000", 5, "2.2 Couverture"},
+                                           {"0102030000000000", 6, "2.3 Escalier"}});
+        addMinuteLines(path, {{"0102010000000000", 0, "", "", 0, 0},
+                              {"0102010000000000", 1, "Poutre lamellé-collé", "PLC", 12, 60},
+                              {"0102010000000000", 2, "Chevrons", "CHE", 30, 9}});
+        db::Workspace workspace;
+        db::Database estimate = workspace.openDatabase(path);
+        EstimateRecord record;
+        record.exists = true;
+        record.quotationNumber = QStringLiteral("26-0007");
+        record.company = QStringLiteral("Dupont SA");
+        record.contact = QStringLiteral("Monsieur Jean Dupont");
+        record.database = dataFile(QStringLiteral("Entreprise.kzc"));
+        record.state = 1;
+        writeEstimateRecord(workspace, estimate, record);
+        estimate.close();
+        return path;
+    }
+    // The options dialog: the boxes `ticks` clicked, then OK.
+    void inOptionsDialog(std::initializer_list<const char *> ticks)
+    {
+        inNextModalWindow([this, ticks](QWidget &dialog) {
+            m_dialogSeen = dialog.objectName() == u"WordDocument";
+            for (const char *name : ticks)
+                if (auto *box = dialog.findChild<QCheckBox *>(QString::fromLatin1(name)))
+                    box->click();
+            clickButton(dialog, "Command1");
+        });
+    }
+    static QStringList paragraphs(const office::WordPackage &document)
+    {
+        QStringList texts;
+        for (int b = 0; b < document.blockCount(); ++b)
+            if (document.blockKind(b) == office::BlockKind::Paragraph)
+                texts << document.blockText(b);
+        return texts;
+    }
+    // The descriptions of the table that follows `heading`.
+    static QStringList tableUnder(const office::WordPackage &document, const QString &heading)
+    {
+        int b = 0;
+        while (b < document.blockCount()
+               && !(document.blockKind(b) == office::BlockKind::Paragraph && document.blockText(b) == heading))
+            ++b;
+        for (++b; b < document.blockCount(); ++b) {
+            if (document.blockKind(b) == office::BlockKind::Paragraph && document.paragraphStyleName(b).startsWith(msg(6306)))
+                return {}; // the next heading
+            if (document.blockKind(b) == office::BlockKind::Table) {
+                QStringList rows;
+                for (int r = 0; r < document.tableRowCount(b); ++r)
+                    rows << document.tableRow(b, r).front().text;
+                return rows;
+            }
+        }
+        return {};
+    }
+    bool m_dialogSeen = false;
+};
+
+TEST_F(EstimateWordDocumentStory, TheDocumentIsRefreshedKeptInTheEstimateAndOpensAgain)
+{
+    startProgram();
+    // The master document installed with the program.
+    ASSERT_TRUE(QFile::copy(QFileInfo(languageFilePath()).absolutePath() + QStringLiteral("/KZMasterDocument.docx"),
+                            m_folders.program() + QStringLiteral("KZMasterDocument.docx")));
+    const QString school = schoolEstimate();
+    m_prompts->queueFile(school);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(waitForWindow());
+
+    // No document yet: opening one says how to make it.
+    click("ID_OpenAndFillWord");
+    EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(1152));
+
+    // A new document: headings and contents ticked already; the tables with every line and the merge.
+    OpenedFiles desktop;
+    inOptionsDialog({"Check1_2", "Check1_6"});
+    click("ID_KillMsWord");
+    EXPECT_TRUE(m_dialogSeen);
+    ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); })) << m_prompts->messageTexts().join('|').toStdString();
+    const QString working = desktop.opened.first();
+    EXPECT_TRUE(working.endsWith(QStringLiteral("Ecole.docx"))) << working.toStdString();
+    {
+        office::WordPackage document;
+        ASSERT_TRUE(document.open(working).ok());
+        const QStringList texts = paragraphs(document);
+        for (const char *heading : {"1 Gros oeuvre", "1.1 Fondations", "2 Bois", "2.1 Charpente", "2.2 Couverture", "2.3 Escalier"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(heading))) << heading;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Client : Dupont SA"))) << texts.join('|').toStdString();
+        EXPECT_EQ(tableUnder(document, QStringLiteral("2.1 Charpente")),
+                  (QStringList{"Poutre lamellé-collé", "Chevrons"}));
+        EXPECT_TRUE(document.updatesFieldsOnOpening()) << "the contents are built when it opens";
+        // He writes under the heading of the framework in his word processor and saves.
+        int heading = 0;
+        while (document.blockText(heading) != u"2.1 Charpente")
+            ++heading;
+        document.insertParagraph(heading + 1, QStringLiteral("Le bois est traité contre les insectes."));
+        ASSERT_TRUE(document.save(working).ok());
+    }
+
+    // In the estimate: a new name, a task gone, a line priced.
+    typeInto(rowOfTask(QStringLiteral("2.1 Charpente")), kLabel, QStringLiteral("2.1 Ossature"));
+    clickTask(QStringLiteral("2.3 Escalier"));
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Détruireposte");
+    ASSERT_EQ(rowOfTask(QStringLiteral("2.3 Escalier")), 0);
+    priceByMinute(QStringLiteral("2.2 Couverture"), "Tuiles terre cuite", "80", "12");
+
+    // "Actualiser": the whole document (Yes), not the merge alone.
+    desktop.opened.clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_RefreshMsWord");
+    ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); })) << m_prompts->messageTexts().join('|').toStdString();
+    const auto expectTheWholeStory = [&](const QString &path) {
+        office::WordPackage document;
+        ASSERT_TRUE(document.open(path).ok());
+        const QStringList texts = paragraphs(document);
+        const qsizetype renamed = texts.indexOf(QStringLiteral("2.1 Ossature"));
+        ASSERT_GE(renamed, 0) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.mid(renamed).contains(QStringLiteral("Le bois est traité contre les insectes.")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("2.1 Charpente")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("2.3 Escalier")));
+        EXPECT_EQ(tableUnder(document, QStringLiteral("2.2 Couverture")), QStringList{"Tuiles terre cuite"});
+        EXPECT_EQ(tableUnder(document, QStringLiteral("2.1 Ossature")),
+                  (QStringList{"Poutre lamellé-collé", "Chevrons"}));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Client : Dupont SA")));
+    };
+    ASSERT_NO_FATAL_FAILURE(expectTheWholeStory(desktop.opened.first()));
+
+    // Saved (the estimate becomes an archive of the same name), closed: the
+    // working file goes with the window.
+    const QString archive = dataFile(QStringLiteral("Ecole.DVZ"));
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
+    EXPECT_FALSE(QFile::exists(working));
+    ASSERT_TRUE(waitForWindow());
+    const QList<QStringList> stored =
+        archiveRows(archive, QStringLiteral("SELECT WordStatus FROM WordTable WHERE WordPosition = 1"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0], QStringLiteral("TDSF"));
+
+    // Reopened: the document kept in the estimate opens as he left it.
+    desktop.opened.clear();
+    click("ID_OpenAndFillWord");
+    ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); })) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectTheWholeStory(desktop.opened.first()));
+}
+
+} // namespace
+} // namespace kz
