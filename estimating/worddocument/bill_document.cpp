@@ -88,6 +88,19 @@ office::TableSpec tableOf(const std::vector<BillTableRow> &rows, bool documentsO
     return spec;
 }
 
+// Whether the table at `block` shows the rows of `spec` (a row holding a
+// line's document is always written again).
+bool sameTable(const office::WordPackage &document, int block, const office::TableSpec &spec,
+               const std::vector<BillTableRow> &rows)
+{
+    if (document.tableRowCount(block) != int(spec.rows.size()))
+        return false;
+    for (size_t r = 0; r < spec.rows.size(); ++r)
+        if (rows[r].attachmentRow || document.tableRow(block, int(r)) != spec.rows[r])
+            return false;
+    return true;
+}
+
 // Puts each line's document into its row; a document that cannot be read
 // shows the given text in bold instead.
 void fillDocumentRows(office::WordPackage &document, int table, const std::vector<BillTableRow> &rows,
@@ -351,16 +364,22 @@ BillWriteResult writeBillIntoDocument(office::WordPackage &document, const std::
                 end = bottom > heading ? bottom : document.blockCount();
             }
             // The tables between this heading and the next are the task's.
-            int firstTable = -1;
+            std::vector<int> tables;
             for (int b = end - 1; b > heading; --b)
-                if (document.blockKind(b) == office::BlockKind::Table) {
-                    document.removeBlocks(b, 1);
-                    firstTable = b;
-                }
+                if (document.blockKind(b) == office::BlockKind::Table)
+                    tables.push_back(b);
             const std::vector<BillTableRow> rows = billTableRows(task, options);
+            const office::TableSpec spec = tableOf(rows, documentsOnly);
+            // A table that already shows what would be written stays as it is.
+            if (tables.size() == 1 && !rows.empty() && sameTable(document, tables.front(), spec, rows))
+                continue;
+            int firstTable = -1;
+            for (const int b : tables) {
+                document.removeBlocks(b, 1);
+                firstTable = b;
+            }
             if (rows.empty())
                 continue;
-            const office::TableSpec spec = tableOf(rows, documentsOnly);
             int table;
             if (firstTable >= 0) {
                 table = document.insertTable(firstTable, spec);

@@ -10,6 +10,7 @@
 #include "zip_package.h"
 
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -353,18 +354,30 @@ struct WordPackage::Impl
     }
     const XmlNode *body() const { return const_cast<Impl *>(this)->body(); }
     // Indices into body()->children of the element children (the blocks).
-    std::vector<size_t> blockIndices() const
+    // Kept until the body's children change (insertBlock, removeBlocks, a
+    // bookmark removed from the body's level): a writer addressing thousands
+    // of blocks does not walk the body for each.
+    mutable std::vector<size_t> blockCache;
+    mutable bool blockCacheValid = false;
+    const std::vector<size_t> &blockIndices() const
     {
-        std::vector<size_t> indices;
-        if (const XmlNode *b = body())
-            for (size_t i = 0; i < b->children.size(); ++i)
-                if (b->children[i].kind == XmlNode::Kind::Element)
-                    indices.push_back(i);
-        return indices;
+        if (!blockCacheValid) {
+            blockCache.clear();
+            if (const XmlNode *b = body())
+                for (size_t i = 0; i < b->children.size(); ++i)
+                    if (b->children[i].kind == XmlNode::Kind::Element)
+                        blockCache.push_back(i);
+            blockCacheValid = true;
+        }
+        return blockCache;
     }
+    void bodyChanged() { blockCacheValid = false; }
+    // The names of the document's bookmarks, known once read and kept as
+    // bookmarks are added and removed; forgotten when blocks go.
+    std::optional<QSet<QString>> bookmarkNameCache;
     XmlNode *block(int index)
     {
-        const std::vector<size_t> indices = blockIndices();
+        const std::vector<size_t> &indices = blockIndices();
         return index >= 0 && size_t(index) < indices.size() ? &body()->children[indices[size_t(index)]] : nullptr;
     }
     const XmlNode *block(int index) const { return const_cast<Impl *>(this)->block(index); }
@@ -374,13 +387,14 @@ struct WordPackage::Impl
         XmlNode *b = body();
         if (!b)
             return -1;
-        std::vector<size_t> indices = blockIndices();
+        const std::vector<size_t> &indices = blockIndices();
         int last = int(indices.size());
         if (!indices.empty() && b->children[indices.back()].is(u"w:sectPr"))
             --last;
         index = std::clamp(index, 0, last);
         const size_t at = size_t(index) < indices.size() ? indices[size_t(index)] : b->children.size();
         b->children.insert(b->children.begin() + qsizetype(at), std::move(node));
+        bodyChanged();
         return index;
     }
 
@@ -718,10 +732,12 @@ void WordPackage::removeBlocks(int first, int count)
     XmlNode *b = d->body();
     if (!b || count <= 0)
         return;
-    std::vector<size_t> indices = d->blockIndices();
+    const std::vector<size_t> indices = d->blockIndices();
     const int last = std::min<int>(first + count, int(indices.size()));
     for (int i = last - 1; i >= std::max(first, 0); --i)
         b->children.erase(b->children.begin() + qsizetype(indices[size_t(i)]));
+    d->bodyChanged();
+    d->bookmarkNameCache.reset();
 }
 
 QStringList WordPackage::bookmarkNames() const
@@ -772,7 +788,16 @@ bool WordPackage::addBookmark(const QString &name, int first, int last)
 {
     if (name.isEmpty() || first > last || !d->block(first) || !d->block(last))
         return false;
-    removeBookmark(name);
+    if (!d->bookmarkNameCache) {
+        QSet<QString> names;
+        forEachElement(d->document, [&](XmlNode &e) {
+            if (e.is(u"w:bookmarkStart"))
+                names.insert(e.attribute(u"w:name"));
+        });
+        d->bookmarkNameCache = std::move(names);
+    }
+    if (d->bookmarkNameCache->contains(name))
+        removeBookmark(name);
     const QString id = QString::number(d->takeBookmarkId());
     // The innermost first and last paragraphs of the blocks (a table's first
     // and last cells).
@@ -807,6 +832,8 @@ bool WordPackage::addBookmark(const QString &name, int first, int last)
     if (!end)
         return false;
     end->children.push_back(XmlNode::element(QStringLiteral("w:bookmarkEnd"), {{QStringLiteral("w:id"), id}}));
+    if (d->bookmarkNameCache)
+        d->bookmarkNameCache->insert(name);
     return true;
 }
 
@@ -815,9 +842,14 @@ bool WordPackage::removeBookmark(const QString &name)
     const QString id = d->bookmarkId(name);
     if (id.isEmpty())
         return false;
-    return removeElements(d->document, [&](const XmlNode &e) {
+    const bool removed = removeElements(d->document, [&](const XmlNode &e) {
         return (e.is(u"w:bookmarkStart") || e.is(u"w:bookmarkEnd")) && e.attribute(u"w:id") == id;
     });
+    // A mark may stand at the body's own level, as a block.
+    d->bodyChanged();
+    if (d->bookmarkNameCache)
+        d->bookmarkNameCache->remove(name);
+    return removed;
 }
 
 bool WordPackage::deleteBookmarkRange(const QString &name)

@@ -22,6 +22,7 @@ namespace {
 
 constexpr zip_int64_t kMaxEntries = 10000;
 constexpr zip_uint64_t kMaxEntryBytes = 256ull * 1024 * 1024;
+constexpr qsizetype kFastDeflateFrom = 1024 * 1024;
 constexpr zip_uint64_t kMaxPackageBytes = 1024ull * 1024 * 1024;
 
 constexpr qint64 kMaxDirectoryBytes = 64ll * 1024 * 1024;
@@ -281,11 +282,17 @@ FileResult writeZipPackage(const QString &path, const std::vector<std::pair<QStr
         return {FileError::WriteFailed, QStringLiteral("libzip error %1").arg(error)};
     for (const auto &[name, bytes] : entries) {
         zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             zip_source_free(source);
             zip_discard(archive);
             return {FileError::WriteFailed, QStringLiteral("cannot add %1").arg(name)};
         }
+        // A large part (the body of a long document) is deflated at the
+        // fastest level: its repetitive XML still shrinks about tenfold, in a
+        // fraction of the time.
+        if (bytes.size() > kFastDeflateFrom)
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(archive) != 0) {
         const QString message = QString::fromUtf8(zip_strerror(archive));
