@@ -26,7 +26,9 @@
 // - BM_FindInBill: the find of the bill (by columns, from its first cell) of
 //   the label of the last task's row;
 // - BM_PrintBillToPdf: the whole bill printed to a PDF file in the layout of
-//   every price (mode 2), the sheet put back after;
+//   every price (mode 2), the sheet put back after; BM_PrintTreeToPdf the
+//   same of the tree sheet; BM_FramedPrintAllTasksToPdf the framed print of
+//   the price decomposition of every task with lines;
 // - BM_BillViewToXlsx: the bill opened in the spreadsheet program, up to the
 //   .xlsx written (values, formats, the program's columns removed); and
 //   BM_BillViewToXlsxByLibreOffice, LibreOffice converting that workbook;
@@ -64,6 +66,7 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/estimatewindow/sheet_format_commands.h"
+#include "estimating/estimatewindow/framed_print.h"
 #include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/estimatewindow/view_in_spreadsheet.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -641,6 +644,79 @@ void BM_PrintBillToPdf(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_PrintBillToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tree sheet printed to a PDF file in the layout of every price (mode 2).
+void BM_PrintTreeToPdf(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("tree.pdf"));
+    for (auto _ : state) {
+        if (!PrintSpreadSheet(window->estimate(), kTreeSheet, 2, PrintOutput::Pdf, archive, pdf)) {
+            state.SkipWithError("the tree did not print");
+            break;
+        }
+    }
+    state.counters["pdf_KB"] = double(QFileInfo(pdf).size()) / 1024;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_PrintTreeToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The framed print of the price decomposition of every task with lines, to
+// a PDF file, with the default settings.
+void BM_FramedPrintAllTasksToPdf(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("decomposition.pdf"));
+    int tasks = 0, pages = 0;
+    for (auto _ : state) {
+        FramedPrintRun run;
+        run.allTasks = true;
+        run.tasks = decompositionTasks(estimate);
+        run.tasks.erase(run.tasks.begin());
+        run.settings = defaultDecompositionSettings();
+        run.supplyKindCoeff.fill(1);
+        run.timeKindCoeff.fill(1);
+        run.currency = QStringLiteral("EUR");
+        run.estimatePath = archive;
+        run.started = QDateTime::currentDateTime();
+        run.lines = [&estimate](const QString &code) { return decompositionLines(estimate, code); };
+        sheet::TwipPagePrinter printer;
+        sheet::PageJob job;
+        job.orientation = sheet::PageOrientation::Landscape;
+        job.pdfPath = pdf;
+        if (!printer.prepare(job) || !printer.begin()) {
+            state.SkipWithError("the printer refused the job");
+            break;
+        }
+        FramedPrinterSink sink(printer);
+        pages = drawFramedDecomposition(run, sink);
+        if (!printer.end()) {
+            state.SkipWithError("the decomposition did not print");
+            break;
+        }
+        tasks = int(run.tasks.size());
+    }
+    state.counters["pages"] = pages;
+    state.counters["tasks"] = tasks;
+    state.counters["pdf_KB"] = double(QFileInfo(pdf).size()) / 1024;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_FramedPrintAllTasksToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "Feuille de calcul" on the bill: the sheet as values with its formats,
 // the program's columns removed, written as .xlsx.

@@ -1,5 +1,6 @@
 #include "sheet_printing.h"
 
+#include "common/folders.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/print_preview.h"
 
@@ -28,6 +29,9 @@ sheet::PrintOptions sheetPrintOptions(const QString &documentPath, const QString
     options.title = title;
     options.pageNumbers = true;
     options.minimumScale = sheet::kReadablePrintScale;
+    // "NoNewPrint.INI" in the program folder: printers keep their own paper
+    // and orientation.
+    options.printerPaper = QFileInfo::exists(runningProgramFolder() + QStringLiteral("NoNewPrint.INI"));
     if (!documentPath.isEmpty())
         options.proposedFile =
             QFileInfo(documentPath).absoluteDir().filePath(options.documentName + QStringLiteral(".pdf"));

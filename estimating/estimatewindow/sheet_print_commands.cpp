@@ -1,5 +1,6 @@
 #include "sheet_print_commands.h"
 
+#include "frame_print_dialog.h"
 #include "orientation_dialog.h"
 #include "poste.h"
 
@@ -46,7 +47,7 @@ constexpr double kNarrowColumnWidth = 20.0 / 256.0;
 constexpr int kTreeModeHeaders[] = {0, 0, 2295, 2293, 2294};
 constexpr int kLongestFooterPath = 100;
 // The layouts the print commands use (PrintSpreadSheet's modes).
-constexpr int kEveryPriceLayout = 2, kClientLayout = 4;
+constexpr int kClientLayout = 4;
 
 Poste *activePoste()
 {
@@ -412,16 +413,9 @@ void registerSheetPrintCommands()
                 EmPrintEnviron(window, false);
                 return;
             }
-            // The bill is printed for the client: the selling prices, no
-            // cost price nor coefficient. The task manager is the
-            // contractor's own: it prints every price.
-            if (view == View::A)
-                PrintSpreadSheet(window.estimate(), kTreeSheet, kEveryPriceLayout, PrintOutput::Dialog,
-                                 estimatePathOf(window));
-            else
-                PrintSpreadSheet(window.estimate(), kBillSheet, kClientLayout, PrintOutput::Dialog,
-                                 estimatePathOf(window));
-            window.GiveFocusTOActiveControl();
+            // The task manager and the bill: the print dialog offers their
+            // layouts and the framed print of the price decomposition.
+            ShowFramePrint(window);
         });
     });
     registry.add(QStringLiteral("ID_Aperçuavantimpression"), "BE", [] {

@@ -43,6 +43,12 @@ PrintOptions optionsForJob(PrintOptions options, const PageSetup &setup)
 
 PageSetup setupForJob(PageSetup setup, const PrintOptions &options)
 {
+    if (options.printerPaper) {
+        const QPrinter printer(QPrinter::HighResolution);
+        const QPageLayout layout = printer.pageLayout();
+        setup.paper = paperCodeOf(layout.pageSize().size(QPageSize::Point));
+        setup.landscape = layout.orientation() == QPageLayout::Landscape;
+    }
     if (!options.title.isEmpty()) {
         const int lines = setup.header.isEmpty() ? 1 : 2;
         setup.topMargin = std::max(setup.topMargin, setup.headerMargin + lines * kHeaderLineInches + kHeaderGapInches);
@@ -333,6 +339,16 @@ struct SheetPrinter::Impl
         return blockHeight * ppt;
     }
 };
+
+int paperCodeOf(const QSizeF &points)
+{
+    for (int code = 1; isKnownPaper(code); ++code) {
+        const QSizeF paper = paperSize(code);
+        if (std::abs(paper.width() - points.width()) < 2 && std::abs(paper.height() - points.height()) < 2)
+            return code;
+    }
+    return 9;
+}
 
 SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options)
     : d(new Impl{workbook, sheet, optionsForJob(options, workbook.pageSetup(sheet)), {}, {}, {}})

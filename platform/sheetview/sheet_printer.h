@@ -9,6 +9,7 @@
 
 #include "print_layout.h"
 
+#include <QSizeF>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -43,7 +44,14 @@ struct PrintOptions
     // columns follow one another down the paper while a page has room for
     // them, instead of one band, mostly empty, a page.
     bool stackedBands = false;
+    // The printer's own paper and orientation instead of those of the
+    // sheet's page set-up (the installation asks that printers be left as
+    // they are set).
+    bool printerPaper = false;
 };
+
+// The paper code (1 to 41) of a page size; 9 (A4) for a size no code has.
+int paperCodeOf(const QSizeF &points);
 
 // The floor that keeps printed text readable: about 8-point text for the
 // grids' 10-point fonts.

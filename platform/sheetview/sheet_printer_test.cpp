@@ -3,6 +3,7 @@
 #include "sheet_printer.h"
 #include "test_printers.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -357,6 +358,36 @@ TEST(PaperTest, PaperCodesGiveTheirSizes)
         EXPECT_NEAR(paperSize(c.code).width(), c.width, 0.1);
         EXPECT_NEAR(paperSize(c.code).height(), c.height, 0.1);
     }
+}
+
+TEST(PaperTest, APageSizeFindsItsCode)
+{
+    for (int code : {1, 5, 8, 9, 11})
+        EXPECT_EQ(paperCodeOf(paperSize(code)), code == 9 || code == 10 ? 9 : code) << code;
+    EXPECT_EQ(paperCodeOf(QSizeF(100, 100)), 9) << "a size no code has prints on A4";
+}
+
+// Printers left as they are set: a landscape A3 sheet prints on the
+// printer's own paper, upright.
+TEST_F(SheetPrinterTest, ThePrintersOwnPaperWhenAsked)
+{
+    PageSetup setup = workbook.pageSetup(1);
+    setup.paper = 8;
+    setup.landscape = true;
+    workbook.setPageSetup(1, setup);
+    PrintOptions options;
+    options.printerPaper = true;
+    const SheetPrinter printer(workbook, 1, options);
+    QPrinter device(QPrinter::HighResolution);
+    printer.preparePrinter(device);
+    const QPrinter defaults(QPrinter::HighResolution);
+    EXPECT_EQ(device.pageLayout().orientation(), defaults.pageLayout().orientation());
+    EXPECT_NEAR(device.pageLayout().pageSize().size(QPageSize::Point).width(),
+                defaults.pageLayout().pageSize().size(QPageSize::Point).width(), 2);
+
+    const SheetPrinter asSetUp(workbook, 1, PrintOptions{});
+    asSetUp.preparePrinter(device);
+    EXPECT_EQ(device.pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "story.h"
 
 #include "common/message_table.h"
+#include "estimating/estimatewindow/frame_print_dialog.h"
 #include "estimating/estimatewindow/orientation_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -180,10 +182,25 @@ TEST_F(PrintingStory, TheBillPrintsWhatTheClientIsShown)
     click("ID_Bordereau");
     ASSERT_EQ(window().TheWhereAmI(), View::B);
     const QString pdf = dataFile(QStringLiteral("bordereau.pdf"));
-    inNextModalWindow([pdf](QWidget &dialog) { printToFile(dialog, pdf); }, "QPrintDialog");
+    // The print dialog's fourth layout is the client's.
+    bool printed = false;
+    inNextModalWindow(
+        [&](QWidget &shown) {
+            auto &dialog = dynamic_cast<FramePrint &>(shown);
+            QListWidget &list = dialog.choices();
+            ASSERT_TRUE(waitUntil([&list] { return list.count() == 5 && list.isEnabled(); }));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(3)).center());
+            ASSERT_EQ(list.currentItem()->text(), msg(1278));
+            inNextModalWindow([pdf](QWidget &printDialog) { printToFile(printDialog, pdf); }, "QPrintDialog");
+            clickButton(dialog, "Button0");
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0 && list.isEnabled(); }));
+            clickButton(dialog, "Command2");
+            printed = true;
+        },
+        "kz::FramePrint");
     click("ID_Imprimer");
     settle();
-    ASSERT_TRUE(waitUntil([&pdf] { return QFileInfo(pdf).size() > 0; }));
+    ASSERT_TRUE(waitUntil([&printed] { return printed; }));
     const PdfWords read = readPdf(pdf);
     const QString text = read.words.join(QLatin1Char(' '));
     // The selling prices on one page, under the estimate's name.

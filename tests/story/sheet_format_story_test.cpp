@@ -15,6 +15,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "common/sheettools/find_in_sheet_dialog.h"
+#include "estimating/estimatewindow/frame_print_dialog.h"
 #include "estimating/estimatewindow/orientation_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/quotation/bill_level_styles.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -270,7 +272,7 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     // The bill to a PDF file, its heading rows on every page.
     const QString billPdf = dataFile(QStringLiteral("bordereau.pdf"));
     QString proposed;
-    inNextModalWindow(
+    const auto printAct =
         [billPdf, &proposed](QWidget &dialog) {
             auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
             ASSERT_NE(printers, nullptr);
@@ -279,9 +281,24 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
             proposed = file->text();
             file->setText(billPdf);
             QTest::keyClick(&dialog, Qt::Key_Return);
+        };
+    // In the print dialog, the fourth layout, the client's.
+    bool printed = false;
+    inNextModalWindow(
+        [&](QWidget &shown) {
+            auto &dialog = dynamic_cast<FramePrint &>(shown);
+            QListWidget &list = dialog.choices();
+            ASSERT_TRUE(waitUntil([&list] { return list.count() == 5 && list.isEnabled(); }));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(3)).center());
+            inNextModalWindow(printAct, "QPrintDialog");
+            clickButton(dialog, "Button0");
+            ASSERT_TRUE(waitUntil([&list] { return list.isEnabled(); }));
+            clickButton(dialog, "Command2");
+            printed = true;
         },
-        "QPrintDialog");
+        "kz::FramePrint");
     click("ID_Imprimer");
+    ASSERT_TRUE(waitUntil([&printed] { return printed; }));
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("/Villa Dupont - ") + msg(1274) + QStringLiteral(".pdf")))
         << proposed.toStdString();
     const QStringList billPages = pdfPages(billPdf);
