@@ -35,7 +35,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_SpecMsWord", LaterPart::WordDocuments},
         {"ID_DocumentMsWord", std::nullopt}, // the merge of the record is built
         {"ID_Gestiondesdevis...", std::nullopt}, // the record dialog is built
-        {"ID_ExportArrays", LaterPart::Exchanges},
+        {"ID_ExportArrays", std::nullopt}, // the line sheets export is built
         {"ID_WorkSheetMsExcel", std::nullopt}, // the view opened in the spreadsheet program is built
         {"ID_Trismultiples", LaterPart::BillsOfMaterials},
         {"ID_Generateuretats", LaterPart::ReportGenerator},
@@ -44,7 +44,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
         {"ID_Marchésaubordereau", LaterPart::GroupPrices},
-        {"ID_Reporterlesvaleurs", LaterPart::NomenclatureCarry},
+        {"ID_Reporterlesvaleurs", std::nullopt}, // carrying a line's values to its group is built
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},
         {"ID_Statistiques", std::nullopt}, // the recap is built

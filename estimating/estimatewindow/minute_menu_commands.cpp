@@ -29,6 +29,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_menus.h"
+#include "estimating/nomenclature/nomenclature_refresh.h"
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/special_columns.h"
@@ -418,8 +419,12 @@ void addModificationRowOutsideMinute()
 void addUndoRowOutsideMinute()
 {
     commandRegistry().add(QStringLiteral("ID_Annuler"), "ABNE", [] {
-        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow())) {
             RollBackTheTrans(window->estimate());
+            // The nomenclature lists the lines as the undo left them.
+            if (window->TheWhereAmI() == View::N)
+                RequestNomenclatureRebuild(window->estimate());
+        }
     });
 }
 

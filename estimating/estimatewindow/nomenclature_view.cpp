@@ -17,6 +17,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_state.h"
 #include "estimating/minutecolumns/column_layout_copy.h"
 #include "estimating/nomenclature/nomenclature_refresh.h"
 #include "estimating/nomenclature/nomenclature_sheet.h"
@@ -82,9 +83,16 @@ void Poste::installNomenclatureHost()
         const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
         setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
     };
-    host.applyToolSet = [] {
+    host.applyToolSet = [this] {
         if (bar::CommandBar *bar = mainCommandBar())
             ApplyViewToolSet(*bar, false);
+        // What the view's last command did (a line's values carried to its
+        // group) stays undoable over the rebuild that shows it.
+        if (minuteState(*m_estimate).MinuteTransOpen == -1) {
+            MainBarChanges changes;
+            changes.setShown("ID_Annuler", true);
+            changes.setEnabled("ID_Annuler", true);
+        }
     };
     host.setRebuildToolsEnabled = [](bool enabled) {
         bar::CommandBar *bar = mainCommandBar();
@@ -111,7 +119,7 @@ void Poste::EnableNomenclatureTools()
     if (!bar)
         return;
     for (const char *id : {"ID_RefreshNOM", "ID_SelectTheTree", "ID_Modificationsautomatiques",
-                           "ID_Exportverssystèmedecommande", "ID_PresMinutes"})
+                           "ID_Exportverssystèmedecommande", "ID_PresMinutes", "ID_Reporterlesvaleurs"})
         setToolEnabled(*bar, id, true);
     const bool totalsOnly = readNomenclatureSettings(*m_estimate).NomGroupTheRows == 2;
     setToolEnabled(*bar, "ID_Modeligne", !totalsOnly);

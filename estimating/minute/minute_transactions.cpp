@@ -126,9 +126,11 @@ void RollBackTheTrans(EstimateContext &estimate)
     const MinuteGridPlace undoPlace = state.undoPlace;
     // Undoing automatic modifications may change which kind rows are shown.
     const bool modificationsUndone = state.undoCommandText == msg(4737);
-    // These two commands change the lines of other tasks than the open one,
-    // whose records the rollback puts back behind the tree sheet's rows.
-    const bool otherTasksUndone = modificationsUndone || state.undoCommandText == msg(5830);
+    // These commands change the lines of other tasks than the open one (the
+    // last one carries a nomenclature line's values to its group), whose
+    // records the rollback puts back behind the tree sheet's rows.
+    const bool otherTasksUndone =
+        modificationsUndone || state.undoCommandText == msg(5830) || state.undoCommandText == msg(5827);
     {
         const WindowsDisabledGuard disabled;
         db::Workspace &workspace = estimate.MyWorkspace();

@@ -1,6 +1,7 @@
 #include "nomenclature_commands.h"
 #include "order_dialog.h"
 
+#include "nomenclature_carry.h"
 #include "nomenclature_refresh.h"
 #include "nomenclature_state.h"
 
@@ -314,6 +315,11 @@ void registerNomenclatureCommands()
     for (const char *tool : {"ID_Paste", "ID_ButtonPaste"})
         registry.add(QString::fromLatin1(tool), "N", &pasteInNomenclature);
     registry.add(QStringLiteral("ID_Glossaire"), "N", &glossaryInNomenclature);
+    registry.add(QStringLiteral("ID_Reporterlesvaleurs"), "N", [] {
+        if (EstimateContext *estimate = nomenclatureEstimate())
+            if (sheet::SheetView *view = nomenclatureView(*estimate))
+                ReportAllValues(*estimate, *view);
+    });
 }
 
 bool nomenclaturePasteDownAllowed(int field)

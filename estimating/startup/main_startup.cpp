@@ -60,6 +60,7 @@
 #include "estimating/estimatewindow/parts_list_export.h"
 #include "estimating/estimatewindow/scribe_export_command.h"
 #include "estimating/estimatewindow/view_in_spreadsheet.h"
+#include "estimating/estimatewindow/line_sheets_export_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/link_mode.h"
 #include "estimating/estimatewindow/options_commands.h"
@@ -225,6 +226,7 @@ ROREV *Main(const QString &commandLine)
     registerCsvImportCommand();
     registerScribeExportCommands();
     registerViewInSpreadsheetCommand();
+    registerLineSheetsExportCommand();
     registerEnvironmentWorkbookImportCommand();
     registerPartsListExportCommand();
     registerEnvironmentClearAllCommand();

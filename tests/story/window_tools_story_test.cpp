@@ -89,7 +89,7 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         LaterPart part;
     } cases[] = {
         {"ID_Generateuretats", LaterPart::ReportGenerator},
-        {"ID_ExportArrays", LaterPart::Exchanges},
+        {"ID_ExportsSuivi", LaterPart::Exchanges},
     };
     for (const auto &c : cases) {
         const bar::Tool *tool = program().commandBar().bar().tool(QString::fromUtf8(c.tool));
