@@ -10,6 +10,7 @@
 // in the estimate opens with all of it.
 #include "story.h"
 
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/management/estimate_record.h"
 
 #include "common/message_table.h"
@@ -18,8 +19,10 @@
 #include "platform/office/word_package.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace kz {
 namespace {
@@ -93,15 +96,104 @@ protected:
         }
         return {};
     }
+    // "Supprimer le document Word" on an estimate without one: the options
+    // dialog answered as it opens; the path the desktop was given.
+    QString newDocument()
+    {
+        OpenedFiles desktop;
+        inOptionsDialog({});
+        click("ID_KillMsWord");
+        EXPECT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); })) << m_prompts->messageTexts().join('|').toStdString();
+        return desktop.opened.value(0);
+    }
+    void installMaster()
+    {
+        ASSERT_TRUE(QFile::copy(QFileInfo(languageFilePath()).absolutePath() + QStringLiteral("/KZMasterDocument.docx"),
+                                m_folders.program() + QStringLiteral("KZMasterDocument.docx")));
+    }
     bool m_dialogSeen = false;
 };
+
+TEST_F(EstimateWordDocumentStory, TwoEstimatesOfOneNameKeepTheirOwnDocuments)
+{
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(installMaster());
+    const QString school = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Préau"}});
+    ASSERT_TRUE(QDir().mkpath(dataFile(QStringLiteral("Annexe"))));
+    const QString annex =
+        estimateFile(QStringLiteral("Annexe/Ecole.DEV"), {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Cantine"}});
+    m_prompts->queueFile(school);
+    click("ID_Open...");
+    ASSERT_TRUE(waitForWindow());
+    const QString first = newDocument();
+    m_prompts->queueFile(annex);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(waitForWindow());
+    const QString second = newDocument();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    office::WordPackage one, other;
+    ASSERT_TRUE(one.open(first).ok());
+    ASSERT_TRUE(other.open(second).ok());
+    EXPECT_TRUE(paragraphs(one).contains(QStringLiteral("Préau")));
+    EXPECT_FALSE(paragraphs(one).contains(QStringLiteral("Cantine")));
+    EXPECT_TRUE(paragraphs(other).contains(QStringLiteral("Cantine")));
+    EXPECT_FALSE(paragraphs(other).contains(QStringLiteral("Préau")));
+}
+
+TEST_F(EstimateWordDocumentStory, ADocumentTheEstimateCannotTakeStaysWhereTheUserIsTold)
+{
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(installMaster());
+    const QString school = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Préau"}});
+    m_prompts->queueFile(school);
+    click("ID_Open...");
+    ASSERT_TRUE(waitForWindow());
+    const QString working = newDocument();
+    ASSERT_FALSE(working.isEmpty());
+    // The working copy of the estimate refuses the document from now on.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file, "CREATE TRIGGER refused BEFORE UPDATE OF WordMemo1 ON WordTable "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+
+    // He writes in the document, saves the estimate: he is told it was not kept.
+    {
+        office::WordPackage document;
+        ASSERT_TRUE(document.open(working).ok());
+        document.insertParagraph(document.blockCount(), QStringLiteral("Accès par la cour."));
+        ASSERT_TRUE(document.save(working).ok());
+    }
+    m_prompts->clear();
+    click("ID_Save");
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+    EXPECT_TRUE(m_prompts->messageTexts().front().startsWith(msg(2525))) << m_prompts->messageTexts().join('|').toStdString();
+
+    // Closing asks to save (the document changed); he declines. The document
+    // stays on disk and he is told where.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_TRUE(told[1].startsWith(msg(8691))) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QDir::toNativeSeparators(working)));
+    ASSERT_TRUE(QFile::exists(working));
+    office::WordPackage kept;
+    ASSERT_TRUE(kept.open(working).ok());
+    EXPECT_TRUE(paragraphs(kept).contains(QStringLiteral("Accès par la cour.")));
+}
 
 TEST_F(EstimateWordDocumentStory, TheDocumentIsRefreshedKeptInTheEstimateAndOpensAgain)
 {
     startProgram();
-    // The master document installed with the program.
-    ASSERT_TRUE(QFile::copy(QFileInfo(languageFilePath()).absolutePath() + QStringLiteral("/KZMasterDocument.docx"),
-                            m_folders.program() + QStringLiteral("KZMasterDocument.docx")));
+    ASSERT_NO_FATAL_FAILURE(installMaster());
     const QString school = schoolEstimate();
     m_prompts->queueFile(school);
     click("ID_Open...");
