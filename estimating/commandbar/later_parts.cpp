@@ -17,7 +17,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_AdressesWeb", LaterPart::InternetDownloads},
     {"ID_BasesBatiprix", LaterPart::PriceLibrary},
     {"ID_BuildConversion", LaterPart::Conversions},
-    {"ID_Commanderuneprestation", LaterPart::BillsOfMaterials},
     {"ID_ConvertFrame", LaterPart::Conversions},
     {"ID_ExportsSuivi", LaterPart::Exchanges},
     {"ID_Generateuretats", LaterPart::ReportGenerator},
@@ -25,9 +24,7 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_Marchésaubordereau", LaterPart::GroupPrices},
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
-    {"ID_Spigao", LaterPart::BillsOfMaterials},
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
-    {"ID_Trismultiples", LaterPart::BillsOfMaterials},
     {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
 };
 

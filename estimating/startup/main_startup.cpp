@@ -40,6 +40,7 @@
 #include "news_windows.h"
 #include "file_care_commands.h"
 #include "tender_import_command.h"
+#include "bill_of_materials_windows.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
 #include "estimating/estimatewindow/reference_replacement.h"
@@ -260,6 +261,7 @@ ROREV *Main(const QString &commandLine)
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
     registerTenderImportCommand(*mainWindow);
+    registerBillOfMaterialsCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();

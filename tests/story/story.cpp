@@ -1,6 +1,7 @@
 #include "story.h"
 #include "tests/support/article_databases.h"
 
+#include "estimating/boqtools/service_order_form.h"
 #include "estimating/dbadmin/exchange_templates.h"
 
 #include "common/folders.h"
@@ -109,6 +110,7 @@ void Story::SetUp()
     loadLanguageFileForTests();
     ASSERT_TRUE(writeEnvironmentTemplate(m_folders.program()));
     ASSERT_TRUE(writeExchangeTemplates(m_folders.program()));
+    ASSERT_TRUE(writeServiceOrderForm(m_folders.program()));
     QStringList installed(15, QString());
     installed[12] = QStringLiteral(" 1");
     TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);

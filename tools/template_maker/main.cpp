@@ -1,9 +1,11 @@
 // Writes the workbook templates "PstSheet.VTS", "BufSheet.VTS" (quotation)
 // and "ZivuZazu.VTS" (environment), and the exchange workbooks of the price
-// databases ("KZArticles Form.XLS", "KZGroups Form.XLS") into the folder named first on the
+// databases ("KZArticles Form.XLS", "KZGroups Form.XLS") and the order form of
+// the tender service ("SCRIBEOr.xls") into the folder named first on the
 // command line, the environment's labels taken from the language file of the
 // folder named second; run by the build.
 #include "common/message_table.h"
+#include "estimating/boqtools/service_order_form.h"
 #include "estimating/dbadmin/exchange_templates.h"
 #include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
@@ -37,6 +39,7 @@ int main(int argc, char **argv)
     kz::loadMessageTableFrom(folderText(args.at(2)), true);
     return kz::writeQuotationTemplates(folder) && kz::writeEnvironmentTemplate(folder)
                    && kz::writeExchangeTemplates(folder)
+                   && kz::writeServiceOrderForm(folder)
                ? 0
                : 1;
 }
