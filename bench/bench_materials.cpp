@@ -187,7 +187,7 @@ std::vector<BillExportColumn> detailColumns()
 {
     std::vector<BillExportColumn> columns;
     for (int n = 0; n < kBillColumns; ++n) {
-        const BillColumn column = billColumn(n, 0, false, QStringLiteral("Champ"), QStringLiteral("€"));
+        const BillGridColumn column = billColumn(n, 0, false, QStringLiteral("Champ"), QStringLiteral("€"));
         columns.push_back({column.field, column.caption, column.format, column.inDetail && !column.field.isEmpty(),
                            column.width});
     }

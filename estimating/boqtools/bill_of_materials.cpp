@@ -609,9 +609,9 @@ QString billGroupButtonText(int order, const QString &userFieldCaption)
     return msg(caption);
 }
 
-BillColumn billColumn(int column, int order, bool groupView, const QString &userFieldCaption, const QString &currency)
+BillGridColumn billColumn(int column, int order, bool groupView, const QString &userFieldCaption, const QString &currency)
 {
-    BillColumn result;
+    BillGridColumn result;
     for (const FixedColumn &fixed : kFixed) {
         if (fixed.column != column)
             continue;

@@ -103,7 +103,7 @@ QString billGroupButtonText(int order, const QString &userFieldCaption);
 
 // One column of the grid (0 to 29): its field for `order`, caption, width in
 // pixels, alignment, number format and whether it shows in the group view.
-struct BillColumn
+struct BillGridColumn
 {
     QString field;   // empty: column 29, never shown
     QString caption;
@@ -114,7 +114,7 @@ struct BillColumn
     bool inGroup = false;
 };
 inline constexpr int kBillColumns = 30;
-BillColumn billColumn(int column, int order, bool groupView, const QString &userFieldCaption,
+BillGridColumn billColumn(int column, int order, bool groupView, const QString &userFieldCaption,
                       const QString &currency);
 // The text a grid cell shows for `value` under `format`.
 QString billCellText(const db::Value &value, const QString &format);

@@ -322,7 +322,7 @@ TEST_F(BillOfMaterialsTest, TheSheetHasHeadingsSubTotalsAndAGrandTotal)
     db::Database bill = workspace.openDatabase(m_database);
     std::vector<BillExportColumn> columns;
     for (int n = 0; n < kBillColumns; ++n) {
-        const BillColumn column = billColumn(n, 0, false, msg(1456), QStringLiteral("€"));
+        const BillGridColumn column = billColumn(n, 0, false, msg(1456), QStringLiteral("€"));
         columns.push_back({column.field, column.caption, QString(), n == 2 || n == 5 || n == 11, column.width});
     }
     sheet::Workbook detail;

@@ -170,6 +170,8 @@ std::variant<Refusal, std::vector<TaskRecord>> planTasks(const TenderSheet &shee
             return Refusal{TenderImportResult::Outcome::Refused, msg(4050) + QLatin1Char(' ') + marker.left(20) +
                                                                      QLatin1Char(' ') + msg(776) + rowEnd(row.row)};
         }
+        if (progress.preview)
+            progress.preview(i);
         TaskRecord task;
         task.position = int(tasks.size());
         if (tasks.empty()) {
@@ -470,6 +472,17 @@ TenderImportResult buildEstimateFromTender(const TenderSheet &sheet, const QStri
         return {Outcome::Failed, msg(4156) + CR + msg(2235)};
     }
     return {Outcome::Built, {}};
+}
+
+std::vector<const TenderRow *> tenderPreviewBlock(const TenderSheet &sheet, size_t index)
+{
+    std::vector<const TenderRow *> block;
+    for (size_t i = index; i < sheet.rows.size() && block.size() < 8; ++i) {
+        if (i > index && !sheet.rows[i].marker.isEmpty())
+            break;
+        block.push_back(&sheet.rows[i]);
+    }
+    return block;
 }
 
 } // namespace kz

@@ -63,7 +63,14 @@ struct TenderProgress
 {
     std::function<void(const QString &)> status;   // the progress text
     std::function<bool()> cancelled;                // asked before each row that is not a detail row
+    // A task row about to become a task: its index in the sheet's rows (the
+    // window previews its block, tenderPreviewBlock).
+    std::function<void(size_t)> preview;
 };
+
+// The rows the preview shows for the task row `index`: that row and up to
+// seven after it, ending before the next row that carries a level marker.
+std::vector<const TenderRow *> tenderPreviewBlock(const TenderSheet &sheet, size_t index);
 
 struct TenderImportResult
 {

@@ -180,6 +180,27 @@ TEST_F(TenderImportTest, MarkedRowsBecomeLinesAndLongTextsAreSplit)
     EXPECT_EQ(lines[3][1], QStringLiteral("Porte"));
 }
 
+TEST_F(TenderImportTest, ThePreviewFollowsEachTaskRowWithItsBlock)
+{
+    std::vector<Line> lines = {{"0", "", "Lycée", "", 0}, {"1", "1", "Gros œuvre", "ens", 1}, {"", "", "note", "", 0},
+                               {"", "", "suite", "", 0},  {"1", "2", "Menuiseries", "ens", 1}};
+    for (int n = 0; n < 9; ++n)
+        lines.push_back({"", "", "ligne", "", 0});
+    const auto made = tender(lines);
+    const TenderSheet sheet = readTenderSheet(*made, false);
+    TenderProgress progress;
+    std::vector<std::pair<QString, size_t>> previewed; // task row, rows in its block
+    progress.preview = [&](size_t index) {
+        previewed.emplace_back(sheet.rows[index].text, tenderPreviewBlock(sheet, index).size());
+    };
+    ASSERT_EQ(buildEstimateFromTender(sheet, tenderPath(), target(), progress).outcome,
+              TenderImportResult::Outcome::Built);
+    // The task rows in order, each with the rows up to the next marker, eight at most.
+    const std::vector<std::pair<QString, size_t>> expected = {{QStringLiteral("Gros œuvre"), 3},
+                                                              {QStringLiteral("Menuiseries"), 8}};
+    EXPECT_EQ(previewed, expected);
+}
+
 TEST_F(TenderImportTest, OutsizedInputIsCutOrRefused)
 {
     const auto made = tender({{"1", "1", "A", "", 0}});

@@ -60,7 +60,7 @@ class BillTableModel : public QAbstractTableModel
 public:
     explicit BillTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-    void show(db::Database &database, const QString &table, const QString &index, std::vector<BillColumn> columns)
+    void show(db::Database &database, const QString &table, const QString &index, std::vector<BillGridColumn> columns)
     {
         beginResetModel();
         m_cache.clear();
@@ -72,7 +72,7 @@ public:
         m_position = 0;
         endResetModel();
     }
-    void setColumns(std::vector<BillColumn> columns)
+    void setColumns(std::vector<BillGridColumn> columns)
     {
         beginResetModel();
         m_columns = std::move(columns);
@@ -86,7 +86,7 @@ public:
         m_count = 0;
         endResetModel();
     }
-    const std::vector<BillColumn> &columns() const { return m_columns; }
+    const std::vector<BillGridColumn> &columns() const { return m_columns; }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
     int columnCount(const QModelIndex &parent = {}) const override
@@ -97,9 +97,12 @@ public:
     {
         if (!index.isValid() || index.column() >= int(m_columns.size()))
             return {};
-        const BillColumn &column = m_columns[size_t(index.column())];
+        const BillGridColumn &column = m_columns[size_t(index.column())];
         if (role == Qt::TextAlignmentRole)
             return int(column.alignment | Qt::AlignVCenter);
+        // The two keys of the order stand out in the system's scroll-bar colour.
+        if (role == Qt::BackgroundRole && (index.column() == 2 || index.column() == 3))
+            return QApplication::palette().color(QPalette::Button);
         if (role != Qt::DisplayRole || column.field.isEmpty())
             return {};
         const QHash<QString, db::Value> *row = rowAt(index.row());
@@ -146,7 +149,7 @@ private:
             if (m_cache.size() > 2000)
                 m_cache.clear();
             QHash<QString, db::Value> values;
-            for (const BillColumn &column : m_columns)
+            for (const BillGridColumn &column : m_columns)
                 if (!column.field.isEmpty())
                     values.insert(column.field, m_records.value(column.field));
             return &*m_cache.insert(row, values);
@@ -155,7 +158,7 @@ private:
         }
     }
 
-    std::vector<BillColumn> m_columns;
+    std::vector<BillGridColumn> m_columns;
     mutable db::Recordset m_records;
     mutable int m_position = 0;
     mutable QHash<int, QHash<QString, db::Value>> m_cache;
@@ -309,9 +312,9 @@ private:
         }
     }
 
-    std::vector<BillColumn> columnsOf(bool group) const
+    std::vector<BillGridColumn> columnsOf(bool group) const
     {
-        std::vector<BillColumn> columns;
+        std::vector<BillGridColumn> columns;
         for (int column = 0; column < kBillColumns; ++column)
             columns.push_back(billColumn(column, m_order, group, m_userField, m_currency));
         return columns;
@@ -319,7 +322,7 @@ private:
 
     void applyColumns(bool group)
     {
-        const std::vector<BillColumn> &columns = m_model->columns();
+        const std::vector<BillGridColumn> &columns = m_model->columns();
         for (int column = 0; column < int(columns.size()); ++column) {
             const bool shown = group ? columns[size_t(column)].inGroup : columns[size_t(column)].inDetail;
             m_grid->setColumnHidden(column, !shown || columns[size_t(column)].field.isEmpty());
@@ -396,9 +399,9 @@ private:
     std::unique_ptr<sheet::Workbook> sheetOfTheBill()
     {
         std::vector<BillExportColumn> columns;
-        const std::vector<BillColumn> &shown = m_model->columns();
+        const std::vector<BillGridColumn> &shown = m_model->columns();
         for (int column = 0; column < int(shown.size()); ++column) {
-            const BillColumn &c = shown[size_t(column)];
+            const BillGridColumn &c = shown[size_t(column)];
             columns.push_back({c.field, c.caption, c.format, !m_grid->isColumnHidden(column), m_grid->columnWidth(column)});
         }
         try {

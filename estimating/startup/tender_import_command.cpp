@@ -148,6 +148,20 @@ public:
         setObjectName(QStringLiteral("EvolState"));
         setWindowTitle(msg(1778));
         auto *layout = new QVBoxLayout(this);
+        // The block of the task being built, under the tender's captions.
+        m_preview = new sheet::SheetView(this);
+        m_preview->setObjectName(QStringLiteral("preview"));
+        const int captions[] = {7563, 4441, 6605, 5558};
+        for (int column = 1; column <= 4; ++column)
+            m_book.setText(1, 1, column, msg(captions[column - 1]));
+        m_book.changeFormat(1, sheet::Area{1, 1, 1, 4}, [](sheet::CellFormat &format) { format.bold = true; });
+        m_book.setColumnWidth(1, 1, 1, 10);
+        m_book.setColumnWidth(1, 2, 2, 60);
+        m_book.setColumnWidth(1, 3, 4, 10);
+        m_book.setSheetProtected(1, true);
+        m_preview->setWorkbook(&m_book);
+        m_preview->setMinimumSize(640, 240);
+        layout->addWidget(m_preview, 1);
         m_label = new QLabel(this);
         QFont bold = m_label->font();
         bold.setBold(true);
@@ -168,8 +182,30 @@ public:
         QApplication::processEvents();
     }
     bool cancelled() const { return m_cancelled; }
+    // Rows 3 to 10: the task row about to be built and the rows of its block.
+    void preview(const TenderSheet &tender, size_t index)
+    {
+        m_book.clearRange(1, sheet::Area{3, 1, 10, 4}, sheet::ClearKind::All);
+        int row = 3;
+        for (const TenderRow *line : tenderPreviewBlock(tender, index)) {
+            m_book.setText(1, row, 1, line->number);
+            m_book.setText(1, row, 2, line->text);
+            m_book.setText(1, row, 3, line->unit);
+            if (line->quantity != 0)
+                m_book.setNumber(1, row, 4, line->quantity);
+            m_book.changeFormat(1, sheet::Area{row, 1, row, 4}, [line](sheet::CellFormat &format) {
+                format.bold = line->bold;
+                format.italic = line->italic;
+                format.underline = line->underline;
+            });
+            ++row;
+        }
+        m_preview->refresh();
+    }
 
 private:
+    sheet::Workbook m_book;
+    sheet::SheetView *m_preview = nullptr;
     QLabel *m_label = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_cancelled = false;
@@ -245,6 +281,7 @@ void importTenderFile(ROREV &main)
     TenderProgress progress;
     progress.status = [&progressWindow](const QString &text) { progressWindow.status(text); };
     progress.cancelled = [&progressWindow] { return progressWindow.cancelled(); };
+    progress.preview = [&progressWindow, &sheet](size_t index) { progressWindow.preview(sheet, index); };
     const TenderImportResult result = buildEstimateFromTender(sheet, tender, *target, progress);
     progressWindow.close();
     switch (result.outcome) {
