@@ -58,6 +58,7 @@ void makeServiceOrderForm(sheet::Workbook &book)
         format.fontSize = 280;
         format.horizontal = sheet::HorizontalAlignment::Center;
     });
+    book.setRowHeight(kSheet, 2, 2, 420);
     book.setText(kSheet, 3, 1, QStringLiteral("Saisie d'un dossier d'appel d'offres en fichier d'échange"));
     book.mergeCells(kSheet, Area{3, 1, 3, 4});
     book.changeFormat(kSheet, Area{3, 1, 3, 4},

@@ -213,6 +213,7 @@ public:
         m_grid->setObjectName(QStringLiteral("grid"));
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_grid->setTextElideMode(Qt::ElideLeft); // a path shows its file name
         m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
         m_model = new BillTableModel(this);
         m_grid->setModel(m_model);
