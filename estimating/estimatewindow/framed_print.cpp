@@ -195,7 +195,7 @@ void FramedRun::header(const DecomposedTaskInput &task, double pricePerUnit)
         path = QStringLiteral("...") + path.right(kLongestFooterPath - 3);
     const QLocale locale;
     text(0, 10030, QStringList{msg(2302), locale.toString(m_run.started.date(), QLocale::ShortFormat), msg(767),
-                               locale.toString(m_run.started.time(), QLocale::LongFormat), msg(549), path}
+                               m_run.started.time().toString(QStringLiteral("HH:mm:ss")), msg(549), path}
                        .join(QLatin1Char(' ')));
     m_sink.textRight(m_x0 + kFrameWidth, m_y0 + 10030, msg(5200) + QLatin1Char(' ') + QString::number(m_curPage));
 }
