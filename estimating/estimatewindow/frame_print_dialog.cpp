@@ -109,6 +109,7 @@ void FramePrint::fillList()
     const View view = m_window.TheWhereAmI();
     if (view != View::A && view != View::B) {
         QApplication::beep();
+        SetFramePrintBusy(false);
         m_close->setEnabled(true);
         reject();
         return;
@@ -159,11 +160,12 @@ void FramePrint::SetFramePrintBusy(bool busy)
     m_preview->setEnabled(!busy && !framedEntrySelected());
     m_cancel->setEnabled(!busy || PrintAllTasks != 0);
     m_settings->setEnabled(!busy);
-    if (busy)
+    // The hourglass is the dialog's own: set once, taken back once.
+    if (busy && !m_busyCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+    else if (!busy && m_busyCursor)
+        QApplication::restoreOverrideCursor();
+    m_busyCursor = busy;
 }
 
 void FramePrint::Button_Click(int index)

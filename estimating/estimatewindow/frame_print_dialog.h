@@ -60,6 +60,7 @@ private:
     int m_lastSheetEntry = -1, m_framedEntry = -1;
     int m_savedActiveSheet = 1;
     bool m_pricesRedistributed = false;
+    bool m_busyCursor = false;
 };
 
 // ShowFramePrint: the dialog shown modally over the active estimate window;
