@@ -10,6 +10,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "platform/db/error.h"
 
 #include <QApplication>
 #include <QFile>
@@ -417,17 +418,23 @@ void PrintFramedDecomposition(FramePrint &dialog, Poste &window)
     dialog.PrintAllTasks = allTasks ? -1 : 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool printed = printer.begin();
+    QString failure;
     if (printed) {
         FramedPrinterSink sink(printer);
-        drawFramedDecomposition(run, sink);
+        try {
+            drawFramedDecomposition(run, sink);
+        } catch (const db::Error &error) {
+            failure = error.description();
+        }
         // Pages already drawn are ended as a document, whatever stopped the run.
-        printed = printer.end();
+        printed = printer.end() && failure.isEmpty();
     }
     QApplication::restoreOverrideCursor();
     dialog.PrintAllTasks = 0;
     dialog.StopRequested = 0;
     if (!printed)
-        showMessage(msg(2469), MessageIcon::Critical);
+        showMessage(failure.isEmpty() ? msg(2469) : msg(2469) + QStringLiteral("\r\r") + failure,
+                    MessageIcon::Critical);
 }
 
 } // namespace kz

@@ -13,6 +13,7 @@
 #include "estimating/estimate/wait_cursor.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minutecolumns/line_sheets_export.h"
+#include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/sheet/workbook.h"
 
@@ -97,8 +98,13 @@ void ExportLineSheetsToExcel(Poste &window)
     {
         const WindowsDisabledGuard disabled;
         const WaitCursor wait;
-        exported = gatherLineSheets(estimate.WPRObject(), lineSheetExportTasks(estimate.WPRObject(), current),
-                                    variablesOf(estimate));
+        try {
+            exported = gatherLineSheets(estimate.WPRObject(), lineSheetExportTasks(estimate.WPRObject(), current),
+                                        variablesOf(estimate));
+        } catch (const db::Error &error) {
+            exported = {};
+            exported.errors << msg(3450) + QStringLiteral("\r\r") + error.description();
+        }
     }
     if (!exported.errors.isEmpty())
         showMessage(exported.errors.join(QStringLiteral("\r")), MessageIcon::Critical);
