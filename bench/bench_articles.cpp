@@ -12,7 +12,9 @@
 //   levels) built from TreeTable and shown.
 // Each of the first five beside plain SQLite (C API, the same file and
 // indexes, the same collation) running the query the browser needs for the
-// page: BM_Plain*.
+// page: BM_Plain*. Page Down has two twins: the same page read again and
+// again (BM_PlainPageDown, its rows then always in memory), and the pages the
+// browser's walk reads, most rows for the first time (BM_PlainPageDownWalking).
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
@@ -35,6 +37,7 @@
 #include <sqlite3.h>
 
 #include <set>
+#include <vector>
 
 #include "articles_200k.h"
 #include "plain_sqlite.h"
@@ -262,6 +265,34 @@ void BM_PlainPageDown(benchmark::State &state)
         benchmark::DoNotOptimize(plain.rows(kPageByDescription, {"Enduit"}));
 }
 BENCHMARK(BM_PlainPageDown)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// BM_PageDown's walk: each Page Down from the last row of a page reads a page
+// of 50 starting 39 articles further on (a screenful of 15 past the last row,
+// less 25), so most of its rows are read for the first time. The twin reads
+// the same pages: their first descriptions are listed before the timing from
+// the index alone, then each page is read whole as the browser reads it.
+void BM_PlainPageDownWalking(benchmark::State &state)
+{
+    constexpr int kAdvance = 39;
+    Plain plain(freshCopy());
+    std::vector<QByteArray> starts;
+    {
+        sqlite3_stmt *keys = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "SELECT Description FROM Articles WHERE Description >= ? ORDER BY Description, Reference, "
+                           "Supplier, Familly, UserDefinedField",
+                           -1, &keys, nullptr);
+        sqlite3_bind_text(keys, 1, "Enduit", -1, SQLITE_STATIC);
+        for (int row = 0; sqlite3_step(keys) == SQLITE_ROW && starts.size() < 200; ++row)
+            if (row % kAdvance == 0)
+                starts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(keys, 0)));
+        sqlite3_finalize(keys);
+    }
+    std::size_t next = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows(kPageByDescription, {starts[next++ % starts.size()]}));
+}
+BENCHMARK(BM_PlainPageDownWalking)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_PlainFilterPattern(benchmark::State &state)
 {
