@@ -12,6 +12,7 @@
 //                          (target: 200 ms)
 //   BM_ExportDetail        the sheet of the detail view made and written as
 //                          .xlsx (target: 2 s)
+//   BM_ExportSheetOnly     the same sheet laid out, not written
 //   BM_ExportByLibreOffice LibreOffice opening the same .xlsx headless and
 //                          writing it again (skipped without LibreOffice)
 //   BM_TenderImport        a tender of 5,001 rows (the root, 100 chapters of 49
@@ -106,6 +107,9 @@ void BM_BuildBill(benchmark::State &state)
     for (auto _ : state)
         result = buildBillOfMaterials(w.archives, BillLineFilter::All, BillKindNames(), billOfMaterialsDatabasePath());
     state.counters["lines"] = result.lines;
+    if (!result.built)
+        if (auto *scripted = dynamic_cast<ScriptedPrompts *>(&prompts()))
+            state.SkipWithError(qPrintable(scripted->messageTexts().join(QLatin1Char('|'))));
 }
 BENCHMARK(BM_BuildBill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -211,6 +215,23 @@ void BM_ExportDetail(benchmark::State &state)
 }
 BENCHMARK(BM_ExportDetail)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The part of the export that lays the sheet out, without writing the file.
+void BM_ExportSheetOnly(benchmark::State &state)
+{
+    const QString &path = builtBill();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    const std::vector<BillExportColumn> columns = detailColumns();
+    int rows = 0;
+    for (auto _ : state) {
+        sheet::Workbook book;
+        billOfMaterialsSheet(database, 0, false, columns, book);
+        rows = book.lastRow(1);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ExportSheetOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ExportByLibreOffice(benchmark::State &state)
 {
     const QString &path = builtBill();
@@ -256,7 +277,7 @@ void BM_TenderImport(benchmark::State &state)
         }
         ++row;
     };
-    line(QStringLiteral("0"), QString(), QStringLiteral("Lycée"), 0);
+    line(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Lycée"), 0);
     for (int chapter = 1; chapter <= 100; ++chapter) {
         line(QStringLiteral("1"), QString::number(chapter), QStringLiteral("Chapitre %1").arg(chapter), 0);
         for (int task = 1; task <= 49; ++task)

@@ -15,7 +15,9 @@
 #include "platform/sheet/date_serial.h"
 #include "platform/sheet/number_format.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -423,8 +425,13 @@ BillBuildResult buildBillOfMaterials(const QStringList &files, BillLineFilter fi
     status(msg(5109));
 
     // First pass: a private copy of each estimate, and its selling prices
-    // checked. The copies live until the end of the build.
+    // checked. The copies live until the end of the build, in the cache
+    // folder, which a user who never opened an estimate does not have yet.
     stage(6662);
+    if (!QFileInfo(cacheFolder()).isDir() && !QDir().mkpath(cacheFolder())) {
+        showMessage(msg(5600) + CR + CR + msg(9956) + QLatin1Char(' ') + cacheFolder(), MessageIcon::Critical);
+        return result;
+    }
     std::vector<std::unique_ptr<SourceCopy>> copies;
     bool staleAccepted = false;
     for (const QString &file : files) {
@@ -762,69 +769,72 @@ void billOfMaterialsSheet(db::Database &database, int order, bool groupView,
     book.clear();
     book.setAutoRecalc(false);
     constexpr int s = 1;
-    constexpr int kLast = kBillColumns; // columns 1 to 30 of the sheet
     const BillSortOrder &sort = billSortOrder(order);
 
-    // Which sheet columns carry which field (sheet column n + 1 for grid column n).
-    std::vector<QString> fields(size_t(kLast + 1));
-    std::vector<int> sums;
+    // The sheet keeps the columns the grid shows, in their order: grid
+    // column n goes to sheet column at[n] (0: left out). Row 1 stays blank,
+    // row 2 holds the captions, the body starts on row 3.
+    std::vector<int> at(size_t(kBillColumns), 0);
+    int last = 0;
+    for (size_t n = 0; n < columns.size() && n < size_t(kBillColumns); ++n)
+        if (columns[n].visible)
+            at[n] = ++last;
+    last = std::max(last, 1);
+    QStringList selected;
+    struct Written
+    {
+        int column;   // in the sheet
+        int selected; // in the query
+        bool text;
+    };
+    std::vector<Written> written;
+    std::vector<int> sums;       // sheet columns summed
+    std::vector<int> sumsAt;     // their place in the query
     for (size_t n = 0; n < columns.size() && n < size_t(kBillColumns); ++n) {
-        if (columns[n].caption.isEmpty() || columns[n].field.isEmpty())
+        if (!at[n] || columns[n].caption.isEmpty() || columns[n].field.isEmpty())
             continue;
-        fields[n + 1] = columns[n].field;
-        if (isSummed(columns[n].field))
-            sums.push_back(int(n + 1));
+        written.push_back({at[n], int(selected.size()), isSheetText(columns[n].field)});
+        if (isSummed(columns[n].field)) {
+            sums.push_back(at[n]);
+            sumsAt.push_back(int(selected.size()));
+        }
+        selected << columns[n].field;
     }
+    // The group key: grid column 2, the first key of the order.
+    const int keyColumn = at.size() > 2 && at[2] ? at[2] : 1;
+    int keyAt = -1;
+    if (columns.size() > 2 && !columns[2].field.isEmpty()) {
+        keyAt = int(selected.indexOf(columns[2].field));
+        if (keyAt < 0) {
+            keyAt = int(selected.size());
+            selected << columns[2].field;
+        }
+    }
+    if (selected.isEmpty())
+        selected << QStringLiteral("Description");
     const db::TableDef definition = database.tableDef(QString::fromLatin1(kBillLinesTable));
     const db::IndexDef *index = nullptr;
     for (const db::IndexDef &candidate : definition.indexes)
         if (candidate.name == QLatin1String(sort.index))
             index = &candidate;
-    QStringList selected;
-    std::vector<int> fieldColumn(size_t(kLast + 1), -1);
-    for (int column = 1; column <= kLast; ++column) {
-        if (fields[size_t(column)].isEmpty())
-            continue;
-        fieldColumn[size_t(column)] = int(selected.size());
-        selected << fields[size_t(column)];
-    }
-    const int keyColumn = 3; // grid column 2, the first key of the order
-    const QString keyField = fields[size_t(keyColumn)];
-    const int keyAt = keyField.isEmpty() ? -1 : fieldColumn[size_t(keyColumn)];
-    if (selected.isEmpty())
-        selected << QStringLiteral("Description");
 
     const QString subTotal = msg(6122);
-    auto subTotalRow = [&](int row, int firstDetail, int lastDetail, const QString &key) {
-        book.setText(s, row, keyColumn, groupView ? key : subTotal);
-        for (int column : sums)
-            book.setFormula(s, row, column,
-                            QStringLiteral("SUM(%1%2:%1%3)").arg(ColumnLetters(column)).arg(firstDetail).arg(lastDetail));
-        if (!groupView) {
-            book.changeFormat(s, Area{row, keyColumn, row, keyColumn}, [](sheet::CellFormat &format) {
-                format.horizontal = sheet::HorizontalAlignment::Right;
-            });
-            book.changeFormat(s, Area{row, 1, row, kLast}, [](sheet::CellFormat &format) {
-                format.bold = true;
-                format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
-            });
-        }
-    };
-    auto heading = [&](int row, const QString &key) {
-        book.setText(s, row, keyColumn, key);
-        book.changeFormat(s, Area{row, keyColumn, row, keyColumn}, [](sheet::CellFormat &format) {
+    auto boldBox = [&book, last](int row) {
+        book.changeFormat(s, Area{row, 1, row, last}, [](sheet::CellFormat &format) {
             format.bold = true;
-            format.underline = true;
+            format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
         });
     };
+    auto alignRight = [&book, keyColumn](int row) {
+        book.changeFormat(s, Area{row, keyColumn, row, keyColumn},
+                          [](sheet::CellFormat &format) { format.horizontal = sheet::HorizontalAlignment::Right; });
+    };
 
-    // The body, from row 2: a blank row, then per group its heading, its
-    // lines and its sub-total and a blank row; in the group view one row a
-    // group with its sums.
-    int row = 3;
+    // The body: a blank row, then per group its heading, its lines, its
+    // sub-total and a blank row; in the group view one row a group.
+    int row = 5; // blank row 3, heading row 4
     int firstDetail = 0;
     QString previousKey;
-    QString previousShown;
     bool open = false;
     struct GroupSums
     {
@@ -832,87 +842,87 @@ void billOfMaterialsSheet(db::Database &database, int order, bool groupView,
         std::vector<double> sums;
     };
     std::vector<GroupSums> groups;
+    std::vector<int> subTotalRows;
     auto closeGroup = [&](int lastDetail) {
-        if (groupView)
-            return;
-        subTotalRow(lastDetail + 1, firstDetail, lastDetail, previousShown);
+        const int at = lastDetail + 1;
+        book.setText(s, at, keyColumn, subTotal);
+        for (int column : sums)
+            book.setFormula(s, at, column,
+                            QStringLiteral("SUM(%1%2:%1%3)").arg(ColumnLetters(column)).arg(firstDetail).arg(lastDetail));
+        subTotalRows.push_back(at);
     };
     const QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                         QString::fromLatin1(kBillLinesTable) +
                         (index ? QStringLiteral(" ORDER BY ") + index->fields.join(QStringLiteral(", ")) : QString());
+    std::vector<int> headings;
     database.readRows(sql, {}, [&](const db::RowValues &values) {
         const QString shownKey = keyAt >= 0 ? values.value(keyAt).toString() : QString();
         const QString key = shownKey.trimmed().toUpper();
         if (!open || key != previousKey) {
-            if (open) {
-                closeGroup(row - 1);
-                if (!groupView)
+            if (groupView) {
+                groups.push_back(GroupSums{shownKey, std::vector<double>(sums.size(), 0.0)});
+            } else {
+                if (open) {
+                    closeGroup(row - 1);
                     row += 3; // sub-total, blank row, heading
-            } else if (!groupView) {
-                row = 4; // blank row 2, heading row 3
+                }
+                book.setText(s, row - 1, keyColumn, shownKey);
+                headings.push_back(row - 1);
             }
-            if (!groupView)
-                heading(row - 1, shownKey);
             firstDetail = row;
             previousKey = key;
-            previousShown = shownKey;
             open = true;
-            if (groupView)
-                groups.push_back(GroupSums{shownKey, std::vector<double>(sums.size(), 0.0)});
         }
         if (groupView) {
-            for (size_t n = 0; n < sums.size(); ++n) {
-                const int at = fieldColumn[size_t(sums[n])];
-                groups.back().sums[n] += values.number(at);
-            }
+            for (size_t n = 0; n < sums.size(); ++n)
+                groups.back().sums[n] += values.number(sumsAt[n]);
             return;
         }
-        for (int column = 1; column < kLast; ++column) {
-            const int at = fieldColumn[size_t(column)];
-            if (at < 0)
-                continue;
-            const db::Value value = values.value(at);
+        for (const Written &cell : written) {
+            const db::Value value = values.value(cell.selected);
             if (value.isNull())
                 continue;
-            if (isSheetText(fields[size_t(column)]))
-                book.setText(s, row, column, value.toString());
+            if (cell.text)
+                book.setText(s, row, cell.column, value.toString());
             else
-                book.setNumber(s, row, column, value.toDouble());
+                book.setNumber(s, row, cell.column, value.toDouble());
         }
         ++row;
     });
 
-    int lastRow = 0;
+    int lastRow = 3;
     if (groupView) {
-        int at = 2;
+        int r = 3;
         for (const GroupSums &group : groups) {
-            book.setText(s, at, keyColumn, group.key);
+            book.setText(s, r, keyColumn, group.key);
             for (size_t n = 0; n < sums.size(); ++n)
-                book.setNumber(s, at, sums[n], group.sums[n]);
-            ++at;
+                book.setNumber(s, r, sums[n], group.sums[n]);
+            ++r;
         }
-        const int grand = at + 1;
-        book.setText(s, grand, keyColumn, msg(6327));
+        lastRow = r + 1; // a blank row, then the grand total
+        book.setText(s, lastRow, keyColumn, msg(6327));
         for (int column : sums)
-            book.setFormula(s, grand, column, QStringLiteral("SUM(%1%2:%1%3) ").arg(ColumnLetters(column)).arg(2).arg(grand - 1).trimmed());
-        lastRow = grand;
+            book.setFormula(s, lastRow, column, QStringLiteral("SUM(%1%2:%1%3)").arg(ColumnLetters(column)).arg(3).arg(lastRow - 1));
     } else if (open) {
         closeGroup(row - 1);
-        const int grand = row + 2;
-        book.setText(s, grand, keyColumn, msg(6327));
+        lastRow = row + 2; // sub-total, blank row, grand total
+        book.setText(s, lastRow, keyColumn, msg(6327));
         for (int column : sums)
-            book.setFormula(s, grand, column,
-                            QStringLiteral("SUM(%1%2:%1%3) / 2").arg(ColumnLetters(column)).arg(2).arg(grand - 1));
-        lastRow = grand;
-    } else {
-        lastRow = 2;
+            book.setFormula(s, lastRow, column,
+                            QStringLiteral("SUM(%1%2:%1%3) / 2").arg(ColumnLetters(column)).arg(3).arg(lastRow - 1));
+        for (int heading : headings)
+            book.changeFormat(s, Area{heading, keyColumn, heading, keyColumn}, [](sheet::CellFormat &format) {
+                format.bold = true;
+                format.underline = true;
+            });
+        for (int subTotalRow : subTotalRows) {
+            alignRight(subTotalRow);
+            boldBox(subTotalRow);
+        }
     }
-    if (lastRow > 2) {
-        const int grand = lastRow;
-        book.changeFormat(s, Area{grand, keyColumn, grand, keyColumn}, [](sheet::CellFormat &format) {
-            format.horizontal = sheet::HorizontalAlignment::Right;
-        });
-        book.changeFormat(s, Area{grand, 1, grand, kLast}, [](sheet::CellFormat &format) {
+    if (open) {
+        alignRight(lastRow);
+        book.changeFormat(s, Area{lastRow, 1, lastRow, last}, [](sheet::CellFormat &format) {
             format.bold = true;
             format.pattern = 1;
             format.patternForeground = kTitleColour;
@@ -920,18 +930,20 @@ void billOfMaterialsSheet(db::Database &database, int order, bool groupView,
         });
     }
 
-    // Headings, formats, widths.
+    // Captions, formats, widths.
     for (size_t n = 0; n < columns.size() && n < size_t(kBillColumns); ++n) {
-        const int column = int(n) + 1;
+        if (!at[n])
+            continue;
+        const int column = at[n];
         if (!columns[n].caption.isEmpty())
-            book.setText(s, 1, column, columns[n].caption);
+            book.setText(s, 2, column, columns[n].caption);
         const QString &format = columns[n].format;
-        if (!format.isEmpty() && lastRow >= 2)
-            book.changeFormat(s, Area{2, column, lastRow, column},
+        if (!format.isEmpty())
+            book.changeFormat(s, Area{3, column, lastRow, column},
                               [&format](sheet::CellFormat &cell) { cell.numberFormat = format; });
         book.setColumnWidth(s, column, column, std::max(4.0, columns[n].width / 7.0));
     }
-    book.changeFormat(s, Area{1, 1, 1, kLast}, [](sheet::CellFormat &format) {
+    book.changeFormat(s, Area{2, 1, 2, last}, [](sheet::CellFormat &format) {
         format.pattern = 1;
         format.patternForeground = kTitleColour;
         format.bold = true;
@@ -940,12 +952,9 @@ void billOfMaterialsSheet(db::Database &database, int order, bool groupView,
         format.wrapText = true;
         format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
     });
-    book.setRowHeight(s, 1, 1, 1000);
-    book.recalc();
+    book.setRowHeight(s, 2, 2, 1000);
 
-    // A blank row on top; the captions repeat on every printed page. The
-    // columns the grid hides are left out.
-    book.insertRows(s, 1, 1);
+    // The captions repeat on every printed page.
     sheet::PageSetup setup = book.pageSetup(s);
     setup.header = QStringLiteral("&CVazuziv V6");
     setup.footer = QStringLiteral("&C&P/&N");
@@ -959,11 +968,6 @@ void billOfMaterialsSheet(db::Database &database, int order, bool groupView,
     setup.titleLastRow = 2;
     setup.landscape = true;
     book.setPageSetup(s, setup);
-    for (int column = kLast; column >= 1; --column) {
-        const size_t n = size_t(column - 1);
-        if (n >= columns.size() || !columns[n].visible)
-            book.deleteColumns(s, column, 1);
-    }
     book.setAutoRecalc(true);
     book.recalc();
 }

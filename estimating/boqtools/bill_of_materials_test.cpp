@@ -45,7 +45,7 @@ protected:
         ProgramPath = m_folders.program();
         SetEstimatesRoot();
         QDir().mkpath(TempPath);
-        QDir().mkpath(cacheFolder());
+        // No cache folder yet: the build makes it when it needs it.
         m_database = billOfMaterialsDatabasePath();
     }
     void TearDown() override { clearMessageTableForTests(); }
@@ -229,6 +229,7 @@ TEST_F(BillOfMaterialsTest, ArchivesAreReadFromPrivateCopiesThatGoAway)
     const QString archive = m_folders.data() + QStringLiteral("Garage.DVZ");
     ASSERT_TRUE(QFile::exists(archive));
     // An open estimate of the same name has its working copy in the cache folder.
+    QDir().mkpath(cacheFolder());
     const QString workingCopy = cacheFolder() + QStringLiteral("Garage.DEV");
     {
         QFile file(workingCopy);
