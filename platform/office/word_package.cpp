@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <unordered_map>
 
 namespace kz::office {
 namespace {
@@ -73,22 +74,49 @@ struct XmlNode
     const XmlNode *child(QStringView qualified) const { return const_cast<XmlNode *>(this)->child(qualified); }
 };
 
+// The names and attribute values of a part, each text kept once: a long
+// document repeats a few dozen of them hundreds of thousands of times, and
+// shared texts cost no allocation to make or to free.
+class TextPool
+{
+public:
+    const QString &operator()(QStringView text)
+    {
+        const auto found = m_texts.find(text);
+        if (found != m_texts.end())
+            return found->second;
+        QString kept = text.toString();
+        const QStringView key(kept); // the kept text's own characters, shared by the value
+        return m_texts.emplace(key, std::move(kept)).first->second;
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QStringView, QString, Hash> m_texts;
+};
+
 bool parseXml(const QByteArray &bytes, XmlNode &root)
 {
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
     std::vector<XmlNode *> open{&root};
     root = XmlNode();
+    TextPool pool;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            XmlNode node = XmlNode::element(xml.qualifiedName().toString());
+            XmlNode node = XmlNode::element(pool(xml.qualifiedName()));
             for (const QXmlStreamNamespaceDeclaration &ns : xml.namespaceDeclarations())
                 node.attributes.emplace_back(ns.prefix().isEmpty() ? QStringLiteral("xmlns")
                                                                    : QStringLiteral("xmlns:") + ns.prefix().toString(),
                                              ns.namespaceUri().toString());
-            for (const QXmlStreamAttribute &a : xml.attributes())
-                node.attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+            const QXmlStreamAttributes attributes = xml.attributes();
+            node.attributes.reserve(node.attributes.size() + size_t(attributes.size()));
+            for (const QXmlStreamAttribute &a : attributes)
+                node.attributes.emplace_back(pool(a.qualifiedName()), pool(a.value()));
             open.back()->children.push_back(std::move(node));
             open.push_back(&open.back()->children.back());
             break;

@@ -66,6 +66,7 @@ protected:
             for (const char *name : ticks)
                 if (auto *box = dialog.findChild<QCheckBox *>(QString::fromLatin1(name)))
                     box->click();
+            snapshotOf(dialog, "word-document-options");
             clickButton(dialog, "Command1");
         });
     }
