@@ -1,5 +1,6 @@
 #include "record_dialog.h"
 
+#include "record_print.h"
 #include "register_dialogs.h"
 
 #include "common/folders.h"
@@ -11,6 +12,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/documents/window_file_names.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/environment/environment_tabs.h"
 
@@ -297,7 +299,7 @@ void GestionForm::build()
         buttons->addWidget(b);
     layout->addLayout(buttons);
 
-    connect(m_print, &QPushButton::clicked, this, [] { showMessage(msg(9205), MessageIcon::Information); });
+    connect(m_print, &QPushButton::clicked, this, &GestionForm::printRecord);
     connect(m_recordButton, &QPushButton::clicked, this, [this] { record(false); });
     connect(m_update, &QPushButton::clicked, this, [this] { record(true); });
     connect(m_previous, &QPushButton::clicked, this, &GestionForm::previousVersion);
@@ -947,6 +949,104 @@ void GestionForm::storeRecordInEstimate()
             showRegisterError(m_path, error.description());
         }
     }
+}
+
+// --- Printing ------------------------------------------------------------------------------------
+
+PrintedRecord GestionForm::printedRecord()
+{
+    const EstimateRecord &r = m_record;
+    PrintedRecord p;
+    p.quotationNumber = r.quotationNumber;
+    p.title = r.title;
+    p.estimatedPrice = r.estimatedPrice;
+    p.currency = r.currency;
+    p.projectKind = r.projectKind;
+    p.boundDate = r.boundDate;
+    p.boundTime = r.boundTime;
+    p.delayedDate = r.delayedDate;
+    p.delayedTime = r.delayedTime;
+    p.comments = r.comments;
+    p.clientNumber = r.clientNumber;
+    p.company = r.company;
+    p.civility = m_sex->currentText();
+    p.contactName = m_client[2]->text();
+    p.street = m_client[1]->text();
+    p.postCode = m_client[7]->text();
+    p.town = m_client[8]->text();
+    p.telephone = r.telephone;
+    p.telefax = r.telefax;
+    p.email = r.email;
+    p.state = m_state;
+    p.virtualNumber = m_virtualNumber;
+    p.projectKindName = m_listLabels[0]->text();
+    p.whoManageName = m_listLabels[1]->text();
+    p.whoQuoteName = m_listLabels[2]->text();
+    // The register's rows win over the estimate's copy, as the dialog shows them.
+    std::map<int, reg::VersionRow> registered;
+    if (m_register && !m_withoutBase) {
+        try {
+            for (const reg::VersionRow &row : m_register->versions(m_virtualNumber))
+                registered[row.versionNumber] = row;
+        } catch (const db::Error &) {
+            // The estimate's copy is printed.
+        }
+    }
+    for (int number = 1; number <= m_lastRevision; ++number) {
+        PrintedVersion v;
+        v.letter = reg::versionLetters(number - 1);
+        v.currency = m_currency[1]->text();
+        // The last version may hold what is typed and not yet recorded: the estimate keeps it.
+        const auto row = registered.find(number);
+        const auto kept = r.versions.find(number);
+        if (row != registered.end() && (number != m_lastRevision || kept == r.versions.end())) {
+            const reg::VersionRow &x = row->second;
+            v.price = reg::priceText(x.price);
+            for (int i = 0; i < 4; ++i) {
+                v.variantPrices[i] = reg::priceText(x.variantPrices[i]);
+                v.variantTexts[i] = x.variantTexts[i];
+            }
+            if (!x.currency.isEmpty())
+                v.currency = x.currency;
+            v.whoQuote = x.whoQuote;
+            v.date = reg::dateText(x.date);
+            v.time = reg::timeText(x.date);
+            v.qualityNumber = QString::number(x.qualityNumber);
+            v.comments = x.comments;
+        } else if (kept != r.versions.end()) {
+            const EstimateRecordVersion &x = kept->second;
+            v.price = x.price;
+            for (int i = 0; i < 4; ++i) {
+                v.variantPrices[i] = x.variantPrices[i];
+                v.variantTexts[i] = x.variantTexts[i];
+            }
+            if (!x.currency.trimmed().isEmpty())
+                v.currency = x.currency;
+            v.whoQuote = x.whoQuote;
+            v.date = x.date;
+            v.time = x.time;
+            v.qualityNumber = x.qualityNumber;
+            v.comments = x.comments;
+        }
+        p.versions.push_back(v);
+    }
+    p.result = m_result[1]->isChecked() ? 1 : m_result[2]->isChecked() ? 2 : 0;
+    p.winPrice = m_winPrice->text();
+    p.winCurrency = m_currency[2]->text();
+    p.awardDate = m_awardDate->displayText();
+    p.resultComments = m_lastComments->toPlainText();
+    p.filePath = GetWindowFileName(CurrentWindowIndex);
+    return p;
+}
+
+void GestionForm::printRecord()
+{
+    // The estimate holds what the dialog shows; the print draws from it.
+    storeRecordInEstimate();
+    const RecordDialogPosition position{m_tabs->currentIndex(), m_revisionShown + 1, m_lastRevision,
+                                        m_state >= kClosedState};
+    PrintGestion dialog(printedRecord(), position, this);
+    dialog.exec();
 }
 
 void GestionForm::closeRecordDialog()

@@ -9,6 +9,7 @@
 // the dialog from the register's row. It is shown only when load() succeeds.
 
 #include "estimate_record.h"
+#include "record_print.h"
 #include "record_grid.h"
 
 #include "common/register/management_register.h"
@@ -48,6 +49,8 @@ public:
     void copyQuotation();             // the quotations list
     void addListEntry(reg::LookupList list);
     void tabChosen(int tab);
+    // The print button: the record, its versions and its result on paper or PDF.
+    void printRecord();
 
     // Gives up before the dialog was shown: what it holds is stored into the
     // estimate and the register released, as a close does.
@@ -82,6 +85,7 @@ private:
     void resultChosen();
     bool confirmRecordChange();
     void storeRecordInEstimate();
+    PrintedRecord printedRecord();
     void closeRecordDialog();
     void fillLists();
     void recordQuotation(bool update);

@@ -21,10 +21,13 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -489,6 +492,95 @@ TEST_F(ManagementRecordStory, ARegisterLaidOutByTheManagementProgramTakesTheType
     reg::ManagementRegister check(firm);
     check.database().readRows(QStringLiteral("SELECT FN01 FROM Quotation WHERE [QUO-QuotationNumber] = ?"), {number(4)},
                               [](const db::RowValues &row) { EXPECT_EQ(row.number(0), 180); });
+}
+
+// The record printed: the contractor prints the school's record, its two
+// versions and its result to a PDF file from the record dialog's print button,
+// after reopening the estimate; the pages hold what he typed.
+TEST_F(ManagementRecordStory, TheRecordItsVersionsAndItsResultArePrintedToAPdfFile)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client0", QStringLiteral("Dupont SA"));
+        type(form, "Client8", QStringLiteral("Lyon"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        press(form, "Record");
+        ASSERT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        type(form, "PrixVente", QStringLiteral("48 250,00"));
+        type(form, "VarText1", QStringLiteral("Option zinc"));
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        press(form, "Record");
+        ASSERT_EQ(form.state(), 2);
+        press(form, "Command8");
+        type(form, "PrixVente", QStringLiteral("47 900,00"));
+        press(form, "Close");
+    });
+    saveCloseAndReopen(school);
+
+    const QString pdf = dataFile(QStringLiteral("Fiche école.pdf"));
+    bool printDialogShown = false, printerAsked = false;
+    inRecord([&](GestionForm &form) {
+        EXPECT_EQ(letter(form), QStringLiteral("B"));
+        // The current version offers the estimate's total, none yet: he types the price again.
+        type(form, "PrixVente", QStringLiteral("47 900,00"));
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                printDialogShown = true;
+                EXPECT_EQ(dialog.windowTitle(), msg(3549));
+                auto *everything = dialog.findChild<QRadioButton *>(QStringLiteral("Options3"));
+                ASSERT_NE(everything, nullptr);
+                EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Options0"))->isChecked());
+                QTest::mouseClick(everything, Qt::LeftButton, {}, QPoint(4, everything->height() / 2));
+                ASSERT_TRUE(everything->isChecked());
+                snapshotOf(dialog, "record-print-dialog");
+                inNextModalWindow(
+                    [&](QWidget &printer) {
+                        printerAsked = true;
+                        auto *printers = printer.findChild<QComboBox *>(QStringLiteral("printers"));
+                        ASSERT_NE(printers, nullptr);
+                        printers->setCurrentIndex(printers->count() - 1);
+                        printer.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+                        QTest::keyClick(&printer, Qt::Key_Return);
+                    },
+                    "QPrintDialog");
+                press(dialog, "Command1");
+            },
+            "kz::PrintGestion");
+        press(form, "Print");
+        EXPECT_TRUE(printDialogShown);
+        EXPECT_EQ(letter(form), QStringLiteral("B")) << "the record dialog stays where it was";
+        press(form, "Close");
+    });
+    ASSERT_TRUE(printerAsked);
+    ASSERT_TRUE(waitUntil([&pdf] { return QFileInfo(pdf).size() > 0; })) << m_prompts->messageTexts().join('|').toStdString();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    // The record page, versions A and B, the result page.
+    ASSERT_EQ(pages.size(), 4) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(pages[0].contains(number(4)) && pages[0].contains(QStringLiteral("Réfection toiture école")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Dupont SA")) && pages[0].contains(QStringLiteral("Lyon")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("15.03.2026"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(msg(3577) + QStringLiteral(" A"))
+                && pages[1].contains(QRegularExpression(QStringLiteral("48\\s?250,00 EUR"))))
+        << pages[1].toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Option zinc")));
+    EXPECT_TRUE(pages[2].contains(msg(3577) + QStringLiteral(" B"))
+                && pages[2].contains(QRegularExpression(QStringLiteral("47\\s?900,00 EUR"))))
+        << pages[2].toStdString();
+    EXPECT_TRUE(pages[3].contains(msg(5864)) && pages[3].contains(msg(2348))) << pages[3].toStdString();
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_TRUE(pages[i].contains(msg(5200) + QLatin1Char(' ') + QString::number(i + 1))) << i;
 }
 
 } // namespace
