@@ -4,6 +4,7 @@
 #include "record_dialog.h"
 #include "record_merge.h"
 #include "register_recording.h"
+#include "simple_register.h"
 
 #include "common/message_table.h"
 #include "common/settings_file.h"
@@ -24,9 +25,6 @@ namespace kz {
 
 namespace {
 
-// "Le registre simple ... n'est pas encore dans cette version."
-constexpr int kSimpleRegisterLater = 9206;
-
 QWidget *activeWindowWidget()
 {
     return dynamic_cast<QWidget *>(activeEstimateWindow());
@@ -40,7 +38,11 @@ void ShowManagementDialog(QWidget *owner)
     if (!estimate)
         return;
     if (Settings.SimpleManagementMode) {
-        showMessage(msg(kSimpleRegisterLater), MessageIcon::Information);
+        {
+            SimpleManage dialog(*estimate, owner ? owner : activeWindowWidget());
+            dialog.exec();
+        }
+        DefineManagementNames(*estimate);
         return;
     }
     DialogAnswer.clear();
