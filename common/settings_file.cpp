@@ -343,8 +343,8 @@ void readOptionalLines(const LineReader &in, SharedSettings *s)
     s->unusedValue87 = in.text(87, s->unusedValue87);
     s->PerUserEstimates = in.truth(88);
     SetEstimatesRoot();
-    s->optionsDialogOption89 = in.truth(89);
-    s->optionsDialogOption90 = in.truth(90);
+    s->AllowBlankEstimate = in.truth(89);
+    s->DefaultsLocked = in.truth(90);
     // A password left in clear by an older version is kept hashed from now on.
     s->customisationPassword = storedSettingsSecret(in.trimmed(91));
     s->csvImportEntry = in.text(92, s->csvImportEntry);
@@ -392,7 +392,7 @@ QStringList settingsLines(const SharedSettings &s)
     lines << s.downloadProgramFolder << flagText(s.defaultEstimateFirstCheckInverted)
           << flagText(s.serverUserDefinedChoice) << flagText(s.SimpleManagementMode);
     lines << s.currentGlossary << s.unusedValue86 << s.unusedValue87;
-    lines << flagText(s.PerUserEstimates) << flagText(s.optionsDialogOption89) << flagText(s.optionsDialogOption90);
+    lines << flagText(s.PerUserEstimates) << flagText(s.AllowBlankEstimate) << flagText(s.DefaultsLocked);
     lines << s.customisationPassword << s.csvImportEntry << wholeText(s.csvImportChoice);
     lines << flagText(s.AutoRecordInManagement) << wholeText(s.AutoRecordMoment);
     Q_ASSERT(lines.size() == kLineCount);

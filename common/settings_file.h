@@ -64,8 +64,8 @@ struct SharedSettings
     QString currentGlossary;                   // 85
     QString unusedValue86, unusedValue87;      // 86, 87
     bool PerUserEstimates = false;             // 88
-    bool optionsDialogOption89 = false;        // 89
-    bool optionsDialogOption90 = false;        // 90
+    bool AllowBlankEstimate = false;           // 89: the template choice offers a blank estimate
+    bool DefaultsLocked = false;               // 90: the settings of new estimates are read only
     QString customisationPassword;             // 91
     QString csvImportEntry;                    // 92
     int csvImportChoice = 0;                   // 93

@@ -249,8 +249,8 @@ void commitMachineValues(const OptionChoices &opened, const OptionChoices &chose
     bool settingsChanged = false;
     if (opened.blankEstimateAllowed != chosen.blankEstimateAllowed
         || opened.defaultEstimatesOpen != chosen.defaultEstimatesOpen) {
-        Settings.optionsDialogOption89 = chosen.blankEstimateAllowed;
-        Settings.optionsDialogOption90 = !chosen.defaultEstimatesOpen;
+        Settings.AllowBlankEstimate = chosen.blankEstimateAllowed;
+        Settings.DefaultsLocked = !chosen.defaultEstimatesOpen;
         settingsChanged = true;
     }
     writeUpdateNotices(opened, chosen);
@@ -315,8 +315,8 @@ OptionChoices readOptionChoices(EstimateContext *estimate)
     OptionChoices c;
     c.folders = {Settings.estimateDialogFolder.trimmed(), Settings.optionsDialogFolder.trimmed(),
                  Settings.managementDialogFolder.trimmed()};
-    c.blankEstimateAllowed = Settings.optionsDialogOption89;
-    c.defaultEstimatesOpen = !Settings.optionsDialogOption90;
+    c.blankEstimateAllowed = Settings.AllowBlankEstimate;
+    c.defaultEstimatesOpen = !Settings.DefaultsLocked;
     c.adminDisplay = g_adminDisplay && *g_adminDisplay >= 0 && *g_adminDisplay <= 2 ? *g_adminDisplay : 0;
     c.adminAllow = g_adminAllow && (*g_adminAllow == 0 || *g_adminAllow == 1) ? *g_adminAllow : 0;
     c.newTaskText = NewTaskText;

@@ -285,7 +285,7 @@ TEST_F(OptionChoicesTest, TheMachineModeWritesOnlyTheSettingsAndTheRegistryStore
     chosen.rounded = 7; // not the machine's: ignored
     commitOptionChoices(nullptr, opened, chosen);
     EXPECT_EQ(Settings.estimateDialogFolder, QStringLiteral("/tmp/devis/"));
-    EXPECT_EQ(Settings.optionsDialogOption89, chosen.blankEstimateAllowed);
+    EXPECT_EQ(Settings.AllowBlankEstimate, chosen.blankEstimateAllowed);
     if (UserIsAdministrator()) {
         EXPECT_EQ(ReadRegistryDword(HKEY_CLASSES_ROOT, QStringLiteral("adminkz\\locking"), QStringLiteral("DISPLAY"), -1), 2);
     }

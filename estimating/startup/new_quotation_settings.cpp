@@ -385,6 +385,16 @@ NewQuotationSettingsDialog::NewQuotationSettingsDialog(QWidget *parent) : QDialo
     const int moment = !Settings.AutoRecordInManagement ? 0 : std::clamp(Settings.AutoRecordMoment, 0, 2);
     m_moments[moment]->setChecked(true);
     applyEnabling();
+    if (Settings.DefaultsLocked) {
+        // Locked by the options: everything is shown, nothing can be changed.
+        m_auto->setChecked(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{m_ok, m_numbering, m_add, m_remove, m_askName, m_openRecord,
+                                                           m_simple, m_auto, m_register, registerLabel})
+            w->setEnabled(false);
+        for (QRadioButton *option : m_moments)
+            option->setEnabled(false);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
 
     connect(m_add, &QPushButton::clicked, this, &NewQuotationSettingsDialog::addTemplate);
     connect(m_remove, &QPushButton::clicked, this, &NewQuotationSettingsDialog::removeTemplate);
@@ -503,6 +513,8 @@ void NewQuotationSettingsDialog::showNumbering()
 
 void NewQuotationSettingsDialog::confirm()
 {
+    if (Settings.DefaultsLocked)
+        return;
     if (m_listChanged && !writeTemplateList(templateListFile(), m_entries)) {
         showMessage(msg(kTemplateListNotWritten) + QLatin1Char(' ') + templateListFile(), MessageIcon::Critical,
                     msg(5221));

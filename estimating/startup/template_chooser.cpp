@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/settings_file.h"
 #include "platform/sys/durable_files.h"
 
 #include <QApplication>
@@ -89,8 +90,17 @@ TemplateChooser::TemplateChooser(const QList<TemplateEntry> &templates, QWidget 
     layout->addWidget(m_list);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *chooseButton = buttons->addButton(msg(6621), QDialogButtonBox::AcceptRole);
+    chooseButton->setObjectName(QStringLiteral("choose"));
     chooseButton->setDefault(true);
-    buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
+    // A blank estimate only where the options allow one.
+    QPushButton *blank = buttons->addButton(msg(1877), QDialogButtonBox::ActionRole);
+    blank->setObjectName(QStringLiteral("blankEstimate"));
+    blank->setEnabled(Settings.AllowBlankEstimate);
+    connect(blank, &QPushButton::clicked, this, [this] {
+        m_answer = QString();
+        accept();
+    });
+    buttons->addButton(msg(143), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TemplateChooser::choose);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

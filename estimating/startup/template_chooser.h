@@ -35,7 +35,8 @@ class TemplateChooser : public QDialog
 public:
     explicit TemplateChooser(const QList<TemplateEntry> &templates, QWidget *parent = nullptr);
 
-    // The chosen template's path; nothing when the user cancelled.
+    // The chosen template's path, an empty text for a blank estimate;
+    // nothing when the user cancelled.
     std::optional<QString> answer() const { return m_answer; }
     // Chooses the selected template (the default button, a double click): a
     // template without a label cannot be chosen.

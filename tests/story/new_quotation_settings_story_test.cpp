@@ -180,3 +180,98 @@ TEST_F(NewQuotationSettingsStory, NumberingTemplatesAndRecordingAreSetOnceAndKep
     EXPECT_TRUE(shownAgain);
     EXPECT_EQ(Settings.ManagementDatabasePath, firm) << "Cancel leaves the register as it was";
 }
+
+// The firm's administrator allows blank estimates and locks the settings of
+// new estimates in the options: a new estimate may then start blank instead of
+// from a template, and "Paramètres des nouveaux devis" only shows the settings.
+// Started again, both hold; allowed no more, the choice has no blank estimate.
+TEST_F(NewQuotationSettingsStory, BlankEstimatesAllowedAndSettingsLockedFromTheOptions)
+{
+    startProgram();
+    const QString house = model(QStringLiteral("Maison"), "Fondations");
+    const QString roof = model(QStringLiteral("Toiture"), "Charpente");
+    {
+        QFile list(dataFile(QStringLiteral("DefaultEstimates.ini")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write((house + QStringLiteral("/;/Maison\r\n") + roof + QStringLiteral("/;/Toiture\r\n")).toUtf8());
+    }
+    const auto options = [this](bool allowBlank, bool settingsOpen) {
+        bool shown = false;
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                shown = true;
+                auto *blank = dialog.findChild<QCheckBox *>(QStringLiteral("Check1"));
+                auto *open = dialog.findChild<QCheckBox *>(QStringLiteral("Check2"));
+                ASSERT_TRUE(blank && open);
+                if (blank->isChecked() != allowBlank)
+                    QTest::mouseClick(blank, Qt::LeftButton, {}, QPoint(4, blank->height() / 2));
+                if (open->isChecked() != settingsOpen)
+                    QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(4, open->height() / 2));
+                clickButton(dialog, "Command1");
+            },
+            "kz::OptionForm");
+        click("ID_OPTDirectory");
+        ASSERT_TRUE(shown);
+    };
+    options(true, false);
+    EXPECT_TRUE(Settings.AllowBlankEstimate);
+    EXPECT_TRUE(Settings.DefaultsLocked);
+
+    // A blank estimate instead of a template.
+    bool offeredBlank = false;
+    inNextModalWindow(
+        [&](QWidget &chooser) {
+            auto *blank = chooser.findChild<QAbstractButton *>(QStringLiteral("blankEstimate"));
+            offeredBlank = blank && blank->isEnabled();
+            if (offeredBlank)
+                clickButton(chooser, "blankEstimate");
+        },
+        "kz::TemplateChooser");
+    newEstimate(QStringLiteral("Atelier.DEV"));
+    EXPECT_TRUE(offeredBlank);
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(treeOutline().join(QLatin1Char('|')).contains(QStringLiteral("Charpente")));
+    EXPECT_FALSE(treeOutline().join(QLatin1Char('|')).contains(QStringLiteral("Fondations")));
+    click("ID_Fermerdevis");
+
+    // The settings are shown, locked: only Cancel is left.
+    const auto lockedSettings = [this](bool expectLocked) {
+        bool shown = false;
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                shown = true;
+                for (const char *name : {"ok", "addTemplate", "removeTemplate", "simpleRegister", "openRecord", "askName"})
+                    EXPECT_EQ(dialog.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled(), !expectLocked) << name;
+                EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("register"))->isEnabled(), !expectLocked);
+                if (expectLocked)
+                    EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("recordAutomatically"))->isEnabled());
+                EXPECT_EQ(listed(dialog).size(), 2);
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            },
+            "kz::NewQuotationSettingsDialog");
+        click("ID_NewQuotationParms");
+        ASSERT_TRUE(shown);
+    };
+    lockedSettings(true);
+    quitProgram();
+
+    Settings.AllowBlankEstimate = false;
+    Settings.DefaultsLocked = false;
+    startProgram();
+    EXPECT_TRUE(Settings.AllowBlankEstimate) << "read back from the settings file";
+    EXPECT_TRUE(Settings.DefaultsLocked);
+    lockedSettings(true);
+    options(false, true);
+    lockedSettings(false);
+    bool cancelled = false;
+    inNextModalWindow(
+        [&](QWidget &chooser) {
+            EXPECT_FALSE(chooser.findChild<QAbstractButton *>(QStringLiteral("blankEstimate"))->isEnabled());
+            cancelled = true;
+            clickButton(chooser, "cancel");
+        },
+        "kz::TemplateChooser");
+    click("ID_NouveauDevis");
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(openWindows(), 0) << "cancelling the choice makes no estimate";
+}
