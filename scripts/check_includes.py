@@ -13,7 +13,8 @@ The libraries below the programs: the lines `kz_common_library(FOLDER
 the deepest library folder that holds it; it may include its own library and
 those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui or
 Widgets header. The companion programs (reports/, management/, conversion/,
-followup/, when they exist) never include `estimating/`.
+followup/, when they exist) never include `estimating/`; the report engine
+(reports/engine/) includes neither reports/window/ nor a screen header.
 
 Tests (`*_test.cpp`, `*_test_support.h`) sit above every folder and are not
 checked. The tree checked is the repository, or the folder given as the first
@@ -110,6 +111,14 @@ def check_libraries(errors):
                 if quote == '"' and target.startswith('estimating/'):
                     errors.append(f'{relative}:{number}: includes {target}: '
                                   f'a companion program links the libraries below the programs only')
+                # The report engine is tested without any window.
+                if relative.startswith('reports/engine/'):
+                    if quote == '"' and target.startswith('reports/window/'):
+                        errors.append(f'{relative}:{number}: includes {target}: '
+                                      f'the report engine lies below its window')
+                    if SCREEN_HEADER.match(target) or target.startswith(('QtWidgets', 'QtGui', 'common/ui/')):
+                        errors.append(f'{relative}:{number}: includes {target}: '
+                                      f'the report engine needs no screen')
 
 
 def read_table():

@@ -1,0 +1,46 @@
+// KZ6RGN, the report generator: started by the main program after it has
+// left the hand-off in the data folder; builds and shows the estimate's report.
+#include "reports/engine/running_marker.h"
+#include "reports/window/report_gen.h"
+
+#include "common/field_catalogue.h"
+#include "common/message_table.h"
+#include "common/program_end.h"
+#include "common/start_up_folders.h"
+#include "common/ui/qt_prompts.h"
+
+#include <QApplication>
+
+namespace {
+
+int runReportGenerator()
+{
+    using namespace kz;
+    static QtPrompts boxes;
+    setPrompts(&boxes);
+    LoadMessageTable();
+    InstallMissingSettingsFiles();
+    CheckInstalledVersion();
+    StartUpPrologue();
+    QString failure;
+    if (!report::runningMarker().take(failure))
+        endProgramWithMessage(failure, msg(3986));
+    BuildFieldCatalogue();
+    QCoreApplication::processEvents();
+    report::ReportGen window;
+    window.showMaximized();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        return runReportGenerator();
+    } catch (const kz::ProgramEnd &end) {
+        kz::report::runningMarker().release();
+        return end.exitCode();
+    }
+}

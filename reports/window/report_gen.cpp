@@ -1,0 +1,177 @@
+#include "report_gen.h"
+
+#include "common/message_table.h"
+#include "common/program_end.h"
+#include "common/report_hand_off_format.h"
+#include "common/user_prompts.h"
+#include "common/window_helpers.h"
+#include "platform/bar/command_bar_view.h"
+#include "platform/db/error.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace kz::report {
+
+namespace {
+
+// "Le devis n'a pas pu être ouvert :"
+constexpr int kEstimateNotOpened = 1398;
+// "Générateur d'états"
+constexpr int kGeneratorTitle = 3986;
+// "Les prix de vente du devis ne sont pas à jour."
+constexpr int kPricesOutOfDate = 3684;
+// "Voulez-vous que le devis recalcule ses prix de vente avant l'état ?"
+constexpr int kAskRecalc = 6827;
+
+constexpr int kBillSheet = 2;
+constexpr int kFirstBuildMs = 0;
+
+struct ReportTool
+{
+    const char *id;
+    int caption;
+    const char *picture;
+};
+
+// "Fermer l'état", "Recalculer les prix de vente", "Options d'arrondi des prix".
+constexpr ReportTool kTools[] = {
+    {"ID_Fermer", 9597, "window-close"},
+    {"ID_CalcPV", 9598, "view-refresh"},
+    {"ID_Formatnombre", 9599, "preferences-other"},
+};
+
+// Ends the start with its message: the marker goes first, so the main
+// program sees at once that no generator runs.
+[[noreturn]] void failStart(const QString &text, const QString &title = {})
+{
+    runningMarker().release();
+    endProgramWithMessage(text, title);
+}
+
+} // namespace
+
+ReportGen::ReportGen()
+{
+    setObjectName(QStringLiteral("ReportGen"));
+    setWindowTitle(msg(kGeneratorTitle));
+    for (auto &book : m_books)
+        book = std::make_unique<sheet::Workbook>();
+
+    QString failure;
+    if (!ReadHandOffFile(m_handOff, Book(3), failure))
+        failStart(failure, msg(kGeneratorTitle));
+    if (!m_handOff.DisplayFileName.isEmpty())
+        setWindowTitle(msg(kGeneratorTitle) + QStringLiteral(" - ") + m_handOff.DisplayFileName);
+    // Read-only: the report never writes the main program's working copy.
+    try {
+        db::OpenOptions options;
+        options.readOnly = true;
+        m_estimate = db::Workspace::defaultWorkspace().openDatabase(m_handOff.EstimateDatabasePath, options);
+    } catch (const db::Error &error) {
+        failStart(msg(kEstimateNotOpened) + QLatin1Char(' ') + m_handOff.EstimateDatabasePath + QStringLiteral("\r\r")
+                      + error.description(),
+                  msg(kGeneratorTitle));
+    }
+
+    m_view = new sheet::SheetView(this);
+    m_view->setObjectName(QStringLiteral("ReportSheet"));
+    setCentralWidget(m_view);
+    buildCommandBar();
+
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(kFirstBuildMs);
+    connect(&Timer1, &QTimer::timeout, this, &ReportGen::Timer1_Timer);
+    Timer1.start();
+}
+
+ReportGen::~ReportGen()
+{
+    m_view->setWorkbook(nullptr);
+    runningMarker().release();
+}
+
+void ReportGen::buildCommandBar()
+{
+    QStringList entries;
+    for (const ReportTool &tool : kTools) {
+        bar::Tool *added = m_bar.addTool(QString::fromLatin1(tool.id), bar::ToolKind::Button);
+        added->setCaption(msg(tool.caption));
+        added->setToolTip(msg(tool.caption));
+        added->setCategory(QStringLiteral("General"));
+        added->setPicture(QString::fromLatin1(tool.picture));
+        entries << QString::fromLatin1(tool.id);
+    }
+    m_bar.addBand(QStringLiteral("ReportBar"))->setEntries(entries);
+    m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    connect(&m_bar, &bar::CommandBar::toolClick, this,
+            [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
+}
+
+void ReportGen::Timer1_Timer()
+{
+    // The report's sheet starts from the bill as the main program laid it out.
+    if (Book(1).read(reportWorkbookPath()) == sheet::SheetError::None) {
+        PrepareSourceBook(Book(1));
+        Book(1).setCurrentSheet(std::min(kBillSheet, Book(1).sheetCount()));
+    }
+    m_view->setWorkbook(&Book(1));
+    m_view->setSheet(Book(1).currentSheet());
+    m_built = true;
+    emit reportShown();
+    if (m_handOff.SellingPricesOutOfDate
+        && showMessage(msg(kPricesOutOfDate) + QStringLiteral("\r\r") + msg(kAskRecalc), MessageIcon::Question,
+                       msg(kGeneratorTitle), MessageButtons::YesNo)
+               == MessageAnswer::Yes)
+        RequestMainProgramAndEnd(false, false, false);
+}
+
+void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
+{
+    if (id == QLatin1String("ID_Formatnombre")) {
+        RequestMainProgramAndEnd(false, true, false);
+    } else if (id == QLatin1String("ID_CalcPV")) {
+        RequestMainProgramAndEnd(false, false, false);
+    } else if (id == QLatin1String("ID_Fermer")) {
+        runningMarker().release();
+        WaitSeconds(0.5f);
+        close();
+    }
+}
+
+void ReportGen::LockMainBar(bool locked)
+{
+    for (const ReportTool &tool : kTools)
+        if (bar::Tool *item = m_bar.tool(QString::fromLatin1(tool.id)))
+            item->setEnabled(!locked);
+}
+
+void ReportGen::RequestMainProgramAndEnd(bool minuteMode, bool callOptions, bool noCompensation)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LockMainBar(true);
+    m_view->setEnabled(false);
+    const QString failure = WriteHandBackRequests({minuteMode, callOptions, noCompensation});
+    if (!failure.isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        showMessage(failure, MessageIcon::Critical, msg(kGeneratorTitle));
+        m_view->setEnabled(true);
+        LockMainBar(false);
+        return;
+    }
+    // The request is complete before the main program may see the marker free.
+    runningMarker().release();
+    WaitSeconds(0.5f);
+    QApplication::restoreOverrideCursor();
+    close();
+}
+
+void ReportGen::closeEvent(QCloseEvent *event)
+{
+    runningMarker().release();
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace kz::report

@@ -1,0 +1,77 @@
+#pragma once
+// ReportGen, the window of the report generator: the five workbooks the
+// report engine works on, the report shown, and the tools that end the
+// program or hand work back to the main program.
+//   Book(0) export copy and scratch workbook
+//   Book(1) the report's source sheet, shown
+//   Book(2) the profile workbook
+//   Book(3) the hand-off quotation workbook "SpredRep.VTS"
+//   Book(4) the environment workbook "SpredShe.VTS"
+
+#include "reports/engine/hand_off.h"
+#include "reports/engine/running_marker.h"
+
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+namespace kz::bar {
+class CommandBarView;
+}
+namespace kz::sheet {
+class SheetView;
+}
+
+namespace kz::report {
+
+class ReportGen : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Loading: reads the hand-off and opens the estimate read-only; a failure
+    // ends the program with its message (ProgramEnd), the marker released.
+    ReportGen();
+    ~ReportGen() override;
+
+    sheet::Workbook &Book(int index) { return *m_books[size_t(index)]; }
+    const ReportHandOff &handOff() const { return m_handOff; }
+    db::Database &estimateDatabase() { return m_estimate; }
+    bar::CommandBar &commandBar() { return m_bar; }
+    sheet::SheetView &sheetView() { return *m_view; }
+    // Set once the first build has shown the report.
+    bool isBuilt() const { return m_built; }
+
+    // The command bar's dispatcher.
+    void SSActiveToolBars1_ToolClick(const QString &id);
+    // Writes the request files, releases the marker and ends the program;
+    // stays open, having said why, when a request could not be written.
+    void RequestMainProgramAndEnd(bool minuteMode, bool callOptions, bool noCompensation);
+    void LockMainBar(bool locked);
+
+signals:
+    void reportShown();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Timer1_Timer();
+    void buildCommandBar();
+
+    std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
+    ReportHandOff m_handOff;
+    db::Database m_estimate;
+    bar::CommandBar m_bar;
+    std::unique_ptr<bar::CommandBarView> m_barView;
+    sheet::SheetView *m_view = nullptr;
+    QTimer Timer1;
+    bool m_built = false;
+};
+
+} // namespace kz::report
