@@ -2,6 +2,7 @@
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/recalc/calculation_panels.h"
 #include "estimating/recalc/task_path_text.h"
 
 #include <QLabel>
@@ -42,8 +43,10 @@ void RefreshEnv::showTask(int position)
 {
     m_firstPassDone = true;
     m_label2->setText(shortenedPath(GetTaskPathText(m_estimate, position)));
-    if (!isVisible() && m_started.elapsed() >= kRefreshEnvDelay)
+    if (!isVisible() && m_started.elapsed() >= kRefreshEnvDelay) {
+        placeProgressPanel(*this);
         show();
+    }
     m_estimate.processEvents();
     m_lastPass.restart();
 }

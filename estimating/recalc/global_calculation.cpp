@@ -15,6 +15,7 @@
 //   are enabled again when the calculation ends.
 
 #include "recalc_entry_points.h"
+#include "calculation_panels.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -161,6 +162,7 @@ void onePass(EstimateContext &estimate)
         return;
     estimate.processEvents();
     neighbours.writeCoefficientsIntoTree();
+    ShowForcedPriceNotice(estimate);
     estimate.GiveFocusTOActiveControl();
 
     document.MasterDoNotCalcTree = 0;

@@ -1,6 +1,7 @@
 #include "recalcul_panel.h"
 
 #include "recalc_entry_points.h"
+#include "calculation_panels.h"
 
 #include "common/message_table.h"
 
@@ -77,6 +78,7 @@ void Recalcul::processEvents()
     m_firstPassDone = true;
     if (!isVisible() && m_started.elapsed() >= kRecalculPanelDelay) {
         setModal(true);
+        placeProgressPanel(*this);
         show();
     }
     QCoreApplication::processEvents();
