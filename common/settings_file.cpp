@@ -302,7 +302,8 @@ void readOptionalLines(const LineReader &in, SharedSettings *s)
     s->unusedValue37 = in.trimmed(37);
     for (int i = 0; i < 3; ++i)
         s->unusedIntegers[i] = in.whole(38 + i, 0);
-    s->checkDialogEntries = {in.trimmed(41), in.trimmed(42)};
+    s->BPUControlBase = in.trimmed(41);
+    s->BPUControlCoefficient = in.trimmed(42);
     s->RecordedVersion = in.trimmed(43, QStringLiteral("0"));
     s->SettingsFileVersion = in.text(44);
     readServer(in, 46, &s->downloadServers[0]);
@@ -375,7 +376,7 @@ QStringList settingsLines(const SharedSettings &s)
     lines << s.unusedFolder << s.unusedValue37;
     for (int value : s.unusedIntegers)
         lines << wholeText(value);
-    lines << s.checkDialogEntries[0] << s.checkDialogEntries[1];
+    lines << s.BPUControlBase << s.BPUControlCoefficient;
     lines << s.RecordedVersion << versionText() << QStringLiteral("6.00");
     for (const DownloadServer &server : s.downloadServers)
         lines << server.host << server.user << server.password << server.port << server.folder;

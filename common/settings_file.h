@@ -36,7 +36,8 @@ struct SharedSettings
     QString unusedFolder;                      // 36
     QString unusedValue37;                     // 37
     std::array<int, 3> unusedIntegers{};       // 38-40
-    std::array<QString, 2> checkDialogEntries; // 41, 42
+    QString BPUControlBase;                    // 41: the group database of the group price application
+    QString BPUControlCoefficient;             // 42: its coefficient, as typed
     QString RecordedVersion = QStringLiteral("0"); // 43
     QString SettingsFileVersion;               // 44
     std::array<DownloadServer, 2> downloadServers; // 46-50, 51-55

@@ -21,7 +21,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_ExportsSuivi", LaterPart::Exchanges},
     {"ID_Generateuretats", LaterPart::ReportGenerator},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
-    {"ID_Marchésaubordereau", LaterPart::GroupPrices},
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},

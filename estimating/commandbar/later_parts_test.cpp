@@ -43,7 +43,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_NewQuotationParms", std::nullopt}, // the settings of new estimates are built
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
-        {"ID_Marchésaubordereau", LaterPart::GroupPrices},
+        {"ID_Marchésaubordereau", std::nullopt}, // the group prices are built
         {"ID_Reporterlesvaleurs", std::nullopt}, // carrying a line's values to its group is built
         {"ID_ConfigMenu03", LaterPart::ConfigurationTools},
         {"ID_CONFIGUPGRADE12", LaterPart::ConfigurationTools},

@@ -54,6 +54,7 @@
 #include "estimating/environment/environment_variables.h"
 #include "estimating/groups/intelligroup.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
+#include "estimating/estimatewindow/group_price_window.h"
 #include "estimating/estimatewindow/recaps_window.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
@@ -245,6 +246,7 @@ ROREV *Main(const QString &commandLine)
     registerEnvironmentCommands();
     registerAlternateQuantityCommands();
     registerRecapCommands();
+    registerGroupPriceCommands();
     registerSharingCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
