@@ -2,11 +2,14 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "estimating/boqtools/branch_choice.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/taskcommands/task_deletion.h"
 #include "estimating/taskcommands/task_links.h"
 #include "common/estimatefile/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 
 #include <QApplication>
@@ -17,52 +20,140 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace kz {
 
-SelectTree::SelectTree(EstimateContext &estimate, QWidget *parent) : QDialog(parent), m_tree(new QTreeWidget(this))
+SelectTree::SelectTree(EstimateContext &estimate, QWidget *parent, bool forLinks)
+    : QDialog(parent), m_estimate(estimate), m_tree(new QTreeWidget(this)), m_forLinks(forLinks)
 {
-    setWindowTitle(msg(5343));
+    setObjectName(QStringLiteral("SelectTree"));
+    setWindowTitle(msg(5920));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *layout = new QVBoxLayout(this);
     m_tree->setHeaderHidden(true);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
     layout->addWidget(m_tree);
-    QHash<int, QTreeWidgetItem *> lastOfLevel;
-    for (const TreeTask &task : tasksInScreenOrder(estimate)) {
-        const int level = ReturnIndent(task.code);
-        QTreeWidgetItem *parentItem = lastOfLevel.value(level - 1);
-        auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-        item->setText(0, task.position == 0 ? msg(6363) : task.label);
-        item->setData(0, Qt::UserRole, task.code);
-        lastOfLevel.insert(level, item);
-    }
-    m_tree->expandAll();
     auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
     auto *cancel = new QPushButton(msg(143), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto *expand = new QPushButton(msg(206), this);
+    expand->setObjectName(QStringLiteral("Command3"));
+    expand->setAutoDefault(false);
+    cancel->setAutoDefault(false);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, &SelectTree::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(expand, &QPushButton::clicked, this, &SelectTree::expandAll);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &SelectTree::accept);
+    buttons->addWidget(expand);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(360, 420);
+    resize(420, 460);
+    fill();
 }
 
-QString SelectTree::chosenCode() const
+// One node per task in screen order, under the last node of the level above.
+void SelectTree::fill()
 {
-    const QTreeWidgetItem *item = m_tree->currentItem();
-    return item ? item->data(0, Qt::UserRole).toString() : QString();
+    const QIcon leaf = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon branch = style()->standardIcon(QStyle::SP_DirIcon);
+    QHash<int, QTreeWidgetItem *> lastOfLevel;
+    try {
+        db::Recordset tasks = m_estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
+                           "WHERE WPRPosOnScreen < %1 ORDER BY WPRPosOnScreen")
+                .arg(kFirstBufferedPosition),
+            {}, db::RecordsetType::Snapshot);
+        int count = 0;
+        for (; !tasks.eof() && count < kMostBranchChoices; tasks.moveNext(), ++count) {
+            const QString code = tasks.value(0).toString();
+            const int position = tasks.value(1).toInt();
+            QString label = tasks.value(2).toString().trimmed();
+            if (position == 0 && label.isEmpty())
+                label = msg(6363);
+            const int level = ReturnIndent(code);
+            QTreeWidgetItem *item = nullptr;
+            if (level <= 1) {
+                item = new QTreeWidgetItem(m_tree);
+            } else {
+                QTreeWidgetItem *parentItem = lastOfLevel.value(level - 1);
+                if (!parentItem)
+                    throw db::Error(0, msg(8644).arg(label, code));
+                item = new QTreeWidgetItem(parentItem);
+                parentItem->setIcon(0, branch);
+            }
+            item->setText(0, branchNodeText(label, tasks.value(3).toString()));
+            item->setData(0, Qt::UserRole, position);
+            item->setIcon(0, leaf);
+            lastOfLevel.insert(level, item);
+            // A deeper level left open belongs to another branch now.
+            for (int deeper = level + 1; deeper <= 8; ++deeper)
+                lastOfLevel.remove(deeper);
+        }
+    } catch (const db::Error &error) {
+        m_fillError = error.description();
+        m_tree->clear();
+        return;
+    }
+    m_tree->expandAll();
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
 }
 
-QString SelectTree::chosenLabel() const
+int SelectTree::exec()
 {
-    const QTreeWidgetItem *item = m_tree->currentItem();
-    return item ? item->text(0) : QString();
+    if (!m_fillError.isEmpty()) {
+        showMessage(msg(6754) + QStringLiteral("\r\n\r\n") + m_fillError, MessageIcon::Critical, msg(2440));
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void SelectTree::expandAll()
+{
+    m_tree->setEnabled(false);
+    m_tree->expandAll();
+    if (QTreeWidgetItem *current = m_tree->currentItem())
+        m_tree->scrollToItem(current);
+    m_tree->setEnabled(true);
+    m_tree->setFocus();
+}
+
+void SelectTree::accept()
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item)
+        return;
+    // The automatic links join the lines of a branch, never one minute.
+    if (m_forLinks && item->childCount() == 0) {
+        showMessage(QStringLiteral("Impossible de lier une minute. Vous devez sélectionner une branche !"),
+                    MessageIcon::Exclamation, QStringLiteral("Lien impossible"));
+        m_tree->setFocus();
+        return;
+    }
+    bool numbered = false;
+    const int position = item->data(0, Qt::UserRole).toInt(&numbered);
+    if (!numbered || position < 0) {
+        showMessage(msg(5925), MessageIcon::Critical, QStringLiteral(" "));
+        QDialog::reject();
+        return;
+    }
+    // The task as the tree sheet shows it.
+    const sheet::Workbook &book = m_estimate.quotation();
+    const int row = position + kTreeSheetRowOfRoot;
+    m_code = book.text(kTreeSheet, row, TreeColumn::Code).trimmed();
+    const QString description = book.text(kTreeSheet, row, TreeColumn::Description).trimmed();
+    const QString label = book.text(kTreeSheet, row, TreeColumn::Label).trimmed();
+    m_root = item == m_tree->topLevelItem(0);
+    m_text = m_root ? QString() : branchChoiceText(label, description, m_forLinks);
+    QDialog::accept();
 }
 
 AutoLinks::AutoLinks(EstimateContext &estimate, QWidget *parent) : QDialog(parent), m_estimate(estimate)
@@ -99,9 +190,10 @@ AutoLinks::AutoLinks(EstimateContext &estimate, QWidget *parent) : QDialog(paren
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(m_branch, &QPushButton::clicked, this, [this] {
-        SelectTree chooser(m_estimate, this);
+        SelectTree chooser(m_estimate, this, true);
         if (chooser.exec() == QDialog::Accepted && !chooser.chosenCode().isEmpty())
-            chooseBranch(chooser.chosenCode(), chooser.chosenLabel());
+            chooseBranch(chooser.rootChosen() ? kRootTaskCode : chooser.chosenCode(),
+                         chooser.chosenText());
     });
     connect(m_run, &QPushButton::clicked, this, &AutoLinks::run);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -17,19 +17,38 @@ namespace kz {
 
 class EstimateContext;
 
-// SelectTree: the tasks of the estimate as a tree; the user picks one.
+// SelectTree: the tasks of the estimate as a tree (at most 20 000, the
+// records outside the tree left out); the user picks one. For the automatic
+// links (`forLinks`) only a task with sub-tasks may be picked.
 class SelectTree : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SelectTree(EstimateContext &estimate, QWidget *parent = nullptr);
-    // The code and label of the task picked ("" when none).
-    QString chosenCode() const;
-    QString chosenLabel() const;
+    explicit SelectTree(EstimateContext &estimate, QWidget *parent = nullptr, bool forLinks = false);
+    // A tree that could not be built is said, and the dialog closes at once.
+    int exec() override;
+    // The code of the task picked ("" when none).
+    QString chosenCode() const { return m_code; }
+    // The text naming the chosen branch ("Poste : label [description]");
+    // empty when the estimate's root was chosen.
+    QString chosenText() const { return m_text; }
+    bool rootChosen() const { return m_root; }
     QTreeWidget &tree() { return *m_tree; }
+    // "Tout déplier": every branch expanded.
+    void expandAll();
+
+public slots:
+    void accept() override;
 
 private:
+    void fill();
+
+    EstimateContext &m_estimate;
     QTreeWidget *m_tree;
+    bool m_forLinks;
+    QString m_fillError;
+    QString m_code, m_text;
+    bool m_root = false;
 };
 
 class AutoLinks : public QDialog

@@ -6,6 +6,7 @@
 // command bar's tools.
 
 #include "poste.h"
+#include "common/estimatefile/task_codes.h"
 
 #include "auto_links_dialog.h"
 #include "glossary_window.h"
@@ -108,7 +109,10 @@ void Poste::installNomenclatureHost()
         SelectTree chooser(*m_estimate, this);
         if (chooser.exec() != QDialog::Accepted)
             return {};
-        return {chooser.chosenCode(), chooser.chosenLabel()};
+        // The estimate's root is the whole estimate: no branch.
+        if (chooser.rootChosen())
+            return {kRootTaskCode, QString()};
+        return {chooser.chosenCode(), chooser.chosenText()};
     };
 }
 

@@ -213,7 +213,8 @@ void branchChosen()
     const auto [code, label] = state.host.chooseBranch();
     if (code.isEmpty())
         return;
-    state.TheNomTreeSelector = code;
+    // The whole estimate is chosen by its root, and selects no branch.
+    state.TheNomTreeSelector = label.isEmpty() ? QString() : code;
     if (bar::CommandBar *bar = mainCommandBar()) {
         if (bar::Tool *combo = bar->tool(QStringLiteral("ID_SelectTheTree"))) {
             combo->clearList();

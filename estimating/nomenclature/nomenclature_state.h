@@ -48,8 +48,9 @@ struct NomenclatureHost
     std::function<void()> applyToolSet;                    // the view's tool set on the command bar
     std::function<void(bool enabled)> setRebuildToolsEnabled; // the tools a rebuild holds
     std::function<void()> enableNomenclatureTools;
-    // The branch chooser: the code and label of the task the user picks
-    // (an empty code when he cancels).
+    // The branch chooser: the code of the task the user picks (an empty
+    // code when he cancels) and the text naming it (empty for the root, the
+    // whole estimate).
     std::function<std::pair<QString, QString>()> chooseBranch;
     // The glossary's entry chosen to store a line in (0: none chosen).
     std::function<int()> chooseGlossaryEntry;

@@ -140,9 +140,13 @@ protected:
     void pickBranch(const QString &label)
     {
         inNextModalWindow([label](QWidget &dialog) {
+            // A task's node reads its label, then its description in brackets;
+            // the whole estimate is the root, the first node.
             auto *tree = dialog.findChild<QTreeWidget *>();
             const QList<QTreeWidgetItem *> found =
-                tree ? tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>();
+                !tree                 ? QList<QTreeWidgetItem *>()
+                : label == msg(6363) ? QList<QTreeWidgetItem *>{tree->topLevelItem(0)}
+                                     : tree->findItems(label + QStringLiteral(" ["), Qt::MatchStartsWith | Qt::MatchRecursive);
             if (!found.isEmpty())
                 tree->setCurrentItem(found.front());
             static_cast<QDialog &>(dialog).accept();
@@ -206,9 +210,12 @@ TEST_F(NomenclatureStory, TheNomenclatureGroupsEveryLineAndFollowsWhatTheUserCha
     rebuilt();
     EXPECT_TRUE(rowsShowing(QStringLiteral("Tuile")).empty()) << "the roof is outside the branch";
     EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost - 538);
+    EXPECT_TRUE(toolText("ID_SelectTheTree").startsWith(msg(5353) + QStringLiteral(" Gros oeuvre [")))
+        << toolText("ID_SelectTheTree").toStdString();
     pickBranch(msg(6363));
     rebuilt();
     EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
+    EXPECT_EQ(toolText("ID_SelectTheTree"), msg(2177)) << "the root is the whole estimate";
 
     // Back to every line by supplier.
     choose("ID_GroupedStatus", 0);
