@@ -18,9 +18,11 @@
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace kz {
 namespace {
@@ -223,6 +225,50 @@ TEST_F(EnvironmentCalculationTest, BillCoefficientsOfOneTaskOrOfTheWholeEstimate
     EXPECT_DOUBLE_EQ(estimate().quotation().number(1, 1 + 3, 7), 0) << "Gros oeuvre has sub-tasks";
     EXPECT_DOUBLE_EQ(estimate().quotation().number(1, 4 + 3, 7), 1.5);
     EXPECT_DOUBLE_EQ(quotationSettings(estimate()).SharedBordereauCoeff, 1.5);
+}
+
+// The estimate's file refuses the third coefficient of a task: none of the
+// five is written, its row keeps its product, and the caller learns which
+// coefficient failed.
+TEST_F(EnvironmentCalculationTest, ACoefficientTheFileRefusesWritesNoneOfTheFive)
+{
+    open(m_bed.makeEstimate(QStringLiteral("Refused.DEV"), kSmallTree));
+    const QString murs = QStringLiteral("0101020000000000");
+    BillCoefficients typed;
+    typed.labels[0] = QStringLiteral("Transport");
+    typed.values = {1.1, 1, 2, 1, 1};
+    WriteBordereauResult(estimate(), murs, typed);
+    const BillCoefficients before = GetCoeffForBordereau(estimate(), murs);
+    const double shown = estimate().quotation().number(1, 3 + 3, 7);
+
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file,
+                           "CREATE TRIGGER refused_third BEFORE UPDATE OF WPRBordValue03 ON WordProc "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    const int level = estimate().MyWorkspace().transactionLevel();
+    BillCoefficients refused;
+    refused.labels = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                      QStringLiteral("E")};
+    refused.values = {3, 3, 3, 3, 3};
+    int handled = -1;
+    EXPECT_THROW(WriteBordereauResult(estimate(), murs, refused, &handled), db::Error);
+    EXPECT_EQ(handled, 3);
+    const BillCoefficients after = GetCoeffForBordereau(estimate(), murs);
+    EXPECT_EQ(after.labels, before.labels);
+    EXPECT_EQ(after.values, before.values);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(1, 3 + 3, 7), shown);
+    EXPECT_EQ(estimate().MyWorkspace().transactionLevel(), level);
+
+    // One pair alone, as the dialog's rows name them (position 2 is the first).
+    WriteCoeffForBordereau(estimate(), murs, 6, 1.25, QStringLiteral("  Remise  "));
+    const BillCoefficients fifth = GetCoeffForBordereau(estimate(), murs);
+    EXPECT_EQ(fifth.labels[4], QStringLiteral("Remise"));
+    EXPECT_DOUBLE_EQ(fifth.values[4], 1.25);
+    EXPECT_DOUBLE_EQ(fifth.values[0], 1.1);
 }
 
 // The estimate's variables in the environment: published as names, and the

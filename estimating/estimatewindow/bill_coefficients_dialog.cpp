@@ -12,6 +12,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -122,11 +123,16 @@ void KBordereau::accepted()
     BillCoefficients coefficients;
     if (!check(coefficients))
         return;
+    int handled = 0;
     try {
-        WriteBordereauResult(m_estimate, m_taskCode, coefficients);
+        WriteBordereauResult(m_estimate, m_taskCode, coefficients, &handled);
     } catch (const db::Error &error) {
-        showMessage(msg(2528) + QStringLiteral(" 1.\r") + msg(6642) + QStringLiteral("\r") + error.description(),
+        // Nothing was written; the message names the coefficient being written.
+        const int n = std::max(handled, 1);
+        showMessage(msg(2528) + QStringLiteral(" %1.\r").arg(n) + msg(6642) + QStringLiteral("\r") + error.description(),
                     MessageIcon::Critical, msg(1611));
+        m_grid->setCurrentCell(n - 1, kValueColumn);
+        m_grid->setFocus();
         return;
     }
     accept();

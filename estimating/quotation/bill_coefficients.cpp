@@ -68,7 +68,19 @@ BillCoefficients GetCoeffForBordereau(EstimateContext &estimate, const QString &
     return coefficients;
 }
 
-void WriteBordereauResult(EstimateContext &estimate, const QString &taskCode, BillCoefficients coefficients)
+void WriteCoeffForBordereau(EstimateContext &estimate, const QString &taskCode, int position, double value,
+                            const QString &label)
+{
+    const int n = position - 1;
+    if (n < 1 || n > 5)
+        return;
+    estimate.WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRBordText%1 = ?, WPRBordValue%1 = ? WHERE WPRIndex = ?")
+                                     .arg(n, 2, 10, QLatin1Char('0')),
+                                 {label.trimmed().left(kLabelLength), value, taskCode});
+}
+
+void WriteBordereauResult(EstimateContext &estimate, const QString &taskCode, BillCoefficients coefficients,
+                          int *handled)
 {
     for (QString &label : coefficients.labels)
         label = label.trimmed().left(kLabelLength);
@@ -77,20 +89,28 @@ void WriteBordereauResult(EstimateContext &estimate, const QString &taskCode, Bi
     sheet::Workbook &quotation = estimate.quotation();
     QuotationSettings &settings = quotationSettings(estimate);
     const bool shared = estimate.window().EnvirWord & 0x4000;
-    QList<db::Value> values = valuesOf(coefficients);
+    {
+        // The five pairs, and with the shared set every task, or nothing.
+        db::TransactionGuard transaction(estimate.MyWorkspace());
+        for (int n = 0; n < 5; ++n) {
+            if (handled)
+                *handled = n + 1;
+            WriteCoeffForBordereau(estimate, taskCode, n + 2, coefficients.values[size_t(n)],
+                                   coefficients.labels[size_t(n)]);
+        }
+        if (handled)
+            *handled = 0;
+        if (shared)
+            database.execute(QStringLiteral("UPDATE WordProc SET %1").arg(assignments()), valuesOf(coefficients));
+        transaction.commit();
+    }
     if (!shared) {
-        values << db::Value(taskCode);
-        database.execute(QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments()), values);
         db::Recordset task = database.openRecordset(QStringLiteral("SELECT WPRPosOnScreen FROM WordProc WHERE WPRIndex = ?"),
                                                     {taskCode}, db::RecordsetType::Snapshot);
         if (!task.eof())
             quotation.setNumber(kTreeSheet, task.value(0).toInt() + 3, kCoefficientColumn, product);
         settings.SharedBordereauCoeff = 0;
     } else {
-        // Every task gets the one set, all or none of them.
-        db::TransactionGuard transaction(estimate.MyWorkspace());
-        database.execute(QStringLiteral("UPDATE WordProc SET %1").arg(assignments()), values);
-        transaction.commit();
         db::Recordset tasks = database.openRecordset(QStringLiteral("SELECT WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen"),
                                                      {}, db::RecordsetType::Snapshot);
         for (; !tasks.eof(); tasks.moveNext()) {

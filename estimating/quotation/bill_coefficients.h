@@ -26,12 +26,21 @@ struct BillCoefficients
 // value never set).
 BillCoefficients GetCoeffForBordereau(EstimateContext &estimate, const QString &taskCode);
 
-// Writes the coefficients (labels trimmed and cut to 40 characters) and
-// shows their product in the tree sheet's coefficient column: for the one
-// task `taskCode`, or with the shared set for every task (0 on the tasks
-// with sub-tasks), in one transaction: a failure writes nothing (the
-// database error goes to the caller). The selling prices are then out of
-// date.
-void WriteBordereauResult(EstimateContext &estimate, const QString &taskCode, BillCoefficients coefficients);
+// Writes coefficient `position` - 1 (position 2 to 6, as the rows of the
+// coefficient dialog's grid) of the task `taskCode`: its label, trimmed and
+// cut to 40 characters, and its value. Engine errors reach the caller as
+// db::Error.
+void WriteCoeffForBordereau(EstimateContext &estimate, const QString &taskCode, int position, double value,
+                            const QString &label);
+
+// Writes the coefficients through WriteCoeffForBordereau, one after the
+// other, and shows their product in the tree sheet's coefficient column:
+// for the one task `taskCode`, or with the shared set (kept on `taskCode`,
+// the first record) for every task (0 on the tasks with sub-tasks), in one
+// transaction: a failure writes nothing (the database error goes to the
+// caller, `handled` telling the coefficient 1 to 5 being written, 0 after
+// them). The selling prices are then out of date.
+void WriteBordereauResult(EstimateContext &estimate, const QString &taskCode, BillCoefficients coefficients,
+                          int *handled = nullptr);
 
 } // namespace kz
