@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -173,7 +174,31 @@ QString headerSheetPath()
     return TempPath + QStringLiteral("XLHeadSh.XLS");
 }
 
-bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path)
+QString spreadsheetProgramOrAsk()
+{
+    QString found;
+    GetExcelPath(found);
+    if (!found.isEmpty())
+        return found;
+    FileRequest request;
+    request.title = msg(6143);
+    request.folder = QStringLiteral("/");
+    request.filter = msg(4832);
+    const std::optional<QString> chosen = prompts().openFileName(request);
+    if (!chosen || chosen->trimmed().isEmpty())
+        return {};
+    const QString program = chosen->trimmed();
+    QSaveFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+    if (!paths.open(QIODevice::WriteOnly | QIODevice::Text)
+        || paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toLocal8Bit()) < 0
+        || !paths.commit())
+        showMessage(msg(3307) + QLatin1Char(' ') + DataPath + QStringLiteral("KZAPPPaths.INI\r\n\r\n")
+                        + paths.errorString(),
+                    MessageIcon::Exclamation);
+    return QFileInfo(program).isFile() ? program : QString();
+}
+
+bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
         showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
@@ -185,11 +210,18 @@ bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString
                     MessageIcon::Critical);
         return false;
     }
-    QString ignored;
-    const QString program = GetExcelPath(ignored);
+    QString program;
+    if (askForProgram) {
+        program = spreadsheetProgramOrAsk();
+        if (program.isEmpty())
+            return true;
+    } else {
+        QString ignored;
+        program = GetExcelPath(ignored);
+    }
     if (!program.isEmpty() && QFileInfo(program).isExecutable())
         sys::startDetached({program, path}, QString(), nullptr);
-    else
+    else if (!askForProgram)
         sys::openWithDesktop(path);
     return true;
 }

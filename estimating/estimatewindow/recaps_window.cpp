@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace kz {
 
@@ -114,6 +115,7 @@ Recaps::Recaps(EstimateContext &estimate, const RecapRange &range, bool lineRang
     connect(m_export, &QPushButton::clicked, this, &Recaps::exportToSpreadsheet);
     connect(m_perSubTask, &QPushButton::clicked, this, &Recaps::switchPerSubTask);
     m_view->setEnabled(false);
+    m_view->viewport()->installEventFilter(this);
     setButtonsEnabled(false);
     layOut(kSheet, 0);
     resize(840, 560);
@@ -409,7 +411,7 @@ void Recaps::exportToSpreadsheet()
         m_book.setPageSetup(s, setup);
         m_book.setSheetProtected(s, false);
     }
-    openWorkbookInSpreadsheetProgram(m_book, recapWorkbookPath());
+    openWorkbookInSpreadsheetProgram(m_book, recapWorkbookPath(), true);
     for (int s = 1; s <= m_book.sheetCount(); ++s)
         m_book.setSheetProtected(s, true);
 }
@@ -471,6 +473,38 @@ QString Recaps::sellingTotalText() const
     if (m_book.isRowHidden(kSheet, kSellingRow) || m_book.text(kSheet, kSellingRow, 2).isEmpty())
         return {};
     return DotToDecimalSeparator(QString::number(m_book.number(kSheet, kSellingRow, 2), 'f', 2));
+}
+
+bool Recaps::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        if (delta != 0 && m_built && !m_building)
+            stepRows(delta < 0);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Recaps::stepRows(bool down)
+{
+    const int s = m_view->sheet();
+    const int last = m_book.maxRow(s);
+    const int first = std::max(1, m_book.frozenRows(s) + 1);
+    int row = m_view->activeRow();
+    if (down ? row >= last : row < 2)
+        return;
+    for (int step = 0; step < 3; ++step) {
+        int next = row;
+        do
+            next += down ? 1 : -1;
+        while (next >= first && next <= last && m_book.isRowHidden(s, next));
+        if (next < first || next > last)
+            break;
+        row = next;
+    }
+    m_view->setActiveCell(row, m_view->activeColumn());
+    m_view->showActiveCell();
 }
 
 void Recaps::closeEvent(QCloseEvent *event)

@@ -38,6 +38,7 @@ public:
     // The sheet as shown, once built.
     bool isBuilt() const { return m_built; }
     const sheet::Workbook &book() const { return m_book; }
+    sheet::SheetView &view() const { return *m_view; }
     QPushButton *printButton() const { return m_print; }
     // Switches between the recap of the task and one sheet per direct
     // sub-task (its block, then one block per sub-task of its own).
@@ -45,9 +46,15 @@ public:
     // Writes every sheet into recapWorkbookPath() and opens it in the spreadsheet program.
     QPushButton *exportButton() const { return m_export; }
 
+    // One turn of the mouse wheel over the sheet (`down` towards the user):
+    // the active row moves three shown rows, never past the last row, nor
+    // above the first row below the frozen ones.
+    void stepRows(bool down);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layOut(int sheet, int offset);

@@ -7,7 +7,9 @@
 
 #include "story.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
+#include "common/scripted_prompts.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/recaps_window.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -15,7 +17,9 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -212,4 +216,92 @@ TEST_F(RecapStory, OneSheetPerSubTaskAndTheirWorkbook)
     EXPECT_EQ(saved.sheetName(1), QStringLiteral("0-Gros œuvre"));
     EXPECT_DOUBLE_EQ(saved.number(1, 211, 2), 1170);
     EXPECT_DOUBLE_EQ(saved.number(1, 317 + 105, 2), 360);
+}
+
+// On the recap of "Gros œuvre" the wheel steps over the hidden kinds, three
+// rows a notch. No spreadsheet program is known: the first export asks where
+// it is, remembers it and opens the workbook with it; the second asks nothing.
+TEST_F(RecapStory, TheWheelStepsOverHiddenRowsAndTheSpreadsheetProgramIsAskedOnce)
+{
+    startProgram();
+    noSpreadsheetProgram();
+    m_prompts->queueFile(structureEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Gros œuvre"));
+    m_prompts->clear();
+
+    // The program the user points at: a script that notes the file it was given.
+    const QString opened = dataFile(QStringLiteral("opened.txt"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(opened).toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_prompts->queueFile(program);
+
+    std::vector<int> rowsSeen;
+    std::vector<int> expected;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            auto &recaps = static_cast<Recaps &>(window);
+            ASSERT_TRUE(QTest::qWaitFor([&recaps] { return recaps.isBuilt(); }, 15000));
+            const sheet::Workbook &book = recaps.book();
+            sheet::SheetView &view = recaps.view();
+            // The rows the user sees below the cursor, three a notch.
+            int row = view.activeRow();
+            rowsSeen.push_back(row);
+            for (int notch = 0; notch < 2; ++notch) {
+                for (int step = 0; step < 3; ++step) {
+                    do
+                        ++row;
+                    while (book.isRowHidden(1, row));
+                }
+                expected.push_back(row);
+            }
+            for (int notch = 0; notch < 2; ++notch) {
+                const QPoint at(view.viewport()->width() / 2, view.viewport()->height() / 2);
+                QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view.viewport(), &wheel);
+                rowsSeen.push_back(view.activeRow());
+            }
+            const QPoint at(view.viewport()->width() / 2, view.viewport()->height() / 2);
+            QWheelEvent up(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &up);
+            rowsSeen.push_back(view.activeRow());
+            recaps.exportButton()->click();
+            recaps.exportButton()->click();
+            QTest::keyClick(&recaps, Qt::Key_Escape);
+        },
+        "kz::Recaps");
+    click("ID_Statistiques");
+
+    ASSERT_EQ(rowsSeen.size(), 4u);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(rowsSeen[0], 4);
+    EXPECT_EQ(rowsSeen[1], expected[0]);
+    EXPECT_EQ(rowsSeen[2], expected[1]);
+    EXPECT_EQ(rowsSeen[3], expected[0]) << "a notch up comes back";
+    EXPECT_GT(expected[0], 7) << "hidden kinds are stepped over";
+
+    int asked = 0;
+    for (const ScriptedPrompts::Call &call : m_prompts->calls())
+        asked += call.kind == ScriptedPrompts::Call::OpenFile ? 1 : 0;
+    EXPECT_EQ(asked, 1) << "the program is asked for once";
+    QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+    ASSERT_TRUE(paths.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromLocal8Bit(paths.readAll()).split(QLatin1Char('\n')).mid(0, 2),
+              QStringList({QStringLiteral("MS EXCEL"), program}));
+    ASSERT_TRUE(waitUntil([&opened] { return QFile::exists(opened); })) << "the program was started";
+    QFile note(opened);
+    ASSERT_TRUE(waitUntil([&note] {
+        return note.open(QIODevice::ReadOnly | QIODevice::Text) && !note.readAll().trimmed().isEmpty();
+    }));
+    note.close();
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromLocal8Bit(note.readAll()).trimmed(), recapWorkbookPath());
 }
