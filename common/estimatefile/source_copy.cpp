@@ -26,10 +26,21 @@ QString privateName(const QString &extension)
 
 } // namespace
 
-SourceCopy::SourceCopy(const QString &chosen) : m_chosen(chosen)
+SourceCopy::SourceCopy(const QString &chosen, const QString &folder) : m_chosen(chosen)
 {
-    const QString privateCopy = cacheFolder() + privateName(QStringLiteral(".DEV"));
-    if (hasExtension(chosen, QStringLiteral(".DVZ"))) {
+    const QString privateCopy = (folder.isEmpty() ? cacheFolder() : withSlash(folder)) + privateName(QStringLiteral(".DEV"));
+    if (!folder.isEmpty() && hasExtension(chosen, QStringLiteral(".DVZ"))) {
+        // A copy of the archive in the folder is unzipped there and goes.
+        const QString archive = withSlash(folder) + QFileInfo(privateCopy).completeBaseName() + QStringLiteral(".DVZ");
+        if (!QFile::copy(chosen, archive)) {
+            showMessage(msg(9949), MessageIcon::Critical);
+            return;
+        }
+        const bool unzipped = ZipOrUnzipEstimate(QString(), archive, ArchiveMode::KillArchive);
+        QFile::remove(archive);
+        if (!unzipped)
+            return;
+    } else if (hasExtension(chosen, QStringLiteral(".DVZ"))) {
         // The archive is unzipped from a private copy, under a private name.
         const QString archive = TempPath + QFileInfo(privateCopy).completeBaseName() + QStringLiteral(".DVZ");
         if (!QFile::copy(chosen, archive)) {

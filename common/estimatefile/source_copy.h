@@ -12,10 +12,12 @@ namespace kz {
 class SourceCopy
 {
 public:
-    // Copies (or unzips) `chosen` into the cache folder and prepares the copy
-    // (an older release is upgraded, another language or a newer release is
-    // refused with its message). Empty path() on failure (told to the user).
-    explicit SourceCopy(const QString &chosen);
+    // Copies (or unzips) `chosen` into `folder` (empty: the cache folder) and
+    // prepares the copy (an older release is upgraded, another language or a
+    // newer release is refused with its message). Empty path() on failure
+    // (told to the user). A caller that reads a copy while working copies
+    // may be opened beside it gives a private folder of its own.
+    explicit SourceCopy(const QString &chosen, const QString &folder = QString());
     ~SourceCopy();
     SourceCopy(const SourceCopy &) = delete;
     SourceCopy &operator=(const SourceCopy &) = delete;

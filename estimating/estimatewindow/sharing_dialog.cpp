@@ -3,6 +3,7 @@
 #include "poste.h"
 
 #include "common/file_helpers.h"
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/boqtools/owner_names.h"
 #include "common/text_helpers.h"
@@ -29,6 +30,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,9 +108,16 @@ int TakeBackOwnerMinutes(EstimateContext &estimate, const QString &owner, const 
                         + errorLines(error.number(), error.description()),
                     MessageIcon::Critical);
     };
-    // The copy is read from a private copy in the cache folder, brought to
-    // this version first (a failure there has been told).
-    const SourceCopy copy(source);
+    // The copy is read from a private copy in a folder of its own (not the
+    // cache folder, where the working copies of open estimates live),
+    // brought to this version first (a failure there has been told).
+    const QTemporaryDir folder(TempPath + QStringLiteral("KZTakeBack-XXXXXX"));
+    if (!folder.isValid()) {
+        showMessage(msg(4121) + kBlank + source + kBlank + msg(4932) + kTwoLines + folder.errorString(),
+                    MessageIcon::Critical);
+        return -1;
+    }
+    const SourceCopy copy(source, folder.path());
     if (copy.path().isEmpty())
         return -1;
     QStringList copyTasks;

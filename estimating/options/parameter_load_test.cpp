@@ -12,7 +12,13 @@
 #include "platform/db/recordset.h"
 #include "platform/sheet/workbook.h"
 
+#include "common/estimatefile/estimate_archive.h"
+#include "common/estimatefile/source_copy.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -351,6 +357,42 @@ TEST_F(ParameterLoadTest, TheActiveEstimateAndOneOpenElsewhereAreRefused)
     EXPECT_EQ(refusalOfSource(QFileInfo(m_target).absolutePath() + QStringLiteral("/./Cible.DEV"),
                               m_window->QuotationID()),
               2571);
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// A reader that must not meet the working copies of open estimates (the
+// take-back of an owner's copy) reads its private copy in a folder of its
+// own: nothing lands in the cache folder, and nothing stays behind.
+TEST_F(ParameterLoadTest, ACopyInAFolderOfItsOwnLeavesTheCacheFolderAlone)
+{
+    const QString archive = QFileInfo(m_source).absolutePath() + QStringLiteral("/Partage.DVZ");
+    ASSERT_TRUE(ZipOrUnzipEstimate(m_source, archive, ArchiveMode::ZipCurrentFile));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList cacheBefore = QDir(cacheFolder()).entryList(QDir::Files);
+    for (const QString &chosen : {m_source, archive}) {
+        SCOPED_TRACE(chosen.toStdString());
+        QString path;
+        {
+            const SourceCopy copy(chosen, folder.path());
+            path = copy.path();
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
+            EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files), cacheBefore);
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path, {true, true, {}});
+            EXPECT_TRUE(database.hasTable(QStringLiteral("WordProc")));
+            database.close();
+        }
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+    EXPECT_TRUE(QFile::exists(archive)) << "the chosen file stays";
 }
 
 } // namespace
