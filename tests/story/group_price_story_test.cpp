@@ -17,6 +17,9 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/recalc/calculation_panels.h"
+#include "estimating/minute/article_insertion.h"
+#include "common/estimatefile/option_rows.h"
+#include "platform/db/database.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 
@@ -57,6 +60,11 @@ protected:
         const QString path = estimateFile(QStringLiteral("Cloisons.DEV"),
                                           {{"0100000000000000", 0, ""}, {kPartitions, 1, "Cloisons"}}, "u", true);
         addMinuteLines(path, {{kPartitions, 0, "", "", 0, 0}, {kPartitions, 1, "Dépose cloison existante", "DEP", 1, 150}});
+        // The estimate marks the lines a group library gives: its head, then its lines.
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        writeNumberOption(database, QStringLiteral("NewData_Options"), 1 + kMarkGroupLines);
+        database.close();
         return path;
     }
     void libraries()
@@ -194,6 +202,7 @@ TEST_F(GroupPriceStory, ADatabaseNamedOutsideItsFolderIsRefused)
     startProgram();
     libraries();
     Settings.BPUControlBase = QStringLiteral("01 - ../Cloisons.GRP");
+    Settings.BPUControlCoefficient = QStringLiteral("1");
     m_prompts->queueFile(partitionsEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messages().toStdString();
