@@ -19,6 +19,7 @@
 #include "estimating/quotation/coefficient_chain.h"
 #include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_prices_table.h"
+#include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/recalc/column_formulas_run.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
@@ -1574,6 +1575,10 @@ bool feedEnvironment(EstimateContext &estimate, bool ToDisplayPVOnly)
         book.setAutoRecalc(false);
         FeedTotals totals;
         try {
+            // Each task counts by its quantity in the whole estimate, a link
+            // group once on its master: recalled here when a change of the
+            // tree, a quantity or a link left them out of date.
+            RecallWindowInternalQuantities(estimate);
             RefreshEnv panel(estimate);
             totals = collectTotals(estimate, false, &panel);
         } catch (const db::Error &error) {

@@ -31,6 +31,7 @@ public:
     explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
     // The run wrote task records itself: every row is drawn again.
     bool rollUpPrices() override { return rollUpWindowPrices(m_estimate, false, true); }
+    void recallInternalQuantities() override { RecallWindowInternalQuantities(m_estimate); }
     void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
     void defineKindRowsOfAllTasks() override { DefineIfRowsShouldBeShown(m_estimate, false); }

@@ -139,3 +139,58 @@ TEST(InternalQuantities, AnEstimateOfOneTask)
     EXPECT_EQ(amount(tasks[0].bordValues[4]), QStringLiteral("1"));
     EXPECT_EQ(field(tasks, "01", "optionMode"), QStringLiteral("0"));
 }
+
+// What the environment counts of each task without sub-tasks (its minute's
+// cost times its internal quantity) adds up to the total the roll-up gives
+// the estimate, from a recall of the internal quantities alone (a global
+// calculation's pass feeds the environment before it rolls up): a link group
+// counts once, on its master, for all its members; a task priced by its
+// total counts its minute once. A member found priced by its total (a file
+// written elsewhere: the link commands refuse such a task) is priced per
+// unit by the roll-up, and its internal quantity follows from then on.
+TEST(InternalQuantities, TheEnvironmentsCountAgreesWithTheRollUp)
+{
+    const struct {
+        const char *name;
+        std::vector<TaskPrices> tasks;
+        const char *countBefore, *total;
+    } cases[] = {
+        {"plain tasks, one priced by its total",
+         estimate({Task("01"), Task("0101", 3).cost(10), Task("0102", 4).byTotal().cost(200)}), "230", "230"},
+        {"a link group priced per unit",
+         estimate({Task("01"), Task("0101", 2).cost(10).linked("0101", 1), Task("0102", 3).cost(0).linked("0101", 1)}),
+         "50", "50"},
+        {"a link group under a parent of quantity 2",
+         estimate({Task("01"), Task("0101", 2), Task("010101", 3).cost(7).linked("010101", 4),
+                   Task("0102", 5).cost(0).linked("010101", 4)}),
+         "77", "77"},
+        {"a master found priced by its total",
+         estimate({Task("01"), Task("0101", 4).byTotal().cost(200).linked("0101", 1),
+                   Task("0102", 1).cost(0).linked("0101", 1)}),
+         "400", "1000"},
+    };
+    auto count = [](const PriceRollup &rollup) {
+        double counted = 0;
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            if (!rollup.hasChildren(i))
+                counted += rollup.task(i).prDataFromMinute * rollup.task(i).internalQuantity;
+        return amount(counted).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(c.tasks);
+        RollupRunState state;
+        const RollupSettings settings = settingsWith(1);
+        rollup.recallInternalQuantities(settings, state);
+        EXPECT_TRUE(state.InternalQTIsOk);
+        EXPECT_EQ(count(rollup), c.countBefore);
+        // Recalled again with nothing changed: nothing to do.
+        EXPECT_TRUE(rollup.recallInternalQuantities(settings, state).changedTasks.empty());
+        rollup.CalcAllAndUpdate(settings, state);
+        EXPECT_EQ(amount(rollup.task(0).totalPrice).toStdString(), c.total);
+        EXPECT_EQ(count(rollup), c.total) << "the count after the roll-up";
+        // The next pass recalls nothing new and counts the same.
+        rollup.recallInternalQuantities(settings, state);
+        EXPECT_EQ(count(rollup), c.total);
+    }
+}

@@ -476,6 +476,11 @@ void RollupWalk::computeLeafLink(int self)
     const int group = linkGroupOf(task);
     if (group < 1 || group > kMaxLinkGroup)
         return;
+    // A link group is priced per unit. A member found priced by its total
+    // (a file written elsewhere: the link commands refuse such a task) now
+    // counts per unit in the estimate: its internal quantity changes with it.
+    if (task.byTotal)
+        m_run.state.InternalQTIsOk = false;
     if (task.code == task.bordText01) {
         setMasterOfGroup(group, self);
         task.byTotal = false;
@@ -876,6 +881,20 @@ RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings 
     showQuantityCorrection(run, walk.quantityCorrected());
     listChanges(before, d->tasks, watched, result.changedTasks);
     d->lastRunComplete = !walk.parentQuantitiesChanged();
+    return result;
+}
+
+RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,
+                                                   bool UpdateOptionsQuantities)
+{
+    RollupResult result;
+    result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
+    const std::vector<TaskPrices> before = d->tasks;
+    std::vector<int> all(d->tasks.size());
+    for (int i = 0; i < int(all.size()); ++i)
+        all[i] = i;
+    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state);
+    listChanges(before, d->tasks, all, result.changedTasks);
     return result;
 }
 

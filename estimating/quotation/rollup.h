@@ -81,6 +81,13 @@ public:
     // quantities to 1 or that is due to mark options. After a change of
     // quantity the caller clears state.InternalQTIsOk, as for a whole run.
     RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state);
+    // The internal quantities alone (RecallInternalQuantities): each task's
+    // quantity in the whole estimate, the option marks when a calculation
+    // asks for them and the link groups' repairs, without pricing anything.
+    // A calculation that rolls the prices up later counts its tasks by them
+    // meanwhile (the environment's totals).
+    RollupResult recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,
+                                          bool UpdateOptionsQuantities = false);
 
 private:
     struct Impl;

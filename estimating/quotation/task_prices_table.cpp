@@ -440,4 +440,25 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
     return result;
 }
 
+RollupResult recallEstimateInternalQuantities(db::Database &database, RollupMemory &memory,
+                                              const RollupSettings &settings, RollupRunState &state,
+                                              bool UpdateOptionsQuantities, std::vector<RolledUpTask> *changed)
+{
+    PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
+    std::vector<TaskRowShape> before;
+    if (changed) {
+        before.reserve(rollup.tasks().size());
+        for (const TaskPrices &task : rollup.tasks())
+            before.push_back(rowShapeOf(task));
+    }
+    RollupResult result = rollup.recallInternalQuantities(settings, state, UpdateOptionsQuantities);
+    if (changed) {
+        changed->clear();
+        for (int index : result.changedTasks)
+            changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
+    }
+    memory.keepRunResults(database, result.changedTasks);
+    return result;
+}
+
 } // namespace kz

@@ -103,5 +103,11 @@ struct RolledUpTask
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed = nullptr,
                                     std::vector<QuantityRewrite> *quantities = nullptr, bool listEveryTask = false);
+// The internal quantities of an estimate database's tasks recalled in
+// `memory` (PriceRollup::recallInternalQuantities), the changed records kept
+// there as a roll-up's are; `changed` as above.
+RollupResult recallEstimateInternalQuantities(db::Database &database, RollupMemory &memory,
+                                              const RollupSettings &settings, RollupRunState &state,
+                                              bool UpdateOptionsQuantities, std::vector<RolledUpTask> *changed = nullptr);
 
 } // namespace kz

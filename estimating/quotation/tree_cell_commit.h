@@ -88,6 +88,11 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 // redrawn from the run's results in memory where they can be, cell by cell
 // where a value differs (see writeRolledUpPrices).
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow = false);
+// The internal quantities of the window's tasks recalled without a roll-up
+// (RecallInternalQuantities): nothing to do while they are up to date
+// (InternalQTIsOk) unless the option quantities are asked for. A link group
+// repaired on the way has its rows redrawn; its warning is shown.
+void RecallWindowInternalQuantities(EstimateContext &estimate, bool UpdateOptionsQuantities = false);
 // Set by a rebuild for the roll-up it runs just before it replaces both
 // sheets: the roll-up then leaves the formulas its rows feed to be computed
 // when they are read, as the workbook does with automatic calculation,

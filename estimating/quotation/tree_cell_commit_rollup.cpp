@@ -192,6 +192,39 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
     return MsgErrorDisp;
 }
 
+void RecallWindowInternalQuantities(EstimateContext &estimate, bool UpdateOptionsQuantities)
+{
+    EstimateWindowState &w = estimate.window();
+    if (w.InternalQTIsOk != 0 && !UpdateOptionsQuantities)
+        return;
+    const RecalcState &recalc = recalcState(estimate);
+    RollupRunState state;
+    state.InternalQTIsOk = w.InternalQTIsOk != 0;
+    state.ThirdEnvirWordOptionQuantities = (w.ThirdEnvirWord & 0x800) != 0;
+    state.NoMoreMessage = recalc.NoMoreMessage != 0;
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
+    Q_ASSERT_X(memory, "RecallWindowInternalQuantities", "no roll-up memory: the window's composition installs it");
+    RollupMemory writesAtOnce(false);
+    std::optional<db::TransactionGuard> transaction;
+    if (!memory)
+        transaction.emplace(estimate.MyWorkspace());
+    std::vector<RolledUpTask> changed;
+    const RollupResult result =
+        recallEstimateInternalQuantities(estimate.WPRObject(), memory ? *memory : writesAtOnce,
+                                         settingsOfWindow(estimate), state, UpdateOptionsQuantities, &changed);
+    w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    // Only a repaired link changes what a row shows (its group in column 47).
+    std::vector<RolledUpTask> reshaped;
+    for (RolledUpTask &task : changed)
+        if (!(task.before == rowShapeOf(*task.after)))
+            reshaped.push_back(std::move(task));
+    if (!reshaped.empty() && !(estimate.document().MasterDoNotCalcTree == -1 && recalc.treeRedrawLeftToPass))
+        redrawRolledUpRows(estimate, reshaped);
+    if (transaction)
+        transaction->commit();
+    showRollupMessages(result.messages, prompts());
+}
+
 void runDeferredRollUp(EstimateContext &estimate)
 {
     quotationEditState(estimate).deferredRollUpDue = false;

@@ -272,11 +272,14 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
         RunAllTasksPanel(estimate, QStringLiteral("RECALCUL"), false);
         recalcNeighbours(estimate).defineKindRowsOfAllTasks();
         const bool withinCalculation = state.FromCalculGlobal == -1 || state.FromCalculPR == -1;
-        // The internal quantities alone are recalled by the roll-up's own pass
-        // of a global calculation, which is not built yet: both roll up.
-        Q_UNUSED(OnlyInternalQuantities);
         if (!withinCalculation || state.CalculMayGoOn != 0) {
-            recalcNeighbours(estimate).rollUpPrices();
+            // A pass of the global calculation rolls the prices up itself,
+            // after the environment's feed: the feed needs only each task's
+            // quantity in the whole estimate.
+            if (OnlyInternalQuantities)
+                recalcNeighbours(estimate).recallInternalQuantities();
+            else
+                recalcNeighbours(estimate).rollUpPrices();
         } else {
             // A stopped calculation rolls nothing up: the records' writes the
             // run left to the roll-up are made now.

@@ -35,6 +35,9 @@ public:
     // (CalcAllAndUpdate), which runs after an all-task recalculation; true
     // when the compensation of forced prices failed (MsgErrorDisp).
     virtual bool rollUpPrices() = 0;
+    // The tasks' internal quantities alone (RecallInternalQuantities), for a
+    // calculation whose own roll-up comes after the environment's feed.
+    virtual void recallInternalQuantities() = 0;
     // Every task record's totals are stale (WriteRecalcInAllWPRRecords).
     virtual void markAllTaskRecordsStale() = 0;
     // Closes the open minute, writing its totals back, and leaves the window

@@ -2,10 +2,10 @@
 // mason's hours. In view B he gives column AA the header "supply costs" of
 // kinds 01 and 03 and column AB the hours of rate 02, then runs "Calcul
 // global": each task's row shows its sums; "Dalle", priced by its total for
-// 4 units, shows a quarter of them, and "Dalle bis", linked to "Dalle", shows
-// the values of "Dalle". From the sums tool on each column, the bill's total
-// row shows the sum over the three tasks. Saved, closed and reopened, the
-// columns and the sums are there.
+// 4 units, shows a quarter of them, and "Dalle bis", linked to "Murs", shows
+// the values of "Murs" (a task priced by its total joins no link group). From
+// the sums tool on each column, the bill's total row shows the sum over the
+// three tasks. Saved, closed and reopened, the columns and the sums are there.
 
 #include "story.h"
 
@@ -70,12 +70,13 @@ protected:
             database.execute(
                 QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = ?"),
                 {QString::fromUtf8(kinds[kind]), kind});
-        // "Dalle" is priced by its total for 4 units; "Dalle bis" is linked to it.
+        // "Dalle" is priced by its total for 4 units; "Dalle bis" is linked to
+        // "Murs", its master (the first of the group in the tree).
         database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = -1, WPRQuantity = 4 WHERE WPRIndex = ?"),
                          {QString::fromLatin1(kDalle)});
         database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordText02 = 'LINKED', "
                                         "WPRBordValue01 = 1 WHERE WPRIndex IN (?, ?)"),
-                         {QString::fromLatin1(kDalle), QString::fromLatin1(kDalle), QString::fromLatin1(kDalleBis)});
+                         {QString::fromLatin1(kMurs), QString::fromLatin1(kMurs), QString::fromLatin1(kDalleBis)});
         database.close();
         return path;
     }
@@ -143,11 +144,19 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     // Dalle, priced by its total for 4 units: (2 × 90 + 4 × 5) / 4 and 4 × 1 / 4.
     EXPECT_DOUBLE_EQ(billValue(2, kSupplies), 50);
     EXPECT_DOUBLE_EQ(billValue(2, kHours), 1);
-    // Dalle bis follows Dalle: it shows Dalle's values, not its own 1000.
+    // Dalle bis follows Murs: it shows the values of Murs, not its own 1000.
     EXPECT_EQ(book.formula(kBillSheet, billRowOf(3), kSupplies),
-              QStringLiteral("AA") + QString::number(billRowOf(2)));
-    EXPECT_DOUBLE_EQ(billValue(3, kSupplies), 50);
+              QStringLiteral("AA") + QString::number(billRowOf(1)));
+    EXPECT_DOUBLE_EQ(billValue(3, kSupplies), 60);
+    EXPECT_DOUBLE_EQ(billValue(3, kHours), 5);
     EXPECT_TRUE(shown(billRowOf(1), kSupplies).startsWith(QStringLiteral("60"))) << shown(billRowOf(1), kSupplies).toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    // Calculated again, nothing moves: the environment counted what the
+    // roll-up priced.
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_DOUBLE_EQ(billValue(2, kSupplies), 50);
+    EXPECT_DOUBLE_EQ(billValue(3, kSupplies), 60);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 
     // The sums of each column on the bill's total row, from the tool on a
@@ -159,11 +168,11 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     }
     const int totalRow = int(book.number(kBillSheet, 1, kBillTotalRowCell));
     ASSERT_GT(totalRow, billRowOf(3));
-    // The three tasks: 60 + 50 + 50 of supplies, 5 + 1 + 1 hours.
-    EXPECT_TRUE(shown(totalRow, kSupplies).startsWith(QStringLiteral("160"))) << shown(totalRow, kSupplies).toStdString();
-    EXPECT_TRUE(shown(totalRow, kHours).startsWith(QStringLiteral("7"))) << shown(totalRow, kHours).toStdString();
-    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kSupplies), 160);
-    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kHours), 7);
+    // The three tasks: 60 + 50 + 60 of supplies, 5 + 1 + 5 hours.
+    EXPECT_TRUE(shown(totalRow, kSupplies).startsWith(QStringLiteral("170"))) << shown(totalRow, kSupplies).toStdString();
+    EXPECT_TRUE(shown(totalRow, kHours).startsWith(QStringLiteral("11"))) << shown(totalRow, kHours).toStdString();
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kSupplies), 170);
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kHours), 11);
     // Three tasks: the sum names each one's row.
     EXPECT_EQ(book.formula(kBillSheet, totalRow, kHours),
               QStringLiteral("AB%1+AB%2+AB%3").arg(billRowOf(3)).arg(billRowOf(2)).arg(billRowOf(1)));
@@ -181,6 +190,6 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     EXPECT_DOUBLE_EQ(billValue(1, kSupplies), 60);
     EXPECT_DOUBLE_EQ(billValue(2, kHours), 1);
     const int reopenedTotalRow = int(estimate().quotation().number(kBillSheet, 1, kBillTotalRowCell));
-    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kSupplies), 160);
-    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kHours), 7);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kSupplies), 170);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kHours), 11);
 }
