@@ -2,6 +2,7 @@
 #include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/quotation_highlighter.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/quotation/environment_coefficients.h"
 
@@ -290,6 +291,9 @@ void EmulateFormLoading(EstimateContext &estimate)
     }
     sheet::Workbook &book = estimate.quotation();
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
+    // Marks of the pen exist only in the stored workbook: a removal of tasks
+    // stores it again at once.
+    estimate.subsystemState<QuotationHighlights>().present = treeSheetCarriesHighlighterMarks(book);
     EstimateOptions &options = document.options;
     if (options.MustChangeTheLang) {
         markOptionsRow(estimate, options.TheTempOptAndVarForReindex);
@@ -440,6 +444,11 @@ QString storeQuotationWorkbook(EstimateContext &estimate)
             return error;
         estimate.document().RecordEnvironSheet = 0;
     }
+    return storeQuotationInRecord(estimate);
+}
+
+QString storeQuotationWorkbookAlone(EstimateContext &estimate)
+{
     return storeQuotationInRecord(estimate);
 }
 

@@ -39,5 +39,8 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate);
 // Stores the environment and quotation workbooks into the estimate; an error
 // text, empty on success.
 QString storeQuotationWorkbook(EstimateContext &estimate);
+// Stores the quotation workbook alone into the estimate; an error text,
+// empty on success.
+QString storeQuotationWorkbookAlone(EstimateContext &estimate);
 
 } // namespace kz

@@ -122,6 +122,8 @@ void Poste::StabiloTimer_Timer()
         const FlagGuard recall(m_estimate->window().RunningRecall);
         m_quotationView->setRepaintEnabled(false);
         applyQuotationHighlighter(*m_estimate, selection.firstRow, selection.lastRow, mode);
+        if (highlighterColourOf(mode) != 0)
+            m_estimate->subsystemState<QuotationHighlights>().present = true;
         m_quotationView->setRepaintEnabled(true);
     }
     EndHighlighterMode();

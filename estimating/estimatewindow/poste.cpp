@@ -4,6 +4,7 @@
 #include "environment_chooser.h"
 #include "environment_display_panel.h"
 #include "estimate_loading.h"
+#include "estimating/quotation/quotation_highlighter.h"
 #include "window_hooks.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "focus_routing.h"
@@ -748,6 +749,12 @@ void Poste::buildWidgets()
     m_environmentView->setListener(m_environmentEvents.get());
 
     m_estimate->installSubsystems(std::make_shared<PosteSubsystems>(*this, *m_gridEvents));
+    // A removal of tasks stores a workbook carrying marks of the pen at once.
+    m_estimate->subsystemState<QuotationHighlights>().storeWorkbook = [estimate = m_estimate.get()] {
+        const QString error = storeQuotationWorkbookAlone(*estimate);
+        if (!error.isEmpty())
+            showMessage(error, MessageIcon::Critical, msg(2492));
+    };
     EstimateWindowHooks &hooks = m_estimate->hooks();
     hooks.quotationCursor = [this] {
         return GridCursor{m_estimate->quotation().currentSheet(), m_quotationView->activeRow(),

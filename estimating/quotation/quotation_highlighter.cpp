@@ -15,6 +15,8 @@ constexpr quint32 kPenColours[] = {15634355, 0xFFFF00, 0x0FFFFF, 255, 0x0FFF0F, 
 constexpr int kMarkedColumns = 4;
 constexpr quint8 kPenHatching = 2;
 
+constexpr int kLabelColumn = 2;
+
 } // namespace
 
 quint32 highlighterColourOf(int mode)
@@ -43,6 +45,22 @@ void applyQuotationHighlighter(EstimateContext &estimate, int firstRow, int last
             format.patternBackground = 0xffffffff;
         }
     });
+}
+
+bool treeSheetCarriesHighlighterMarks(const sheet::Workbook &book)
+{
+    if (book.sheetCount() < kTreeSheet)
+        return false;
+    const int last = book.lastRow(kTreeSheet);
+    for (int row = kFirstTaskRow; row <= last; ++row) {
+        const sheet::CellFormat format = book.format(kTreeSheet, row, kLabelColumn);
+        if (format.pattern != kPenHatching)
+            continue;
+        for (quint32 colour : kPenColours)
+            if (format.patternForeground == rgbOfStoredColour(colour))
+                return true;
+    }
+    return false;
 }
 
 } // namespace kz

@@ -8,6 +8,8 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <functional>
+
 namespace kz {
 
 class EstimateContext;
@@ -19,5 +21,20 @@ quint32 highlighterColourOf(int mode);
 // sheet shown, columns 1 to 4, with the pen `mode`; rows outside the sheet
 // are left alone. The caller holds the view's repaint.
 void applyQuotationHighlighter(EstimateContext &estimate, int firstRow, int lastRow, int mode);
+
+// Whether the quotation sheets carry marks of the pen (set by the loading's
+// probe and by the pen), kept per window as estimate.subsystemState<>().
+// The marks live only in the stored workbook: a removal of tasks stores it
+// in the estimate at once, through `storeWorkbook`, which the window installs
+// where it is composed.
+struct QuotationHighlights
+{
+    bool present = false;
+    std::function<void()> storeWorkbook;
+};
+
+// Whether the tree sheet carries a mark of the pen: the first task row whose
+// label cell (column 2) is hatched in one of the pen's colours tells.
+bool treeSheetCarriesHighlighterMarks(const sheet::Workbook &book);
 
 } // namespace kz

@@ -8,6 +8,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/quotation_highlighter.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minute/task_minute_removal.h"
 #include "estimating/quotation/rollup_memory.h"
@@ -302,6 +303,11 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
     } else {
         CompleteStructuralChange(estimate, task.position - 1);
     }
+    // The pen's marks are kept nowhere but in the stored workbook: stored
+    // now, the estimate's database holds them with the tasks that are left.
+    if (const QuotationHighlights &marks = estimate.subsystemState<QuotationHighlights>();
+        marks.present && marks.storeWorkbook)
+        marks.storeWorkbook();
     return TaskDeletionOutcome::Deleted;
 }
 

@@ -8,6 +8,7 @@
 #include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/environment/environment_storage.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -315,4 +316,51 @@ TEST_F(MinuteStory, BookmarksLeadBackToTheirLinesAreSavedWithTheEstimateAndAreRe
     // With none left, the dialog says so and closes.
     click("ID_RemoveBookmark");
     EXPECT_TRUE(m_prompts->messageTexts().contains(msg(1345))) << m_prompts->messageTexts().join('|').toStdString();
+}
+
+// The pen's marks are kept in no other place than the workbook stored in the
+// estimate. The user marks "Murs" in the task manager and saves; reopened,
+// he deletes "Fondations": the estimate's database at once holds the
+// workbook without "Fondations" and with "Murs" still marked, before any
+// save, so that an estimate recovered from the working copy after the
+// program stopped keeps its marks and its tasks together.
+TEST_F(MinuteStory, AMarkedEstimateStoresItsWorkbookAsSoonAsATaskIsDeleted)
+{
+    startProgram();
+    const QString path = colleaguesEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    const int murs = rowOfTask(QStringLiteral("Murs"));
+    ASSERT_GT(murs, 2);
+    click("ID_Jaune");
+    clickCell(murs, 2);
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(estimate().quotation().format(1, murs, 2).pattern, 2) << "the row is marked";
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Colleague.DVZ"))));
+    clickTask(QStringLiteral("Fondations"));
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Détruireposte");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(rowOfTask(QStringLiteral("Fondations")), 0) << m_prompts->messageTexts().join('|').toStdString();
+
+    // What the estimate's database holds now, unsaved.
+    db::Recordset table = estimate().WPRObject().openTable(QStringLiteral("EnvironTable"));
+    table.moveFirst();
+    table.moveNext();
+    ASSERT_FALSE(table.eof()) << "the quotation workbook's record";
+    sheet::Workbook stored;
+    ASSERT_TRUE(readWorkbookBytes(stored, table.chunk(u"DataString", 0, table.byteSize(u"DataString"))));
+    bool fondations = false;
+    int storedMurs = 0;
+    for (int row = 3; row <= stored.lastRow(1); ++row) {
+        fondations = fondations || stored.text(1, row, 1) == QLatin1String("Fondations");
+        if (stored.text(1, row, 1) == QLatin1String("Murs"))
+            storedMurs = row;
+    }
+    EXPECT_FALSE(fondations) << "the stored workbook follows the deletion";
+    ASSERT_GT(storedMurs, 2);
+    EXPECT_EQ(stored.format(1, storedMurs, 2).pattern, 2) << "and keeps the mark";
 }
