@@ -90,6 +90,8 @@ std::optional<RepairOptions> chooseRepairOptions(ROREV &main)
 
 } // namespace
 
+constexpr int kMaintenanceWhileOpen = 2801, kMaintenanceTitle = 2189, kMaintenanceNotShipped = 8757;
+
 void registerFileCareCommands(ROREV &main)
 {
     // A minute being edited is committed before a file tool runs.
@@ -111,6 +113,14 @@ void registerFileCareCommands(ROREV &main)
     registry.add(QStringLiteral("ID_Recover"), [&main] {
         CacheContents dialog(&main);
         dialog.exec();
+    });
+    // The maintenance tools are a program of their own, which works on
+    // estimates and databases no window holds: refused while one is open.
+    registry.add(QStringLiteral("ID_MaintTools"), [] {
+        if (WhereAmI() != View::None)
+            showMessage(msg(kMaintenanceWhileOpen), MessageIcon::Exclamation, msg(kMaintenanceTitle));
+        else
+            showMessage(msg(kMaintenanceNotShipped), MessageIcon::Information, msg(kMaintenanceTitle));
     });
     registry.add(QStringLiteral("ID_Performances"), [&main] {
         if (WhereAmI() != View::None) {

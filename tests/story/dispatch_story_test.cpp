@@ -110,9 +110,9 @@ constexpr ViewTool kViewTools[] = {
 };
 
 // Tools that no later part of the suite owns and that do not act yet in
-// some view they are enabled in: the maintenance tools.
+// some view they are enabled in.
 constexpr const char *kToolsStillToBuild[] = {
-    "ID_MaintTools",
+    nullptr,
 };
 
 // Tools that have no action in any view: never offered to the user.
@@ -208,7 +208,8 @@ TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
     // version, and leaves this list when it is.
     QSet<QString> expected;
     for (const char *tool : kToolsStillToBuild)
-        expected.insert(QString::fromUtf8(tool));
+        if (tool)
+            expected.insert(QString::fromUtf8(tool));
     QStringList unexpected, built;
     for (const QString &tool : notBuilt)
         if (!expected.contains(tool))
@@ -543,4 +544,28 @@ TEST_F(DispatchStory, AnEstimateArchivedAndPutBackWithTheCompressionTools)
     EXPECT_FALSE(QFileInfo::exists(archive));
     EXPECT_EQ(databaseRows(dev, QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0")),
               QList<QStringList>({{QStringLiteral("Fondations")}}));
+}
+
+// The maintenance tools work on files no window holds: with an estimate open
+// the tool says to close it first; with none, that the maintenance program
+// is not shipped with this version. Neither message opens anything.
+TEST_F(DispatchStory, TheMaintenanceToolAsksToCloseTheEstimatesFirst)
+{
+    startProgram();
+    ASSERT_EQ(WhereAmI(), View::None);
+    click("ID_MaintTools");
+    ASSERT_FALSE(m_prompts->calls().isEmpty());
+    EXPECT_EQ(m_prompts->calls().last().message.text, msg(8757));
+    EXPECT_EQ(m_prompts->calls().last().message.title, msg(2189));
+
+    newEstimate(QStringLiteral("Maintenance.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(treeOutline().value(1).trimmed());
+    ASSERT_EQ(WhereAmI(), View::A);
+    const int shown = int(m_prompts->calls().size());
+    click("ID_MaintTools");
+    ASSERT_EQ(int(m_prompts->calls().size()), shown + 1);
+    EXPECT_EQ(m_prompts->calls().last().message.text, msg(2801));
+    EXPECT_EQ(m_prompts->calls().last().message.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(openWindows(), 1) << "the estimate stays open";
 }
