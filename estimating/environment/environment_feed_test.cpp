@@ -89,6 +89,8 @@ TEST_F(EnvironmentFeedTest, CountedLinesReachTheSheetsTimesTheirTasksInternalQua
     database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
     database.execute(QStringLiteral("UPDATE WordProc SET WPRInternalQuantity = 0 WHERE WPRIndex = ?"),
                      {QString::fromLatin1(kMurs)});
+    // As the last roll-up left them: the feed has nothing to recall.
+    estimate().window().InternalQTIsOk = -1;
     estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
     database.execute(QStringLiteral("DELETE FROM Minute"));
     addLines({
