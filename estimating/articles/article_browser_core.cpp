@@ -15,6 +15,7 @@
 #include "common/window_helpers.h"
 #include "platform/db/database_files.h"
 #include "platform/db/error.h"
+#include "platform/db/page_cache.h"
 #include "platform/db/text_compare.h"
 
 #include <QDate>
@@ -241,6 +242,8 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
         try {
             if (!m_database.isOpen())
                 m_database = workspace.openDatabase(path.trimmed(), {false, readOnly, {}});
+            // Paging reads most pages of the list once.
+            db::keepFewPagesInMemory(m_database);
             m_recordset = m_database.openTable(QStringLiteral("Articles"));
             break;
         } catch (const Error &error) {
@@ -1264,6 +1267,7 @@ bool ArticleBrowserCore::reconnect()
     m_database = {};
     try {
         m_database = m_workspace.openDatabase(m_path, {false, m_notWritable, {}});
+        db::keepFewPagesInMemory(m_database);
         m_recordset = m_database.openTable(QStringLiteral("Articles"));
     } catch (const Error &) {
         m_connectionLost = true;

@@ -1,6 +1,7 @@
 // The Database and Workspace handles over the engine of their location, and
 // the rules every engine shares: deferred writes, workspace transaction levels.
 #include "database_p.h"
+#include "page_cache.h"
 #include "location.h"
 
 #include <algorithm>
@@ -91,6 +92,11 @@ void Connection::runDeferredWrites()
 }
 
 // --- Database -------------------------------------------------------------------------
+
+void keepFewPagesInMemory(Database &database)
+{
+    Connection::of(database).keepFewPagesInMemory();
+}
 
 Connection &Database::state() const
 {

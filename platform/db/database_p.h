@@ -103,6 +103,11 @@ struct Connection : std::enable_shared_from_this<Connection>
     // A handle an engine keeps open from one write to the next of the same
     // transaction, closed before anything it could hinder runs.
     virtual void closeKeptWrite() {}
+    // keepFewPagesInMemory (page_cache.h); an engine without a page cache of
+    // its own has nothing to do.
+    virtual void keepFewPagesInMemory() {}
+    // The connection behind `database` (3420 when it is closed).
+    static Connection &of(const Database &database) { return database.state(); }
 
     virtual bool isConnected() const = 0;
     // Closes the connection (rolling back what is pending); the handles stay

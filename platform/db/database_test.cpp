@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/location.h"
+#include "platform/db/page_cache.h"
 #include "platform/db/text_compare.h"
 
 #include "platform/db/database_p.h"
@@ -280,6 +281,35 @@ TEST_P(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
     for (; !rs.bof(); rs.movePrevious())
         order << rs.value(u"TaskIndex").toString();
     EXPECT_EQ(order, QStringList({"C", "A", "B"}));
+}
+
+// A browsing connection keeps fewer pages than the file holds: a walk of the
+// whole index both ways, and a write in the middle, reuse the pages it keeps.
+TEST_P(DatabaseTest, AConnectionKeepingFewPagesWalksAndWritesTheWholeFile)
+{
+    Database db = createLines(m_workspace);
+    keepFewPagesInMemory(db);
+    constexpr int kLines = 6000; // about 12 MB of descriptions
+    {
+        TransactionGuard transaction(m_workspace);
+        for (int line = 1; line <= kLines; ++line)
+            db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description, Notes) VALUES (?, ?, ?, ?)"),
+                       {QStringLiteral("T"), line, QStringLiteral("%1").arg(kLines - line, 5, 10, QLatin1Char('0')),
+                        QString(2000, QLatin1Char('x'))});
+        transaction.commit();
+    }
+    db.execute(QStringLiteral("UPDATE Lines SET Amount = 7 WHERE LineNumber = ?"), {kLines / 2});
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByDescription"));
+    int count = 0, expected = kLines;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++count, --expected)
+        ASSERT_EQ(rs.value(u"LineNumber").toInt(), expected);
+    EXPECT_EQ(count, kLines);
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious(), ++expected)
+        ASSERT_EQ(rs.value(u"LineNumber").toInt(), expected + 1);
+    ASSERT_TRUE(rs.seek(SeekComparison::GreaterOrEqual, {QStringLiteral("%1").arg(kLines / 2, 5, 10, QLatin1Char('0'))}));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), kLines / 2);
+    EXPECT_EQ(rs.value(u"Amount").toDouble(), 7);
 }
 
 TEST_P(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)

@@ -46,6 +46,7 @@ struct SqliteConnection final : Connection
     QString lockPath; // canonical path under which the open is registered
 
     bool isConnected() const override { return db != nullptr; }
+    void keepFewPagesInMemory() override;
     void closeConnection() override;
     QString version() override;
     void forgetSchema() override

@@ -410,6 +410,13 @@ void SqliteConnection::rollbackLevel()
     forgetSchema();
 }
 
+void SqliteConnection::keepFewPagesInMemory()
+{
+    // 8 MB in place of the 32 MB an open gives: the pages of the indexes a
+    // browser walks again and again (its families, its sort orders) stay.
+    execSql(db, "PRAGMA cache_size=-8192");
+}
+
 // --- Engine ------------------------------------------------------------------------------
 
 namespace {
