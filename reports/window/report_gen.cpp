@@ -25,7 +25,9 @@ constexpr int kPricesOutOfDate = 3684;
 // "Voulez-vous que le devis recalcule ses prix de vente avant l'état ?"
 constexpr int kAskRecalc = 6827;
 
-constexpr int kBillSheet = 2;
+constexpr int kSourceSheet = 1;
+// The text that starts the user's free area below the bill's totals.
+constexpr int kFreeAreaMarker = 5139;
 constexpr int kFirstBuildMs = 0;
 
 struct ReportTool
@@ -111,13 +113,13 @@ void ReportGen::buildCommandBar()
 
 void ReportGen::Timer1_Timer()
 {
-    // The report's sheet starts from the bill as the main program laid it out.
-    if (Book(1).read(reportWorkbookPath()) == sheet::SheetError::None) {
-        PrepareSourceBook(Book(1));
-        Book(1).setCurrentSheet(std::min(kBillSheet, Book(1).sheetCount()));
-    }
+    // The report's source sheet, rebuilt from the hand-off workbook.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_view->setWorkbook(nullptr);
+    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill);
     m_view->setWorkbook(&Book(1));
-    m_view->setSheet(Book(1).currentSheet());
+    m_view->setSheet(kSourceSheet);
+    QApplication::restoreOverrideCursor();
     m_built = true;
     emit reportShown();
     if (m_handOff.SellingPricesOutOfDate

@@ -8,6 +8,7 @@
 //   Book(3) the hand-off quotation workbook "SpredRep.VTS"
 //   Book(4) the environment workbook "SpredShe.VTS"
 
+#include "reports/engine/bill_sheet.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
 
@@ -44,6 +45,8 @@ public:
     db::Database &estimateDatabase() { return m_estimate; }
     bar::CommandBar &commandBar() { return m_bar; }
     sheet::SheetView &sheetView() { return *m_view; }
+    const BillSheetState &billSheet() const { return m_bill; }
+    ReportSettings &settings() { return m_settings; }
     // Set once the first build has shown the report.
     bool isBuilt() const { return m_built; }
 
@@ -66,6 +69,8 @@ private:
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
     ReportHandOff m_handOff;
+    ReportSettings m_settings;
+    BillSheetState m_bill;
     db::Database m_estimate;
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;

@@ -43,6 +43,12 @@ protected:
         quotation.setText(2, 3, 2, QStringLiteral("Maçonnerie"));
         quotation.setText(2, 3, 3, QStringLiteral("m2"));
         quotation.setNumber(2, 3, 4, 12);
+        quotation.setNumber(2, 3, 8, 45.5);
+        quotation.setFormula(2, 3, 9, QStringLiteral("D3*H3"));
+        quotation.setText(2, 3, 10, QStringLiteral("0101000000000000"));
+        quotation.setNumber(2, 1, 13, 5); // the total row
+        quotation.setText(2, 5, 2, QStringLiteral("MONTANT TOTAL H.T."));
+        quotation.setFormula(2, 5, 9, QStringLiteral("I3"));
         quotation.setMaxRow(2, 20);
         ASSERT_EQ(quotation.write(reportWorkbookPath()), sheet::SheetError::None);
         QStringList handOff{QString(), database, handOffFlag(pricesOutOfDate), DecimalSeparator};
@@ -116,8 +122,15 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Villa.DVZ")));
     sheet::SheetView &shown = window->sheetView();
     ASSERT_NE(shown.workbook(), nullptr);
-    EXPECT_EQ(shown.workbook()->text(2, 3, 2), QStringLiteral("Maçonnerie"));
-    EXPECT_EQ(shown.workbook()->text(2, 3, 3), QStringLiteral("m2"));
+    // The bill as the estimate laid it out, its amounts as values.
+    const sheet::Workbook &report = *shown.workbook();
+    EXPECT_EQ(report.text(1, 3, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(report.text(1, 3, 3), QStringLiteral("m2"));
+    EXPECT_EQ(report.number(1, 3, 9), 546);
+    EXPECT_FALSE(report.hasFormula(1, 3, 9));
+    EXPECT_EQ(report.text(1, 5, 2), QStringLiteral("MONTANT TOTAL H.T."));
+    EXPECT_EQ(report.number(1, 5, 9), 546);
+    EXPECT_EQ(window->billSheet().LastBillRow, 5);
     EXPECT_TRUE(reportGeneratorIsRunning());
 
     // "Recalculer les prix de vente": the request for the main program, the
