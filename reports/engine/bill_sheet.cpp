@@ -2,6 +2,7 @@
 
 #include "hand_off.h"
 
+#include "common/amount_in_words.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
 #include "platform/sheet/workbook.h"
@@ -160,7 +161,91 @@ void hideVat(sheet::Workbook &book, BillSheetState &state)
     }
 }
 
+QString wordsOf(const sheet::Workbook &book, int row, int column, const ReportSettings &settings)
+{
+    return AmountInWords(book.number(kSheet, row, column), settings.ReportedLanguageOfLetters,
+                         settings.ReportedMultipleCur, settings.ReportedGenreWord, settings.ReportedSingleCur,
+                         settings.ReportedSingleCent, settings.ReportedMultipleCent);
+}
+
+// A row of words under the totals: italics in the font of the totals' style.
+void writeWordsRow(sheet::Workbook &book, int row, const QString &words, const ReportHandOff &handOff)
+{
+    book.setText(kSheet, row, 2, words);
+    book.changeFormat(kSheet, area(row, 2, row, 9), [&](sheet::CellFormat &format) {
+        format.italic = true;
+        if (!handOff.MTp.pName.isEmpty())
+            format.fontName = handOff.MTp.pName;
+        if (handOff.MTp.pSize > 0)
+            format.fontSize = handOff.MTp.pSize * 20;
+        format.fontColor = 0xff000000;
+    });
+    book.setRowsAutoHeight(kSheet, row, row, true);
+}
+
+// Under the total row (mode 1, and modes 3 and 5 without further total rows).
+void wordsUnderTheTotal(sheet::Workbook &book, const ReportHandOff &handOff, const ReportSettings &settings,
+                        int column, BillSheetState &state)
+{
+    const int total = state.totalRow;
+    book.insertRows(kSheet, total + 1, 1);
+    writeWordsRow(book, total + 1, wordsOf(book, total, column, settings), handOff);
+    ++state.LastBillRow;
+}
+
+// Under the first of the three rows after the total labelled as the total
+// with VAT (mode 2).
+void wordsUnderTheLabelledRow(sheet::Workbook &book, const ReportHandOff &handOff, const ReportSettings &settings,
+                              int column, BillSheetState &state)
+{
+    const QString label = msg(kTotalWithVat);
+    for (int row = state.totalRow + 1; row <= state.totalRow + 3 && !label.isEmpty(); ++row)
+        if (book.text(kSheet, row, 2).startsWith(label)) {
+            book.insertRows(kSheet, row + 1, 1);
+            writeWordsRow(book, row + 1, wordsOf(book, row, column, settings), handOff);
+            ++state.LastBillRow;
+            return;
+        }
+}
+
+// Under each total row (modes 3 and 5 with total rows): the words row below
+// each, the last total moved down one row so that its words keep its formats.
+void wordsUnderEachTotal(sheet::Workbook &book, const ReportHandOff &handOff, const ReportSettings &settings,
+                         int column, BillSheetState &state)
+{
+    const int m = handOff.MaxiTotalLine;
+    int i = m < 5 ? -1 : 0;
+    for (int row = state.totalRow; i < m && row <= kLastSheetRow - 1; ++row) {
+        if (book.text(kSheet, row, 2).trimmed().isEmpty())
+            continue;
+        if (i < m - 1) {
+            book.insertRows(kSheet, row + 1, 1);
+        } else {
+            book.insertRows(kSheet, row, 1);
+            book.copyRange(book, kSheet, area(row + 1, 2, row + 1, 9), kSheet, row, 2, sheet::PasteKind::Values);
+            book.clearRange(kSheet, area(row + 1, 2, row + 1, 9), sheet::ClearKind::Contents);
+        }
+        ++state.LastBillRow;
+        book.setText(kSheet, row + 1, 1, QStringLiteral("LETTERS"));
+        ++row;
+        ++i;
+    }
+    for (int row = state.totalRow; row <= state.totalRow + 10 + m; ++row)
+        if (book.text(kSheet, row, 1) == QLatin1String("LETTERS")) {
+            book.clearRange(kSheet, area(row, 1, row, 1), sheet::ClearKind::Contents);
+            writeWordsRow(book, row, wordsOf(book, row - 1, column, settings), handOff);
+        }
+}
+
 } // namespace
+
+int AmountInWordsColumn(const sheet::Workbook &profile)
+{
+    if (profile.sheetCount() < 2)
+        return 9;
+    const double column = profile.number(2, 1, 14);
+    return column >= 1 && column <= 255 ? int(column) : 9;
+}
 
 int PriceDecimals(int sharedRoundedMinute)
 {
@@ -234,6 +319,18 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
         source.setText(kSheet, row, 1, kFreeAreaRow);
         source.setRowsHidden(kSheet, row, row, true);
         ++state.LastBillRow;
+    }
+
+    // Amounts in words under the totals.
+    const int wordsColumn = AmountInWordsColumn(books.profile);
+    const int mode = settings.ReportedCurLetterMode;
+    if (state.totalRow > 0) {
+        if (mode == 1 || ((mode == 3 || mode == 5) && handOff.MaxiTotalLine == 0))
+            wordsUnderTheTotal(source, handOff, settings, wordsColumn, state);
+        else if (mode == 2)
+            wordsUnderTheLabelledRow(source, handOff, settings, wordsColumn, state);
+        else if (mode == 3 || mode == 5)
+            wordsUnderEachTotal(source, handOff, settings, wordsColumn, state);
     }
 
     state.LastColumn = 9;

@@ -28,6 +28,12 @@ struct ReportSettings
     bool HideVAT = false;
     bool HideCoefficients = false;
     int AmountMode = 0;
+    // Amounts in words: 0 none, 1 under the total, 2 under the first row
+    // after it labelled as the total with VAT, 3 under each total row.
+    int ReportedCurLetterMode = 0;
+    QString ReportedLanguageOfLetters;
+    QString ReportedSingleCur, ReportedMultipleCur, ReportedSingleCent, ReportedMultipleCent;
+    int ReportedGenreWord = 0;
 
     bool specialType() const { return ShowOnlyTheMinutes || ShowSpreadSheetEdition || OnlyExpensesWorkbook; }
 };
@@ -62,6 +68,10 @@ inline constexpr int kLevelColumn = 254;
 int PriceDecimals(int sharedRoundedMinute);
 // A colour of the hand-off palette (red + 256 green + 65536 blue) on screen.
 unsigned int paletteEntryColour(qint32 stored);
+
+// The column whose amount is written in words: the profile's settings cell
+// when it names a column (1 to 255), else the selling total.
+int AmountInWordsColumn(const sheet::Workbook &profile);
 
 // Rebuilds sheet 1 of `books.source` from the bill sheet (sheet 2) of
 // `books.handOff`. `freeAreaMarker` is the text that starts the user's free

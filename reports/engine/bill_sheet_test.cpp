@@ -5,11 +5,15 @@
 #include "reports/engine/bill_sheet.h"
 #include "reports/engine/hand_off.h"
 
+#include "common/amount_in_words.h"
 #include "common/message_table.h"
 #include "platform/sheet/workbook.h"
 #include "tests/support/language_file.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace kz::report {
 namespace {
@@ -182,6 +186,46 @@ TEST(BillSheet, PriceDecimalsFollowTheEstimatesRounding)
     const int expected[][2] = {{0, 2}, {1, 1}, {2, 0}, {3, -1}, {4, -2}, {5, 0}, {-1, 0}};
     for (const auto &c : expected)
         EXPECT_EQ(PriceDecimals(c[0]), c[1]) << c[0];
+}
+
+} // namespace
+} // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(BillSheet, AmountsInWordsGoUnderTheTotalsTheModeNames)
+{
+    loadLanguageFileForTests();
+    const QString totalWords = AmountInWords(746, QString(), QStringLiteral("euros"), 0, QStringLiteral("euro"),
+                                             QStringLiteral("centime"), QStringLiteral("centimes"));
+    const QString vatWords = AmountInWords(895.2, QString(), QStringLiteral("euros"), 0, QStringLiteral("euro"),
+                                           QStringLiteral("centime"), QStringLiteral("centimes"));
+    const struct
+    {
+        int mode;
+        std::vector<std::pair<int, QString>> rows; // column 2 of the rows below the bill
+        int lastBillRow;
+    } cases[] = {
+        {0, {{7, QStringLiteral("MONTANT TOTAL H.T.")}, {8, QStringLiteral("T.V.A. 20 %")}}, 9},
+        {1, {{7, QStringLiteral("MONTANT TOTAL H.T.")}, {8, totalWords}, {9, QStringLiteral("T.V.A. 20 %")}}, 10},
+        {2, {{9, msg(4804)}, {10, vatWords}}, 10},
+        {3, {{7, QStringLiteral("MONTANT TOTAL H.T.")}, {8, totalWords}, {9, QStringLiteral("T.V.A. 20 %")},
+             {11, msg(4804)}, {12, vatWords}}, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        Fixture f;
+        f.settings.ReportedCurLetterMode = c.mode;
+        f.settings.ReportedSingleCur = QStringLiteral("euro");
+        f.settings.ReportedMultipleCur = QStringLiteral("euros");
+        f.settings.ReportedSingleCent = QStringLiteral("centime");
+        f.settings.ReportedMultipleCent = QStringLiteral("centimes");
+        f.build();
+        for (const auto &[row, text] : c.rows)
+            EXPECT_EQ(f.report().text(1, row, 2), text) << "row " << row;
+        EXPECT_EQ(f.state.LastBillRow, c.lastBillRow);
+    }
 }
 
 } // namespace

@@ -64,6 +64,15 @@ ReportGen::ReportGen()
     QString failure;
     if (!ReadHandOffFile(m_handOff, Book(3), failure))
         failStart(failure, msg(kGeneratorTitle));
+    // Until a profile says otherwise, the total is written in words in the
+    // estimate's own language and currency words.
+    m_settings.ReportedCurLetterMode = 1;
+    m_settings.ReportedLanguageOfLetters = m_handOff.LanguageOfLetters;
+    m_settings.ReportedSingleCur = m_handOff.SingleCur;
+    m_settings.ReportedMultipleCur = m_handOff.MultipleCur;
+    m_settings.ReportedSingleCent = m_handOff.SingleCent;
+    m_settings.ReportedMultipleCent = m_handOff.MultipleCent;
+    m_settings.ReportedGenreWord = m_handOff.GenreWord;
     if (!m_handOff.DisplayFileName.isEmpty())
         setWindowTitle(msg(kGeneratorTitle) + QStringLiteral(" - ") + m_handOff.DisplayFileName);
     // Read-only: the report never writes the main program's working copy.

@@ -54,6 +54,11 @@ protected:
         QStringList handOff{QString(), database, handOffFlag(pricesOutOfDate), DecimalSeparator};
         while (handOff.size() < 24)
             handOff << handOffWhole(0);
+        handOff[8] = QStringLiteral("euro"); // the estimate's currency and cent words
+        handOff[9] = QStringLiteral("euros");
+        handOff[10] = QStringLiteral("centime");
+        handOff[11] = QStringLiteral("centimes");
+        handOff[22] = QStringLiteral("Français (Standard)");
         handOff << QStringLiteral("Villa.DVZ");
         while (handOff.size() < lines)
             handOff << (handOff.size() >= 932 && handOff.size() < 1832 ? handOffReal(1) : handOffWhole(0));
@@ -130,7 +135,9 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     EXPECT_FALSE(report.hasFormula(1, 3, 9));
     EXPECT_EQ(report.text(1, 5, 2), QStringLiteral("MONTANT TOTAL H.T."));
     EXPECT_EQ(report.number(1, 5, 9), 546);
-    EXPECT_EQ(window->billSheet().LastBillRow, 5);
+    // The total written in words under it.
+    EXPECT_EQ(report.text(1, 6, 2), QStringLiteral("Cinq cent quarante six euros."));
+    EXPECT_EQ(window->billSheet().LastBillRow, 6);
     EXPECT_TRUE(reportGeneratorIsRunning());
 
     // "Recalculer les prix de vente": the request for the main program, the
