@@ -279,7 +279,10 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
         books.profile.setPaletteColor(entry, colour);
     }
     source.setAutoRecalc(false);
-    source.clear();
+    // The sheet is rebuilt; the workbook's defined names (the header names
+    // of the build) stay.
+    if (source.lastRow(kSheet) > 0)
+        source.clearRange(kSheet, area(1, 1, source.lastRow(kSheet), kLastSheetColumn), sheet::ClearKind::All);
     source.setSheetProtected(kSheet, false);
     state.totalRow = int(bill.number(kBillSheet, 1, 13));
 

@@ -3,11 +3,13 @@
 #include "common/message_table.h"
 #include "common/program_end.h"
 #include "common/report_hand_off_format.h"
+#include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/sheetview/sheet_view.h"
+#include "reports/engine/header_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -125,6 +127,8 @@ void ReportGen::Timer1_Timer()
     // The report's source sheet, rebuilt from the hand-off workbook.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_view->setWorkbook(nullptr);
+    DefineFileNames(m_handOff.DisplayFileName, Book(1), Book(2));
+    FillManagementSheet(m_estimate, Settings.SimpleManagementMode, Book(1), Book(2));
     BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill);
     m_view->setWorkbook(&Book(1));
     m_view->setSheet(kSourceSheet);

@@ -59,7 +59,7 @@ protected:
         handOff[10] = QStringLiteral("centime");
         handOff[11] = QStringLiteral("centimes");
         handOff[22] = QStringLiteral("Français (Standard)");
-        handOff << QStringLiteral("Villa.DVZ");
+        handOff << DataPath + QStringLiteral("Villa.DVZ"); // the estimate as the user knows it
         while (handOff.size() < lines)
             handOff << (handOff.size() >= 932 && handOff.size() < 1832 ? handOffReal(1) : handOffWhole(0));
         ASSERT_TRUE(writeHandOffLines(reportHandOffPath(), handOff).isEmpty());
@@ -138,6 +138,8 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     // The total written in words under it.
     EXPECT_EQ(report.text(1, 6, 2), QStringLiteral("Cinq cent quarante six euros."));
     EXPECT_EQ(window->billSheet().LastBillRow, 6);
+    // The headers name the estimate's file.
+    EXPECT_EQ(report.nameDefinition(msg(2427)), QStringLiteral("\"Villa.DVZ\""));
     EXPECT_TRUE(reportGeneratorIsRunning());
 
     // "Recalculer les prix de vente": the request for the main program, the
