@@ -77,6 +77,19 @@ std::unique_ptr<reg::ManagementRegister> openRegister(const QString &path)
     }
 }
 
+// A register file the user may not write is refused where it is chosen: the
+// client could never be recorded in it. A server location answers for itself.
+bool refusedAsReadOnly(const QString &path)
+{
+    if (db::isServerLocation(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile() || (info.isWritable() && (info.permissions() & QFileDevice::WriteOwner)))
+        return false;
+    showMessage(msg(6914) + QLatin1Char(' ') + path, MessageIcon::Exclamation, msg(4319));
+    return true;
+}
+
 } // namespace
 
 SimpleManage::SimpleManage(EstimateContext &estimate, QWidget *owner) : QDialog(owner), m_estimate(estimate)
@@ -425,21 +438,30 @@ void SimpleManage::pickClient()
 
 void SimpleManage::chooseRegister()
 {
-    const std::optional<QString> chosen = prompts().openFileName({msg(1212), dialogFolder(), QString(), msg(2862)});
-    if (!chosen || chosen->trimmed().isEmpty())
-        return;
+    std::optional<QString> chosen;
+    // A read-only file is refused and the choice asked again, as the file
+    // dialog itself would do.
+    do {
+        chosen = prompts().openFileName({msg(1212), dialogFolder(), QString(), msg(2862)});
+        if (!chosen || chosen->trimmed().isEmpty())
+            return;
+    } while (refusedAsReadOnly(chosen->trimmed()));
     Settings.ManagementDatabasePath = chosen->trimmed();
     WriteSettingsFile();
 }
 
 void SimpleManage::createRegister()
 {
-    const std::optional<QString> chosen = prompts().saveFileName({msg(1875), dialogFolder(), QString(), msg(2862)});
-    if (!chosen || chosen->trimmed().isEmpty())
-        return;
-    QString path = chosen->trimmed();
-    if (!db::isServerLocation(path) && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".kzc");
+    QString path;
+    // A read-only file is never replaced: refused, and the name asked again.
+    do {
+        const std::optional<QString> chosen = prompts().saveFileName({msg(1875), dialogFolder(), QString(), msg(2862)});
+        if (!chosen || chosen->trimmed().isEmpty())
+            return;
+        path = chosen->trimmed();
+        if (!db::isServerLocation(path) && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".kzc");
+    } while (refusedAsReadOnly(path));
     try {
         if (db::databaseExists(path)) {
             // The register replaced is kept aside, named with the full moment.

@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -238,6 +241,57 @@ TEST_F(SimpleRegisterStory, AnotherClientsNumberIsAskedForAndAClientIsPickedExac
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(m_prompts->messageTexts().last(), msg(4228));
     });
+}
+
+TEST_F(SimpleRegisterStory, AReadOnlyRegisterIsRefusedWhenChosenOrReplaced)
+{
+    startProgram();
+    chooseSimpleRegister();
+    newEstimate(QStringLiteral("Abri.DVZ"));
+    const QString kept = dataFile(QStringLiteral("Archive.kzc"));
+    const QString other = dataFile(QStringLiteral("Atelier.kzc"));
+    inSimpleRegister([&](QWidget &dialog) {
+        m_prompts->queueFile(kept);
+        m_prompts->queueAnswer(MessageAnswer::No);
+        clickButton(dialog, "Command5");
+        m_prompts->queueFile(other);
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        clickButton(dialog, "Command5");
+    });
+    ASSERT_EQ(Settings.ManagementDatabasePath, other);
+    QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner); });
+    const QString refusal = msg(6914) + QLatin1Char(' ') + kept;
+
+    inSimpleRegister([&](QWidget &dialog) {
+        // Choosing the read-only register: refused, the choice asked again, given up.
+        m_prompts->queueFile(kept);
+        m_prompts->queueFile(std::nullopt);
+        clickButton(dialog, "Command4");
+        EXPECT_EQ(m_prompts->messageTexts().last(), refusal);
+        EXPECT_EQ(Settings.ManagementDatabasePath, other);
+
+        // Creating a register over it: refused, then created under another name.
+        const QString fresh = dataFile(QStringLiteral("Neuve.kzc"));
+        const int before = int(m_prompts->messageTexts().size());
+        m_prompts->queueFile(kept);
+        m_prompts->queueFile(fresh);
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        clickButton(dialog, "Command5");
+        ASSERT_GT(int(m_prompts->messageTexts().size()), before);
+        EXPECT_EQ(m_prompts->messageTexts().at(before), refusal);
+        EXPECT_TRUE(db::databaseExists(fresh));
+        EXPECT_EQ(Settings.ManagementDatabasePath, fresh);
+    });
+    EXPECT_TRUE(db::databaseExists(kept)) << "the read-only register is neither replaced nor removed";
+    EXPECT_TRUE(QDir(QFileInfo(kept).absolutePath())
+                    .entryList({QStringLiteral("Archive.kzc *")}, QDir::Files)
+                    .isEmpty())
+        << "no copy kept aside of a register that was not replaced";
+    quitProgram();
+    Settings.ManagementDatabasePath.clear();
+    startProgram();
+    EXPECT_EQ(Settings.ManagementDatabasePath, dataFile(QStringLiteral("Neuve.kzc")));
 }
 
 } // namespace
