@@ -4,11 +4,15 @@
 #include "common/message_table.h"
 
 #include "platform/db/database.h"
+#include "platform/db/database_p.h"
+#include "platform/db/error.h"
 #include "platform/db/location.h"
 #include "platform/db/test_support.h"
 #include "tests/support/language_file.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSet>
 #include <cstdio>
@@ -434,6 +438,45 @@ TEST_P(RegisterTest, AnEstimatesVariablesReachTheColumnsTheirNamesFeed)
                        }
                    });
     }
+}
+
+// Another user editing the row (on a server its lock, on a file the file's
+// write lock): the recording waits the layer's busy timeout, then fails as a
+// lock, writing nothing; the row freed, the next recording goes through.
+TEST_P(RegisterTest, ALockedRowMakesTheRecordingWaitThenFailWithoutWriting)
+{
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create);
+    constexpr int kWait = 400;
+    db::setBusyTimeout(kWait);
+    const auto restore = qScopeGuard([] { db::setBusyTimeout(10000); });
+    db::Workspace theirs;
+    db::Database theirBase = theirs.openDatabase(m_location);
+    // The register holds that one quotation: the table's first row is its row.
+    db::Recordset held = theirBase.openTable(QStringLiteral("Quotation"));
+    ASSERT_FALSE(held.eof());
+    held.edit();
+
+    ManagementRegister mine(m_location);
+    EstimateState state;
+    state.amount = 12480.0;
+    state.currency = QStringLiteral("EUR");
+    QElapsedTimer waited;
+    waited.start();
+    int number = 0;
+    try {
+        mine.recordEstimateState(quotation, state);
+    } catch (const db::Error &error) {
+        number = error.number();
+    }
+    EXPECT_EQ(number, db::engine::kLockedByUser);
+    EXPECT_GE(waited.elapsed(), kWait - 50) << "the recording gave up before the busy timeout";
+
+    held.cancelUpdate();
+    EXPECT_TRUE(mine.recordEstimateState(quotation, state).written);
+    double amount = 0;
+    m_register->database().readRows(QStringLiteral("SELECT [QUO-LastAmount] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                                    {quotation}, [&amount](const db::RowValues &r) { amount = r.number(0); });
+    EXPECT_EQ(amount, 12480.0);
 }
 
 TEST_P(RegisterTest, ClientsAreSearchedAsTypedKeptWhileQuotedAndGuardedByTheirLock)

@@ -11,14 +11,19 @@
 #include "common/register/management_register.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/management/record_dialog.h"
 #include "estimating/management/record_grid_test_support.h"
 
+#include "platform/db/database.h"
+#include "platform/db/database_p.h"
 #include "platform/db/location.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -175,6 +180,55 @@ TEST_F(RegisterRecordingStory, AnUnregisteredEstimateIsToldSoByTheTool)
     click("ID_RecordManage");
     ASSERT_EQ(int(m_prompts->messageTexts().size()), before + 1);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9750));
+}
+
+// A colleague has the quotation's row open in the register when the
+// contractor saves: the save waits the register's lock timeout, is done all
+// the same, and he is told once that the recording did not happen. The row
+// freed, the next save records the estimate.
+TEST_F(RegisterRecordingStory, ARowHeldByAColleagueIsToldOnceAndTheSaveIsDone)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    ASSERT_NO_FATAL_FAILURE(chooseRecording(firm, "moment2"));
+    const QString path = newEstimate(QStringLiteral("Toiture Durand.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordEstimate(QStringLiteral("Toiture Durand")));
+    price("96", "130");
+
+    constexpr int kWait = 800;
+    db::setBusyTimeout(kWait);
+    const auto restore = qScopeGuard([] { db::setBusyTimeout(10000); });
+    db::Workspace colleague;
+    db::Database theirBase = colleague.openDatabase(firm);
+    db::Recordset held = theirBase.openTable(QStringLiteral("Quotation"));
+    ASSERT_FALSE(held.eof());
+    held.edit();
+
+    const int before = int(m_prompts->messageTexts().size());
+    QElapsedTimer waited;
+    waited.start();
+    click("ID_Save");
+    EXPECT_GE(waited.elapsed(), kWait - 50) << "the recording gave up before the lock timeout";
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), before + 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(msg(7786))) << m_prompts->messageTexts().last().toStdString();
+    EXPECT_FALSE(estimate().document().NeedToSave) << "the save is done";
+    EXPECT_NE(registerRow(firm).first, 12480);
+
+    held.cancelUpdate();
+    theirBase.close();
+    // Closed without a question and reopened, the estimate has its total.
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(shown(kFirstTaskRow, TreeColumn::TotalSelling), QStringLiteral("12 480,00"));
+    // The row free again, the next save records the estimate.
+    price("100", "130");
+    click("ID_Save");
+    EXPECT_EQ(registerRow(firm).first, 13000);
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), before + 1) << m_prompts->messageTexts().join('|').toStdString();
 }
 
 } // namespace kz
