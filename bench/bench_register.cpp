@@ -8,6 +8,10 @@
 //   SearchKey       one key typed in the client list's search box     <= 30 ms
 //   RecordVersion   a version recorded (row, summary, one transaction)
 //                                                       <= 30 ms file, <= 60 ms server
+//   RecordEstimate  what a save records into the register: the register
+//                   opened, then its quotation's row given the estimate's
+//                   amount and currency (one transaction), as each save
+//                   does                                <= 15 ms file, <= 40 ms server
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
 // record is registered: built, loaded from the estimate and the register, and
 // filled (OpenRecord is the register's part of it).
@@ -177,7 +181,23 @@ void recordVersion(benchmark::State &state, const QString &location)
     }
 }
 
+// Opened each time, as the save opens the register its record names.
+void recordEstimate(benchmark::State &state, const QString &location)
+{
+    int n = 0;
+    for (auto _ : state) {
+        reg::ManagementRegister opened(location);
+        reg::EstimateState estimate;
+        estimate.amount = 12480.0 + ++n;
+        estimate.currency = QStringLiteral("EUR");
+        estimate.filePath = QStringLiteral("/home/devis/Toiture.DVZ");
+        if (!opened.recordEstimateState(kQuotationShown, estimate).written)
+            state.SkipWithError("the row was not written");
+    }
+}
+
 void BM_File_OpenRecord(benchmark::State &state) { openRecord(state, fileRegister()); }
+void BM_File_RecordEstimate(benchmark::State &state) { recordEstimate(state, fileRegister()); }
 void BM_File_ProposeNumber(benchmark::State &state) { proposeNumber(state, fileRegister()); }
 void BM_File_ClientList(benchmark::State &state) { clientList(state, fileRegister()); }
 void BM_File_SearchKey(benchmark::State &state) { searchKey(state, fileRegister()); }
@@ -207,6 +227,12 @@ void BM_Server_RecordVersion(benchmark::State &state)
 {
     if (!skipWithoutServer(state))
         recordVersion(state, serverRegister());
+}
+
+void BM_Server_RecordEstimate(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        recordEstimate(state, serverRegister());
 }
 
 // --- The record dialog ------------------------------------------------------------------------
@@ -283,6 +309,23 @@ void BM_PlainSqlite_RecordVersion(benchmark::State &state)
     }
 }
 
+// The same row update: a connection opened, the row's state read and its
+// amount and currency written in one transaction.
+void BM_PlainSqlite_RecordEstimate(benchmark::State &state)
+{
+    const QByteArray key = QByteArray::number(kQuotationShown, 'f', 6);
+    int n = 0;
+    for (auto _ : state) {
+        plainsqlite::Plain plain(fileRegister(), SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(plain.db, 10000);
+        plain.rows("BEGIN IMMEDIATE");
+        plain.rows("SELECT \"QUO-StoredState\" FROM Quotation WHERE \"QUO-VirtualNumber\" = ?", {key});
+        plain.rows("UPDATE Quotation SET \"QUO-LastAmount\" = ?, \"QUO-Currency\" = 'EUR' WHERE \"QUO-VirtualNumber\" = ?",
+                   {QByteArray::number(12480 + ++n), key});
+        plain.rows("COMMIT");
+    }
+}
+
 // --- Plain libpq on the same server database ----------------------------------------------------
 
 PGconn *plainServer()
@@ -349,6 +392,32 @@ void BM_PlainLibpq_RecordVersion(benchmark::State &state)
     }
 }
 
+void BM_PlainLibpq_RecordEstimate(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    plainServer(); // the register filled
+    const QByteArray server = benchServer().toUtf8(), database = QByteArrayLiteral("kzbench/Entreprise.kzc");
+    const QByteArray key = QByteArray::number(kQuotationShown, 'f', 6);
+    int n = 0;
+    for (auto _ : state) {
+        const char *keywords[] = {"dbname", "dbname", nullptr};
+        const char *values[] = {server.constData(), database.constData(), nullptr};
+        PGconn *conn = PQconnectdbParams(keywords, values, 1);
+        for (const QByteArray &sql :
+             {QByteArray("BEGIN"), QByteArray("SELECT \"quo-storedstate\" FROM quotation WHERE \"quo-virtualnumber\" = " + key),
+              QByteArray("UPDATE quotation SET \"quo-lastamount\" = " + QByteArray::number(12480 + ++n)
+                         + ", \"quo-currency\" = 'EUR' WHERE \"quo-virtualnumber\" = " + key),
+              QByteArray("COMMIT")}) {
+            PGresult *result = PQexec(conn, sql.constData());
+            if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
+                state.SkipWithError(PQresultErrorMessage(result));
+            PQclear(result);
+        }
+        PQfinish(conn);
+    }
+}
+
 } // namespace
 
 #ifdef KZ_BENCH_RECORD_DIALOG
@@ -362,6 +431,8 @@ BENCHMARK(BM_PlainSqlite_ClientList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_SearchKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_RecordVersion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_RecordVersion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_RecordEstimate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_RecordEstimate)->Unit(benchmark::kMillisecond);
 #ifdef KZ_BENCH_RECORD_DIALOG
 BENCHMARK(BM_Server_DialogOpen)->Unit(benchmark::kMillisecond);
 #endif
@@ -373,6 +444,8 @@ BENCHMARK(BM_PlainLibpq_ClientList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_SearchKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_RecordVersion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibpq_RecordVersion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_RecordEstimate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_RecordEstimate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
