@@ -124,6 +124,7 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     QPointer<report::ReportGen> window = startGenerator();
     ASSERT_TRUE(waitUntil([&] { return window && window->isBuilt(); }));
     EXPECT_TRUE(window->isMaximized());
+    snapshotOf(*window, "report-bill");
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Villa.DVZ")));
     sheet::SheetView &shown = window->sheetView();
     ASSERT_NE(shown.workbook(), nullptr);
