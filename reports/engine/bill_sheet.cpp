@@ -237,6 +237,44 @@ void wordsUnderEachTotal(sheet::Workbook &book, const ReportHandOff &handOff, co
         }
 }
 
+// The rows that are no longer task rows of the report: the branches' title
+// rows, their total rows above the free area (or labelled as a sub-total)
+// and the bill's last row become "WAS".
+void markFormerRows(sheet::Workbook &book, bool ownCodes, const QString &freeAreaMarker, int lastRow)
+{
+    const QString was = QStringLiteral("WAS");
+    const auto isOpen = [&](const QString &kind) {
+        return !kind.isEmpty() && kind != QLatin1String("LAST ROW") && kind != was;
+    };
+    for (int row = kFirstRow; row <= lastRow; ++row) {
+        const QString own = ownCodes ? book.text(kSheet, row, kOwnCodeColumn) : QString();
+        const QString kind = own.size() == 16 ? own : book.text(kSheet, row, kRowKindColumn);
+        if (kind == QLatin1String("NODE"))
+            book.setText(kSheet, row, kRowKindColumn, was);
+    }
+    const QString subTotal = msg(6131);
+    const int cut = msg(6130).size();
+    int previous = 0;
+    bool inFreeArea = false;
+    for (int row = kFirstRow; row <= lastRow; ++row) {
+        if (!freeAreaMarker.isEmpty() && book.text(kSheet, row, 1) == freeAreaMarker)
+            inFreeArea = true;
+        const QString kind = book.text(kSheet, row, kRowKindColumn);
+        if (kind == QLatin1String("LAST ROW")) {
+            book.setText(kSheet, row, kRowKindColumn, was);
+            continue;
+        }
+        if (!isOpen(kind))
+            continue;
+        const int level = kind.size() == 16 ? TaskIndexDepth(kind) : 0;
+        if (level < previous
+            && (!inFreeArea
+                || (!subTotal.isEmpty() && book.text(kSheet, row, 2).toUpper().left(cut) == subTotal)))
+            book.setText(kSheet, row, kRowKindColumn, was);
+        previous = level;
+    }
+}
+
 } // namespace
 
 int AmountInWordsColumn(const sheet::Workbook &profile)
@@ -339,6 +377,8 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
     state.LastColumn = 9;
     source.changeFormat(kSheet, area(1, 7, std::max(1, state.LastBillRow), 7),
                         [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("0.0000"); });
+
+    markFormerRows(source, ownCodes, freeAreaMarker, state.LastBillRow);
 
     if (!settings.specialType() && (settings.HideVAT || (settings.WithDetailLines && settings.AmountMode != 0)))
         hideVat(source, state);

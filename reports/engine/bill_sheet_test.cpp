@@ -64,6 +64,8 @@ struct Fixture
             q.setText(kTree, r.row, 10, QString::fromUtf8(r.code));
             q.setNumber(kTree, r.row, 12, r.row);
         }
+        // The branch's total row carries the branch's code.
+        q.setText(kBill, 6, 10, QStringLiteral("0100000000000000"));
         q.setText(kBill, 7, 2, QStringLiteral("MONTANT TOTAL H.T."));
         q.setFormula(kBill, 7, 9, QStringLiteral("I4+I5"));
         q.setText(kBill, 8, 2, QStringLiteral("T.V.A. 20 %"));
@@ -101,8 +103,11 @@ TEST(BillSheet, TheBillArrivesAsValuesCellByCellWithItsKeys)
     EXPECT_EQ(f.report().text(1, 7, 1), QString(10, QLatin1Char(' ')));
     // Key columns: kind, sequence key, tree row; columns 10 to 109 left empty.
     EXPECT_EQ(f.report().text(1, 4, kRowKindColumn), QStringLiteral("0101000000000000"));
-    EXPECT_EQ(f.report().text(1, 3, kRowKindColumn), QStringLiteral("NODE"));
     EXPECT_EQ(f.report().number(1, 3, kSequenceKeyColumn), 10000);
+    // The branch's title and total rows are no task rows of the report.
+    EXPECT_EQ(f.report().text(1, 3, kRowKindColumn), QStringLiteral("WAS"));
+    EXPECT_EQ(f.report().text(1, 6, kRowKindColumn), QStringLiteral("WAS"));
+    EXPECT_EQ(f.report().text(1, 5, kRowKindColumn), QStringLiteral("0102000000000000"));
     EXPECT_EQ(f.report().number(1, 5, kSequenceKeyColumn), 30000);
     EXPECT_EQ(f.report().number(1, 5, kTreeRowColumn), 5);
     EXPECT_EQ(f.report().number(1, 4, kLevelColumn), 2);
