@@ -658,3 +658,63 @@ TEST(SpreadsheetFiles, AnOdsContentCutShortIsRefused)
     EXPECT_EQ(result.error, FileError::Damaged) << result.detail.toStdString();
     EXPECT_TRUE(document.sheets.empty());
 }
+
+// Texts go out as Excel holds them and come back as they were: control
+// characters escaped, a text that reads as an escape kept apart from one,
+// and every other text as typed; a merged area keeps its first cell's style.
+TEST(SpreadsheetFiles, XlsxTextsAndMergedAreasReadBackAsWritten)
+{
+    const QString texts[] = {
+        QStringLiteral("Béton C25/30"),
+        QStringLiteral("a_b x_y _"),
+        QStringLiteral("_x"),
+        QStringLiteral("REF_x12"),
+        QStringLiteral("_x0041_ as typed"),
+        QStringLiteral("bell\x07 and escape\x1b"),
+        QStringLiteral("tab\tand\nline"),
+        QStringLiteral("mixed _x00e9_\x01"),
+    };
+    SpreadsheetDocument document;
+    CellStyle bold;
+    bold.bold = true;
+    document.styles.push_back(bold);
+    Sheet sheet;
+    sheet.name = QStringLiteral("Devis");
+    int row = 0;
+    for (const QString &text : texts) {
+        Cell cell;
+        cell.row = ++row;
+        cell.kind = CellKind::Text;
+        cell.text = text;
+        sheet.cells.push_back(cell);
+    }
+    Cell first;
+    first.row = row + 1;
+    first.column = 2;
+    first.kind = CellKind::Text;
+    first.text = QStringLiteral("Titre");
+    first.style = 1;
+    sheet.cells.push_back(first);
+    sheet.merged.push_back({row + 1, 2, row + 1, 4});
+    document.sheets.push_back(sheet);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("texts.xlsx"));
+    ASSERT_TRUE(writeXlsx(document, path).ok());
+
+    SpreadsheetDocument read;
+    ASSERT_TRUE(readSpreadsheet(path, &read).ok());
+    ASSERT_EQ(read.sheets.size(), 1u);
+    row = 0;
+    for (const QString &text : texts) {
+        const Cell *cell = cellAt(read.sheets[0], ++row, 1);
+        ASSERT_NE(cell, nullptr) << qPrintable(text);
+        EXPECT_EQ(cell->text, text);
+    }
+    const Cell *title = cellAt(read.sheets[0], row + 1, 2);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, QStringLiteral("Titre"));
+    ASSERT_GE(title->style, 0);
+    ASSERT_LT(size_t(title->style), read.styles.size());
+    EXPECT_TRUE(read.styles[size_t(title->style)].bold);
+    EXPECT_EQ(read.sheets[0].merged, (std::vector<CellRange>{{row + 1, 2, row + 1, 4}}));
+}

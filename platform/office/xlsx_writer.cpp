@@ -32,12 +32,17 @@ constexpr int kMaxCellText = 32767;
 // and line ends stay.
 QByteArray excelText(const QString &text)
 {
-    const QString cut = text.left(kMaxCellText);
+    const QStringView cut = QStringView(text).left(kMaxCellText);
     const auto isControl = [](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; };
     static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    if (std::none_of(cut.begin(), cut.end(), isControl) && !cut.contains(escapeLike))
+    // Most texts hold neither: one look at each character, no copy, and the
+    // pattern only run on a text that may hold an escape.
+    bool plain = true;
+    for (qsizetype i = 0; i < cut.size() && plain; ++i)
+        plain = !isControl(cut[i]) && !(cut[i] == u'_' && i + 1 < cut.size() && cut[i + 1] == u'x');
+    if (plain || (std::none_of(cut.begin(), cut.end(), isControl) && !escapeLike.match(cut).hasMatch()))
         return cut.toUtf8();
-    QString escaped = cut;
+    QString escaped = cut.toString();
     escaped.replace(escapeLike, QStringLiteral("_x005F_"));
     for (qsizetype i = escaped.size() - 1; i >= 0; --i)
         if (isControl(escaped[i]))
@@ -231,11 +236,17 @@ private:
                                   height != sheet.rowHeights.end() ? height->second : LXW_DEF_ROW_HEIGHT,
                                   style != sheet.rowStyles.end() ? format(style->second) : nullptr, &options);
         }
-        for (const CellRange &range : sheet.merged) {
-            int style = 0;
+        // The style of each merged area is its first cell's: one pass over the
+        // cells finds them all, not one pass an area.
+        std::map<std::pair<int, int>, int> mergedStyles;
+        for (const CellRange &range : sheet.merged)
+            mergedStyles[{range.firstRow, range.firstColumn}] = 0;
+        if (!mergedStyles.empty())
             for (const Cell &cell : sheet.cells)
-                if (cell.row == range.firstRow && cell.column == range.firstColumn)
-                    style = cell.style;
+                if (const auto found = mergedStyles.find({cell.row, cell.column}); found != mergedStyles.end())
+                    found->second = cell.style;
+        for (const CellRange &range : sheet.merged) {
+            const int style = mergedStyles[{range.firstRow, range.firstColumn}];
             worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
                                   lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1), "", format(style));
         }

@@ -164,6 +164,27 @@ void appendRunBlanks(office::Sheet &sheet, const Column &column, int c, int from
         }
 }
 
+// How many cells documentOf writes for the sheet: every slot, and every empty
+// row of a column's format runs.
+std::size_t cellCount(const SheetData &data)
+{
+    std::size_t count = 0;
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        const Column &column = data.columns[c];
+        count += column.cells.size();
+        auto slot = column.cells.begin();
+        for (const FormatRun &run : column.formatRuns) {
+            while (slot != column.cells.end() && slot->row < run.firstRow)
+                ++slot;
+            const auto first = slot;
+            while (slot != column.cells.end() && slot->row <= run.lastRow)
+                ++slot;
+            count += std::size_t(run.lastRow - run.firstRow + 1) - std::size_t(slot - first);
+        }
+    }
+    return count;
+}
+
 // Excel marks the functions it added after 2007 with "_xlfn.", which the
 // engine knows by their plain names. Without the mark Excel and LibreOffice
 // take the name for an unknown one (#NAME?).
@@ -213,6 +234,9 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
     for (const auto &data : d.sheets) {
         office::Sheet sheet;
         sheet.name = data->name;
+        // A sheet of a long export holds a million cells and blanks: room for
+        // them all is made once, not grown and moved again and again.
+        sheet.cells.reserve(cellCount(*data));
         for (int c = 1; c <= kMaxColumns; ++c) {
             int from = 1;
             for (const CellSlot &slot : data->columns[c].cells) {
