@@ -156,11 +156,10 @@ void appendRunBlanks(office::Sheet &sheet, const Column &column, int c, int from
 {
     for (auto run = column.firstRunFrom(from); run != column.formatRuns.end() && run->firstRow < upTo; ++run)
         for (int r = std::max(int(run->firstRow), from); r <= std::min(int(run->lastRow), upTo - 1); ++r) {
-            office::Cell blank;
+            office::Cell &blank = sheet.cells.emplace_back();
             blank.row = r;
             blank.column = c;
             blank.style = int(run->format);
-            sheet.cells.push_back(std::move(blank));
         }
 }
 
@@ -242,7 +241,7 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
             for (const CellSlot &slot : data->columns[c].cells) {
                 appendRunBlanks(sheet, data->columns[c], c, from, slot.row);
                 from = slot.row + 1;
-                office::Cell cell;
+                office::Cell &cell = sheet.cells.emplace_back();
                 cell.row = slot.row;
                 cell.column = c;
                 cell.style = int(slot.format);
@@ -254,7 +253,6 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
                 } else {
                     setCellValue(cell, slot.value);
                 }
-                sheet.cells.push_back(std::move(cell));
             }
             appendRunBlanks(sheet, data->columns[c], c, from, kMaxRows + 1);
         }
