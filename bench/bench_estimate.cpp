@@ -38,6 +38,14 @@
 // - BM_UndoMinuteLineEdit: a description typed into the middle line of a
 //   500-line minute, the cursor moved away, then the undo tool until the
 //   line, the cursor and the rows shown are as they were at the edit.
+// - BM_ReportHandOff: the report generator's hand-off of the estimate just
+//   opened ("ForReports.INI" and both workbooks in the data folder); and
+//   BM_QuotationWorkbookByLibreOffice, LibreOffice saving the quotation
+//   workbook, for comparison;
+// - BM_ToolTakeBack: 500 lines of a configuration tool's answer turned into
+//   the transfer buffer and inserted as a locked block into a minute;
+// - BM_DecodeTransportText: 5 MB of the transport text of a tool's upgrade
+//   page decoded into its bytes.
 // BM_OpenEstimate, BM_CostCalculation, BM_SellingPrices, BM_TypePriceRollUp,
 // BM_SaveEstimate, BM_DeleteTask and BM_PasteTask also run on the same
 // estimate at 20,000 tasks (its root fanning out to 16 sub-tasks), to see
@@ -69,6 +77,13 @@
 #include "estimating/estimatewindow/framed_print.h"
 #include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/estimatewindow/view_in_spreadsheet.h"
+#include "estimating/estimatewindow/config_tool_run.h"
+#include "estimating/estimatewindow/minute_menu_commands.h"
+#include "estimating/estimatewindow/report_hand_off.h"
+#include "estimating/articles/transfer_buffer.h"
+#include "estimating/dbadmin/page_text.h"
+#include "estimating/minute/article_insertion.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
@@ -1016,6 +1031,120 @@ void BM_StoreWordDocument(benchmark::State &state)
     database.close();
 }
 BENCHMARK(BM_StoreWordDocument)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// "Générateur d'états": the three hand-off files of the estimate just opened.
+void BM_ReportHandOff(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    for (auto _ : state) {
+        if (!WriteReportHandOff(window->estimate()).isEmpty()) {
+            state.SkipWithError("the hand-off was not written");
+            break;
+        }
+    }
+    state.counters["ini_lines"] = kReportHandOffLines;
+    state.counters["SpredRep_KB"] = double(QFileInfo(reportWorkbookPath()).size()) / 1024;
+    state.counters["SpredShe_KB"] = double(QFileInfo(reportEnvironmentWorkbookPath()).size()) / 1024;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_ReportHandOff)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reference: LibreOffice saving the same quotation workbook (read from .xlsx, written as .xlsx).
+void BM_QuotationWorkbookByLibreOffice(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source/SpredRep.xlsx"));
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    window->estimate().quotation().write(source, sheet::FileType::ExcelWorkbook);
+    suite.close();
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess convert;
+        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                               QStringLiteral("--outdir"), folder.path(), source});
+        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
+            state.SkipWithError("LibreOffice did not save the workbook");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QuotationWorkbookByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A tool's answer of 500 articles taken back into the minute of a leaf.
+void BM_ToolTakeBack(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString code;
+    Poste *window = minuteOfFirstLeaf(suite, state, 0, &code);
+    if (!window)
+        return;
+    constexpr int kArticles = 500;
+    ConfigToolSetup setup;
+    setup.ini = QStringLiteral("KZV-BENCH.INI");
+    setup.databaseName = QStringLiteral("KZV-BENCH");
+    setup.headerName = QStringLiteral(" - Tableau");
+    QByteArray exchange = "Tableau\r\n";
+    for (int n = 0; n < kArticles; ++n)
+        exchange += QByteArray::number(n % 7 + 1) + "\tREF-" + QByteArray::number(n) + "\tArticle " + QByteArray::number(n) + "\r\n";
+    EstimateContext &estimate = window->estimate();
+    for (auto _ : state) {
+        MinuteViewEditGrid grid(estimate, window->minuteView());
+        QString error;
+        if (!writeTransferBuffer(transferBufferPath(), configResultRecords(exchange, setup), &error)) {
+            state.SkipWithError("the buffer was not written");
+            break;
+        }
+        CommitAndBeginTrans(estimate, false, QStringLiteral("bench"));
+        ArticleInsertion insertion;
+        insertion.GroupInserting = true;
+        insertion.FileOfBase = QStringLiteral("09 - KZV-BENCH.kzb");
+        insertion.FileHandlingData = transferBufferPath();
+        insertion.LockTheConfig = 1;
+        if (!MinuteInsertArticles(estimate, grid, insertion)) {
+            state.SkipWithError("the lines were not inserted");
+            break;
+        }
+    }
+    state.counters["lines"] = kArticles;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024;
+    suite.close();
+}
+BENCHMARK(BM_ToolTakeBack)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 5 MB of transport text (every byte of the file written as a code letter
+// and a character, a line break every 76 characters) decoded.
+void BM_DecodeTransportText(benchmark::State &state)
+{
+    QByteArray text;
+    text.reserve(5 * 1024 * 1024 + 100);
+    while (text.size() < 5 * 1024 * 1024) {
+        for (int n = 0; n < 38; ++n)
+            text += n % 3 == 0 ? QByteArray("a") + char('A' + n % 26) : QByteArray("b") + char('0' + n % 10);
+        text += "\r\n";
+    }
+    qsizetype decoded = 0;
+    for (auto _ : state)
+        decoded = decodePageText(text).size();
+    state.counters["text_MB"] = double(text.size()) / (1024 * 1024);
+    state.counters["bytes_out"] = double(decoded);
+}
+BENCHMARK(BM_DecodeTransportText)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -168,6 +168,7 @@ TEST(MessageTable, TheLanguageFileKeepsItsTextsAtTheirNumbers)
         const char *text;
     } anchors[] = {
         {2423, "Enregistrement impossible :"},
+        {4191, "Le générateur d'états est encore ouvert"},
         {4596, "Marquage au stabilo"},
         {7577, "Les coefficients de vente calculés par des formules"},
         {8617, "les nomenclatures de plusieurs devis et les appels d'offres"},
@@ -181,6 +182,8 @@ TEST(MessageTable, TheLanguageFileKeepsItsTextsAtTheirNumbers)
         {9431, "Afficher &qu'une minute"},
         {9436, "Le classeur « %1 »"},
         {9476, "Les lignes de ce groupe n'ont pas pu être enregistrées."},
+        {9562, "Le générateur d'états n'est pas installé sur ce poste"},
+        {9568, "Ce fichier ne peut pas être supprimé"},
         {9750, "Ce devis n'est enregistré dans aucun registre"},
         {9864, "Le fichier de commande %1 est écrit."},
     };

@@ -18,8 +18,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_BasesBatiprix", LaterPart::PriceLibrary},
     {"ID_BuildConversion", LaterPart::Conversions},
     {"ID_ConvertFrame", LaterPart::Conversions},
-    {"ID_ExportsSuivi", LaterPart::Exchanges},
-    {"ID_Generateuretats", LaterPart::ReportGenerator},
     {"ID_InsertXLArticles", LaterPart::Exchanges},
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
     {"ID_SpecMsWord", LaterPart::WordDocuments},

@@ -38,7 +38,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_ExportArrays", std::nullopt}, // the line sheets export is built
         {"ID_WorkSheetMsExcel", std::nullopt}, // the view opened in the spreadsheet program is built
         {"ID_Trismultiples", std::nullopt}, // the bill of materials is built
-        {"ID_Generateuretats", LaterPart::ReportGenerator},
+        {"ID_Generateuretats", std::nullopt}, // the hand-off to the report generator is built
         {"ID_BasesBatiprix", LaterPart::PriceLibrary},
         {"ID_NewQuotationParms", std::nullopt}, // the settings of new estimates are built
         {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},

@@ -235,14 +235,21 @@ bool InstallConfigToolDatabase(const IniFile &config)
         return false;
     }
     test.close();
+    test.remove();
     const QString source = config.value(QStringLiteral("INIDATABASE"), QStringLiteral("pathandfile")).trimmed();
     if (source.isEmpty()) {
         showMessage(msg(1912) + QStringLiteral(" \n\n") + QStringLiteral("[INIDATABASE] pathandfile"), MessageIcon::Critical);
         return false;
     }
+    // Copied beside and renamed: a database is never half there.
+    const QString target = folder9() + database;
+    const QString beside = target + QStringLiteral(".part");
+    QFile::remove(beside);
     QFile from(source);
-    if (!from.copy(folder9() + database)) {
-        showMessage(msg(3404) + QLatin1Char(' ') + source + QStringLiteral("\n\n") + from.errorString(), MessageIcon::Critical,
+    if (!from.copy(beside) || !QFile::rename(beside, target)) {
+        const QString reason = from.error() != QFileDevice::NoError ? from.errorString() : QFile(beside).errorString();
+        QFile::remove(beside);
+        showMessage(msg(3404) + QLatin1Char(' ') + source + QStringLiteral("\n\n") + reason, MessageIcon::Critical,
                     msg(1803));
         return false;
     }

@@ -18,6 +18,7 @@ namespace kz {
 qint16 OperationInProgress = 0;
 qint16 WindowClosing = 0;
 qint16 WindowsDisabled = 0;
+qint16 KeepWindowsDisabled = 0;
 quint32 WindowsEnabledCount = 0;
 qint16 HighlighterColour = 0;
 bool QuitRefused = false;
@@ -96,7 +97,7 @@ void SetWindowsEnabled(qint16 enabled)
     if (HighlighterColour > 0)
         EndHighlighterMode();
     if (enabling) {
-        if (OperationInProgress == -1 || WindowClosing == -1)
+        if (OperationInProgress == -1 || WindowClosing == -1 || KeepWindowsDisabled == -1)
             return;
         if (mainWindow() && !mainWindow()->isEnabled())
             mainWindow()->setEnabled(true);

@@ -70,6 +70,11 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
     if (!range)
         return;
     const int first = range->first, last = range->last;
+    // Lines a configuration tool made belong to that tool's database.
+    if (OnAconfig(estimate, grid, first, last) != 0) {
+        showMessage(msg(3313), MessageIcon::Information, msg(2386));
+        return;
+    }
     const MinuteGridState &gridState = minuteGridState(estimate);
     const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
     const QString userCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;

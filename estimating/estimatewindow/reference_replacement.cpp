@@ -1,4 +1,5 @@
 #include "reference_replacement.h"
+#include "config_tool_run.h"
 
 #include "line_update_command.h"
 #include "minute_menu_commands.h"
@@ -576,9 +577,9 @@ void showSourceOfLine(EstimateContext &estimate, MinuteEditGrid &grid, const QSt
     const QString source = fields[5].trimmed();
     const bool configuration = source.toUpper().endsWith(QLatin1String(".CFG"));
     if (configuration && !nomenclature) {
-        // The configuration tools are not part of this suite yet.
-        showMessage(msg(9940).arg(QStringLiteral("Outils de configuration")), MessageIcon::Information);
-        estimate.GiveFocusTOActiveControl();
+        // A block a configuration tool made goes back to its tool.
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+            reopenConfigBlock(*window, grid, task, line, source);
         return;
     }
     bool numbered = false;

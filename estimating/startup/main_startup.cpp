@@ -61,6 +61,7 @@
 #include "estimating/estimatewindow/environment_workbook_import.h"
 #include "estimating/estimatewindow/parts_list_export.h"
 #include "estimating/estimatewindow/scribe_export_command.h"
+#include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/view_in_spreadsheet.h"
 #include "estimating/estimatewindow/line_sheets_export_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
@@ -227,6 +228,7 @@ ROREV *Main(const QString &commandLine)
     registerSheetPrintCommands();
     registerCsvImportCommand();
     registerScribeExportCommands();
+    registerCompanionCommands();
     registerViewInSpreadsheetCommand();
     registerLineSheetsExportCommand();
     registerEnvironmentWorkbookImportCommand();

@@ -80,9 +80,16 @@ bool anyProcessRuns(const struct stat &target)
 
 bool startDetached(const QStringList &command, const QString &workingFolder, qint64 *processId)
 {
+    return startDetached(command, workingFolder, processId, QProcess::systemEnvironment());
+}
+
+bool startDetached(const QStringList &command, const QString &workingFolder, qint64 *processId,
+                   const QStringList &environment)
+{
     if (command.isEmpty() || command.first().isEmpty())
         return false;
     QProcess process;
+    process.setEnvironment(environment);
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
     process.setWorkingDirectory(workingFolder);
@@ -127,6 +134,34 @@ bool isProgramFileInUse(const QString &path)
     if (errno == ETXTBSY)
         return true;
     return anyProcessRuns(target);
+}
+
+std::optional<quint64> processStartTicks(qint64 processId)
+{
+    if (processId <= 0)
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // "pid (comm) state ppid ...": the command name may hold blanks and
+    // parentheses, so the fields are counted from its last ")".
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // fields[0] is the state (field 3), fields[19] the start time (field 22).
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X" || fields[0] == "x")
+        return std::nullopt;
+    bool ok = false;
+    const quint64 ticks = fields[19].toULongLong(&ok);
+    return ok ? std::optional<quint64>(ticks) : std::nullopt;
+}
+
+bool isProcessRunning(qint64 processId, quint64 startTicks)
+{
+    const std::optional<quint64> ticks = processStartTicks(processId);
+    return ticks && *ticks == startTicks;
 }
 
 bool endProcess(qint64 processId)

@@ -20,6 +20,10 @@ namespace kz::sys {
 // current folder when empty). On success gives the process id through
 // `processId` (when not null) and returns true; on failure leaves it unchanged.
 bool startDetached(const QStringList &command, const QString &workingFolder, qint64 *processId);
+// The same with the environment `environment` ("NAME=value" entries) for
+// this one program, the own process's environment left as it is.
+bool startDetached(const QStringList &command, const QString &workingFolder, qint64 *processId,
+                   const QStringList &environment);
 
 // Whether a process runs whose program file name is `fileName`, compared
 // without regard to case with its command name, the file name of its first
@@ -31,6 +35,15 @@ std::optional<bool> isProgramNameRunning(const QString &fileName);
 // is checked, not its name, so another copy of the same program elsewhere does
 // not count. A missing file is not running (and is never created).
 bool isProgramFileInUse(const QString &path);
+
+// The moment process `processId` started (clock ticks since the machine's
+// start), nothing when no such process runs: it ended (a process that ended
+// but was not yet collected counts as ended) or never was. A companion that
+// was started and is awaited is known by its id and this moment together, so
+// that another process given the same id later is not taken for it.
+std::optional<quint64> processStartTicks(qint64 processId);
+// Whether the process started at `startTicks` under `processId` still runs.
+bool isProcessRunning(qint64 processId, quint64 startTicks);
 
 // Ends the process at once. True when it has ended or was no longer there.
 bool endProcess(qint64 processId);

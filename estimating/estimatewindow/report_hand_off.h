@@ -1,0 +1,49 @@
+#pragma once
+// What the estimate window hands to its companion programs, the report
+// generator and the work follow-up program, before it starts them:
+// - "ForReports.INI" (data folder): 2475 lines, one value a line, meaning by
+//   position alone: the window's settings, text styles, column layout and
+//   per-estimate tables; and the two workbooks "SpredRep.VTS" (quotation)
+//   and "SpredShe.VTS" (environment) in the workbook's own format;
+// - "KZXport1.tmp" (TEMP folder): 18 lines, the database path and the bill's
+//   sub-total text style; "KZXport2.tmp": the quotation workbook without its
+//   empty margins.
+// Our own programs read them: UTF-8, every line ended by CR LF. Each file is
+// written beside and renamed into place, so a companion never reads half a
+// hand-off nor another estimate's; every writer reports its failure.
+
+#include <QString>
+#include <QStringList>
+
+namespace kz {
+
+class EstimateContext;
+
+inline constexpr int kReportHandOffLines = 2475;
+inline constexpr int kFollowUpHandOffLines = 18;
+
+// The text with every carriage return and every line feed replaced by one
+// blank: it keeps its length and stays on one line.
+QString BlankLineBreaks(const QString &text);
+
+// The lines of "ForReports.INI" for the estimate as its window shows it.
+QStringList reportHandOffLines(EstimateContext &estimate);
+// The lines of "KZXport1.tmp".
+QStringList followUpHandOffLines(EstimateContext &estimate);
+
+// Writes `lines` into `path`, each ended by CR LF, beside and renamed.
+// Empty on success, else the reason.
+QString writeHandOffLines(const QString &path, const QStringList &lines);
+
+// The three report files of the data folder: "ForReports.INI", then
+// "SpredRep.VTS", then "SpredShe.VTS". Empty on success, else a message for
+// the user naming the file that could not be written (the files already
+// written stay, the others keep their previous content).
+QString WriteReportHandOff(EstimateContext &estimate);
+
+// The data folder's names of the report hand-off.
+QString reportHandOffPath();
+QString reportWorkbookPath();
+QString reportEnvironmentWorkbookPath();
+
+} // namespace kz

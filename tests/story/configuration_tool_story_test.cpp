@@ -1,0 +1,255 @@
+// A contractor uses a configuration tool of another maker (a test tool built
+// with the tests, described by "KZV-Test.INI") from the minute of
+// "Charpente" in his estimate "Ecole". The tool builds a small assembly and
+// hands back its articles; they come in as a locked block of minute lines
+// priced from the tool's database, the tool's own files kept with the
+// block. "Trouver l'article" opens the block in its tool again with its
+// files, and the tool's new answer replaces the block. The report
+// generator is not installed: the hand-off is written and he is told.
+// Saved, closed and reopened, the block and the files are there.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimatewindow/companion_wait.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/report_hand_off.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/zip/memory_archive.h"
+#include "tests/support/article_databases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace kz {
+namespace {
+
+class ConfigurationToolStory : public Story
+{
+protected:
+    QString exchange() const { return m_folders.outside("echange/"); }
+
+    // The tool installed: its program, its description, the copy of its
+    // article database it installs on first use.
+    void installTool()
+    {
+        const QString program = m_folders.program() + QStringLiteral("kzv-test-tool");
+        QFile::remove(program);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KZ_COMPANION_STUB), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        const QString source = m_folders.outside("livraison/");
+        QDir().mkpath(source);
+        makeArticleDatabase(source, QStringLiteral("test.kzb"),
+                            {{"Disjoncteur 16 A", "DJ-16", "EL", "", "Test", 12.5, "u"},
+                             {"Coffret 13 modules", "CF-13", "EL", "", "Test", 40, "u"},
+                             {"Câble 3G2,5", "CA-25", "EL", "", "Test", 1.2, "m"},
+                             {"Interrupteur différentiel", "ID-40", "EL", "", "Test", 55, "u"}});
+        QFile ini(qEnvironmentVariable("KZ_WINDOWS_DIR") + QStringLiteral("KZV-Test.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[INSTALL]\nprogram=%1\n[MENUS]\nmenuhandler=Outils Test\nmenushortcut=Tableau électrique\n"
+                                 "[UPGRADE]\ndatabasename=KZV-TEST\n[INIDATABASE]\npathandfile=%2\n"
+                                 "[EXCHANGE]\nshortname=Test\nexchangedir=%3\nexchangefile=resultat.txt\n"
+                                 "usebinaryfile=YES\nbinaryfile1=tableau.bin\nbinaryfile2=schema.bin\n"
+                                 "commandlinefromdetail=--projet \"Ecole primaire\" %4\nheadername= - Tableau\n"
+                                 "[RIGHTS]\nallowchangeall=NO\n")
+                      .arg(program, source + QStringLiteral("test.kzb"), exchange(), dataFile(QStringLiteral("arguments.txt")))
+                      .toUtf8());
+    }
+
+    void script(int run, const QString &orders)
+    {
+        QFile file(dataFile(QStringLiteral("companion-stub-%1.txt").arg(run)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(orders.toUtf8());
+    }
+
+    bool waitEnded()
+    {
+        return !CompanionWait::of(window()).waiting() && !window().waitPanel()->isVisible() && WindowsDisabled == 0;
+    }
+
+    // The lines of the minute of `task`: number, description, reference,
+    // unit price, the block mark (FreeField character 4).
+    QList<QStringList> minuteLines(const QString &task)
+    {
+        QList<QStringList> lines;
+        estimate().WPRObject().readRows(
+            QStringLiteral("SELECT LineNumber, Description, Reference, PricePerUnit, FreeField FROM Minute "
+                           "WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber"),
+            {task}, [&](const db::RowValues &row) {
+                const QString freeField = row.value(4).toString();
+                lines << QStringList{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                     QString::number(row.value(3).toDouble()),
+                                     freeField.size() >= 4 ? QString(freeField.at(3)) : QString()};
+            });
+        return lines;
+    }
+
+    QList<zip::MemoryEntry> storedFiles(const QString &task, int line)
+    {
+        QByteArray bytes;
+        estimate().WPRObject().readRows(QStringLiteral("SELECT DataTextString FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                                        {task, line}, [&](const db::RowValues &row) { bytes = row.value(0).toByteArray(); });
+        return zip::unzipInMemory(bytes).value_or(QList<zip::MemoryEntry>());
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAndKept)
+{
+    installTool();
+    startProgram();
+    QDir().mkpath(PathTable.value(9));
+    const QString charpente = QStringLiteral("0101000000000000");
+    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
+                                                                    {"0101000000000000", 1, "Charpente"},
+                                                                    {"0102000000000000", 2, "Couverture"}});
+    addMinuteLines(path, {{"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
+
+    // The tool is offered in the Tools menu, under its maker.
+    const bar::CommandBar &bar = program().commandBar().bar();
+    ASSERT_NE(bar.tool(QStringLiteral("ID_ConfigMenu00")), nullptr);
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigMenu00"))->caption(), QStringLiteral("Tableau électrique"));
+    EXPECT_TRUE(bar.tool(QStringLiteral("ID_ConfigBranch00"))->menuEntries().contains(QStringLiteral("ID_ConfigMenu00")));
+    EXPECT_TRUE(bar.tool(QStringLiteral("ID_Outils"))->menuEntries().contains(QStringLiteral("ID_ConfigBranch00")));
+
+    // The tool writes three articles and two files of its own, then ends.
+    script(1, QStringLiteral("args %1\nwaitfor go-1\nwrite %2resultat.txt Tableau\\n2\\tDJ-16\\tDisjoncteur\\n1\\tCF-13\\tCoffret\\n"
+                             "12,5\\tCA-25\\tCâble\\n\nwrite %2tableau.bin premier tableau\nwrite %2schema.bin premier schéma\n")
+                  .arg(dataFile(QStringLiteral("arguments.txt")), exchange()));
+    clickCell(minuteRowShowing(QStringLiteral("Poutre")), 5);
+    int shown = int(m_prompts->messageTexts().size());
+    click("ID_ConfigMenu00");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("arguments.txt"))); }));
+    // While the tool works: the waiting panel, nothing else in reach.
+    EXPECT_TRUE(window().waitPanel()->isVisible());
+    EXPECT_EQ(WindowsDisabled, -1);
+    // Its arguments reach it whole, blanks included, without a shell.
+    EXPECT_EQ(QString::fromUtf8(readAll(dataFile(QStringLiteral("arguments.txt")))),
+              QStringLiteral("--projet\nEcole primaire\n") + dataFile(QStringLiteral("arguments.txt")) + u'\n');
+    QFile(dataFile(QStringLiteral("go-1"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), shown) << m_prompts->messageTexts().join('|').toStdString();
+
+    // A locked block: its head line, then the three articles priced from the tool's database.
+    QList<QStringList> lines = minuteLines(charpente);
+    ASSERT_EQ(lines.size(), 5) << lines.size();
+    EXPECT_TRUE(lines.at(0).at(1).contains(QStringLiteral("Tableau"))) << lines.at(0).at(1).toStdString();
+    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
+    EXPECT_EQ(lines.at(1).mid(2), (QStringList{QStringLiteral("DJ-16"), QStringLiteral("12.5"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(2).mid(2), (QStringList{QStringLiteral("CF-13"), QStringLiteral("40"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(3).mid(2), (QStringList{QStringLiteral("CA-25"), QStringLiteral("1.2"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(4).at(1), QStringLiteral("Poutre"));
+    const int head = lines.at(0).at(0).toInt();
+    QList<zip::MemoryEntry> files = storedFiles(charpente, head);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).data, QByteArray("premier tableau"));
+    // The exchange folder is left empty.
+    EXPECT_TRUE(QDir(exchange()).entryList(QDir::Files).isEmpty());
+    // These lines belong to the tool: they cannot be recorded as articles of a database.
+    clickCell(minuteRowShowing(QStringLiteral("Disjoncteur")), 5);
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_Enregistrerarticle(s)senbase");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3313));
+
+    // "Trouver l'article" on a line of the block: the tool gets its files back and answers with four lines.
+    script(2, QStringLiteral("copy %1tableau.bin %2\nwrite %1resultat.txt Tableau\\n2\\tDJ-16\\tDisjoncteur\\n1\\tCF-13\\tCoffret\\n"
+                             "12\\tCA-25\\tCâble\\n1\\tID-40\\tDifférentiel\\n\nwrite %1tableau.bin second tableau\n"
+                             "write %1schema.bin second schéma\n")
+                  .arg(exchange(), dataFile(QStringLiteral("rendu.bin"))));
+    clickCell(minuteRowShowing(QStringLiteral("Coffret")), 5);
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_FindCurrentArticle");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("companion-runs.txt")))
+                                       && readAll(dataFile(QStringLiteral("companion-runs.txt"))).count('\n') == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), shown) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu.bin"))), QByteArray("premier tableau"));
+    lines = minuteLines(charpente);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
+    EXPECT_EQ(lines.at(4).mid(2), (QStringList{QStringLiteral("ID-40"), QStringLiteral("55"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(5).at(1), QStringLiteral("Poutre"));
+
+    // The report generator is not installed: the hand-off is written and he is told so.
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_Generateuretats");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9562).arg(ProgramPath + QStringLiteral("KZ6RGN"), DataPath));
+    EXPECT_TRUE(QFileInfo::exists(reportHandOffPath()));
+    EXPECT_TRUE(waitEnded());
+
+    // Saved, closed, reopened: the four lines and the tool's files are there.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ecole.DVZ"))));
+    lines = minuteLines(charpente);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.at(1).at(2), QStringLiteral("DJ-16"));
+    EXPECT_EQ(lines.at(4).at(2), QStringLiteral("ID-40"));
+    files = storedFiles(charpente, lines.at(0).at(0).toInt());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).data, QByteArray("second tableau"));
+    EXPECT_EQ(files.at(1).data, QByteArray("second schéma"));
+}
+
+TEST_F(ConfigurationToolStory, TheToolsMenuOffersEachInstalledToolOnceUnderItsMaker)
+{
+    const QString tool = m_folders.program() + QStringLiteral("kzv-test-tool");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KZ_COMPANION_STUB), tool));
+    const QString windows = qEnvironmentVariable("KZ_WINDOWS_DIR");
+    const auto describe = [&](const QString &name, const QString &installed, const QString &handler, const QString &shortcut) {
+        QFile ini(windows + name);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[INSTALL]\nprogram=%1\n[MENUS]\nmenuhandler=%2\nmenushortcut=%3\n")
+                      .arg(installed, handler, shortcut)
+                      .toUtf8());
+    };
+    describe(QStringLiteral("KZV-A01.INI"), tool, QStringLiteral("Maker A"), QStringLiteral("Outil 1"));
+    describe(QStringLiteral("KZV-A02.INI"), tool, QStringLiteral(" maker a "), QStringLiteral("Outil 2"));
+    describe(QStringLiteral("KZV-A03.INI"), tool, QStringLiteral("Maker A"), QStringLiteral("Outil 1")); // the same entry
+    describe(QStringLiteral("KZV-B01.INI"), m_folders.program() + QStringLiteral("absent"), QStringLiteral("Maker B"),
+             QStringLiteral("Sans programme"));
+    describe(QStringLiteral("KZV-C01.INI"), tool, QStringLiteral("Maker C"), QString());
+    for (int n = 1; n <= 17; ++n)
+        describe(QStringLiteral("KZV-D%1.INI").arg(n, 2, 10, QLatin1Char('0')), tool, QStringLiteral("Maker D"),
+                 QStringLiteral("D%1").arg(n));
+    startProgram();
+    const bar::CommandBar &bar = program().commandBar().bar();
+    const auto captions = [&](const QString &branch) {
+        QStringList shown;
+        for (const QString &entry : bar.tool(branch)->menuEntries())
+            shown << bar.tool(entry)->caption();
+        return shown;
+    };
+    ASSERT_NE(bar.tool(QStringLiteral("ID_ConfigBranch00")), nullptr);
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigBranch00"))->caption(), QStringLiteral("Maker A"));
+    EXPECT_EQ(captions(QStringLiteral("ID_ConfigBranch00")), (QStringList{"Outil 1", "Outil 2"}));
+    ASSERT_NE(bar.tool(QStringLiteral("ID_ConfigBranch01")), nullptr);
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigBranch01"))->caption(), QStringLiteral("Maker D"));
+    QStringList fifteen;
+    for (int n = 1; n <= 15; ++n)
+        fifteen << QStringLiteral("D%1").arg(n);
+    EXPECT_EQ(captions(QStringLiteral("ID_ConfigBranch01")), fifteen) << "the 21st file and after are not read";
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigBranch02")), nullptr);
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigMenu17")), nullptr);
+    for (const char *menu : {"ID_Outils", "ID_OutilsMDI"}) {
+        const QStringList entries = bar.tool(QLatin1String(menu))->menuEntries();
+        EXPECT_TRUE(entries.contains(QStringLiteral("ID_ConfigBranch00")) && entries.contains(QStringLiteral("ID_ConfigBranch01")))
+            << menu;
+    }
+}
+
+} // namespace
+} // namespace kz
