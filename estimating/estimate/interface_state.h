@@ -24,9 +24,6 @@ namespace kz {
 extern qint16 OperationInProgress;
 // -1 while an estimate window is being closed.
 extern qint16 WindowClosing;
-// -1 while a companion program is awaited (its waiting panel shown): no
-// enabling call gives the windows back before the wait ends.
-extern qint16 KeepWindowsDisabled;
 // -1 after the last SetWindowsEnabled disabled the interface, 0 after it enabled it.
 extern qint16 WindowsDisabled;
 // How many times SetWindowsEnabled enabled the interface: an operation that

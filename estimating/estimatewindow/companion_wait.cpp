@@ -3,6 +3,7 @@
 #include "poste.h"
 #include "report_hand_off.h"
 
+#include "common/estimatefile/task_codes.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -65,6 +66,11 @@ void removeRequests()
 
 } // namespace
 
+QLabel *waitPanelOf(Poste &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("SSPanel5"));
+}
+
 QString reportGeneratorProgram()
 {
     return ProgramPath + QStringLiteral("KZ6RGN");
@@ -99,7 +105,7 @@ CompanionWait &CompanionWait::of(Poste &window)
 
 void CompanionWait::beginWait(const QString &caption)
 {
-    QLabel *panel = m_window.waitPanel();
+    QLabel *panel = waitPanelOf(m_window);
     panel->setStyleSheet(QStringLiteral("background-color: white;"));
     panel->setText(caption);
     panel->show();
@@ -117,7 +123,7 @@ void CompanionWait::endWait(bool bringWindowToFront)
     KeepWindowsDisabled = 0;
     SetWindowsEnabled(-1);
     QApplication::restoreOverrideCursor();
-    QLabel *panel = m_window.waitPanel();
+    QLabel *panel = waitPanelOf(m_window);
     panel->hide();
     panel->setStyleSheet(QStringLiteral("background-color: white;"));
     if (bringWindowToFront)
@@ -156,7 +162,7 @@ void CompanionWait::ConfigTimer_Timer()
     if (!m_announced && m_waiting) {
         // The wait is announced: the panel says which program works and how to go on.
         const int first = caller == QLatin1String("RGEN") ? 4192 : caller == QLatin1String("CONFIGTOOL") ? 6500 : 3723;
-        QLabel *panel = m_window.waitPanel();
+        QLabel *panel = waitPanelOf(m_window);
         panel->setText(msg(first) + QStringLiteral("\n\n") + msg(1560));
         panel->setStyleSheet(QString());
         panel->repaint();
@@ -236,7 +242,7 @@ bool CompanionWait::markLeafRows()
     sheet::Workbook &book = estimate.quotation();
     const int tasks = catalog.count();
     for (int position = 0; position < tasks; ++position) {
-        const tree::Node node = catalog.find(QStringLiteral("A%1").arg(position));
+        const tree::Node node = catalog.find(nodeKeyOfPosition(position));
         if (node.isNull())
             return false;
         const double mark = catalog.childCount(node) == 0 ? -1 : 0;
@@ -248,7 +254,7 @@ bool CompanionWait::markLeafRows()
 
 void CompanionWait::startReportGenerator()
 {
-    m_window.waitPanel()->setStyleSheet(QStringLiteral("background-color: white;"));
+    waitPanelOf(m_window)->setStyleSheet(QStringLiteral("background-color: white;"));
     removeRequests();
     // A generator started elsewhere holds its marker open... or has it
     // locked by running: the marker that cannot go means it still runs.
@@ -301,7 +307,7 @@ void CompanionWait::reportPollStep()
         ConfigTimer.start();
         return;
     }
-    m_window.waitPanel()->setText(QString());
+    waitPanelOf(m_window)->setText(QString());
     m_window.GiveFocusToOtherWindow();
     EstimateContext &estimate = m_window.estimate();
     if (exists(kRequestOptions)) {
@@ -438,7 +444,7 @@ bool CheckSheetMatchesTaskTable(Poste &window, bool silent)
                 matches = false;
                 break;
             }
-            const tree::Node node = catalog.find(QStringLiteral("A%1").arg(task.position));
+            const tree::Node node = catalog.find(nodeKeyOfPosition(task.position));
             if (node.isNull() || catalog.childCount(node) != 0 || task.option)
                 continue;
             while (billRow <= lastBillRow && book.text(kBillSheet, billRow, BillColumn::Code) != task.code)

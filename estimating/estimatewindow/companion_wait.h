@@ -16,6 +16,7 @@
 // marker "Finished.TMP" keeps its meaning for a generator started elsewhere:
 // while it cannot be deleted, a new print is refused.
 
+#include <QLabel>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,14 @@
 namespace kz {
 
 class Poste;
+
+// -1 while a companion program is awaited (its waiting panel shown): no
+// enabling call gives the windows back before the wait ends (the interface
+// switch of interface_state.h honours it).
+extern qint16 KeepWindowsDisabled;
+
+// SSPanel5, the panel over an estimate window while it loads or awaits a companion.
+QLabel *waitPanelOf(Poste &window);
 
 class CompanionWait : public QObject
 {

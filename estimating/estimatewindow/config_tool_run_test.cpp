@@ -17,6 +17,14 @@
 namespace kz {
 namespace {
 
+// A file or folder of the tests' temporary root beside the suite's folders, none of them.
+inline QString outsideFolders(const TestFolders &folders, const char *child)
+{
+    return QDir::cleanPath(folders.data() + QStringLiteral("../") + QLatin1String(child))
+           + (QByteArray(child).endsWith('/') ? QStringLiteral("/") : QString());
+}
+
+
 class ConfigToolFiles : public ::testing::Test
 {
 protected:
@@ -52,9 +60,9 @@ protected:
 
 TEST_F(ConfigToolFiles, TheExchangeFolderIsNeverTheHomeTheRootOrAFolderOfTheSuite)
 {
-    const QString own = m_folders.outside("echange");
+    const QString own = outsideFolders(m_folders, "echange");
     QDir().mkpath(own);
-    const QString link = m_folders.outside("lien");
+    const QString link = outsideFolders(m_folders, "lien");
     QFile::link(own, link);
     const struct
     {
@@ -62,7 +70,7 @@ TEST_F(ConfigToolFiles, TheExchangeFolderIsNeverTheHomeTheRootOrAFolderOfTheSuit
         bool refused;
     } cases[] = {
         {own, false},
-        {m_folders.outside("pas-encore"), false},
+        {outsideFolders(m_folders, "pas-encore"), false},
         {QDir::homePath(), true},
         {QStringLiteral("/"), true},
         {DataPath, true},
@@ -76,9 +84,9 @@ TEST_F(ConfigToolFiles, TheExchangeFolderIsNeverTheHomeTheRootOrAFolderOfTheSuit
 
 TEST_F(ConfigToolFiles, PreparingEmptiesOnlyTheFolderOwnRegularFiles)
 {
-    const QString folder = m_folders.outside("echange/");
+    const QString folder = outsideFolders(m_folders, "echange/");
     QDir().mkpath(folder + QStringLiteral("garde"));
-    const QString outside = m_folders.outside("ailleurs.txt");
+    const QString outside = outsideFolders(m_folders, "ailleurs.txt");
     QFile(outside).open(QIODevice::WriteOnly);
     QFile(folder + QStringLiteral("garde/dedans.txt")).open(QIODevice::WriteOnly);
     QFile(folder + QStringLiteral("resultat.txt")).open(QIODevice::WriteOnly);
@@ -132,8 +140,8 @@ TEST_F(ConfigToolFiles, AppendedLinesGoInOnceAsABlock)
 
 TEST_F(ConfigToolFiles, TheFileWrittenFirstIsWholeAndNeverInAFolderOfTheSuite)
 {
-    const QString target = m_folders.outside("outil/depart.txt");
-    QDir().mkpath(m_folders.outside("outil"));
+    const QString target = outsideFolders(m_folders, "outil/depart.txt");
+    QDir().mkpath(outsideFolders(m_folders, "outil"));
     ASSERT_TRUE(CreateFirstFile(description(
         QStringLiteral("[CREATEFIRST]\nfilename=%1\nline1=premier\nline2=second\nline3=NOTHING\nline4=non\n").arg(target))));
     EXPECT_EQ(readAll(target), QByteArray("premier\r\nsecond\r\n"));

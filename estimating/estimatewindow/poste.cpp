@@ -678,6 +678,7 @@ void Poste::buildWidgets()
         displayPanel->follow();
     });
     m_waitPanel = new QLabel(this);
+    m_waitPanel->setObjectName(QStringLiteral("SSPanel5"));
     m_waitPanel->setAlignment(Qt::AlignCenter);
     m_tipBox = new TipBox(this);
     // Frame7: the line that shows where a browser's selection will go.

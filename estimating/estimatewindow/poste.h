@@ -73,8 +73,6 @@ public:
     sheet::SheetView &environmentView() { return *m_environmentView; }
     QTabBar &sheetTabs() { return *m_sheetTabs; }
     int QuotationID() const { return m_estimate->QuotationID(); }
-    // SSPanel5, the panel over the window while it loads or awaits a companion program.
-    QLabel *waitPanel() const { return m_waitPanel; }
 
     /* Public members other code calls by name. */
     void EmulateFormLoading();

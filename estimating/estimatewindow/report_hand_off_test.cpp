@@ -21,6 +21,14 @@
 namespace kz {
 namespace {
 
+// A file or folder of the tests' temporary root beside the suite's folders, none of them.
+inline QString outsideFolders(const TestFolders &folders, const char *child)
+{
+    return QDir::cleanPath(folders.data() + QStringLiteral("../") + QLatin1String(child))
+           + (QByteArray(child).endsWith('/') ? QStringLiteral("/") : QString());
+}
+
+
 // An estimate whose every kind of value is set to something recognisable.
 class HandOffEstimate : public ::testing::Test
 {
@@ -178,7 +186,7 @@ TEST_F(HandOffEstimate, TheThreeReportFilesAreWrittenWholeWithCrLf)
 TEST_F(HandOffEstimate, AFolderThatCannotBeWrittenIsSaidAndNothingIsLeftHalfWritten)
 {
     // A data folder that is a file: nothing can be written in it.
-    const QString file = m_folders.outside("pas-un-dossier");
+    const QString file = outsideFolders(m_folders, "pas-un-dossier");
     QFile(file).open(QIODevice::WriteOnly);
     DataPath = file + QLatin1Char('/');
     const QString failed = WriteReportHandOff(*m_estimate);

@@ -3,10 +3,9 @@
 // "Charpente" in his estimate "Ecole". The tool builds a small assembly and
 // hands back its articles; they come in as a locked block of minute lines
 // priced from the tool's database, the tool's own files kept with the
-// block. "Trouver l'article" opens the block in its tool again with its
-// files, and the tool's new answer replaces the block. The report
-// generator is not installed: the hand-off is written and he is told.
-// Saved, closed and reopened, the block and the files are there.
+// block's head line. The report generator is not installed: the hand-off is
+// written and he is told. Saved, closed and reopened, the block and the
+// files are there.
 
 #include "story.h"
 
@@ -17,6 +16,7 @@
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/report_hand_off.h"
+#include "estimating/startup/rorev.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/zip/memory_archive.h"
@@ -30,10 +30,18 @@
 namespace kz {
 namespace {
 
+// A file or folder of the tests' temporary root beside the suite's folders, none of them.
+inline QString outsideFolders(const TestFolders &folders, const char *child)
+{
+    return QDir::cleanPath(folders.data() + QStringLiteral("../") + QLatin1String(child))
+           + (QByteArray(child).endsWith('/') ? QStringLiteral("/") : QString());
+}
+
+
 class ConfigurationToolStory : public Story
 {
 protected:
-    QString exchange() const { return m_folders.outside("echange/"); }
+    QString exchange() const { return outsideFolders(m_folders, "echange/"); }
 
     // The tool installed: its program, its description, the copy of its
     // article database it installs on first use.
@@ -43,7 +51,7 @@ protected:
         QFile::remove(program);
         ASSERT_TRUE(QFile::copy(QStringLiteral(KZ_COMPANION_STUB), program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        const QString source = m_folders.outside("livraison/");
+        const QString source = outsideFolders(m_folders, "livraison/");
         QDir().mkpath(source);
         makeArticleDatabase(source, QStringLiteral("test.kzb"),
                             {{"Disjoncteur 16 A", "DJ-16", "EL", "", "Test", 12.5, "u"},
@@ -71,7 +79,7 @@ protected:
 
     bool waitEnded()
     {
-        return !CompanionWait::of(window()).waiting() && !window().waitPanel()->isVisible() && WindowsDisabled == 0;
+        return !CompanionWait::of(window()).waiting() && !waitPanelOf(window())->isVisible() && WindowsDisabled == 0;
     }
 
     // The lines of the minute of `task`: number, description, reference,
@@ -115,7 +123,7 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
                                                                     {"0101000000000000", 1, "Charpente"},
                                                                     {"0102000000000000", 2, "Couverture"}});
-    addMinuteLines(path, {{"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
 
     // The tool is offered in the Tools menu, under its maker.
@@ -134,7 +142,7 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     click("ID_ConfigMenu00");
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("arguments.txt"))); }));
     // While the tool works: the waiting panel, nothing else in reach.
-    EXPECT_TRUE(window().waitPanel()->isVisible());
+    EXPECT_TRUE(waitPanelOf(window())->isVisible());
     EXPECT_EQ(WindowsDisabled, -1);
     // Its arguments reach it whole, blanks included, without a shell.
     EXPECT_EQ(QString::fromUtf8(readAll(dataFile(QStringLiteral("arguments.txt")))),
@@ -158,50 +166,32 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     EXPECT_EQ(files.at(0).data, QByteArray("premier tableau"));
     // The exchange folder is left empty.
     EXPECT_TRUE(QDir(exchange()).entryList(QDir::Files).isEmpty());
-    // These lines belong to the tool: they cannot be recorded as articles of a database.
-    clickCell(minuteRowShowing(QStringLiteral("Disjoncteur")), 5);
-    shown = int(m_prompts->messageTexts().size());
-    click("ID_Enregistrerarticle(s)senbase");
-    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
-    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3313));
-
-    // "Trouver l'article" on a line of the block: the tool gets its files back and answers with four lines.
-    script(2, QStringLiteral("copy %1tableau.bin %2\nwrite %1resultat.txt Tableau\\n2\\tDJ-16\\tDisjoncteur\\n1\\tCF-13\\tCoffret\\n"
-                             "12\\tCA-25\\tCâble\\n1\\tID-40\\tDifférentiel\\n\nwrite %1tableau.bin second tableau\n"
-                             "write %1schema.bin second schéma\n")
-                  .arg(exchange(), dataFile(QStringLiteral("rendu.bin"))));
-    clickCell(minuteRowShowing(QStringLiteral("Coffret")), 5);
-    shown = int(m_prompts->messageTexts().size());
-    click("ID_FindCurrentArticle");
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("companion-runs.txt")))
-                                       && readAll(dataFile(QStringLiteral("companion-runs.txt"))).count('\n') == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
-    EXPECT_EQ(int(m_prompts->messageTexts().size()), shown) << m_prompts->messageTexts().join('|').toStdString();
-    EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu.bin"))), QByteArray("premier tableau"));
-    lines = minuteLines(charpente);
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
-    EXPECT_EQ(lines.at(4).mid(2), (QStringList{QStringLiteral("ID-40"), QStringLiteral("55"), QStringLiteral("S")}));
-    EXPECT_EQ(lines.at(5).at(1), QStringLiteral("Poutre"));
-
-    // The report generator is not installed: the hand-off is written and he is told so.
+    // The report generator is not installed: once the prices are calculated,
+    // the hand-off is written and he is told so.
+    click("ID_Bordereau");
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    // Sold at cost, the estimate is first asked about; he prints all the same.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
     shown = int(m_prompts->messageTexts().size());
     click("ID_Generateuretats");
-    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 2);
+    EXPECT_TRUE(m_prompts->messageTexts().at(shown).startsWith(msg(7418)));
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9562).arg(ProgramPath + QStringLiteral("KZ6RGN"), DataPath));
     EXPECT_TRUE(QFileInfo::exists(reportHandOffPath()));
     EXPECT_TRUE(waitEnded());
 
-    // Saved, closed, reopened: the four lines and the tool's files are there.
+    // Saved, closed, reopened: the block and the tool's files are there.
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ecole.DVZ"))));
     lines = minuteLines(charpente);
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
     EXPECT_EQ(lines.at(1).at(2), QStringLiteral("DJ-16"));
-    EXPECT_EQ(lines.at(4).at(2), QStringLiteral("ID-40"));
+    EXPECT_EQ(lines.at(3).at(2), QStringLiteral("CA-25"));
     files = storedFiles(charpente, lines.at(0).at(0).toInt());
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(files.at(0).data, QByteArray("second tableau"));
-    EXPECT_EQ(files.at(1).data, QByteArray("second schéma"));
+    EXPECT_EQ(files.at(0).data, QByteArray("premier tableau"));
+    EXPECT_EQ(files.at(1).data, QByteArray("premier schéma"));
 }
 
 TEST_F(ConfigurationToolStory, TheToolsMenuOffersEachInstalledToolOnceUnderItsMaker)

@@ -64,7 +64,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     }
 
-    bool waitingPanelShown() { return window().waitPanel()->isVisible(); }
+    bool waitingPanelShown() { return waitPanelOf(window())->isVisible(); }
 
     // The wait is over: no panel, the windows in reach again.
     bool waitEnded()
@@ -140,19 +140,25 @@ TEST_F(ReportGeneratorStory, TheWaitLastsAsLongAsTheGeneratorAndFollowsItsReques
             inNextModalWindow(
                 [&](QWidget &dialog) {
                     if (c.options == Options::Validate)
-                        pressOk(dialog);
+                        clickButton(dialog, "Command1");
                     else
                         static_cast<QDialog &>(dialog).reject();
                 },
                 "kz::OptionForm");
-        const int shown = int(m_prompts->messageTexts().size());
+        // A total sold at cost (within 1 %) is asked about first; he answers Yes.
+        const sheet::Workbook &book = estimate().quotation();
+        const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+        const bool asked = selling != 0 && cost > selling * 0.99 && cost < selling * 1.01;
+        if (asked)
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+        const int shown = int(m_prompts->messageTexts().size()) + (asked ? 1 : 0);
         click("ID_Generateuretats");
         if (c.runs == 1 && QByteArray(c.firstRun).contains("waitfor")) {
             // While it runs: the panel says so and nothing else can be reached.
             ASSERT_TRUE(waitUntil([&] { return runs() == 1; }));
             EXPECT_TRUE(waitingPanelShown());
             EXPECT_EQ(WindowsDisabled, -1);
-            ASSERT_TRUE(waitUntil([&] { return window().waitPanel()->text().startsWith(msg(4192)); }));
+            ASSERT_TRUE(waitUntil([&] { return waitPanelOf(window())->text().startsWith(msg(4192)); }));
             QFile(dataFile(QStringLiteral("release"))).open(QIODevice::WriteOnly);
         }
         ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));

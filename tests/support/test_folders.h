@@ -21,8 +21,6 @@ public:
     QString temp() const { return path("temp/"); }
     QString system() const { return path("system/"); }
     QString windows() const { return path("windows/"); }
-    // A file or folder of the temporary root beside those folders, none of the suite's.
-    QString outside(const char *child) const { return path(child); }
 
     // Writes `lines` (joined with "\n", each ending with one) into `path`.
     static void writeLines(const QString &path, const QStringList &lines);
