@@ -38,7 +38,6 @@ namespace {
 constexpr char kRequestRecalc[] = "PVCalc.TMP";
 constexpr char kRequestOptions[] = "COption.TMP";
 constexpr char kRequestMinuteMode[] = "ModeChg.TMP";
-constexpr char kRunningMarker[] = "Finished.TMP";
 constexpr int kLeafMarkColumn = 253;
 constexpr int kFirstTickMs = 4000;
 constexpr int kNextTickMs = 1000;
@@ -258,12 +257,12 @@ void CompanionWait::startReportGenerator()
     removeRequests();
     // A generator started elsewhere holds its marker open... or has it
     // locked by running: the marker that cannot go means it still runs.
-    if (exists(kRunningMarker) && !QFile::remove(dataFile(kRunningMarker))) {
+    if (QFileInfo::exists(reportRunningMarkerPath()) && !QFile::remove(reportRunningMarkerPath())) {
         showMessage(msg(4191), MessageIcon::Exclamation);
         endWait();
         return;
     }
-    if (companionRunning() || sys::isProgramFileInUse(reportGeneratorProgram())) {
+    if (companionRunning() || reportGeneratorIsRunning() || sys::isProgramFileInUse(reportGeneratorProgram())) {
         showMessage(msg(4191), MessageIcon::Exclamation);
         endWait();
         return;
@@ -298,7 +297,7 @@ void CompanionWait::reportPollStep()
             return;
         }
         // Ended without asking for anything: its marker goes with it.
-        QFile::remove(dataFile(kRunningMarker));
+        QFile::remove(reportRunningMarkerPath());
         endWait(true);
         return;
     }

@@ -57,29 +57,9 @@ QString threeCharacters(const QString &text)
 
 } // namespace
 
-QString BlankLineBreaks(const QString &text)
-{
-    QString cleaned = text;
-    for (QChar &c : cleaned)
-        if (c == u'\r' || c == u'\n')
-            c = u' ';
-    return cleaned;
-}
 
-QString reportHandOffPath()
-{
-    return DataPath + QStringLiteral("ForReports.INI");
-}
 
-QString reportWorkbookPath()
-{
-    return DataPath + QStringLiteral("SpredRep.VTS");
-}
 
-QString reportEnvironmentWorkbookPath()
-{
-    return DataPath + QStringLiteral("SpredShe.VTS");
-}
 
 QStringList reportHandOffLines(EstimateContext &estimate)
 {
@@ -218,23 +198,6 @@ QStringList followUpHandOffLines(EstimateContext &estimate)
             rounded};
 }
 
-QString writeHandOffLines(const QString &path, const QStringList &lines)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
 
 QString WriteReportHandOff(EstimateContext &estimate)
 {

@@ -12,6 +12,8 @@
 // written beside and renamed into place, so a companion never reads half a
 // hand-off nor another estimate's; every writer reports its failure.
 
+#include "common/report_hand_off_format.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,31 +21,18 @@ namespace kz {
 
 class EstimateContext;
 
-inline constexpr int kReportHandOffLines = 2475;
 inline constexpr int kFollowUpHandOffLines = 18;
-
-// The text with every carriage return and every line feed replaced by one
-// blank: it keeps its length and stays on one line.
-QString BlankLineBreaks(const QString &text);
 
 // The lines of "ForReports.INI" for the estimate as its window shows it.
 QStringList reportHandOffLines(EstimateContext &estimate);
 // The lines of "KZXport1.tmp".
 QStringList followUpHandOffLines(EstimateContext &estimate);
 
-// Writes `lines` into `path`, each ended by CR LF, beside and renamed.
-// Empty on success, else the reason.
-QString writeHandOffLines(const QString &path, const QStringList &lines);
 
 // The three report files of the data folder: "ForReports.INI", then
 // "SpredRep.VTS", then "SpredShe.VTS". Empty on success, else a message for
 // the user naming the file that could not be written (the files already
 // written stay, the others keep their previous content).
 QString WriteReportHandOff(EstimateContext &estimate);
-
-// The data folder's names of the report hand-off.
-QString reportHandOffPath();
-QString reportWorkbookPath();
-QString reportEnvironmentWorkbookPath();
 
 } // namespace kz

@@ -1,7 +1,7 @@
 // A stand-in for the companion programs of the estimate window (the report
 // generator, the work follow-up program, a configuration tool), built with
 // the tests. It does what the script of the test says, one order a line:
-//   hold             creates the running marker "Finished.TMP" of the data
+//   hold             creates the running marker "Finished.tmp" of the data
 //                    folder and keeps it open until the end
 //   touch NAME       creates the file NAME of the data folder
 //   waitfor NAME     waits until the file NAME of the data folder exists
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     QString script = inData(QStringLiteral("companion-stub-%1.txt").arg(run));
     if (!QFileInfo::exists(script))
         script = inData(QStringLiteral("companion-stub.txt"));
-    QFile marker(inData(QStringLiteral("Finished.TMP")));
+    QFile marker(inData(QStringLiteral("Finished.tmp")));
     for (const QString &raw : lines(script)) {
         const QString line = raw.trimmed();
         const QString order = line.section(QLatin1Char(' '), 0, 0);
