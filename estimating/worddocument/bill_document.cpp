@@ -1,6 +1,7 @@
 #include "bill_document.h"
 
 #include "estimating/documents/master_document.h"
+#include "platform/sheet/number_format.h"
 
 #include <QFile>
 #include <QHash>
@@ -21,8 +22,10 @@ const QString kOwnerMark = QStringLiteral("[\\");
 // Column widths of the minute tables: 350 and twice 70 points.
 constexpr double kPointMm = 25.4 / 72;
 constexpr double kDescriptionMm = 350 * kPointMm, kNarrowMm = 70 * kPointMm;
-// The heading styles' colour: dark blue.
+// The heading styles: dark blue, upright, underlined in purple; the odd
+// levels bold with a single line, the even ones plain with a thick line.
 constexpr quint32 kHeadingColour = 0x000080;
+constexpr quint32 kHeadingUnderlineColour = 0x800080;
 
 bool markAt(const QString &freeField, int index, QChar mark)
 {
@@ -47,7 +50,7 @@ int taskBookmarkNumber(const QString &name)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-QString quantityText(double value)
+QString plainQuantityText(double value)
 {
     QString text = QString::number(value, 'f', 4);
     while (text.endsWith(QLatin1Char('0')))
@@ -57,32 +60,49 @@ QString quantityText(double value)
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-office::TableSpec tableOf(const std::vector<BillTableRow> &rows, bool documentsOnly)
+// The table of a task's rows; `cellDone` is asked after each cell (row and
+// column from 0) and ends the building when it answers false.
+std::optional<office::TableSpec> tableOf(const std::vector<BillTableRow> &rows, bool documentsOnly,
+                                         const MinuteGridLook &grid, const std::function<bool(int, int)> &cellDone)
 {
     office::TableSpec spec;
     spec.columnWidthsMm = {kDescriptionMm, kNarrowMm, kNarrowMm};
     spec.borders = false;
     spec.styleName = minuteTableStyle();
+    const office::ParagraphAlign descriptionAlign = descriptionCellAlignment(grid.descriptionAlignment);
+    const office::ParagraphAlign unitAlign = unitCellAlignment(grid.unitAlignment);
+    const office::ParagraphAlign quantityAlign = quantityCellAlignment(grid.quantityAlignment);
     for (const BillTableRow &row : rows) {
+        const int r = int(spec.rows.size());
         if (row.attachmentRow || documentsOnly) {
             office::TableCell whole;
             whole.span = 3;
             spec.rows.push_back({whole});
+            for (int c = 0; c < 3; ++c)
+                if (!cellDone(r, c))
+                    return std::nullopt;
             continue;
         }
         const BillLine &line = *row.line;
         office::TableCell description;
         description.text = line.description;
+        description.alignment = descriptionAlign;
         description.italic = markAt(line.freeField, 4, QLatin1Char('X'));
         description.bold = markAt(line.freeField, 5, QLatin1Char('X'));
         description.underline = markAt(line.freeField, 6, QLatin1Char('X'));
+        if (!cellDone(r, 0))
+            return std::nullopt;
         office::TableCell unit;
         unit.text = line.unit;
-        unit.alignment = office::ParagraphAlign::Center;
+        unit.alignment = unitAlign;
+        if (!cellDone(r, 1))
+            return std::nullopt;
         office::TableCell quantity;
-        if (line.quantity && *line.quantity != 0)
-            quantity.text = quantityText(*line.quantity);
-        quantity.alignment = office::ParagraphAlign::Right;
+        if (grid.quantityShown && line.quantity && *line.quantity != 0)
+            quantity.text = quantityCellText(*line.quantity, grid.quantityFormat);
+        quantity.alignment = quantityAlign;
+        if (!cellDone(r, 2))
+            return std::nullopt;
         spec.rows.push_back({description, unit, quantity});
     }
     return spec;
@@ -103,12 +123,14 @@ bool sameTable(const office::WordPackage &document, int block, const office::Tab
 
 // Puts each line's document into its row; a document that cannot be read
 // shows the given text in bold instead.
-void fillDocumentRows(office::WordPackage &document, int table, const std::vector<BillTableRow> &rows,
-                      bool documentsOnly, const QString &unreadable)
+bool fillDocumentRows(office::WordPackage &document, int table, const std::vector<BillTableRow> &rows,
+                      bool documentsOnly, const QString &unreadable, const std::function<bool()> &cancelled)
 {
     for (size_t r = 0; r < rows.size(); ++r) {
         if (!rows[r].attachmentRow && !documentsOnly)
             continue;
+        if (cancelled())
+            return false;
         const BillLine &line = *rows[r].line;
         bool inserted = false;
         if (!line.attachment.isEmpty()) {
@@ -126,9 +148,45 @@ void fillDocumentRows(office::WordPackage &document, int table, const std::vecto
             document.setTableCellText(table, int(r), 0, unreadable, true);
         }
     }
+    return true;
 }
 
 } // namespace
+
+office::ParagraphAlign descriptionCellAlignment(int gridCode)
+{
+    switch (gridCode) {
+    case 3: case 5: case 6: case 7: return office::ParagraphAlign::Center;
+    case 4: return office::ParagraphAlign::Right;
+    default: return office::ParagraphAlign::Left;
+    }
+}
+
+office::ParagraphAlign unitCellAlignment(int gridCode)
+{
+    switch (gridCode) {
+    case 2: return office::ParagraphAlign::Left;
+    case 4: return office::ParagraphAlign::Right;
+    default: return office::ParagraphAlign::Center;
+    }
+}
+
+office::ParagraphAlign quantityCellAlignment(int gridCode)
+{
+    switch (gridCode) {
+    case 3: case 5: case 6: case 7: return office::ParagraphAlign::Center;
+    case 2: return office::ParagraphAlign::Left;
+    default: return office::ParagraphAlign::Right;
+    }
+}
+
+QString quantityCellText(double quantity, const QString &format)
+{
+    const QString code = format.trimmed();
+    if (code.isEmpty() || code.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0)
+        return plainQuantityText(quantity);
+    return sheet::formatValue(sheet::Value(quantity), code, sheet::localSeparators());
+}
 
 DocumentOptions DocumentOptions::fromLetters(const QString &letters)
 {
@@ -166,7 +224,8 @@ QString BillTask::headingText() const
 std::vector<BillTableRow> billTableRows(const BillTask &task, const DocumentOptions &options)
 {
     std::vector<BillTableRow> rows;
-    if (!options.tables())
+    // A minute without its line 0 was never made: no table.
+    if (!options.tables() || !task.hasLineZero)
         return rows;
     const bool documentsOnly = options.attachments && !options.everyLine && !options.withoutGroups;
     for (const BillLine &line : task.lines) {
@@ -208,6 +267,18 @@ QString ownerWithBookmark(const QString &owner, const QString &bookmark)
     if (mark > 0)
         return owner.left(mark) + kOwnerMark + bookmark;
     return owner + kOwnerMark + bookmark;
+}
+
+office::WordPackage::StyleLook headingStyleLook(int level, double sizePoints)
+{
+    office::WordPackage::StyleLook look;
+    look.sizePoints = sizePoints;
+    look.colour = kHeadingColour;
+    look.italic = false;
+    look.bold = level % 2 == 0;
+    look.underline = level % 2 == 0 ? QStringLiteral("single") : QStringLiteral("thick");
+    look.underlineColour = kHeadingUnderlineColour;
+    return look;
 }
 
 std::optional<std::array<double, 7>> headingSizesForDepth(int depth)
@@ -270,7 +341,7 @@ BillWriteResult writeBillIntoDocument(office::WordPackage &document, const std::
             depth = std::max(depth, task.level() + 1);
         if (const auto sizes = headingSizesForDepth(depth))
             for (int level = 0; level < 7; ++level)
-                document.setParagraphStyleLook(taskHeadingStyle(level), (*sizes)[size_t(level)], kHeadingColour);
+                document.setParagraphStyleLook(taskHeadingStyle(level), headingStyleLook(level, (*sizes)[size_t(level)]));
     }
 
     // Headings, from the last task up: a new heading goes before the heading
@@ -369,7 +440,21 @@ BillWriteResult writeBillIntoDocument(office::WordPackage &document, const std::
                 if (document.blockKind(b) == office::BlockKind::Table)
                     tables.push_back(b);
             const std::vector<BillTableRow> rows = billTableRows(task, options);
-            const office::TableSpec spec = tableOf(rows, documentsOnly);
+            const QString rowCount = QStringLiteral("%1").arg(rows.size(), 4, 10, QLatin1Char('0'));
+            const std::optional<office::TableSpec> built =
+                tableOf(rows, documentsOnly, request.grid, [&](int row, int column) {
+                    if (cancelled())
+                        return false;
+                    if (column == 2)
+                        progress(task.number + QStringLiteral(" [%1/").arg(row + 1, 4, 10, QLatin1Char('0')) + rowCount
+                                 + QLatin1Char(']'));
+                    return true;
+                });
+            if (!built) {
+                result.outcome = BillWriteResult::Outcome::Cancelled;
+                return result;
+            }
+            const office::TableSpec &spec = *built;
             // A table that already shows what would be written stays as it is.
             if (tables.size() == 1 && !rows.empty() && sameTable(document, tables.front(), spec, rows))
                 continue;
@@ -389,14 +474,20 @@ BillWriteResult writeBillIntoDocument(office::WordPackage &document, const std::
                 table = document.insertTable(heading + 2, spec);
                 document.insertParagraph(heading + 3, {}, around);
             }
-            fillDocumentRows(document, table, rows, documentsOnly, request.unreadableAttachmentText);
+            if (!fillDocumentRows(document, table, rows, documentsOnly, request.unreadableAttachmentText, cancelled)) {
+                result.outcome = BillWriteResult::Outcome::Cancelled;
+                return result;
+            }
         }
     }
 
     if (request.firstWrite && options.contents) {
         const int summary = document.findBookmark(kSummary);
-        if (summary >= 0)
-            document.insertTableOfContents(summary + 1, 1, 8, QString());
+        if (summary >= 0) {
+            // The contents on a page of their own: the bill starts on the next.
+            const int contents = document.insertTableOfContents(summary + 1, 1, 8, QString());
+            document.insertPageBreak(contents + 1);
+        }
     }
     if (!options.contents)
         document.deleteBookmarkRange(kSummary);

@@ -53,10 +53,28 @@ struct BillTask
     QString code;                     // 16 characters
     QString number, label;            // as the tree sheet shows them
     QString bookmark;                 // "T<n>" as stored with the task; empty when none
+    bool hasLineZero = true;          // its minute has its line 0; without it, no table
     std::vector<BillLine> lines;      // lines 1, 2, ... of its minute while they follow
     int level() const;                // 0 for a task of the first level
     QString headingText() const;
 };
+
+// How the minute grid shows the columns the tables take: the alignment
+// codes of the grid (1 general, 2 left, 3 centre, 4 right, 5 fill,
+// 6 justify, 7 centre across) and the quantity's number format.
+struct MinuteGridLook
+{
+    int descriptionAlignment = 1, unitAlignment = 1, quantityAlignment = 1;
+    QString quantityFormat;           // empty (or "General"): the number as it is
+    bool quantityShown = true;        // no quantity is written when the grid hides it
+};
+
+// The alignments of a table's cells for the grid's codes.
+office::ParagraphAlign descriptionCellAlignment(int gridCode);
+office::ParagraphAlign unitCellAlignment(int gridCode);
+office::ParagraphAlign quantityCellAlignment(int gridCode);
+// A quantity as the grid's format shows it.
+QString quantityCellText(double quantity, const QString &format);
 
 struct BillWriteRequest
 {
@@ -65,9 +83,12 @@ struct BillWriteRequest
     bool firstWrite = false;
     // Only the minute table of this task is rewritten.
     QString onlyTask;
+    MinuteGridLook grid;
     // Merge fields: the value of a field by its name (merge "F").
     std::function<std::optional<QString>(const QString &name)> mergeValue;
-    // Progress for the panel, and whether the user asked to stop.
+    // Progress for the panel (a task's number, with " [row/rows]" while its
+    // table is filled), and whether the user asked to stop: asked before
+    // each task, each cell of a table and each heading removed.
     std::function<void(const QString &)> progress;
     std::function<bool()> cancelled;
     // The text shown in a cell whose line document cannot be read.
@@ -104,5 +125,7 @@ QString ownerWithBookmark(const QString &owner, const QString &bookmark);
 // The font sizes of the heading styles of the first seven levels for a tree
 // `depth` levels deep (none: unchanged).
 std::optional<std::array<double, 7>> headingSizesForDepth(int depth);
+// The look of the heading style of a level (0 the first) at that size.
+office::WordPackage::StyleLook headingStyleLook(int level, double sizePoints);
 
 } // namespace kz

@@ -12,6 +12,8 @@
 #include "platform/office/word_document.h"
 #include "platform/office/word_package.h"
 
+#include "platform/office/zip_package.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,9 +70,11 @@ protected:
         ASSERT_TRUE(m_document.open(installedMaster()).ok());
     }
     // Writes the tasks, keeping the bookmarks given as the estimate does.
-    BillWriteResult write(std::vector<BillTask> &tasks, const char *letters, bool first = false, QString only = {})
+    BillWriteResult write(std::vector<BillTask> &tasks, const char *letters, bool first = false, QString only = {},
+                          const MinuteGridLook &grid = {})
     {
         BillWriteRequest request;
+        request.grid = grid;
         request.options = DocumentOptions::fromLetters(QString::fromLatin1(letters));
         request.firstWrite = first;
         request.onlyTask = only;
@@ -107,6 +111,17 @@ protected:
                 return b;
         return -1;
     }
+    // A part of the document as it is saved.
+    QByteArray savedPart(const char *name)
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("memoire.docx"));
+        EXPECT_TRUE(m_document.save(path).ok());
+        office::ZipPackage zip;
+        QByteArray bytes;
+        EXPECT_TRUE(zip.open(path).ok() && zip.read(name, &bytes).ok());
+        return bytes;
+    }
     office::WordPackage m_document;
 };
 
@@ -129,6 +144,29 @@ TEST_F(BillDocumentTest, ANewDocumentTakesHeadingsInTreeOrderAndTheContents)
     EXPECT_TRUE(m_document.updatesFieldsOnOpening());
     for (int b = 0; b < m_document.blockCount(); ++b)
         EXPECT_NE(m_document.blockKind(b), office::BlockKind::Table) << "no table asked";
+    // The contents stand on a page of their own: a page break follows them.
+    const QByteArray body = savedPart("word/document.xml");
+    const qsizetype contents = body.indexOf("TOC \\o");
+    ASSERT_GE(contents, 0);
+    const qsizetype pageBreak = body.indexOf("<w:br w:type=\"page\"/>", contents);
+    ASSERT_GT(pageBreak, contents);
+    EXPECT_GT(body.indexOf("1 - Gros", pageBreak), pageBreak) << "the headings come after";
+    // The heading styles: dark blue, upright, underlined in purple, bold with
+    // a single line on the odd levels, plain with a thick one on the even.
+    const QByteArray styles = savedPart("word/styles.xml");
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        const QString name = taskHeadingStyle(level);
+        const qsizetype at = styles.indexOf("w:val=\"" + name.toUtf8() + "\"");
+        ASSERT_GE(at, 0) << name.toStdString();
+        const QByteArray style = styles.mid(at, styles.indexOf("</w:style>", at) - at);
+        EXPECT_TRUE(style.contains(level % 2 == 0 ? "<w:b w:val=\"1\"/>" : "<w:b w:val=\"0\"/>")) << style.constData();
+        EXPECT_TRUE(style.contains("<w:i w:val=\"0\"/>")) << style.constData();
+        EXPECT_TRUE(style.contains("<w:color w:val=\"000080\"/>")) << style.constData();
+        EXPECT_TRUE(style.contains(level % 2 == 0 ? "<w:u w:val=\"single\" w:color=\"800080\"/>"
+                                                  : "<w:u w:val=\"thick\" w:color=\"800080\"/>"))
+            << style.constData();
+    }
 }
 
 TEST_F(BillDocumentTest, ARewriteKeepsTheUsersTextRenamesAddsAndRemovesHeadings)
@@ -206,6 +244,50 @@ TEST_F(BillDocumentTest, TheTablesOfEachOption)
     }
 }
 
+TEST_F(BillDocumentTest, TheCellsTakeTheGridsAlignmentsAndNumberFormat)
+{
+    using A = office::ParagraphAlign;
+    const struct
+    {
+        MinuteGridLook grid;
+        A description, unit, quantity;
+        QStringList quantities; // either decimal separator
+    } cases[] = {
+        {{1, 1, 1, QString(), true}, A::Left, A::Center, A::Right, {"12,5", "12.5"}},
+        {{2, 2, 2, QStringLiteral("General"), true}, A::Left, A::Left, A::Left, {"12,5", "12.5"}},
+        {{3, 3, 3, QStringLiteral("0.00"), true}, A::Center, A::Center, A::Center, {"12,50", "12.50"}},
+        {{4, 4, 4, QStringLiteral("0"), true}, A::Right, A::Right, A::Right, {"13"}},
+        {{5, 5, 5, QStringLiteral("0.000"), true}, A::Center, A::Center, A::Center, {"12,500", "12.500"}},
+        {{6, 6, 6, QString(), true}, A::Center, A::Center, A::Center, {"12,5", "12.5"}},
+        {{7, 7, 7, QString(), false}, A::Center, A::Center, A::Center, {""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grid.descriptionAlignment);
+        ASSERT_TRUE(m_document.open(installedMaster()).ok());
+        std::vector<BillTask> tasks = {task("0101000000000000", "1", "Charpente", {line(1, "Poutre", "ml", 12.5)})};
+        write(tasks, "TD", true, {}, c.grid);
+        const int table = tableAfter(QStringLiteral("1 - Charpente"));
+        ASSERT_GE(table, 0);
+        const std::vector<office::TableCell> cells = m_document.tableRow(table, 0);
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[0].alignment, c.description);
+        EXPECT_EQ(cells[1].alignment, c.unit);
+        EXPECT_EQ(cells[2].alignment, c.quantity);
+        EXPECT_TRUE(c.quantities.contains(cells[2].text)) << cells[2].text.toStdString();
+    }
+}
+
+TEST_F(BillDocumentTest, AMinuteWithoutItsLineZeroGetsNoTable)
+{
+    std::vector<BillTask> tasks = {task("0101000000000000", "1", "Sans minute", {line(1, "Poutre", "ml", 3)}),
+                                   task("0102000000000000", "2", "Couverture", {line(1, "Tuile", "m2", 80)})};
+    tasks[0].hasLineZero = false;
+    write(tasks, "TD", true);
+    EXPECT_EQ(tableAfter(QStringLiteral("1 - Sans minute")), tableAfter(QStringLiteral("2 - Couverture")))
+        << "the first table in the document is the second task's";
+    EXPECT_EQ(blocks().count(QStringLiteral("[1]")), 1);
+}
+
 TEST_F(BillDocumentTest, ATaskWithoutLinesToShowGetsNoTableAndAnUnreadableDocumentIsSaid)
 {
     BillLine unreadable = line(1, "Porte", "u", 1);
@@ -253,6 +335,33 @@ TEST_F(BillDocumentTest, AStopLeavesNoBookmarkToStore)
     request.cancelled = [&] { return ++asked > 1; };
     const BillWriteResult result = writeBillIntoDocument(m_document, tasks, request);
     EXPECT_EQ(result.outcome, BillWriteResult::Outcome::Cancelled);
+}
+
+// The stop is asked before each task, each table cell and each heading
+// removed: a stop at any of them ends the write as stopped.
+TEST_F(BillDocumentTest, AStopIsHeardBetweenTheCellsOfATable)
+{
+    const auto run = [&](int stopAt, int *asked) {
+        EXPECT_TRUE(m_document.open(installedMaster()).ok());
+        std::vector<BillTask> tasks = {task("0101000000000000", "1", "Charpente",
+                                            {line(1, "Poutre", "ml", 3), line(2, "Chevron", "ml", 20), line(3, "Vis", "u", 40)})};
+        BillWriteRequest request;
+        request.options = DocumentOptions::fromLetters(QStringLiteral("TD"));
+        request.firstWrite = true;
+        *asked = 0;
+        request.cancelled = [&] { return ++*asked == stopAt; };
+        return writeBillIntoDocument(m_document, tasks, request).outcome;
+    };
+    int asked = 0;
+    EXPECT_EQ(run(0, &asked), BillWriteResult::Outcome::Written);
+    // One task's heading and its table's table: 1 + 1 + 9 cells at least.
+    const int total = asked;
+    EXPECT_GE(total, 11);
+    for (const int stopAt : {total, total - 1, total - 4, 2}) {
+        SCOPED_TRACE(stopAt);
+        EXPECT_EQ(run(stopAt, &asked), BillWriteResult::Outcome::Cancelled);
+        EXPECT_EQ(asked, stopAt) << "nothing asked after the stop";
+    }
 }
 
 TEST(BillDocument, OwnerFieldsKeepTheirTextBeforeTheBookmark)

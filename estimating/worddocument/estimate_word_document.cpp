@@ -16,6 +16,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/row_text_window.h"
 #include "estimating/management/record_merge.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/line_attachments.h"
 
 #include "platform/db/database.h"
@@ -32,6 +33,7 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -100,7 +102,7 @@ void ShowNoWordDocumentMessage()
 // --- The progress panel ---------------------------------------------------------
 
 // The small panel of a long write: the task being written and a button to
-// stop; the write looks at the button between two tasks.
+// stop; the write looks at the button before each task and each table cell.
 class WritingPanel : public QDialog
 {
 public:
@@ -128,10 +130,15 @@ public:
         show();
         QCoreApplication::processEvents();
     }
+    // Shown, and the button heard, a few times a second: a write of
+    // thousands of rows is not slowed by repainting each one.
     void progress(const QString &text)
     {
+        if (m_shown.isValid() && m_shown.elapsed() < 40)
+            return;
         m_label->setText(text);
         QCoreApplication::processEvents();
+        m_shown.start();
     }
     bool cancelled() const { return m_cancelled; }
 
@@ -139,6 +146,7 @@ private:
     QLabel *m_label = nullptr;
     QPushButton *m_stop = nullptr;
     bool m_cancelled = false;
+    QElapsedTimer m_shown;
 };
 
 // --- What the writer is given ---------------------------------------------------
@@ -188,9 +196,12 @@ std::vector<BillTask> billTasksOf(EstimateContext &estimate, const DocumentOptio
     });
     if (!options.tables())
         return tasks;
+    // A task gets a table only when its minute has its line 0.
+    for (BillTask &task : tasks)
+        task.hasLineZero = false;
     const QString fields = options.attachments ? QStringLiteral(", DataTextString") : QString();
     database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, Description, Unit, Quantity, FreeField%1 FROM Minute "
-                                     "WHERE LineNumber >= 1 AND LineNumber <= 9999 ORDER BY TaskIndex, LineNumber")
+                                     "WHERE LineNumber >= 0 AND LineNumber <= 9999 ORDER BY TaskIndex, LineNumber")
                           .arg(fields),
                       {}, [&](const db::RowValues &row) {
                           const auto found = byCode.constFind(row.value(0).toString());
@@ -198,6 +209,10 @@ std::vector<BillTask> billTasksOf(EstimateContext &estimate, const DocumentOptio
                               return;
                           BillTask &task = tasks[*found];
                           const int number = row.value(1).toInt();
+                          if (number == 0) {
+                              task.hasLineZero = true;
+                              return;
+                          }
                           // The minute is read while its lines follow one another.
                           if (number != int(task.lines.size()) + 1)
                               return;
@@ -216,6 +231,32 @@ std::vector<BillTask> billTasksOf(EstimateContext &estimate, const DocumentOptio
                           task.lines.push_back(std::move(line));
                       });
     return tasks;
+}
+
+// How the minute grid shows the description, the unit and the quantity: the
+// alignment of their columns and the quantity's number format. A column the
+// grid does not show keeps the usual alignment; a hidden quantity is not
+// written. Before the grid's first layout nothing is known: the usual look.
+MinuteGridLook minuteGridLookOf(EstimateContext &estimate)
+{
+    MinuteGridLook look;
+    const MinuteGridState &grid = minuteGridState(estimate);
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    constexpr int kFirstLineRow = 4;
+    const auto alignmentOf = [&](int field, int &code) {
+        const int column = GetTheColFromField(grid, field);
+        if (column >= 1)
+            code = int(book.format(kMinuteSheet, kFirstLineRow, column).horizontal);
+        return column;
+    };
+    alignmentOf(MinuteField::Description, look.descriptionAlignment);
+    alignmentOf(MinuteField::Unit, look.unitAlignment);
+    const int quantity = alignmentOf(MinuteField::Quantity, look.quantityAlignment);
+    if (quantity >= 1)
+        look.quantityFormat = book.format(kMinuteSheet, kFirstLineRow, quantity).numberFormat;
+    else if (quantity < 0)
+        look.quantityShown = false;
+    return look;
 }
 
 // The bookmarks the writer gave to tasks, kept with them.
@@ -273,6 +314,7 @@ bool writeIntoWorkingFile(EstimateContext &estimate, WriteKind kind)
     if (kind == WriteKind::CurrentTask)
         request.onlyTask = estimate.document().TaskCurrentlyOpen;
     request.unreadableAttachmentText = msg(3453);
+    request.grid = minuteGridLookOf(estimate);
     if (options.merge && kind != WriteKind::CurrentTask) {
         const MergeFields fields = recordMergeFields(recordMergeSourceOf(estimate));
         request.mergeValue = mergeValuesOf(fields);

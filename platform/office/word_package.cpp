@@ -1080,6 +1080,14 @@ int WordPackage::insertTableOfContents(int block, int fromLevel, int toLevel, co
     return at;
 }
 
+int WordPackage::insertPageBreak(int block)
+{
+    XmlNode p = XmlNode::element(QStringLiteral("w:p"));
+    p.children.push_back(XmlNode::element(QStringLiteral("w:r"), {},
+                                          {XmlNode::element(QStringLiteral("w:br"), {{QStringLiteral("w:type"), QStringLiteral("page")}})}));
+    return d->insertBlock(block, std::move(p));
+}
+
 bool WordPackage::updatesFieldsOnOpening() const
 {
     XmlNode *settings = d->settingsRoot();
@@ -1241,6 +1249,14 @@ bool WordPackage::insertBodyIntoCell(int block, int row, int column, const WordP
 
 bool WordPackage::setParagraphStyleLook(const QString &name, double sizePoints, std::optional<quint32> colour)
 {
+    StyleLook look;
+    look.sizePoints = sizePoints;
+    look.colour = colour;
+    return setParagraphStyleLook(name, look);
+}
+
+bool WordPackage::setParagraphStyleLook(const QString &name, const StyleLook &look)
+{
     const QString id = d->paragraphStyleId(name, false);
     XmlNode *root = id.isEmpty() ? nullptr : d->stylesRoot();
     if (!root)
@@ -1253,32 +1269,40 @@ bool WordPackage::setParagraphStyleLook(const QString &name, double sizePoints, 
             s.children.push_back(XmlNode::element(QStringLiteral("w:rPr")));
             rPr = &s.children.back();
         }
-        // The schema orders the run properties: colour before size.
-        const auto set = [&](const QString &element, const QString &value, const std::vector<QStringView> &after) {
+        // The schema orders the run properties; a new one goes after those
+        // that must precede it.
+        static const std::vector<QStringView> order = {
+            u"w:rStyle", u"w:rFonts", u"w:b", u"w:bCs", u"w:i", u"w:iCs", u"w:caps", u"w:smallCaps", u"w:strike",
+            u"w:dstrike", u"w:outline", u"w:shadow", u"w:emboss", u"w:imprint", u"w:noProof", u"w:snapToGrid",
+            u"w:vanish", u"w:webHidden", u"w:color", u"w:spacing", u"w:w", u"w:kern", u"w:position", u"w:sz",
+            u"w:szCs", u"w:highlight", u"w:u"};
+        const auto set = [&](const QString &element, const QString &value) -> XmlNode & {
             if (XmlNode *existing = rPr->child(element)) {
                 existing->setAttribute(QStringLiteral("w:val"), value);
-                return;
+                return *existing;
             }
+            const auto rank = std::find(order.begin(), order.end(), QStringView(element));
             size_t at = 0;
             for (size_t i = 0; i < rPr->children.size(); ++i)
-                for (QStringView a : after)
-                    if (rPr->children[i].is(a))
+                for (auto a = order.begin(); a != rank; ++a)
+                    if (rPr->children[i].is(*a))
                         at = i + 1;
-            rPr->children.insert(rPr->children.begin() + qsizetype(at),
-                                 XmlNode::element(element, {{QStringLiteral("w:val"), value}}));
+            return *rPr->children.insert(rPr->children.begin() + qsizetype(at),
+                                         XmlNode::element(element, {{QStringLiteral("w:val"), value}}));
         };
-        const std::vector<QStringView> beforeColour = {u"w:rStyle", u"w:rFonts", u"w:b", u"w:bCs", u"w:i", u"w:iCs",
-                                                       u"w:caps", u"w:smallCaps", u"w:strike", u"w:dstrike", u"w:outline",
-                                                       u"w:shadow", u"w:emboss", u"w:imprint", u"w:noProof", u"w:snapToGrid",
-                                                       u"w:vanish", u"w:webHidden"};
-        if (colour)
-            set(QStringLiteral("w:color"), QStringLiteral("%1").arg(*colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper(),
-                beforeColour);
-        if (sizePoints > 0 && sizePoints <= kLargestFontSize) {
-            std::vector<QStringView> beforeSize = beforeColour;
-            for (QStringView v : {u"w:color", u"w:spacing", u"w:w", u"w:kern", u"w:position"})
-                beforeSize.push_back(v);
-            set(QStringLiteral("w:sz"), QString::number(qRound(sizePoints * 2)), beforeSize);
+        const auto hex = [](quint32 rgb) { return QStringLiteral("%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper(); };
+        if (look.bold)
+            set(QStringLiteral("w:b"), *look.bold ? QStringLiteral("1") : QStringLiteral("0"));
+        if (look.italic)
+            set(QStringLiteral("w:i"), *look.italic ? QStringLiteral("1") : QStringLiteral("0"));
+        if (look.colour)
+            set(QStringLiteral("w:color"), hex(*look.colour));
+        if (look.sizePoints > 0 && look.sizePoints <= kLargestFontSize)
+            set(QStringLiteral("w:sz"), QString::number(qRound(look.sizePoints * 2)));
+        if (!look.underline.isEmpty()) {
+            XmlNode &u = set(QStringLiteral("w:u"), look.underline);
+            if (look.underlineColour)
+                u.setAttribute(QStringLiteral("w:color"), hex(*look.underlineColour));
         }
         d->stylesChanged = true;
         return true;

@@ -108,6 +108,8 @@ public:
     // word processor builds it; `placeholder` is shown until then.
     int insertTableOfContents(int block, int fromLevel, int toLevel, const QString &placeholder);
     bool updatesFieldsOnOpening() const;
+    // Inserts before `block` a paragraph holding a page break. Returns its index.
+    int insertPageBreak(int block);
 
     // Merge fields: the names of the MERGEFIELD fields, in order, each once.
     QStringList mergeFieldNames() const;
@@ -128,6 +130,17 @@ public:
     // Sets the font size (points, 0: unchanged) and colour (0xRRGGBB, none:
     // unchanged) of the named paragraph style; false when there is none.
     bool setParagraphStyleLook(const QString &name, double sizePoints, std::optional<quint32> colour);
+    // The whole look of a heading style; what is left unset stays as the
+    // style has it.
+    struct StyleLook
+    {
+        double sizePoints = 0;                  // 0: unchanged
+        std::optional<quint32> colour;          // 0xRRGGBB
+        std::optional<bool> bold, italic;
+        QString underline;                      // "single", "thick"...; empty: unchanged
+        std::optional<quint32> underlineColour; // 0xRRGGBB, with `underline`
+    };
+    bool setParagraphStyleLook(const QString &name, const StyleLook &look);
 
 private:
     struct Impl;

@@ -341,6 +341,48 @@ TEST_F(WordPackageTest, StyleSizesAndColours)
     }
 }
 
+TEST_F(WordPackageTest, StyleLooksOfHeadings)
+{
+    const struct
+    {
+        const char *style;
+        bool bold;
+        const char *underline;
+        const char *expected;
+    } cases[] = {
+        {"heading 1", true, "single",
+         "<w:b w:val=\"1\"/><w:i w:val=\"0\"/><w:color w:val=\"000080\"/><w:sz w:val=\"32\"/><w:u w:val=\"single\" w:color=\"800080\"/>"},
+        {"heading 2", false, "thick",
+         "<w:b w:val=\"0\"/><w:i w:val=\"0\"/><w:color w:val=\"000080\"/><w:sz w:val=\"32\"/><w:u w:val=\"thick\" w:color=\"800080\"/>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        WordPackage::StyleLook look;
+        look.sizePoints = 16;
+        look.colour = 0x000080;
+        look.bold = c.bold;
+        look.italic = false;
+        look.underline = QString::fromLatin1(c.underline);
+        look.underlineColour = 0x800080;
+        EXPECT_TRUE(package.setParagraphStyleLook(QString::fromUtf8(c.style), look));
+        // Set twice: the properties are changed, never doubled.
+        EXPECT_TRUE(package.setParagraphStyleLook(QString::fromUtf8(c.style), look));
+        reopen();
+        EXPECT_TRUE(entry(path, "word/styles.xml").contains(c.expected)) << entry(path, "word/styles.xml").constData();
+    }
+}
+
+TEST_F(WordPackageTest, APageBreakIsAParagraphOfItsOwn)
+{
+    const int blocks = package.blockCount();
+    const int at = package.insertPageBreak(1);
+    reopen();
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(package.blockCount(), blocks + 1);
+    EXPECT_EQ(package.blockKind(at), BlockKind::Paragraph);
+    EXPECT_TRUE(entry(path, "word/document.xml").contains("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"));
+}
+
 // A file LibreOffice wrote: its heading styles are found by name, its merge
 // field fills, the table and the user's paragraph stay, and every part but
 // the body comes back byte for byte.
