@@ -17,6 +17,9 @@
 #include "tests/support/language_file.h"
 #include "platform/db/database.h"
 #include "platform/office/word_package.h"
+#include "platform/office/zip_package.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -95,6 +98,23 @@ protected:
                 return rows;
             }
         }
+        return {};
+    }
+    // The cells of the row of `heading`'s table whose description is `description`.
+    static std::vector<office::TableCell> tableRowOf(const office::WordPackage &document, const QString &heading,
+                                                     const QString &description)
+    {
+        int b = 0;
+        while (b < document.blockCount()
+               && !(document.blockKind(b) == office::BlockKind::Paragraph && document.blockText(b) == heading))
+            ++b;
+        for (++b; b < document.blockCount(); ++b)
+            if (document.blockKind(b) == office::BlockKind::Table) {
+                for (int r = 0; r < document.tableRowCount(b); ++r)
+                    if (document.tableRow(b, r).front().text == description)
+                        return document.tableRow(b, r);
+                return {};
+            }
         return {};
     }
     // "Supprimer le document Word" on an estimate without one: the options
@@ -223,6 +243,14 @@ TEST_F(EstimateWordDocumentStory, TheDocumentIsRefreshedKeptInTheEstimateAndOpen
         EXPECT_EQ(tableUnder(document, QStringLiteral("2.1 Charpente")),
                   (QStringList{"Poutre lamellé-collé", "Chevrons"}));
         EXPECT_TRUE(document.updatesFieldsOnOpening()) << "the contents are built when it opens";
+        // The contents stand on their own page; the headings are bold or
+        // plain, underlined in purple, by level.
+        office::ZipPackage zip;
+        QByteArray body, styles;
+        ASSERT_TRUE(zip.open(working).ok() && zip.read("word/document.xml", &body).ok() && zip.read("word/styles.xml", &styles).ok());
+        EXPECT_GT(body.indexOf("<w:br w:type=\"page\"/>", body.indexOf("TOC \\o")), 0);
+        EXPECT_TRUE(styles.contains("<w:u w:val=\"single\" w:color=\"800080\"/>"));
+        EXPECT_TRUE(styles.contains("<w:u w:val=\"thick\" w:color=\"800080\"/>"));
         // He writes under the heading of the framework in his word processor and saves.
         int heading = 0;
         while (document.blockText(heading) != u"2.1 Charpente")
@@ -238,6 +266,15 @@ TEST_F(EstimateWordDocumentStory, TheDocumentIsRefreshedKeptInTheEstimateAndOpen
     click("ID_Détruireposte");
     ASSERT_EQ(rowOfTask(QStringLiteral("2.3 Escalier")), 0);
     priceByMinute(QStringLiteral("2.2 Couverture"), "Tuiles terre cuite", "80", "12");
+    // What the minute grid shows of the rafters' quantity, and how it sits.
+    clickTask(QStringLiteral("2.1 Ossature"));
+    click("ID_Minutes");
+    const int rafters = minuteRowShowing(QStringLiteral("Chevrons"));
+    ASSERT_GT(rafters, 0);
+    const int quantityColumn = columnHeaded(msg(5546));
+    const QString quantityShown = shown(rafters, quantityColumn);
+    const int quantityAlignment = int(grid().workbook()->format(grid().workbook()->currentSheet(), rafters, quantityColumn).horizontal);
+    click("ID_Gestionnairedeposte");
 
     // "Actualiser": the whole document (Yes), not the merge alone.
     desktop.opened.clear();
@@ -257,6 +294,13 @@ TEST_F(EstimateWordDocumentStory, TheDocumentIsRefreshedKeptInTheEstimateAndOpen
         EXPECT_EQ(tableUnder(document, QStringLiteral("2.1 Ossature")),
                   (QStringList{"Poutre lamellé-collé", "Chevrons"}));
         EXPECT_TRUE(texts.contains(QStringLiteral("Client : Dupont SA")));
+        // The quantity as the minute grid shows it, placed as its column is.
+        const std::vector<office::TableCell> row = tableRowOf(document, QStringLiteral("2.1 Ossature"), QStringLiteral("Chevrons"));
+        ASSERT_EQ(row.size(), 3u);
+        EXPECT_EQ(row[2].text, quantityShown.trimmed());
+        EXPECT_EQ(row[2].alignment, quantityAlignment == 2   ? office::ParagraphAlign::Left
+                                    : quantityAlignment == 1 || quantityAlignment == 4 ? office::ParagraphAlign::Right
+                                                                                        : office::ParagraphAlign::Center);
     };
     ASSERT_NO_FATAL_FAILURE(expectTheWholeStory(desktop.opened.first()));
 
