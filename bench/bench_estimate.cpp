@@ -998,9 +998,17 @@ void BM_WordDocumentByLibreOffice(benchmark::State &state)
         document.save(source);
     }
     const QString out = folder.filePath(QStringLiteral("out"));
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
+    {
+        // LibreOffice makes its profile on its first run: not what is measured.
+        QProcess warmUp;
+        warmUp.start(soffice, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
+                               QStringLiteral("--outdir"), folder.filePath(QStringLiteral("warm")), masterDocument()});
+        warmUp.waitForFinished(600000);
+    }
     for (auto _ : state) {
         QProcess process;
-        process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
+        process.start(soffice, {profile,
                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
                                 QStringLiteral("--outdir"), out, source});
         if (!process.waitForFinished(600000) || !QFileInfo::exists(out + QStringLiteral("/Large.docx"))) {
