@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace kz {
@@ -57,6 +58,18 @@ inline EnvironmentState &environmentState(EstimateContext &estimate)
 inline EnvironmentVariables &environmentVariables(EstimateContext &estimate)
 {
     return environmentState(estimate).variables;
+}
+
+// The estimate's variables that have a name, as (name, value) pairs in their
+// order: what a line's calculation sheet defines as names.
+inline std::vector<std::pair<QString, QString>> namedEnvironmentVariables(EstimateContext &estimate)
+{
+    const EnvironmentVariables &variables = environmentVariables(estimate);
+    std::vector<std::pair<QString, QString>> list;
+    for (size_t n = 0; n < variables.EnvVarNames.size(); ++n)
+        if (!variables.EnvVarNames[n].trimmed().isEmpty())
+            list.emplace_back(variables.EnvVarNames[n], variables.EnvVarValues[n]);
+    return list;
 }
 
 } // namespace kz

@@ -77,16 +77,6 @@ std::optional<LineRecord> currentLine(Poste &window)
     return found;
 }
 
-EstimateVariableList variablesOf(EstimateContext &estimate)
-{
-    const EnvironmentVariables &variables = environmentVariables(estimate);
-    EstimateVariableList list;
-    for (size_t n = 0; n < variables.EnvVarNames.size(); ++n)
-        if (!variables.EnvVarNames[n].trimmed().isEmpty())
-            list.emplace_back(variables.EnvVarNames[n], variables.EnvVarValues[n]);
-    return list;
-}
-
 // The sheet handed back, stored in the line with the values it returns.
 void storeAnswer(Poste &window, const LineRecord &line, CalculationSheetAnswer answer)
 {
@@ -183,7 +173,7 @@ void openSheet(Poste &window, bool create)
     request.estimatePath = GetWindowFileName(CurrentWindowIndex);
     request.task = line->key.task;
     request.lineNumber = line->key.line;
-    request.variables = variablesOf(estimate);
+    request.variables = namedEnvironmentVariables(estimate);
     std::optional<CalculationSheetAnswer> answer;
     {
         const WindowsDisabledGuard disabled;

@@ -24,16 +24,6 @@ namespace kz {
 
 namespace {
 
-EstimateVariableList variablesOf(EstimateContext &estimate)
-{
-    const EnvironmentVariables &variables = environmentVariables(estimate);
-    EstimateVariableList list;
-    for (size_t n = 0; n < variables.EnvVarNames.size(); ++n)
-        if (!variables.EnvVarNames[n].trimmed().isEmpty())
-            list.emplace_back(variables.EnvVarNames[n], variables.EnvVarValues[n]);
-    return list;
-}
-
 QString partPath(int number)
 {
     return TempPath + QStringLiteral("XL-Vazuziv%1.xlsx").arg(number, 3, 10, QLatin1Char('0'));
@@ -100,7 +90,7 @@ void ExportLineSheetsToExcel(Poste &window)
         const WaitCursor wait;
         try {
             exported = gatherLineSheets(estimate.WPRObject(), lineSheetExportTasks(estimate.WPRObject(), current),
-                                        variablesOf(estimate));
+                                        namedEnvironmentVariables(estimate));
         } catch (const db::Error &error) {
             exported = {};
             exported.errors << msg(3450) + QStringLiteral("\r\r") + error.description();

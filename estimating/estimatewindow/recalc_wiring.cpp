@@ -69,12 +69,7 @@ public:
     }
     EstimateVariableList estimateVariables() override
     {
-        const EnvironmentVariables &variables = environmentVariables(m_estimate);
-        EstimateVariableList list;
-        for (size_t n = 0; n < variables.EnvVarNames.size(); ++n)
-            if (!variables.EnvVarNames[n].trimmed().isEmpty())
-                list.emplace_back(variables.EnvVarNames[n], variables.EnvVarValues[n]);
-        return list;
+        return namedEnvironmentVariables(m_estimate);
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -14,10 +15,18 @@
 
 namespace kz::sheet::testing {
 
-// The program, or an empty text where it is not installed.
+// The program, or an empty text where it is not installed or has no
+// spreadsheet part (a machine with the word processor alone converts no
+// workbook: the comparison would fail for want of LibreOffice, not of us).
 inline QString libreOfficeProgram()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (program.isEmpty())
+        return {};
+    const QDir folder = QFileInfo(QFileInfo(program).canonicalFilePath()).dir();
+    if (!folder.exists(QStringLiteral("libsclo.so")))
+        return {};
+    return program;
 }
 
 // Converts `file` to `target` (a --convert-to argument: "xlsx", "ods",
