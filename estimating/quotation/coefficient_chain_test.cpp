@@ -79,6 +79,38 @@ TEST(InternalQuantities, OptionsAreMarkedOnceDuringACalculation)
     EXPECT_EQ(field(tasks, "0102", "internalQuantity"), QStringLiteral("5"));
 }
 
+// Only a global or a selling-price calculation gives an option its quantity
+// 0, and only once: an option given a quantity afterwards in the same
+// calculation keeps it until the next calculation.
+TEST(InternalQuantities, OptionsGetQuantityZeroOnlyWithinACalculationNotYetMarked)
+{
+    const struct {
+        const char *name;
+        bool global, sellingPrice, alreadyMarked;
+        const char *quantity;
+        bool markedAfter;
+    } cases[] = {
+        {"no calculation", false, false, false, "2", false},
+        {"global calculation", true, false, false, "0", true},
+        {"selling-price calculation", false, true, false, "0", true},
+        {"both", true, true, false, "0", true},
+        {"marked earlier in the calculation", true, false, true, "2", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TaskPrices> tasks =
+            estimate({Task("01"), Task("0101", 2).option(1), Task("010101", 3), Task("0102", 4)});
+        RollupRunState state;
+        state.FromCalculGlobal = c.global;
+        state.FromCalculPR = c.sellingPrice;
+        state.SetOptionsOk = c.alreadyMarked;
+        RecallInternalQuantities(tasks, false, false, state);
+        EXPECT_EQ(field(tasks, "0101", "quantity"), QString::fromLatin1(c.quantity));
+        EXPECT_EQ(state.SetOptionsOk, c.markedAfter);
+        EXPECT_EQ(field(tasks, "0102", "quantity"), QStringLiteral("4")) << "an ordinary task keeps its quantity";
+    }
+}
+
 TEST(InternalQuantities, LinkGroupsAreRepaired)
 {
     const struct {

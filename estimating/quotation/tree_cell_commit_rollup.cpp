@@ -106,6 +106,16 @@ std::vector<int> everyPosition(EstimateContext &estimate)
     return every;
 }
 
+// A run within a global or selling-price calculation knows it: the first
+// recomputation of the internal quantities of the calculation marks the
+// options, so an option's parent counts for nothing in the estimate's totals.
+void takeCalculationFlags(const RecalcState &recalc, RollupRunState &state)
+{
+    state.FromCalculGlobal = recalc.FromCalculGlobal == -1;
+    state.FromCalculPR = recalc.FromCalculPR == -1;
+    state.SetOptionsOk = recalc.SetOptionsOk != 0;
+}
+
 // The roll-up and the redraw of the rows it changed; the current task is
 // read into the window by the caller. With `computeLater` and automatic
 // calculation on, the formulas fed by the rows are left for the caller's
@@ -129,6 +139,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     state.NoMoreMessage = recalc.NoMoreMessage != 0;
     state.uncompensatedGap = compensation.uncompensatedGap;
     state.compensatedGap = compensation.compensatedGap;
+    takeCalculationFlags(recalc, state);
     // The roll-up knows the tasks it changed: only their records are written
     // and their rows redrawn. The window's memory keeps the records between
     // runs and writes them when the database is next used; without one they
@@ -147,6 +158,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
         rollUpEstimateDatabase(estimate.WPRObject(), memory ? *memory : writesAtOnce, settingsOfWindow(estimate),
                                state, &changed, &quantities, RedrawEveryRow);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    recalc.SetOptionsOk = state.SetOptionsOk ? -1 : 0;
     // Within a global or selling-price calculation, one report of a failure.
     const bool withinCalculation = recalc.FromCalculGlobal == -1 || recalc.FromCalculPR == -1;
     if (state.NoMoreMessage || (withinCalculation && result.failureReported))
@@ -197,11 +209,12 @@ void RecallWindowInternalQuantities(EstimateContext &estimate, bool UpdateOption
     EstimateWindowState &w = estimate.window();
     if (w.InternalQTIsOk != 0 && !UpdateOptionsQuantities)
         return;
-    const RecalcState &recalc = recalcState(estimate);
+    RecalcState &recalc = recalcState(estimate);
     RollupRunState state;
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
     state.ThirdEnvirWordOptionQuantities = (w.ThirdEnvirWord & 0x800) != 0;
     state.NoMoreMessage = recalc.NoMoreMessage != 0;
+    takeCalculationFlags(recalc, state);
     const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
     Q_ASSERT_X(memory, "RecallWindowInternalQuantities", "no roll-up memory: the window's composition installs it");
     RollupMemory writesAtOnce(false);
@@ -213,6 +226,7 @@ void RecallWindowInternalQuantities(EstimateContext &estimate, bool UpdateOption
         recallEstimateInternalQuantities(estimate.WPRObject(), memory ? *memory : writesAtOnce,
                                          settingsOfWindow(estimate), state, UpdateOptionsQuantities, &changed);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    recalc.SetOptionsOk = state.SetOptionsOk ? -1 : 0;
     // Only a repaired link changes what a row shows (its group in column 47).
     std::vector<RolledUpTask> reshaped;
     for (RolledUpTask &task : changed)

@@ -7,6 +7,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/recalc/recalc_state.h"
 #include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -182,6 +183,42 @@ TEST_F(QuotationCommit, AQuantityTypedInTheTreeRollsUpWhateverThePriceMode)
         // "Murs" (50 a unit) follows its new quantity into the estimate's total.
         EXPECT_EQ(field(3, "WPRTotalPrice").toDouble(), mode == 0 ? 200.0 : 250.0);
         EXPECT_EQ(field(0, "WPRTotalPrice").toDouble(), mode == 0 ? 430.0 : 480.0);
+    }
+}
+
+// The window's roll-up tells the price roll-up when a global or a
+// selling-price calculation runs: the first run of the calculation gives an
+// option ("Gros oeuvre", typed 2) its quantity 0 and marks what lies inside
+// it; any other run leaves it as typed.
+TEST_F(QuotationCommit, ARollUpWithinACalculationGivesTheOptionsQuantityZeroOncePerCalculation)
+{
+    const struct {
+        const char *name;
+        qint16 global, sellingPrice, markedBefore;
+        double quantity;
+        int inside;
+        qint16 markedAfter;
+    } cases[] = {
+        {"outside a calculation", 0, 0, 0, 2, 0, 0},
+        {"global calculation", -1, 0, 0, 0, 3, -1},
+        {"selling-price calculation", 0, -1, 0, 0, 3, -1},
+        {"options already marked by this calculation", -1, 0, -1, 2, 0, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        context->WPRObject().execute(
+            QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1, WPRQuantity = 2 WHERE WPRPosOnScreen = 1"));
+        RecalcState &recalc = recalcState(*context);
+        recalc.FromCalculGlobal = c.global;
+        recalc.FromCalculPR = c.sellingPrice;
+        recalc.SetOptionsOk = c.markedBefore;
+        context->window().InternalQTIsOk = 0;
+        rollUpWindowPrices(*context, true);
+        EXPECT_EQ(field(1, "WPRQuantity").toDouble(), c.quantity);
+        EXPECT_EQ(field(2, "WPRIsAnOption").toInt(), c.inside);
+        EXPECT_EQ(recalc.SetOptionsOk, c.markedAfter);
+        recalc.FromCalculGlobal = recalc.FromCalculPR = recalc.SetOptionsOk = 0;
     }
 }
 

@@ -264,6 +264,8 @@ void CalculGlobal(EstimateContext &estimate)
         const GlobalCalculationNumbered numbered(state);
         // One report of a failure for the whole calculation.
         const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
+        // The options are marked afresh by this calculation's first roll-up.
+        const FlagGuard optionsToMark(state.SetOptionsOk, 0);
         estimate.SetNeedToSave();
         onePass(estimate);
         if (estimate.databaseIsOpen()) {

@@ -307,6 +307,8 @@ void CalculPr(EstimateContext &estimate)
         QuotationRecalcOff recalcOff(estimate.quotation());
         // One report of a failure for the whole calculation.
         const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
+        // The options are marked afresh by this calculation's first roll-up.
+        const FlagGuard optionsToMark(state.SetOptionsOk, 0);
         state.CalculMayGoOn = -1;
         state.FromCalculPR = -1;
         recalcNeighbours(estimate).takeEnvironmentRates();

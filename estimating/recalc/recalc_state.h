@@ -115,6 +115,11 @@ struct RecalcState
     qint16 CalculMayGoOn = -1;
     qint16 FromCalculGlobal = 0, FromCalculPR = 0; // a global / selling-price calculation runs
     // -1 once a roll-up of the running global or selling-price calculation
+    // has marked the options (their parents at quantity 0, their contents
+    // inside an option): they are marked once per calculation. Cleared when
+    // a calculation starts and ends.
+    qint16 SetOptionsOk = 0;
+    // -1 once a roll-up of the running global or selling-price calculation
     // has reported a failure: its later roll-ups stay silent. Cleared when a
     // calculation starts and ends.
     qint16 NoMoreMessage = 0;
