@@ -356,6 +356,22 @@ const QByteArray kSettingsType = "application/vnd.openxmlformats-officedocument.
 const QByteArray kStylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
 const QString kWordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
+// Cell `column` of row `row` of a table (both from 0), or null.
+XmlNode *tableCell(XmlNode &table, int row, int column)
+{
+    int r = 0;
+    for (XmlNode &tr : table.children) {
+        if (!tr.is(u"w:tr") || r++ != row)
+            continue;
+        int c = 0;
+        for (XmlNode &tc : tr.children)
+            if (tc.is(u"w:tc") && c++ == column)
+                return &tc;
+        return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 struct WordPackage::Impl
@@ -1169,16 +1185,7 @@ bool WordPackage::setTableCellText(int block, int row, int column, const QString
     XmlNode *table = d->block(block);
     if (!table || !table->is(u"w:tbl"))
         return false;
-    XmlNode *cell = nullptr;
-    int r = 0;
-    for (XmlNode &tr : table->children) {
-        if (!tr.is(u"w:tr") || r++ != row)
-            continue;
-        int c = 0;
-        for (XmlNode &tc : tr.children)
-            if (tc.is(u"w:tc") && c++ == column)
-                cell = &tc;
-    }
+    XmlNode *cell = tableCell(*table, row, column);
     if (!cell)
         return false;
     // The cell's first paragraph keeps its properties (style, alignment).
@@ -1212,16 +1219,7 @@ bool WordPackage::insertBodyIntoCell(int block, int row, int column, const WordP
     const XmlNode *otherBody = other.d->body();
     if (!table || !table->is(u"w:tbl") || !otherBody)
         return false;
-    XmlNode *cell = nullptr;
-    int r = 0;
-    for (XmlNode &tr : table->children) {
-        if (!tr.is(u"w:tr") || r++ != row)
-            continue;
-        int c = 0;
-        for (XmlNode &tc : tr.children)
-            if (tc.is(u"w:tc") && c++ == column)
-                cell = &tc;
-    }
+    XmlNode *cell = tableCell(*table, row, column);
     if (!cell)
         return false;
     std::vector<XmlNode> content;
