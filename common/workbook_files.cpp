@@ -3,6 +3,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kz {
 
@@ -25,9 +26,13 @@ bool writeSucceeded(sheet::SheetError error)
     return error == sheet::SheetError::None || code == 20061 || code == 20054;
 }
 
-bool removeOld(const QString &path)
+// Every write goes to a file beside the target and is renamed over it once
+// complete, so a failed write leaves the old file as it was: the old file
+// is not removed first, only checked that it may be replaced.
+bool replaceable(const QString &path)
 {
-    return !QFile::exists(path) || QFile::remove(path);
+    const QFileInfo old(path);
+    return !old.exists() || (old.isFile() && old.isWritable());
 }
 
 bool attempt(const WorkbookControl &control, const QString &path, int fileType)
@@ -66,19 +71,12 @@ bool WorkbookFileReadable(const WorkbookControl &control, const QString &path)
 
 bool SaveWorkbookFile(const WorkbookControl &control, const QString &path, int fileType)
 {
-    if (!removeOld(path))
+    if (!replaceable(path))
         return true;
     if (attempt(control, path, fileType))
         return false;
     // A workbook the older Excel format refuses is written as the newer one.
-    if (fileType == 4) {
-        if (!removeOld(path))
-            return true;
-        if (attempt(control, path, 11))
-            return false;
-    }
-    removeOld(path);
-    return true;
+    return !(fileType == 4 && attempt(control, path, 11));
 }
 
 } // namespace kz

@@ -36,7 +36,8 @@ void setWorkbookReadBack(bool on);
 // for controls the check does not apply to).
 bool WorkbookFileReadable(const WorkbookControl &control, const QString &path);
 // Writes the workbook into `path` in `fileType` (12 own format, 11 and 4 Excel,
-// 6 CSV), replacing the file. True on FAILURE, as callers test it; shows nothing.
+// 6 CSV), replacing the file only once the new one is complete (a failure
+// leaves the old file as it was). True on FAILURE, as callers test it; shows nothing.
 bool SaveWorkbookFile(const WorkbookControl &control, const QString &path, int fileType);
 
 } // namespace kz

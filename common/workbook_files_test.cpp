@@ -31,3 +31,24 @@ TEST(WorkbookFiles, AWrittenWorkbookIsCheckedByReadingItBack)
     EXPECT_TRUE(SaveWorkbookFile(control, dir.filePath(QStringLiteral("no/folder/x.VTS")), 12));
     setWorkbookReadBack(false);
 }
+
+TEST(WorkbookFiles, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    sheet::Workbook bill;
+    bill.setText(1, 1, 1, QStringLiteral("Bordereau"));
+    const WorkbookControl control{bill, QStringLiteral("SS"), 0};
+    const QString path = dir.filePath(QStringLiteral("Bordereau.xlsx"));
+    ASSERT_FALSE(SaveWorkbookFile(control, path, 11));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+
+    bill.setText(1, 1, 1, QStringLiteral("changé"));
+    EXPECT_TRUE(SaveWorkbookFile(control, path, 99)) << "a type no writer knows fails";
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    // A folder in the way of the file is no file to replace.
+    EXPECT_TRUE(SaveWorkbookFile(control, dir.path(), 11));
+}

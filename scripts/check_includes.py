@@ -14,7 +14,8 @@ the deepest library folder that holds it; it may include its own library and
 those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui or
 Widgets header. The companion programs (reports/, management/, conversion/,
 followup/, when they exist) never include `estimating/`; the report engine
-(reports/engine/) includes neither reports/window/ nor a screen header.
+(reports/engine/) and the conversion core (conversion/core/) include neither
+their program's window part nor a screen header.
 
 Tests (`*_test.cpp`, `*_test_support.h`) sit above every folder and are not
 checked. The tree checked is the repository, or the folder given as the first
@@ -28,6 +29,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EST = os.path.join(ROOT, 'estimating')
 COMPANIONS = ('reports', 'management', 'conversion', 'followup')
 INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
+# The parts of the companion programs tested without any window, and the
+# window part each lies below.
+SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'))
 SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
 
 
@@ -111,14 +115,16 @@ def check_libraries(errors):
                 if quote == '"' and target.startswith('estimating/'):
                     errors.append(f'{relative}:{number}: includes {target}: '
                                   f'a companion program links the libraries below the programs only')
-                # The report engine is tested without any window.
-                if relative.startswith('reports/engine/'):
-                    if quote == '"' and target.startswith('reports/window/'):
+                # The screenless part of a program lies below its window.
+                for lower, window in SCREENLESS_PARTS:
+                    if not relative.startswith(lower):
+                        continue
+                    if quote == '"' and target.startswith(window):
                         errors.append(f'{relative}:{number}: includes {target}: '
-                                      f'the report engine lies below its window')
+                                      f'{lower} lies below {window}')
                     if SCREEN_HEADER.match(target) or target.startswith(('QtWidgets', 'QtGui', 'common/ui/')):
                         errors.append(f'{relative}:{number}: includes {target}: '
-                                      f'the report engine needs no screen')
+                                      f'{lower} needs no screen')
 
 
 def read_table():

@@ -20,6 +20,8 @@ EXPECTED = {
     'common/estimatefile/lock.cpp:7',     # <QtWidgets/...>
     'common/ui/dialog.cpp:2',             # common/ui including the estimate-file library
     'reports/report.cpp:2',               # a companion program including a program's folder
+    'conversion/core/layout.cpp:2',       # a program's core including its window
+    'conversion/core/layout.cpp:3',       # a screen header in a program's core
 }
 
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -275,8 +276,16 @@ void CommandBarView::fillToolBar(const QString &bandName)
         m_toolBars.insert(band->name(), toolBar);
         connect(toolBar, &QToolBar::visibilityChanged, this,
                 [this, toolBar](bool visible) { toolBarVisibilityChanged(toolBar, visible); });
-        connect(toolBar, &QToolBar::topLevelChanged, this, [this, toolBar] { toolBarMoved(toolBar); });
-        connect(toolBar, &QToolBar::orientationChanged, this, [this, toolBar] { toolBarMoved(toolBar); });
+        // The window places the bar once these signals are out: the band's
+        // place is read after it has.
+        const auto moved = [this, placed = QPointer<QToolBar>(toolBar)] {
+            QTimer::singleShot(0, this, [this, placed] {
+                if (placed)
+                    toolBarMoved(placed);
+            });
+        };
+        connect(toolBar, &QToolBar::topLevelChanged, this, moved);
+        connect(toolBar, &QToolBar::orientationChanged, this, moved);
     }
     if (isNew || placedElsewhere(*toolBar, *band))
         m_window.addToolBar(toolBarArea(band->dockArea()), toolBar);

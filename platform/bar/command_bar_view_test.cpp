@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -101,6 +102,16 @@ TEST_F(CommandBarViewTest, AComboListsItsLongEntriesWholeAndShowsItsTextFromTheS
     ASSERT_LT(combo.width(), combo.fontMetrics().horizontalAdvance(longEntry)) << "a box narrower than its entry";
     EXPECT_GE(combo.view()->minimumWidth(), combo.fontMetrics().horizontalAdvance(longEntry));
     EXPECT_EQ(combo.lineEdit()->cursorPosition(), 0);
+}
+
+TEST_F(CommandBarViewTest, ABandMovedToAnotherSideOfTheWindowKeepsThatSide)
+{
+    std::vector<int> codes;
+    QObject::connect(&bar, &CommandBar::layoutChange, [&codes](int code, const QString &) { codes.push_back(code); });
+    window.addToolBar(Qt::LeftToolBarArea, view->toolBar("General"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.band("General")->dockArea(), DockArea::Left);
+    EXPECT_EQ(codes, (std::vector<int>{LayoutChangeBegun, LayoutChangeEnded}));
 }
 
 TEST_F(CommandBarViewTest, ClosingAToolBarClosesItsBand)

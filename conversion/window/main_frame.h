@@ -1,0 +1,123 @@
+#pragma once
+// MainFrame, the main window of the conversion program: an MDI frame whose
+// children are sheet windows, and the command bar through which every
+// command reaches the active one. The bar has two tool sets, without a sheet
+// and with a sheet open; its arrangement is kept in "ATBSaveConv.atb" of the
+// data folder once the user has moved its bands.
+
+#include "platform/bar/command_bar.h"
+#include "platform/sheet/workbook.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace kz::bar {
+class CommandBarView;
+}
+
+namespace kz::conversion {
+
+class SheetWindow;
+
+// The bar's layout file in the data folder.
+QString commandBarLayoutPath();
+
+class MainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    bar::CommandBar &commandBar() { return m_bar; }
+    bar::CommandBarView &commandBarView() { return *m_barView; }
+    QMdiArea &area() { return *m_area; }
+    // The hidden workbook of the frame (an estimate's stored workbook is read
+    // into it; no window shows it).
+    sheet::Workbook &Bidon() { return m_bidon; }
+
+    // The command bar's dispatcher and its combo handler.
+    void SSActiveToolBars1_ToolClick(const QString &id);
+    void comboChanged(const QString &id, const QString &text);
+
+    // The tools for a frame without sheet (false) or with one.
+    void ApplyToolSet(bool sheetOpen);
+    // Whether code is changing tools (the dispatcher then ignores clicks).
+    bool commandBarReady() const { return m_commandBarReady; }
+    void setCommandBarReady(bool ready) { m_commandBarReady = ready; }
+
+    SheetWindow *activeSheetWindow() const;
+    QList<SheetWindow *> sheetWindows() const;
+    bool AnySheetWindowOpen() const;
+
+    // File commands.
+    SheetWindow *NewSheetWindow();
+    // Opens `path`, or the file the user picks when it is empty.
+    SheetWindow *OpenSheetFile(const QString &path = {});
+    void SaveSheet();
+    // False when the user left the dialog, or the name was refused or the
+    // write failed.
+    void SaveSheetAs();
+    void PrintSheet();
+
+    // Clipboard and edit commands.
+    void CutSelection();
+    void CopySelection();
+    void PasteSpecialSelection();
+    void ClearSelection();
+
+    void InsertRowsOrColumns();
+    void DeleteRowsOrColumns();
+    void ApplyNumberFormat(int index);
+
+    // "Quitter": the sheet windows closed one by one; a cancelled close
+    // question keeps the program running with the windows left.
+    void CloseAllAndQuit();
+
+    // Shared state of the sheet windows.
+    int nextUntitledNumber() { return ++m_untitledCount; }
+    bool skipClosePrompt() const { return m_skipClosePrompt; }
+    void setSkipClosePrompt(bool skip) { m_skipClosePrompt = skip; }
+    bool saveAsFailed() const { return m_saveAsFailed; }
+    void setSaveAsFailed(bool failed) { m_saveAsFailed = failed; }
+    bool closeCancelled() const { return m_closeCancelled; }
+    void setCloseCancelled(bool cancelled) { m_closeCancelled = cancelled; }
+
+    // The font and alignment tools set from the active sheet's selection.
+    void updateFormatTools();
+    // The estimate tools, on for an ordinary sheet.
+    void setEstimateTools(bool on);
+    // A sheet window closes: the bar goes back to no sheet with the last one.
+    void sheetWindowClosed(SheetWindow *window);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildCommandBar();
+    void LocalizeCommandBar();
+    void layoutChanged(int code);
+    QMdiSubWindow *addSheetWindow(SheetWindow *window);
+    void arrange(const QString &id);
+    void protectedDialog(const QString &sharedTool);
+    void protectionDialog();
+    void notYetThere();
+
+    bar::CommandBar m_bar;
+    std::unique_ptr<bar::CommandBarView> m_barView;
+    QMdiArea *m_area = nullptr;
+    sheet::Workbook m_bidon;
+    bool m_commandBarReady = true;
+    bool m_customised = false;
+    bool m_quitting = false;
+    int m_untitledCount = 0;
+    bool m_skipClosePrompt = false;
+    bool m_saveAsFailed = false;
+    bool m_closeCancelled = false;
+};
+
+} // namespace kz::conversion
