@@ -27,7 +27,7 @@ constexpr BorderSet kNoTop{-1, -1, -1, 0, -1};
 
 // Marker columns narrow, the key column about three times wider (characters).
 constexpr double kMarkerWidth = 2.35;
-constexpr double kKeyWidth = 7.8;
+constexpr double kKeyWidth = 10;
 constexpr double kHeadingHeight = 1600; // twips
 
 void setLine(sheet::Border &border, int style)

@@ -88,6 +88,18 @@ int insertWholeLines(sheet::Workbook &book, int sheet, const sheet::Area &area)
         f.locked = false;
         f.hidden = false;
     });
+    // The fixed area of the new lines looks like that of the lines they
+    // pushed on: the marker and key columns of new rows, the heading rows
+    // of new columns.
+    if (columns) {
+        for (int row = 1; row < kFirstDataRow; ++row)
+            book.setFormat(sheet, {row, area.firstColumn, row, area.lastColumn},
+                           book.format(sheet, row, std::min(area.lastColumn + 1, kSheetColumns)));
+    } else {
+        for (int column = 1; column < kFirstDataColumn; ++column)
+            book.setFormat(sheet, {area.firstRow, column, area.lastRow, column},
+                           book.format(sheet, std::min(area.lastRow + 1, kSheetRows), column));
+    }
     return 0;
 }
 

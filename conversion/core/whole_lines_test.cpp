@@ -76,12 +76,19 @@ TEST_F(WholeLinesTest, InsertedLinesAreEmptyAndOpenButKeepTheHeadingRows)
     EXPECT_EQ(book.text(1, 3, 12), QString());
     EXPECT_FALSE(book.format(1, 3, 12).locked);
     EXPECT_FALSE(book.format(1, 200, 13).locked);
+    EXPECT_EQ(book.format(1, 2, 12).patternForeground, kHeaderBeige) << "the heading row looks the same";
+    EXPECT_FALSE(book.format(1, 2, 12).locked) << "a heading cell takes the heading list";
+    EXPECT_TRUE(book.format(1, 1, 12).locked);
 
     ASSERT_EQ(insertWholeLines(book, 1, rows(5, 6)), 0);
     EXPECT_EQ(book.text(1, 7, 9), QStringLiteral("3-1"));
     EXPECT_EQ(book.text(1, 5, 9), QString());
     EXPECT_FALSE(book.format(1, 5, 9).locked);
     EXPECT_FALSE(book.format(1, 6, 100).locked);
+    EXPECT_EQ(book.format(1, 5, 2).patternForeground, kHeaderBeige) << "the marker columns look the same";
+    EXPECT_FALSE(book.format(1, 5, 2).locked);
+    EXPECT_EQ(book.format(1, 5, kKeyColumn).patternForeground, kRowKeyYellow);
+    EXPECT_TRUE(book.format(1, 5, kKeyColumn).locked);
 }
 
 TEST_F(WholeLinesTest, ColumnsWouldBePushedOffTheSheetOnlyWhenEmpty)

@@ -63,7 +63,7 @@ protected:
 
     // "Bordereau.xlsx": a client's bill in columns A to F, a heading row
     // and `rows` priced lines.
-    QString clientBill(int rows = 10)
+    QString clientBill(int rows = 10, const QString &farNote = {})
     {
         sheet::Workbook bill;
         const char *headings[] = {"Réf.", "Désignation", "U", "Qté", "P.U.", "Total"};
@@ -77,6 +77,9 @@ protected:
             bill.setNumber(1, row, 5, 10.5);
             bill.setFormula(1, row, 6, QStringLiteral("D%1*E%1").arg(row));
         }
+        // A note far right, in the client's column 247 (IM).
+        if (!farNote.isEmpty())
+            bill.setText(1, rows + 1, 247, farNote);
         const QString path = m_folders.data() + QStringLiteral("Bordereau.xlsx");
         EXPECT_EQ(bill.write(path, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
         return path;
@@ -181,6 +184,26 @@ protected:
         const sheet::RangeRect rect = grid().rangeToTwips({row, grid().leftColumn(), row, grid().leftColumn()});
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
                           QPoint(2, (rect.top + rect.height / 2) / 15));
+        QCoreApplication::processEvents();
+    }
+
+    void clickColumnHeading(int column, bool shift = false)
+    {
+        grid().setFocus();
+        if (!grid().rangeToTwips({grid().topRow(), column, grid().topRow(), column}).shown) {
+            grid().setTopLeft(grid().topRow(), std::max(1, column - 1));
+            QCoreApplication::processEvents();
+        }
+        const sheet::RangeRect rect = grid().rangeToTwips({grid().topRow(), column, grid().topRow(), column});
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
+                          QPoint((rect.left + rect.width / 2) / 15, 2));
+        QCoreApplication::processEvents();
+    }
+
+    void rightClickCell(int row, int column)
+    {
+        const QPoint at = centreOf(row, column);
+        QTest::mouseClick(grid().viewport(), Qt::RightButton, Qt::NoModifier, at);
         QCoreApplication::processEvents();
     }
 
@@ -450,6 +473,74 @@ TEST_F(ConversionStory, TheKindSwitchMakesAMinuteSheetAndTheCommandBarKeepsItsLa
 
     start();
     EXPECT_EQ(m_frame->commandBar().band(QStringLiteral("Conversion"))->dockArea(), bar::DockArea::Left);
+}
+
+TEST_F(ConversionStory, WholeRowsAndColumnsGoInAndOutButNothingIsPushedOffTheSheet)
+{
+    // The client's note ends up in column IU (255) once the sheet is prepared.
+    const QString bill = clientBill(10, QStringLiteral("voir annexe"));
+    start();
+    m_prompts.queueFile(bill);
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    ASSERT_EQ(shown(13, 255), QStringLiteral("voir annexe"));
+
+    // Three whole columns before L: they would push the note off the sheet.
+    clickColumnHeading(12);
+    clickColumnHeading(14, true);
+    ASSERT_EQ(grid().selection(), (sheet::Area{1, 12, 65536, 14}));
+    click("ID_Insérer");
+    EXPECT_EQ(m_prompts.messageTexts().last(), msg(9660));
+    EXPECT_EQ(shown(13, 255), QStringLiteral("voir annexe"));
+    EXPECT_EQ(shown(3, 12), QString::fromUtf8("Qté")) << "nothing moved";
+
+    // Column L deleted: the note moves to IT, the quantities go.
+    clickColumnHeading(12);
+    click("ID_Détruire");
+    EXPECT_EQ(shown(13, 254), QStringLiteral("voir annexe"));
+    EXPECT_EQ(shown(3, 12), QStringLiteral("P.U."));
+    // One column inserted at L: IV was empty, the note goes back to IU.
+    clickColumnHeading(12);
+    click("ID_Insérer");
+    EXPECT_EQ(shown(13, 255), QStringLiteral("voir annexe"));
+    EXPECT_EQ(shown(3, 12), QString());
+    EXPECT_EQ(shown(2, 12), QString());
+
+    // Two whole rows before row 5: empty, and the user types into them.
+    clickRowHeading(5);
+    clickRowHeading(6, true);
+    click("ID_Insérer");
+    EXPECT_EQ(shown(7, 10), QStringLiteral("Ouvrage 3"));
+    typeInto(5, 10, QStringLiteral("Nouvel ouvrage"), true);
+    EXPECT_EQ(shown(5, 10), QStringLiteral("Nouvel ouvrage"));
+    // A few cells are no whole rows or columns.
+    clickCell(8, 9);
+    clickCell(9, 10, true);
+    click("ID_Détruire");
+    EXPECT_EQ(m_prompts.messageTexts().last(), msg(1436));
+
+    // A right click tells about the cell under the pointer.
+    rightClickCell(9, 13);
+    EXPECT_EQ(m_prompts.messageTexts().last(),
+              msg(9670) + QStringLiteral("M9\n") + msg(9671) + QStringLiteral(" 10.5\n") + msg(9672)
+                  + QStringLiteral("General\n") + msg(9673) + QStringLiteral("\n") + msg(9674) + QStringLiteral("\n")
+                  + msg(9675) + QStringLiteral("\n") + msg(9676) + msg(9678) + QStringLiteral("\n"));
+
+    // Delete clears the values and leaves the formats.
+    clickCell(9, 13);
+    click("ID_Currency");
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(9, 13), QString());
+    EXPECT_EQ(grid().workbook()->format(1, 9, 13).numberFormat, QString::fromUtf8("#,##0.00 \"€\""));
+
+    // The zoom combo: its last entry.
+    bar::Tool *zoom = m_frame->commandBar().tool(QStringLiteral("ID_Zoom..."));
+    ASSERT_EQ(zoom->listCount(), 21);
+    EXPECT_EQ(zoom->listEntry(0), QStringLiteral(" 50 %"));
+    m_frame->commandBar().notifyComboChange(QStringLiteral("ID_Zoom..."), 20);
+    EXPECT_EQ(grid().viewScale(), 150);
+    snapshot("conversion-rows-columns");
 }
 
 } // namespace

@@ -565,6 +565,21 @@ QMdiSubWindow *MainFrame::addSheetWindow(SheetWindow *window)
     return sub;
 }
 
+void MainFrame::showSheetWindow(QMdiSubWindow *sub)
+{
+    // The first sheet takes the whole frame; the next ones come in front of
+    // it, three quarters of its size, each a little lower and further right.
+    const QList<SheetWindow *> others = sheetWindows();
+    if (others.size() <= 1) {
+        sub->showMaximized();
+        return;
+    }
+    const QSize room = m_area->viewport()->size();
+    const int step = 24 * int(others.size() - 1) % std::max(1, room.height() / 4);
+    sub->setGeometry(step, step, room.width() * 3 / 4, room.height() * 3 / 4);
+    sub->show();
+}
+
 SheetWindow *MainFrame::NewSheetWindow()
 {
     auto *window = new SheetWindow(*this);
@@ -574,7 +589,7 @@ SheetWindow *MainFrame::NewSheetWindow()
         showMessage(msg(kNoNewWindow), MessageIcon::Exclamation, QStringLiteral(" "));
         return nullptr;
     }
-    sub->show();
+    showSheetWindow(sub);
     m_area->setActiveSubWindow(sub);
     window->activated();
     ApplyToolSet(true);
@@ -643,7 +658,7 @@ SheetWindow *MainFrame::OpenSheetFile(const QString &given)
     window->SS().refresh();
     window->SS().setSelection({kFirstDataRow, kFirstDataColumn, kFirstDataRow, kFirstDataColumn});
     QMdiSubWindow *sub = addSheetWindow(window);
-    sub->show();
+    showSheetWindow(sub);
     window->setFileLoaded(true);
     m_area->setActiveSubWindow(sub);
     ApplyToolSet(true);

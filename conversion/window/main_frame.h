@@ -102,6 +102,7 @@ private:
     void LocalizeCommandBar();
     void layoutChanged(int code);
     QMdiSubWindow *addSheetWindow(SheetWindow *window);
+    void showSheetWindow(QMdiSubWindow *sub);
     void arrange(const QString &id);
     void protectedDialog(const QString &sharedTool);
     void protectionDialog();

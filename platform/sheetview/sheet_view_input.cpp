@@ -580,6 +580,10 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         // Shift and a click on a row heading: whole rows from the anchor's row.
         area = {std::min(row, d->anchorRow), 1, std::max(row, d->anchorRow), kMaxColumns};
         d->changeSelection({area}, d->anchorRow, 1);
+    } else if ((event->modifiers() & Qt::ShiftModifier) && cell.row == 0 && cell.column > 0) {
+        // Shift and a click on a column heading: whole columns from the anchor's column.
+        area = {1, std::min(column, d->anchorColumn), kMaxRows, std::max(column, d->anchorColumn)};
+        d->changeSelection({area}, 1, d->anchorColumn);
     } else if ((event->modifiers() & Qt::ShiftModifier) && cell.row > 0 && cell.column > 0) {
         area = {std::min(row, d->anchorRow), std::min(column, d->anchorColumn), std::max(row, d->anchorRow),
                 std::max(column, d->anchorColumn)};

@@ -264,6 +264,15 @@ TEST_F(SheetViewTest, ShiftAndAClickOnARowHeadingSelectsWholeRowsFromTheAnchor)
     EXPECT_EQ(view.activeRow(), 3) << "the cursor stays on the anchor's row";
 }
 
+TEST_F(SheetViewTest, ShiftAndAClickOnAColumnHeadingSelectsWholeColumnsFromTheAnchor)
+{
+    auto heading = [this](int column) { return QPoint(centreOf(1, column).x(), 2); };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, heading(5));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, heading(2));
+    EXPECT_EQ(view.selection(), (Area{1, 2, kMaxRows, 5}));
+    EXPECT_EQ(view.activeColumn(), 5) << "the cursor stays on the anchor's column";
+}
+
 TEST_F(SheetViewTest, RowsChosenWholeByAClickOnACellAndMoreAreasAddedWithCtrl)
 {
     SheetInteraction interaction = view.interaction();
