@@ -139,12 +139,14 @@ bool prepareForeignSheet(sheet::Workbook &book, int sheet)
     if (lastData >= kFirstDataColumn + 5 && lastData < kSheetColumns)
         book.setText(sheet, kHeadingRow, lastData + 1, msg(text::FirstSpecific));
 
+    // The first specific column is one of the headed columns from here on.
+    const int headed = std::max(lastColumnOf(book, sheet), kKeyColumn);
     align(book, sheet, {kHeadingRow, 1, kHeadingRow, 7}, HorizontalAlignment::Center, false, VerticalAlignment::Center);
     align(book, sheet, {kHeadingRow, kKeyColumn, kHeadingRow, kKeyColumn}, HorizontalAlignment::Center, true,
           VerticalAlignment::Center);
     align(book, sheet, {1, 1, 1, 7}, HorizontalAlignment::CenterAcrossSelection, false, VerticalAlignment::Center);
-    align(book, sheet, {1, kKeyColumn, 1, lastColumn}, HorizontalAlignment::Center, true, VerticalAlignment::Center);
-    align(book, sheet, {kHeadingRow, kKeyColumn, kHeadingRow, lastColumn}, HorizontalAlignment::Center, true,
+    align(book, sheet, {1, kKeyColumn, 1, headed}, HorizontalAlignment::Center, true, VerticalAlignment::Center);
+    align(book, sheet, {kHeadingRow, kKeyColumn, kHeadingRow, headed}, HorizontalAlignment::Center, true,
           VerticalAlignment::Center);
     if (lastRow >= kFirstDataRow)
         align(book, sheet, {kFirstDataRow, 1, lastRow, 7}, HorizontalAlignment::Center, false,

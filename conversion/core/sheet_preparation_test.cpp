@@ -64,6 +64,10 @@ TEST_F(SheetPreparationTest, AForeignSheetGetsTheFixedAreaAndTheStandardHeadings
         EXPECT_EQ(headings(9, 15), c.headingsItoO) << c.name;
         if (c.columns == 7)
             EXPECT_EQ(book.text(1, 2, 16), specific) << c.name;
+        if (c.columns == 6) {
+            EXPECT_TRUE(book.format(1, 2, 15).wrapText) << "the first specific heading is laid out as the others";
+            EXPECT_EQ(book.format(1, 2, 15).horizontal, sheet::HorizontalAlignment::Center);
+        }
         // The client's data from I3.
         EXPECT_EQ(book.text(1, 3, 9), QStringLiteral("1-1")) << c.name;
         EXPECT_EQ(book.text(1, 6, 8 + c.columns), QStringLiteral("4-%1").arg(c.columns)) << c.name;
