@@ -206,6 +206,24 @@ QString dateNumber()
     return DotToDecimalSeparator(QString::number(serial, 'g', 15));
 }
 
+// The environment of a tool's program: the PATH it asks for is its own,
+// the estimating program's stays as it is.
+QStringList toolEnvironment(const IniFile &config)
+{
+    QStringList environment = QProcess::systemEnvironment();
+    const QString extra = value(config, "INSTALL", "extendenvironpath").trimmed();
+    if (!extra.isEmpty()) {
+        const qsizetype at = environment.indexOf(QRegularExpression(QStringLiteral("^PATH=")));
+        const QString path = at >= 0 ? environment.at(at).mid(5) : QString();
+        const QString entry = QStringLiteral("PATH=") + (path.isEmpty() ? extra : path + QLatin1Char(':') + extra);
+        if (at >= 0)
+            environment[at] = entry;
+        else
+            environment << entry;
+    }
+    return environment;
+}
+
 } // namespace
 
 /* Description files */
@@ -408,6 +426,8 @@ public:
     // The block the tool was opened on again (its rows), replaced by the result.
     std::optional<sheet::Area> reopened;
     int reopenedHeadLine = 0;
+    // Called outside the minute: awaited, its result not taken into a minute.
+    bool outsideMinute = false;
 
     // Starts the tool (`arguments` already chosen) and waits for it.
     void start(const IniFile &config, const QStringList &arguments);
@@ -452,19 +472,8 @@ void ConfigToolRun::start(const IniFile &config, const QStringList &arguments)
         wait.endWait();
         return;
     }
-    // The PATH the tool asks for is its own: the program's stays as it is.
-    QStringList environment = QProcess::systemEnvironment();
-    const QString extra = value(config, "INSTALL", "extendenvironpath").trimmed();
-    if (!extra.isEmpty()) {
-        const qsizetype at = environment.indexOf(QRegularExpression(QStringLiteral("^PATH=")));
-        const QString path = at >= 0 ? environment.at(at).mid(5) : QString();
-        const QString entry = QStringLiteral("PATH=") + (path.isEmpty() ? extra : path + QLatin1Char(':') + extra);
-        if (at >= 0)
-            environment[at] = entry;
-        else
-            environment << entry;
-    }
-    if (!wait.startAwaited(QStringList{setup.program} + arguments, QFileInfo(setup.program).absolutePath(), environment)) {
+    if (!wait.startAwaited(QStringList{setup.program} + arguments, QFileInfo(setup.program).absolutePath(),
+                           toolEnvironment(config))) {
         showMessage(msg(kCannotStart) + QLatin1Char(' ') + setup.program, MessageIcon::Critical);
         reopened.reset();
         wait.endWait();
@@ -480,7 +489,7 @@ void ConfigToolRun::pollStep()
         wait.ConfigTimer.start();
         return;
     }
-    if (QFileInfo(setup.exchangeFile).isFile())
+    if (!outsideMinute && QFileInfo(setup.exchangeFile).isFile())
         takeBack();
     reopened.reset();
     wait.endWait(true);
@@ -543,8 +552,10 @@ void ConfigToolRun::takeBack()
         run.FirstLine = headLine + 1;
         run.LastLine = headLine + articles;
         run.TaskCode = task;
-        run.interactive = false;
         run.ToolMode = true;
+        // Prices the tool's database cannot give are marked as missing only
+        // where the tool allows filling empty prices and not changing them all.
+        run.MarkMissingPrices = setup.allowChangeEmptyPrices && !setup.allowChangeAll;
         run.DatabaseList = {insertion.FileOfBase};
         run.options = LineUpdateOptions::fromTexts(
             {"N", "Y", "N", "N", "N", "Y", "N", "Y", "Y", "Y", "Y", "Y", "Y", "Y", "Y", "Y", "Y", "N", "N", "N", "N"});
@@ -628,10 +639,13 @@ void runOnWindow(Poste &window, const QString &iniName)
                         MessageButtons::YesNo)
             != MessageAnswer::Yes)
             return;
-        qint64 processId = 0;
-        if (!sys::startDetached(QStringList{setup->program} + splitArguments(value(config, "EXCHANGE", "commandlineoutsidedetail")),
-                                QFileInfo(setup->program).absolutePath(), &processId))
-            showMessage(msg(kCannotStart) + QLatin1Char(' ') + setup->program, MessageIcon::Critical);
+        // Awaited behind the waiting panel like any run; with no minute
+        // cursor to receive them, its lines are not taken back.
+        ConfigToolRun &run = ConfigToolRun::of(window);
+        run.setup = *setup;
+        run.reopened.reset();
+        run.outsideMinute = true;
+        run.start(config, splitArguments(value(config, "EXCHANGE", "commandlineoutsidedetail")));
         return;
     }
     MinuteViewEditGrid grid(estimate, window.minuteView());
@@ -652,6 +666,7 @@ void runOnWindow(Poste &window, const QString &iniName)
     ConfigToolRun &run = ConfigToolRun::of(window);
     run.setup = *setup;
     run.reopened.reset();
+    run.outsideMinute = false;
     run.start(config, splitArguments(value(config, "EXCHANGE", "commandlinefromdetail")));
 }
 
@@ -670,14 +685,19 @@ void RunConfigToolFromMenu(const QString &iniName)
         runOnWindow(*window, iniName);
         return;
     }
-    // No estimate open: the tool is started alone.
+    // No estimate open: the tool is started alone, not awaited.
     const IniFile config(path);
     const QString program = value(config, "INSTALL", "program").trimmed();
-    qint64 processId = 0;
-    if (program.isEmpty() || !QFileInfo(program).isFile()
-        || !sys::startDetached(QStringList{program} + splitArguments(value(config, "EXCHANGE", "commandlineoutsidedetail")),
-                               QFileInfo(program).absolutePath(), &processId))
+    if (program.isEmpty() || !QFileInfo(program).isFile()) {
         showMessage(msg(3506) + QLatin1Char(' ') + program, MessageIcon::Critical, msg(1687));
+        return;
+    }
+    if (!CreateFirstFile(config))
+        return;
+    qint64 processId = 0;
+    if (!sys::startDetached(QStringList{program} + splitArguments(value(config, "EXCHANGE", "commandlineoutsidedetail")),
+                            QFileInfo(program).absolutePath(), &processId, toolEnvironment(config)))
+        showMessage(msg(kCannotStart) + QLatin1Char(' ') + program, MessageIcon::Critical);
 }
 
 void reopenConfigBlock(Poste &window, MinuteEditGrid &grid, const QString &task, int headLine, const QString &source)
@@ -757,6 +777,7 @@ void reopenConfigBlock(Poste &window, MinuteEditGrid &grid, const QString &task,
     run.setup = *setup;
     run.reopened = sheet::Area{firstRow, 1, lastRow, std::max(book.lastColumn(kMinuteSheet), 5)};
     run.reopenedHeadLine = headLine;
+    run.outsideMinute = false;
     run.start(config, splitArguments(value(config, "EXCHANGE", "commandlinefromdetail")));
 }
 

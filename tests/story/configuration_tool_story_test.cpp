@@ -45,7 +45,7 @@ protected:
 
     // The tool installed: its program, its description, the copy of its
     // article database it installs on first use.
-    void installTool()
+    void installTool(const QString &rights = QStringLiteral("allowchangeall=NO"), const QString &exchangeKeys = QString())
     {
         const QString program = m_folders.program() + QStringLiteral("kzv-test-tool");
         QFile::remove(program);
@@ -53,20 +53,22 @@ protected:
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
         const QString source = outsideFolders(m_folders, "livraison/");
         QDir().mkpath(source);
-        makeArticleDatabase(source, QStringLiteral("test.kzb"),
-                            {{"Disjoncteur 16 A", "DJ-16", "EL", "", "Test", 12.5, "u"},
-                             {"Coffret 13 modules", "CF-13", "EL", "", "Test", 40, "u"},
-                             {"Câble 3G2,5", "CA-25", "EL", "", "Test", 1.2, "m"},
-                             {"Interrupteur différentiel", "ID-40", "EL", "", "Test", 55, "u"}});
+        if (!QFileInfo::exists(source + QStringLiteral("test.kzb")))
+            makeArticleDatabase(source, QStringLiteral("test.kzb"),
+                                {{"Disjoncteur 16 A", "DJ-16", "EL", "", "Test", 12.5, "u"},
+                                 {"Coffret 13 modules", "CF-13", "EL", "", "Test", 40, "u"},
+                                 {"Câble 3G2,5", "CA-25", "EL", "", "Test", 1.2, "m"},
+                                 {"Interrupteur différentiel", "ID-40", "EL", "", "Test", 55, "u"}});
         QFile ini(qEnvironmentVariable("KZ_WINDOWS_DIR") + QStringLiteral("KZV-Test.INI"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[INSTALL]\nprogram=%1\n[MENUS]\nmenuhandler=Outils Test\nmenushortcut=Tableau électrique\n"
                                  "[UPGRADE]\ndatabasename=KZV-TEST\n[INIDATABASE]\npathandfile=%2\n"
                                  "[EXCHANGE]\nshortname=Test\nexchangedir=%3\nexchangefile=resultat.txt\n"
                                  "usebinaryfile=YES\nbinaryfile1=tableau.bin\nbinaryfile2=schema.bin\n"
-                                 "commandlinefromdetail=--projet \"Ecole primaire\" %4\nheadername= - Tableau\n"
-                                 "[RIGHTS]\nallowchangeall=NO\n")
-                      .arg(program, source + QStringLiteral("test.kzb"), exchange(), dataFile(QStringLiteral("arguments.txt")))
+                                 "commandlinefromdetail=--projet \"Ecole primaire\" %4\nheadername= - Tableau\n%6\n"
+                                 "[RIGHTS]\n%5\n")
+                      .arg(program, source + QStringLiteral("test.kzb"), exchange(), dataFile(QStringLiteral("arguments.txt")),
+                           rights, exchangeKeys)
                       .toUtf8());
     }
 
@@ -166,6 +168,50 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     EXPECT_EQ(files.at(0).data, QByteArray("premier tableau"));
     // The exchange folder is left empty.
     EXPECT_TRUE(QDir(exchange()).entryList(QDir::Files).isEmpty());
+    snapshot("block-taken-back");
+
+    // The block's lines belong to the tool: they cannot become articles of a database.
+    clickCell(minuteRowShowing(QStringLiteral("Disjoncteur 16 A")), 5);
+    clickCell(minuteRowShowing(QStringLiteral("Câble 3G2,5")), 5, true);
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_Enregistrerarticle(s)senbase");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3313));
+    EXPECT_EQ(minuteLines(charpente), lines);
+
+    // "Trouver l'article" on a line of the block opens it in its tool again:
+    // the tool finds its two files back, and its four lines replace the block.
+    script(2, QStringLiteral("copy %1tableau.bin %2\ncopy %1schema.bin %3\nwaitfor go-2\n"
+                             "write %1resultat.txt Tableau\\n2\\tDJ-16\\tDisjoncteur\\n1\\tCF-13\\tCoffret\\n"
+                             "20\\tCA-25\\tCâble\\n1\\tID-40\\tDifférentiel\\n\n"
+                             "write %1tableau.bin second tableau\nwrite %1schema.bin second schéma\n")
+                  .arg(exchange(), dataFile(QStringLiteral("rendu-tableau.bin")), dataFile(QStringLiteral("rendu-schema.bin"))));
+    clickCell(minuteRowShowing(QStringLiteral("Coffret 13 modules")), 5);
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_FindCurrentArticle");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("rendu-schema.bin"))); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(waitPanelOf(window())->isVisible());
+    EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu-tableau.bin"))), QByteArray("premier tableau"));
+    EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu-schema.bin"))), QStringLiteral("premier schéma").toUtf8());
+    QFile(dataFile(QStringLiteral("go-2"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), shown) << m_prompts->messageTexts().join('|').toStdString();
+    lines = minuteLines(charpente);
+    ASSERT_EQ(lines.size(), 6) << lines.size();
+    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
+    EXPECT_EQ(lines.at(1).mid(2), (QStringList{QStringLiteral("DJ-16"), QStringLiteral("12.5"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(3).mid(2), (QStringList{QStringLiteral("CA-25"), QStringLiteral("1.2"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(4).mid(2), (QStringList{QStringLiteral("ID-40"), QStringLiteral("55"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(5).at(1), QStringLiteral("Poutre"));
+    files = storedFiles(charpente, lines.at(0).at(0).toInt());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).data, QByteArray("second tableau"));
+    EXPECT_TRUE(QDir(exchange()).entryList(QDir::Files).isEmpty());
+    // What the user sees: the four lines of the block, then the beam.
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Interrupteur différentiel")), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Poutre")), minuteRowShowing(QStringLiteral("Interrupteur différentiel")) + 1);
+    snapshot("block-replaced");
     // The report generator is not installed: once the prices are calculated,
     // the hand-off is written and he is told so.
     click("ID_Bordereau");
@@ -184,14 +230,105 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     // Saved, closed, reopened: the block and the tool's files are there.
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ecole.DVZ"))));
     lines = minuteLines(charpente);
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
     EXPECT_EQ(lines.at(1).at(2), QStringLiteral("DJ-16"));
     EXPECT_EQ(lines.at(3).at(2), QStringLiteral("CA-25"));
+    EXPECT_EQ(lines.at(4).at(2), QStringLiteral("ID-40"));
     files = storedFiles(charpente, lines.at(0).at(0).toInt());
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(files.at(0).data, QByteArray("premier tableau"));
-    EXPECT_EQ(files.at(1).data, QByteArray("premier schéma"));
+    EXPECT_EQ(files.at(0).data, QByteArray("second tableau"));
+    EXPECT_EQ(files.at(1).data, QStringLiteral("second schéma").toUtf8());
+}
+
+// The tool's rights say whether the prices its database cannot give are
+// marked as missing (only empty prices may be filled) or left alone.
+TEST_F(ConfigurationToolStory, AnArticleMissingFromTheToolsDatabaseIsMarkedOnlyWhereEmptyPricesAreAllowed)
+{
+    installTool();
+    startProgram();
+    QDir().mkpath(PathTable.value(9));
+    const QString charpente = QStringLiteral("0101000000000000");
+    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
+                                                                    {"0101000000000000", 1, "Charpente"}});
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
+    struct Case
+    {
+        const char *rights;
+        const char *mark;   // of the line whose article the database lacks
+        double price;
+    };
+    const Case cases[] = {
+        {"allowchangeall=NO\nallowchangeemptyprices=YES", "R", 999999999.99},
+        {"allowchangeall=NO\nallowchangeemptyprices=NO", "S", 0},
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rights);
+        ASSERT_NO_FATAL_FAILURE(installTool(QString::fromUtf8(c.rights)));
+        ++run;
+        script(run, QStringLiteral("write %1resultat.txt Tableau\\n1\\tDJ-16\\tDisjoncteur\\n3\\tXX-99\\tAbsent\\n\n"
+                                   "write %1tableau.bin tableau\nwrite %1schema.bin schéma\n")
+                        .arg(exchange()));
+        clickCell(minuteRowShowing(QStringLiteral("Poutre")), 5);
+        const int shown = int(m_prompts->messageTexts().size());
+        click("ID_ConfigMenu00");
+        ASSERT_TRUE(waitUntil([&] { return waitEnded() && minuteLines(charpente).size() == 1 + 3 * run; }, 30000));
+        EXPECT_EQ(int(m_prompts->messageTexts().size()), shown) << m_prompts->messageTexts().join('|').toStdString();
+        // The newest block stands right above the beam.
+        const QList<QStringList> lines = minuteLines(charpente);
+        const qsizetype beam = lines.size() - 1;
+        ASSERT_EQ(lines.at(beam).at(1), QStringLiteral("Poutre"));
+        EXPECT_EQ(lines.at(beam - 2).mid(2), (QStringList{QStringLiteral("DJ-16"), QStringLiteral("12.5"), QStringLiteral("S")}));
+        EXPECT_EQ(lines.at(beam - 1).at(2), QStringLiteral("XX-99"));
+        EXPECT_EQ(lines.at(beam - 1).at(4), QLatin1String(c.mark));
+        EXPECT_NEAR(lines.at(beam - 1).at(3).toDouble(), c.price, 0.5);
+    }
+}
+
+// A tool that may be called outside the minute: from the task tree, once
+// the user agrees, it runs behind the waiting panel like any other and the
+// windows come back when it ends; its result has no minute place to go to.
+TEST_F(ConfigurationToolStory, CalledFromTheTaskTreeTheToolIsAwaitedAndNothingIsInserted)
+{
+    installTool();
+    startProgram();
+    QDir().mkpath(PathTable.value(9));
+    const QString charpente = QStringLiteral("0101000000000000");
+    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
+                                                                    {"0101000000000000", 1, "Charpente"}});
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
+    showView("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+
+    // Not allowed by its description: said, nothing started.
+    int shown = int(m_prompts->messageTexts().size());
+    click("ID_ConfigMenu00");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(537));
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("companion-runs.txt"))));
+
+    // Allowed: asked first, then awaited.
+    ASSERT_NO_FATAL_FAILURE(installTool(QStringLiteral("cancalloutsidedetail=YES"),
+                                        QStringLiteral("commandlineoutsidedetail=--seul ") + dataFile(QStringLiteral("dehors.txt"))));
+    script(1, QStringLiteral("args %1\nwaitfor go-1\nwrite %2resultat.txt Tableau\\n1\\tDJ-16\\tDisjoncteur\\n\n")
+                  .arg(dataFile(QStringLiteral("dehors.txt")), exchange()));
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_ConfigMenu00");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("dehors.txt"))); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().at(shown).startsWith(msg(6876)));
+    EXPECT_EQ(QString::fromUtf8(readAll(dataFile(QStringLiteral("dehors.txt")))),
+              QStringLiteral("--seul\n") + dataFile(QStringLiteral("dehors.txt")) + u'\n');
+    EXPECT_TRUE(waitPanelOf(window())->isVisible());
+    EXPECT_EQ(WindowsDisabled, -1);
+    QFile(dataFile(QStringLiteral("go-1"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), shown + 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(minuteLines(charpente).size(), 1);
 }
 
 TEST_F(ConfigurationToolStory, TheToolsMenuOffersEachInstalledToolOnceUnderItsMaker)
