@@ -388,8 +388,7 @@ void CompanionWait::ExportToWorkFollower(int FromTheTimer)
         endWait();
         return;
     }
-    if (estimate.quotation().write(TempPath + QStringLiteral("KZXport2.tmp"), sheet::FileType::Workbook)
-        != sheet::SheetError::None) {
+    if (!WriteQuotationWithoutMargins(estimate.quotation(), TempPath + QStringLiteral("KZXport2.tmp"))) {
         QApplication::restoreOverrideCursor();
         showMessage(msg(3489), MessageIcon::Critical);
         endWait(true);

@@ -18,6 +18,8 @@
 #include <QColor>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -198,6 +200,17 @@ QStringList followUpHandOffLines(EstimateContext &estimate)
             rounded};
 }
 
+bool WriteQuotationWithoutMargins(const sheet::Workbook &quotation, const QString &path)
+{
+    sheet::Workbook copy;
+    if (copy.fromBytes(quotation.toBytes()) != sheet::SheetError::None)
+        return false;
+    for (int s = 1; s <= std::min(copy.sheetCount(), 2); ++s) {
+        copy.setMaxRow(s, std::max(copy.lastRow(s), 1));
+        copy.setMaxColumn(s, std::max(copy.lastColumn(s), 1));
+    }
+    return copy.write(path, sheet::FileType::Workbook) == sheet::SheetError::None;
+}
 
 QString WriteReportHandOff(EstimateContext &estimate)
 {

@@ -20,6 +20,9 @@
 namespace kz {
 
 class EstimateContext;
+namespace sheet {
+class Workbook;
+}
 
 inline constexpr int kFollowUpHandOffLines = 18;
 
@@ -27,6 +30,11 @@ inline constexpr int kFollowUpHandOffLines = 18;
 QStringList reportHandOffLines(EstimateContext &estimate);
 // The lines of "KZXport1.tmp".
 QStringList followUpHandOffLines(EstimateContext &estimate);
+// "KZXport2.tmp": the quotation workbook saved at `path` without its empty
+// margins, each of its two sheets ending at its last used row and column.
+// A copy is trimmed: the window's sheets keep the room the user works in.
+// False when the copy could not be made or saved.
+bool WriteQuotationWithoutMargins(const sheet::Workbook &quotation, const QString &path);
 
 
 // The three report files of the data folder: "ForReports.INI", then

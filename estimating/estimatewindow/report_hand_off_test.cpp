@@ -194,6 +194,35 @@ TEST_F(HandOffEstimate, AFolderThatCannotBeWrittenIsSaidAndNothingIsLeftHalfWrit
     EXPECT_EQ(QFileInfo(file).size(), 0);
 }
 
+TEST_F(HandOffEstimate, TheFollowUpQuotationEndsAtTheLastUsedCellsAndTheWindowKeepsItsSheets)
+{
+    sheet::Workbook &quotation = m_estimate->quotation();
+    while (quotation.sheetCount() < 2)
+        quotation.insertSheets(quotation.sheetCount() + 1, 1);
+    quotation.setMaxRow(1, 500);
+    quotation.setMaxColumn(1, 256);
+    quotation.setMaxRow(2, 800);
+    quotation.setMaxColumn(2, 40);
+    quotation.setText(1, 12, 253, QStringLiteral("-1"));
+    quotation.setText(1, 40, 3, QStringLiteral("Total"));
+    quotation.setNumber(2, 7, 13, 42);
+    const QString path = TempPath + QStringLiteral("KZXport2.tmp");
+    ASSERT_TRUE(WriteQuotationWithoutMargins(quotation, path));
+    sheet::Workbook saved;
+    ASSERT_EQ(saved.read(path), sheet::SheetError::None);
+    EXPECT_EQ(saved.maxRow(1), 40);
+    EXPECT_EQ(saved.maxColumn(1), 253);
+    EXPECT_EQ(saved.maxRow(2), 7);
+    EXPECT_EQ(saved.maxColumn(2), 13);
+    EXPECT_EQ(saved.text(1, 40, 3), QStringLiteral("Total"));
+    EXPECT_EQ(saved.number(2, 7, 13), 42);
+    // The window's own sheets keep their extent.
+    EXPECT_EQ(quotation.maxRow(1), 500);
+    EXPECT_EQ(quotation.maxColumn(2), 40);
+    // A folder that cannot be written: false, nothing there.
+    EXPECT_FALSE(WriteQuotationWithoutMargins(quotation, outsideFolders(m_folders, "absent/") + QStringLiteral("KZXport2.tmp")));
+}
+
 TEST(BlankLineBreaks, EachBreakCharacterBecomesOneBlank)
 {
     EXPECT_EQ(BlankLineBreaks(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a  b c d"));
