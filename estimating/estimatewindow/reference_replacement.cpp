@@ -671,7 +671,7 @@ void FindTheCurrentArticleOfNomenclature(EstimateContext &estimate, MinuteEditGr
     if (target.refusal != 0) {
         if (target.refusal > 0)
             showMessage(msg(target.refusal), MessageIcon::Exclamation, msg(4628));
-        else
+        else if (target.beep)
             grid.beep();
         estimate.GiveFocusTOActiveControl();
         return;

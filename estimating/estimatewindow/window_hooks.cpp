@@ -19,6 +19,7 @@
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
+#include "estimating/nomenclature/nomenclature_commands.h"
 #include "estimating/nomenclature/nomenclature_refresh.h"
 #include "estimating/nomenclature/nomenclature_state.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -149,34 +150,28 @@ NomenclatureLine currentNomenclatureLine()
     EstimateContext &estimate = window->estimate();
     const NomenclatureSettings settings = readNomenclatureSettings(estimate);
     const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    int row = window->minuteView().grid().activeRow();
+    sheet::SheetView &grid = window->minuteView().grid();
     if (settings.NomGroupTheRows >= 2) {
         target.refusal = 1419;
         return target;
     }
+    if (settings.NomGroupTheRows < 0)
+        return target;
+    // Grouped by identical lines, a row stands under the line it shows.
+    int offset = 0;
     if (settings.NomGroupTheRows == 1) {
-        if (row < 2) {
+        if (grid.activeRow() < 2) {
             target.beep = true;
             return target;
         }
-        --row;
+        offset = -1;
     }
-    const MinuteLineKey key = lineKeyOfRow(book, row);
-    if (key.task.size() != 16 || key.line < 0 || key.line >= 10000)
+    if (!SetTheNomRecordset(estimate, grid, target.description, target.reference, offset, &target.freeField))
         return target;
-    db::Recordset line = estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT Description, Reference, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {key.task, key.line}, db::RecordsetType::Snapshot);
-    if (line.eof()) {
-        showMessage(msg(6560), MessageIcon::Critical);
-        return target;
-    }
+    const MinuteLineKey key = lineKeyOfRow(book, grid.activeRow() + offset);
     target.refusal = 0;
     target.task = key.task;
     target.line = key.line;
-    target.description = line.value(0).isNull() ? QString() : line.value(0).toString();
-    target.reference = line.value(1).isNull() ? QString() : line.value(1).toString();
-    target.freeField = line.value(2).isNull() ? QString() : line.value(2).toString();
     target.groupChangeLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
     const EstimateRates &rates = estimateRates(estimate);
     for (int n = 1; n < 100; ++n)

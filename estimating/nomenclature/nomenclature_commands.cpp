@@ -478,7 +478,7 @@ bool CopyRowFromNoms(EstimateContext &estimate, sheet::SheetView &view, const QS
 }
 
 bool SetTheNomRecordset(EstimateContext &estimate, sheet::SheetView &view, QString &description, QString &reference,
-                        int offset)
+                        int offset, QString *freeField)
 {
     if (estimate.view() != View::N)
         return true;
@@ -487,11 +487,14 @@ bool SetTheNomRecordset(EstimateContext &estimate, sheet::SheetView &view, QStri
     if (isLineRow(book, row)) {
         try {
             db::Recordset line = estimate.WPRObject().openRecordset(
-                QStringLiteral("SELECT Description, Reference FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                QStringLiteral("SELECT Description, Reference, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
                 {book.text(kSheet, row, 2), int(book.number(kSheet, row, 3))}, db::RecordsetType::Snapshot);
             if (!line.eof()) {
-                description = line.value(0).toString();
-                reference = line.value(1).toString();
+                const auto text = [&](int field) { return line.value(field).isNull() ? QString() : line.value(field).toString(); };
+                description = text(0);
+                reference = text(1);
+                if (freeField)
+                    *freeField = text(2);
                 return true;
             }
         } catch (const db::Error &) {

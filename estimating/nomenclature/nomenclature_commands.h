@@ -39,9 +39,10 @@ void PasteInNOM(EstimateContext &estimate, sheet::SheetView &view, const QString
 bool CopyRowFromNoms(EstimateContext &estimate, sheet::SheetView &view, const QString &bufferTask);
 
 // The `Minute` record behind the row `offset` rows below the active row:
-// its description and reference; false (told) when there is none.
+// its description and reference (and its FreeField when asked); false
+// (told) when there is none.
 bool SetTheNomRecordset(EstimateContext &estimate, sheet::SheetView &view, QString &description, QString &reference,
-                        int offset);
+                        int offset, QString *freeField = nullptr);
 
 // The order export of the grouped nomenclature (the ungrouped one is first
 // regrouped when the user agrees).
