@@ -16,15 +16,6 @@ bool sameText(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Colours an area with a solid fill.
-void fill(sheet::Workbook &book, int sheet, const sheet::Area &area, QRgb colour)
-{
-    book.changeFormat(sheet, area, [colour](sheet::CellFormat &f) {
-        f.pattern = 1;
-        f.patternForeground = colour;
-    });
-}
-
 // The last row of the sheet that holds anything, at least the heading row.
 int usedRows(const sheet::Workbook &book, int sheet)
 {
@@ -105,6 +96,14 @@ std::vector<int> foreignHeadings(bool minuteSheet)
     return {670, 675, 680, 678, 674, 679, 681, 673, 677, 672, 671, 669, 676};
 }
 
+void fillSolid(sheet::Workbook &book, int sheet, const sheet::Area &area, QRgb colour)
+{
+    book.changeFormat(sheet, area, [colour](sheet::CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = colour;
+    });
+}
+
 Unprotected::Unprotected(sheet::Workbook &book, int sheet) : m_book(book), m_sheet(sheet)
 {
     m_book.setSheetProtected(m_sheet, false);
@@ -178,7 +177,7 @@ void setSheetKind(sheet::Workbook &book, int sheet, bool minute, bool cleanUp)
         const int last = usedRows(book, sheet);
         const sheet::Area keyColumn{kHeadingRow, kKeyColumn, last, kKeyColumn};
         book.setText(sheet, kHeadingRow, kKeyColumn, msg(minute ? text::MinuteKind : text::OrdinaryKind));
-        fill(book, sheet, keyColumn, minute ? kHeaderBeige : kOrdinarySwitchColour);
+        fillSolid(book, sheet, keyColumn, minute ? kHeaderBeige : kOrdinarySwitchColour);
         book.changeFormat(sheet, keyColumn, [minute](sheet::CellFormat &f) {
             f.locked = !minute;
             f.hidden = false;
@@ -192,7 +191,7 @@ void setSheetKind(sheet::Workbook &book, int sheet, bool minute, bool cleanUp)
             if (last >= kFirstDataRow)
                 book.clearRange(sheet, {kFirstDataRow, kKeyColumn, last, kKeyColumn}, sheet::ClearKind::Contents);
             book.clearRange(sheet, {1, kKeyColumn, 1, kKeyColumn}, sheet::ClearKind::Contents);
-            fill(book, sheet, {1, kKeyColumn, 1, kKeyColumn}, kHeaderBeige);
+            fillSolid(book, sheet, {1, kKeyColumn, 1, kKeyColumn}, kHeaderBeige);
         }
         book.changeFormat(sheet, {kHeadingRow, kKeyColumn, kHeadingRow, kKeyColumn}, [](sheet::CellFormat &f) {
             f.horizontal = sheet::HorizontalAlignment::Center;
@@ -208,7 +207,7 @@ void keepOrdinaryKind(sheet::Workbook &book, int sheet)
     {
         const Unprotected lifted(book, sheet);
         book.setText(sheet, kHeadingRow, kKeyColumn, msg(text::OrdinaryKind));
-        fill(book, sheet, {kHeadingRow, kKeyColumn, usedRows(book, sheet), kKeyColumn}, kOrdinarySwitchColour);
+        fillSolid(book, sheet, {kHeadingRow, kKeyColumn, usedRows(book, sheet), kKeyColumn}, kOrdinarySwitchColour);
         book.changeFormat(sheet, {kHeadingRow, kKeyColumn, kHeadingRow, kKeyColumn}, [](sheet::CellFormat &f) {
             f.horizontal = sheet::HorizontalAlignment::Center;
             f.wrapText = true;

@@ -82,6 +82,9 @@ std::vector<int> headingChoices(bool minuteSheet);
 // The headings that do not belong to a kind of sheet.
 std::vector<int> foreignHeadings(bool minuteSheet);
 
+// A solid fill of `colour` over an area.
+void fillSolid(sheet::Workbook &book, int sheet, const sheet::Area &area, QRgb colour);
+
 // The sheet's protection lifted while code writes, then put back on.
 class Unprotected
 {

@@ -36,14 +36,6 @@ void setLine(sheet::Border &border, int style)
         border = {quint8(style), 0xff000000};
 }
 
-void fill(sheet::Workbook &book, int sheet, const Area &area, QRgb colour)
-{
-    book.changeFormat(sheet, area, [colour](CellFormat &f) {
-        f.pattern = 1;
-        f.patternForeground = colour;
-    });
-}
-
 void align(sheet::Workbook &book, int sheet, const Area &area, HorizontalAlignment horizontal, bool wrap,
            VerticalAlignment vertical)
 {
@@ -119,8 +111,8 @@ bool prepareForeignSheet(sheet::Workbook &book, int sheet)
     if (lastRow >= kFirstDataRow && lastColumn >= kFirstDataColumn)
         applyBorders(book, sheet, {kFirstDataRow, kFirstDataColumn, lastRow, lastColumn},
                      {kThick, -1, -1, -1, -1});
-    fill(book, sheet, {1, 1, kHeadingRow, lastColumn}, kHeaderBeige);
-    fill(book, sheet, {1, 1, lastRow, kKeyColumn - 1}, kHeaderBeige);
+    fillSolid(book, sheet, {1, 1, kHeadingRow, lastColumn}, kHeaderBeige);
+    fillSolid(book, sheet, {1, 1, lastRow, kKeyColumn - 1}, kHeaderBeige);
     applyBorders(book, sheet, {1, 1, 1, lastColumn}, kOutline);
     applyBorders(book, sheet, {1, 1, lastRow, lastColumn}, kOutline);
 
@@ -163,7 +155,7 @@ bool dressConversionSheet(sheet::Workbook &book, int sheet)
     const bool minute = sheetKind(book, sheet) == SheetKind::Minute;
     applyBorders(book, sheet, {1, kKeyColumn, 1, lastColumn}, kNoBottom);
     applyBorders(book, sheet, {kHeadingRow, kKeyColumn, kHeadingRow, lastColumn}, kNoTop);
-    fill(book, sheet, {kHeadingRow, kKeyColumn, lastRow, kKeyColumn}, minute ? kMinuteYellow : kRowKeyYellow);
+    fillSolid(book, sheet, {kHeadingRow, kKeyColumn, lastRow, kKeyColumn}, minute ? kMinuteYellow : kRowKeyYellow);
     lock(book, sheet, {1, 1, lastRow, lastColumn}, false);
     lock(book, sheet, {1, 1, kHeadingRow, lastColumn}, true);
     lock(book, sheet, {1, kKeyColumn, lastRow, kKeyColumn}, true);

@@ -543,5 +543,86 @@ TEST_F(ConversionStory, WholeRowsAndColumnsGoInAndOutButNothingIsPushedOffTheShe
     snapshot("conversion-rows-columns");
 }
 
+TEST_F(ConversionStory, AWorkbookOfSeveralSheetsAsksForOneAndAnUnreadableFileForWhatToKeep)
+{
+    // The client's workbook: a cover sheet and two lots.
+    sheet::Workbook lots;
+    lots.insertSheets(2, 2);
+    lots.setSheetName(1, QStringLiteral("Garde"));
+    lots.setSheetName(2, QStringLiteral("Lot 1"));
+    lots.setSheetName(3, QStringLiteral("Lot 2"));
+    lots.setText(1, 1, 1, QStringLiteral("Résidence Les Tilleuls"));
+    lots.setText(3, 1, 1, QStringLiteral("2.1"));
+    lots.setText(3, 1, 2, QStringLiteral("Carrelage"));
+    const QString path = m_folders.data() + QStringLiteral("Lots.vts");
+    ASSERT_EQ(lots.write(path), sheet::SheetError::None);
+    start();
+
+    // The choice left: no window, no question.
+    m_prompts.queueFile(path);
+    inNextModalWindow([](QWidget &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("Command2"))->click(); });
+    click("ID_Open");
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_TRUE(m_prompts.messageTexts().isEmpty());
+
+    // "Lot 2" chosen: that sheet is the one prepared and shown.
+    m_prompts.queueFile(path);
+    QStringList offered;
+    inNextModalWindow([&offered](QWidget &dialog) {
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+        for (int n = 0; n < list->count(); ++n)
+            offered << list->item(n)->text();
+        list->setCurrentRow(2);
+        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(offered, (QStringList{"Garde", "Lot 1", "Lot 2"}));
+    EXPECT_EQ(grid().sheet(), 3);
+    EXPECT_EQ(shown(3, 10), QStringLiteral("Carrelage"));
+    EXPECT_EQ(shown(2, 8), msg(3559));
+    EXPECT_EQ(grid().workbook()->text(1, 1, 1), QStringLiteral("Résidence Les Tilleuls")) << "the cover stays";
+
+    // With formulas allowed, the fixed area takes an edit.
+    typeInto(3, 2, QStringLiteral("-"));
+    EXPECT_FALSE(grid().isEditing());
+    click("ID_AllowFormulas");
+    typeInto(3, 2, QStringLiteral("-"));
+    EXPECT_TRUE(grid().isEditing());
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    click("ID_AllowFormulas");
+
+    // A minute sheet saved and opened again is not prepared again, and the
+    // estimate tools stay off for it.
+    m_prompts.queueAnswer(MessageAnswer::Yes);
+    typeInto(2, 8, QStringLiteral("m"));
+    click("ID_Save");
+    m_prompts.queueAnswer(MessageAnswer::No);
+    click("ID_Fermer");
+    ASSERT_EQ(openWindows(), 0);
+    m_prompts.queueFile(path);
+    chooseInList(QStringLiteral("Lot 2"));
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(shown(2, 8), msg(2123));
+    EXPECT_EQ(shown(3, 10), QStringLiteral("Carrelage"));
+    EXPECT_FALSE(reachable("ID_MettreàjourfichierVazuziv"));
+    EXPECT_FALSE(reachable("ID_RenseigneràpartirdeVazuziv"));
+    EXPECT_EQ(grid().workbook()->format(3, 3, 8).patternForeground, kMinuteYellow);
+
+    // A damaged file: the user is asked whether to keep what could be read; No.
+    const QString damaged = m_folders.data() + QStringLiteral("Abimé.xlsx");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 not a workbook");
+    file.close();
+    m_prompts.queueFile(damaged);
+    m_prompts.queueAnswer(MessageAnswer::No);
+    click("ID_Open");
+    EXPECT_EQ(openWindows(), 1);
+    EXPECT_TRUE(m_prompts.messageTexts().last().startsWith(msg(3726))) << m_prompts.messageTexts().last().toStdString();
+    EXPECT_TRUE(m_prompts.messageTexts().last().endsWith(damaged + QStringLiteral(" ?")));
+}
+
 } // namespace
 } // namespace kz::conversion
