@@ -159,6 +159,23 @@ TEST_F(NomenclatureSourceStory, ARowOfTheNomenclatureLeadsToItsArticleOrItsGroup
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(3899)});
     m_prompts->clear();
 
+    // A row that stands for no line of a minute: he is told so.
+    {
+        const sheet::Workbook &book = estimate().workbook(kMinuteWorkbook);
+        int other = 0;
+        for (int row = 1; row <= book.lastRow(kMinuteSheet) && other == 0; ++row)
+            if (!book.isRowHidden(kMinuteSheet, row) && book.text(kMinuteSheet, row, 2).isEmpty())
+                other = row;
+        ASSERT_GT(other, 0);
+        clickCell(other, columnHeaded(msg(4441)));
+        click("ID_FindCurrentArticle");
+        settle();
+        EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(1424) + QStringLiteral("\n\n") + msg(5315)});
+        EXPECT_EQ(articleBrowserOn(QStringLiteral("Tarif.KZB")), nullptr);
+        EXPECT_EQ(groupBrowserShown(), nullptr);
+        m_prompts->clear();
+    }
+
     // The two doors merged on one row: it still leads to the door leaf.
     ASSERT_NO_FATAL_FAILURE(regroup(1, [this] { return rowsShowing(QStringLiteral("Bloc-porte 83")).size() == 1; }));
     ASSERT_NO_FATAL_FAILURE(findSourceOf(QStringLiteral("Bloc-porte 83")));
