@@ -42,8 +42,9 @@
 //   opened ("ForReports.INI" and both workbooks in the data folder); and
 //   BM_QuotationWorkbookByLibreOffice, LibreOffice saving the quotation
 //   workbook, for comparison;
-// - BM_ToolTakeBack: 500 lines of a configuration tool's answer turned into
-//   the transfer buffer and inserted as a locked block into a minute;
+// - BM_ToolTakeBack: 500 lines of a configuration tool's answer taken back
+//   into a minute: a locked block, the tool's files stored with it, its
+//   prices brought from the tool's database;
 // - BM_DecodeTransportText: 5 MB of the transport text of a tool's upgrade
 //   page decoded into its bytes.
 // BM_OpenEstimate, BM_CostCalculation, BM_SellingPrices, BM_TypePriceRollUp,
@@ -115,6 +116,7 @@
 #include <memory>
 
 #include "estimate_5000.h"
+#include "tests/support/article_databases.h"
 #include "tests/support/older_estimate_files.h"
 
 using namespace kz;
@@ -1093,7 +1095,9 @@ void BM_QuotationWorkbookByLibreOffice(benchmark::State &state)
 }
 BENCHMARK(BM_QuotationWorkbookByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A tool's answer of 500 articles taken back into the minute of a leaf.
+// A tool's answer of 500 articles taken back into the minute of a leaf: the
+// locked block, the tool's two files stored with its head line, the prices
+// brought from the tool's database of 500 articles.
 void BM_ToolTakeBack(benchmark::State &state)
 {
     Suite &suite = *theSuite;
@@ -1103,31 +1107,55 @@ void BM_ToolTakeBack(benchmark::State &state)
     if (!window)
         return;
     constexpr int kArticles = 500;
+    const QString tools = PathTable.value(9);
+    QTemporaryDir exchangeFolder;
+    if (tools.isEmpty() || !QDir().mkpath(tools) || !exchangeFolder.isValid()) {
+        state.SkipWithError("no folder for the tool");
+        return;
+    }
+    QList<ArticleFixture> articles;
+    for (int n = 0; n < kArticles; ++n)
+        articles.push_back({QStringLiteral("Article %1").arg(n), QStringLiteral("REF-%1").arg(n), QStringLiteral("EL"),
+                            QString(), QStringLiteral("Bench"), 1.5 + n, QStringLiteral("u")});
+    addArticles(makeArticleDatabase(tools, QStringLiteral("KZV-BENCH.kzb"), {}), articles);
     ConfigToolSetup setup;
     setup.ini = QStringLiteral("KZV-BENCH.INI");
     setup.databaseName = QStringLiteral("KZV-BENCH");
     setup.headerName = QStringLiteral(" - Tableau");
+    setup.exchangeFolder = exchangeFolder.path() + QLatin1Char('/');
+    setup.exchangeFile = setup.exchangeFolder + QStringLiteral("resultat.txt");
+    setup.binaryFiles[0] = setup.exchangeFolder + QStringLiteral("tableau.bin");
+    setup.binaryFiles[1] = setup.exchangeFolder + QStringLiteral("schema.bin");
     QByteArray exchange = "Tableau\r\n";
     for (int n = 0; n < kArticles; ++n)
         exchange += QByteArray::number(n % 7 + 1) + "\tREF-" + QByteArray::number(n) + "\tArticle " + QByteArray::number(n) + "\r\n";
+    const QByteArray binary(64 * 1024, 'x');
     EstimateContext &estimate = window->estimate();
+    const auto lineCount = [&] {
+        int count = 0;
+        estimate.WPRObject().readRows(QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = ? AND LineNumber > 0"),
+                                      {code}, [&](const db::RowValues &row) { count = row.value(0).toInt(); });
+        return count;
+    };
+    suite.prompts().clear();
     for (auto _ : state) {
-        MinuteViewEditGrid grid(estimate, window->minuteView());
-        QString error;
-        if (!writeTransferBuffer(transferBufferPath(), configResultRecords(exchange, setup), &error)) {
-            state.SkipWithError("the buffer was not written");
+        state.PauseTiming();
+        for (const auto &[path, bytes] : {std::pair{setup.exchangeFile, exchange}, std::pair{setup.binaryFiles[0], binary},
+                                          std::pair{setup.binaryFiles[1], binary}}) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                state.SkipWithError("the tool's files were not written");
+        }
+        const int before = lineCount();
+        state.ResumeTiming();
+        TakeBackToolResult(*window, setup);
+        state.PauseTiming();
+        if (lineCount() != before + kArticles + 1 || !suite.prompts().messageTexts().isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the block was not taken back: ")
+                                           + suite.prompts().messageTexts().join(QLatin1Char('|'))));
             break;
         }
-        CommitAndBeginTrans(estimate, false, QStringLiteral("bench"));
-        ArticleInsertion insertion;
-        insertion.GroupInserting = true;
-        insertion.FileOfBase = QStringLiteral("09 - KZV-BENCH.kzb");
-        insertion.FileHandlingData = transferBufferPath();
-        insertion.LockTheConfig = 1;
-        if (!MinuteInsertArticles(estimate, grid, insertion)) {
-            state.SkipWithError("the lines were not inserted");
-            break;
-        }
+        state.ResumeTiming();
     }
     state.counters["lines"] = kArticles;
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024;

@@ -432,13 +432,15 @@ public:
     // Starts the tool (`arguments` already chosen) and waits for it.
     void start(const IniFile &config, const QStringList &arguments);
     void pollStep();
+    // The tool's exchange file taken into the minute at the cursor (or in
+    // place of the block it was opened on), its files stored, prices updated.
+    void takeBack();
 
 private:
     explicit ConfigToolRun(Poste &window) : QObject(&window), m_window(window)
     {
         setObjectName(QStringLiteral("ConfigToolRun"));
     }
-    void takeBack();
     void storeToolFiles(const QString &task, int headLine, QString &failure);
     void keepFilesAside(const QString &failure);
 
@@ -671,6 +673,15 @@ void runOnWindow(Poste &window, const QString &iniName)
 }
 
 } // namespace
+
+void TakeBackToolResult(Poste &window, const ConfigToolSetup &setup)
+{
+    ConfigToolRun &run = ConfigToolRun::of(window);
+    run.setup = setup;
+    run.reopened.reset();
+    run.outsideMinute = false;
+    run.takeBack();
+}
 
 void RunConfigToolFromMenu(const QString &iniName)
 {

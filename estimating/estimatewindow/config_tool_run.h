@@ -68,6 +68,12 @@ QStringList splitArguments(const QString &text);
 QList<TransferRecord> configResultRecords(const QByteArray &exchange, const ConfigToolSetup &setup,
                                           QList<int> *warnings = nullptr);
 
+// A tool's result, its exchange file and files named by `setup`, taken back
+// into the minute of `window` at the cursor: a locked block, the tool's
+// files stored with its head line, its prices brought from the tool's
+// database; the exchange files deleted. One undo step.
+void TakeBackToolResult(Poste &window, const ConfigToolSetup &setup);
+
 // The menu entry of a tool: its database installed, then the tool run on the
 // active estimate window (or started alone when none is open).
 void RunConfigToolFromMenu(const QString &iniName);
