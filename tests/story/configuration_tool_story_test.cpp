@@ -72,6 +72,20 @@ protected:
                       .toUtf8());
     }
 
+    // The tool installed, the program started, the minute of "Charpente" in
+    // "Ecole" open: one line, a beam.
+    void openCharpente()
+    {
+        ASSERT_NO_FATAL_FAILURE(installTool());
+        startProgram();
+        QDir().mkpath(PathTable.value(9));
+        const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
+                                                                        {"0101000000000000", 1, "Charpente"},
+                                                                        {"0102000000000000", 2, "Couverture"}});
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
+        ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
+    }
+
     void script(int run, const QString &orders)
     {
         QFile file(dataFile(QStringLiteral("companion-stub-%1.txt").arg(run)));
@@ -118,15 +132,8 @@ protected:
 
 TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAndKept)
 {
-    installTool();
-    startProgram();
-    QDir().mkpath(PathTable.value(9));
+    ASSERT_NO_FATAL_FAILURE(openCharpente());
     const QString charpente = QStringLiteral("0101000000000000");
-    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
-                                                                    {"0101000000000000", 1, "Charpente"},
-                                                                    {"0102000000000000", 2, "Couverture"}});
-    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
-    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
 
     // The tool is offered in the Tools menu, under its maker.
     const bar::CommandBar &bar = program().commandBar().bar();
@@ -245,14 +252,8 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
 // marked as missing (only empty prices may be filled) or left alone.
 TEST_F(ConfigurationToolStory, AnArticleMissingFromTheToolsDatabaseIsMarkedOnlyWhereEmptyPricesAreAllowed)
 {
-    installTool();
-    startProgram();
-    QDir().mkpath(PathTable.value(9));
+    ASSERT_NO_FATAL_FAILURE(openCharpente());
     const QString charpente = QStringLiteral("0101000000000000");
-    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
-                                                                    {"0101000000000000", 1, "Charpente"}});
-    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
-    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
     struct Case
     {
         const char *rights;
@@ -292,14 +293,8 @@ TEST_F(ConfigurationToolStory, AnArticleMissingFromTheToolsDatabaseIsMarkedOnlyW
 // windows come back when it ends; its result has no minute place to go to.
 TEST_F(ConfigurationToolStory, CalledFromTheTaskTreeTheToolIsAwaitedAndNothingIsInserted)
 {
-    installTool();
-    startProgram();
-    QDir().mkpath(PathTable.value(9));
+    ASSERT_NO_FATAL_FAILURE(openCharpente());
     const QString charpente = QStringLiteral("0101000000000000");
-    const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
-                                                                    {"0101000000000000", 1, "Charpente"}});
-    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0}, {"0101000000000000", 1, "Poutre", "PO-1", 2, 50}});
-    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
     showView("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
 
