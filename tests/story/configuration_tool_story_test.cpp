@@ -13,12 +13,14 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/report_hand_off.h"
 #include "estimating/startup/rorev.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 #include "platform/zip/memory_archive.h"
 #include "tests/support/article_databases.h"
 
@@ -219,8 +221,15 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     EXPECT_GT(minuteRowShowing(QStringLiteral("Interrupteur différentiel")), 0);
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Poutre")), minuteRowShowing(QStringLiteral("Interrupteur différentiel")) + 1);
     snapshot("block-replaced");
-    // The report generator is not installed: once the prices are calculated,
-    // the hand-off is written and he is told so.
+    // "Générateur d'états" while the selling prices are out of date: he is
+    // told to calculate them first, nothing is handed off.
+    shown = int(m_prompts->messageTexts().size());
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }));
+    EXPECT_EQ(m_prompts->messageTexts().mid(shown), QStringList{msg(4402) + QStringLiteral("\r\n\r\n") + msg(5666)});
+    EXPECT_FALSE(QFileInfo::exists(reportHandOffPath()));
+    // Once they are calculated, the hand-off is written with the block's
+    // prices and, the report generator not being installed, he is told so.
     click("ID_Bordereau");
     click("ID_SommePV");
     ASSERT_TRUE(waitForWindow());
@@ -231,8 +240,15 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
     ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 2);
     EXPECT_TRUE(m_prompts->messageTexts().at(shown).startsWith(msg(7418)));
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9562).arg(ProgramPath + QStringLiteral("KZ6RGN"), DataPath));
-    EXPECT_TRUE(QFileInfo::exists(reportHandOffPath()));
     EXPECT_TRUE(waitEnded());
+    {
+        sheet::Workbook handedOff;
+        ASSERT_EQ(handedOff.read(reportWorkbookPath()), sheet::SheetError::None);
+        EXPECT_DOUBLE_EQ(handedOff.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 244);
+        QFile lines(reportHandOffPath());
+        ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lines.readAll().split('\n').value(2), QByteArray("0\r")) << "selling prices up to date";
+    }
 
     // Saved, closed, reopened: the block and the tool's files are there.
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ecole.DVZ"))));
