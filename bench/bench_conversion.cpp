@@ -7,22 +7,29 @@
 //                              headless (skipped without LibreOffice)
 //   BM_SaveSheet               the prepared sheet written as ".xlsx" (target: 1 s)
 //   BM_SaveSheetByLibreOffice  LibreOffice converting the CSV back to ".xlsx"
-//   BM_MarkerKey               one marker typed on the 10,000th row (target: 16 ms)
+//   BM_MarkerKey               one marker typed on the 10,000th row (target: 16 ms):
+//                              the key rule on the sheet
+//   BM_MarkerKeyTyped          the same key typed into the sheet window's grid,
+//                              the grid repainted (offscreen)
 // Each reports the process's peak memory beside its time ("peak_MB").
 
 #include "conversion/core/conversion_sheet.h"
 #include "conversion/core/sheet_preparation.h"
+#include "conversion/window/main_frame.h"
+#include "conversion/window/sheet_window.h"
 
 #include "common/message_table.h"
 #include "common/workbook_files.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -186,11 +193,39 @@ void BM_MarkerKey(benchmark::State &state)
 }
 BENCHMARK(BM_MarkerKey)->Unit(benchmark::kMicrosecond);
 
+void BM_MarkerKeyTyped(benchmark::State &state)
+{
+    conversion::MainFrame frame;
+    frame.resize(1200, 800);
+    frame.show();
+    conversion::SheetWindow *window = frame.OpenSheetFile(bill().path);
+    if (!window) {
+        state.SkipWithError("the bill was not opened");
+        return;
+    }
+    sheet::SheetView &grid = window->SS();
+    const int row = kRows + 2;
+    grid.setActiveCell(row, 2);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QTest::keyClick(&grid, 'x');
+        // The grid draws what the key changed, as the event loop does.
+        QCoreApplication::processEvents();
+    }
+    if (window->book().text(1, row, 2) != QLatin1String("X") && window->book().text(1, row, 2) != QString())
+        state.SkipWithError("the key set no marker");
+    window->setModified(false);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_MarkerKeyTyped)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
