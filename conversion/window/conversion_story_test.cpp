@@ -20,6 +20,7 @@
 #include "tests/support/test_folders.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -582,6 +583,17 @@ TEST_F(ConversionStory, AWorkbookOfSeveralSheetsAsksForOneAndAnUnreadableFileFor
     EXPECT_EQ(shown(3, 10), QStringLiteral("Carrelage"));
     EXPECT_EQ(shown(2, 8), msg(3559));
     EXPECT_EQ(grid().workbook()->text(1, 1, 1), QStringLiteral("Résidence Les Tilleuls")) << "the cover stays";
+
+    // The printer set-up comes and goes without changing anything.
+    QString setUpTitle;
+    inNextModalWindow([&setUpTitle](QWidget &dialog) {
+        setUpTitle = dialog.windowTitle();
+        if (auto *asked = qobject_cast<QDialog *>(&dialog))
+            asked->reject();
+    });
+    click("ID_Configurerl'imprimante");
+    EXPECT_EQ(setUpTitle, QStringLiteral("Configurer l'imprimante"));
+    EXPECT_EQ(m_frame->printerName(), QString());
 
     // With formulas allowed, the fixed area takes an edit.
     typeInto(3, 2, QStringLiteral("-"));

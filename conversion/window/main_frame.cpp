@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QStatusBar>
 
@@ -181,7 +183,6 @@ constexpr SharedTool kSharedTools[] = {
     {"ID_Couleurdecaractères", "ID_CharColor"},
     {"ID_Zoned'impression", "ID_PrintArea"},
     {"ID_Miseenpage", "ID_PageSetup"},
-    {"ID_Configurerl'imprimante", "ID_PageSetup"},
 };
 
 bool isId(const QString &id, const char *name)
@@ -402,6 +403,9 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
             window->book().setPageSetup(window->currentSheet(), setup);
             window->setModified(true);
         }
+    } else if (isId(id, "ID_Configurerl'imprimante")) {
+        if (window)
+            choosePrinter();
     } else if (isId(id, "ID_Exit"))
         CloseAllAndQuit();
     else if (isId(id, "ID_GénérerfichierVazuziv") || isId(id, "ID_MettreàjourfichierVazuziv")
@@ -511,6 +515,18 @@ void MainFrame::protectedDialog(const QString &sharedTool)
     if (accepted)
         window->sheetChanged();
     window->SS().refresh();
+}
+
+void MainFrame::choosePrinter()
+{
+    QPrinter printer;
+    if (!m_printerName.isEmpty())
+        printer.setPrinterName(m_printerName);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintSetup"));
+    dialog.setWindowTitle(msg(1300).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    if (dialog.exec() == QDialog::Accepted)
+        m_printerName = printer.printerName();
 }
 
 void MainFrame::protectionDialog()

@@ -89,6 +89,10 @@ public:
 
     // The font and alignment tools set from the active sheet's selection.
     void updateFormatTools();
+    // The printer the sheets print on (empty: the default one), as the
+    // printer set-up left it.
+    QString printerName() const { return m_printerName; }
+
     // The estimate tools, on for an ordinary sheet.
     void setEstimateTools(bool on);
     // A sheet window closes: the bar goes back to no sheet with the last one.
@@ -106,6 +110,7 @@ private:
     void arrange(const QString &id);
     void protectedDialog(const QString &sharedTool);
     void protectionDialog();
+    void choosePrinter();
     void notYetThere();
 
     bar::CommandBar m_bar;
@@ -119,6 +124,7 @@ private:
     bool m_skipClosePrompt = false;
     bool m_saveAsFailed = false;
     bool m_closeCancelled = false;
+    QString m_printerName;
 };
 
 } // namespace kz::conversion

@@ -145,6 +145,7 @@ sheet::PrintOptions SheetWindow::printOptions() const
 {
     sheet::PrintOptions options;
     options.documentName = m_tableName;
+    options.printerName = m_frame.printerName();
     return options;
 }
 
