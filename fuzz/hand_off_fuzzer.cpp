@@ -3,7 +3,7 @@
 // written.
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
-#include "estimating/startup/hand_off.h"
+#include "common/hand_off.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace kz;

@@ -1,4 +1,4 @@
-#include "hand_off.h"
+#include "common/hand_off.h"
 
 #include "main_startup.h"
 #include "rorev.h"

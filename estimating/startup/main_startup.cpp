@@ -3,7 +3,7 @@
 #include "discount_commands.h"
 #include "template_chooser.h"
 
-#include "presentation.h"
+#include "common/ui/presentation.h"
 #include "program_state.h"
 #include "config_tool_menus.h"
 #include "rorev.h"
@@ -90,6 +90,7 @@
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
+#include "common/ui/help_and_about.h"
 #include "common/ui/qt_prompts.h"
 #include "common/ui/window_activation.h"
 
@@ -276,6 +277,8 @@ ROREV *Main(const QString &commandLine)
     installNewPriceListCheck(new NewPriceListCheck(
         *mainWindow, {[] { return NoCommunication; }, [] { return WindowsDisabled == -1; }}));
     LoadDatabasePrefixes();
+    // The windows wait while a help or news page is unpacked.
+    HelpUnpacking = [](bool unpacking) { SetWindowsEnabled(unpacking ? 0 : -1); };
     installWindowHooks();
     installBrowserDrops([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installReferenceBrowsersOfProgram([frame = mainWindow.get()]() -> QWidget * { return frame; });

@@ -1,7 +1,7 @@
 #include "main_startup.h"
 
 #include "news_windows.h"
-#include "presentation.h"
+#include "common/ui/presentation.h"
 #include "program_state.h"
 #include "rorev.h"
 #include "shutdown.h"

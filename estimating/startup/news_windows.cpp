@@ -1,6 +1,6 @@
 #include "news_windows.h"
 
-#include "help_and_about.h"
+#include "common/ui/help_and_about.h"
 #include "program_state.h"
 #include "rorev.h"
 #include "shutdown.h"

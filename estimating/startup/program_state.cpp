@@ -9,8 +9,6 @@ namespace kz {
 bool NoCommunication = false;
 int AdminDisplay = 0;
 int AdminAllow = 0;
-bool SplashShowing = false;
-bool SplashClosed = false;
 
 int decodeAdminDisplay(long long stored)
 {

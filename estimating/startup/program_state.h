@@ -9,9 +9,6 @@ extern bool NoCommunication;
 // The administrator lock of the options dialog (0, 1 or 2 / 0 or 1).
 extern int AdminDisplay;
 extern int AdminAllow;
-// The splash window is loaded / has been closed by its timer or by a command.
-extern bool SplashShowing;
-extern bool SplashClosed;
 
 // Decodes the registry values of the administrator lock: "DISPLAY" 1 or 2
 // stands as it is, anything else (missing: -888) gives 0; "ALLOW" 1 gives 1.

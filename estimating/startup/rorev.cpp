@@ -1,6 +1,6 @@
 #include "rorev.h"
 
-#include "presentation.h"
+#include "common/ui/presentation.h"
 #include "accent_colours.h"
 #include "news_windows.h"
 #include "program_state.h"

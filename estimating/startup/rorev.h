@@ -6,11 +6,11 @@
 // line, and starts the timers that run for the program's whole life: Timer1
 // (status message and progress) and Timer2 (the hand-off poll).
 
-#include "hand_off.h"
+#include "common/hand_off.h"
 #include "main_command_bar.h"
 #include "estimating/minute/glossary_store.h"
 #include "platform/db/database.h"
-#include "presentation.h"
+#include "common/ui/presentation.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "window_tool_commands.h"
 
-#include "help_and_about.h"
+#include "common/ui/help_and_about.h"
 #include "rorev.h"
 
 #include "common/system_services.h"

@@ -15,7 +15,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
-#include "estimating/startup/help_and_about.h"
+#include "common/ui/help_and_about.h"
 #include "estimating/startup/main_command_bar.h"
 #include "estimating/startup/rorev.h"
 #include "platform/bar/command_bar.h"

@@ -19,7 +19,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/startup/cache_dialogs.h"
 #include "estimating/startup/news_windows.h"
-#include "estimating/startup/presentation.h"
+#include "common/ui/presentation.h"
 #include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
 #include "platform/zip/archive.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The splash window shown while the main program starts without a command line:
-// the product picture, the version line and a few captions; it closes itself two
-// seconds after the main window has loaded, or at the first command.
+// The splash window shown while a program of the suite starts without a
+// command line: the product picture, the program's name, the version line and
+// a few captions; it closes itself a few seconds after the main window has
+// loaded, or at the first command.
 
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,10 @@
 class QLabel;
 
 namespace kz {
+
+// The splash window is loaded / has been closed by its timer or by a command.
+extern bool SplashShowing;
+extern bool SplashClosed;
 
 class Presentation : public QWidget
 {
@@ -36,6 +41,11 @@ public:
     QTimer *timer() { return &m_timer1; }
     QString versionLine() const;
     QString editionLine() const;
+    // The program's name under the product's (empty for the main program).
+    void setProgramName(const QString &name);
+    QString programName() const;
+    // How long the splash stays, in milliseconds (2000 unless set).
+    void setShowTime(int milliseconds);
 
 protected:
     // A splash closed by the main window before its two seconds are up
@@ -50,6 +60,8 @@ private:
     QLabel *m_label8 = nullptr;
     QLabel *m_image1 = nullptr; // shown on terminal servers only
     QLabel *m_picture1 = nullptr;
+    QLabel *m_programName = nullptr;
+    int m_showTime = 2000;
     QTimer m_timer1;
 };
 

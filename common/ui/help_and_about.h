@@ -1,5 +1,5 @@
 #pragma once
-// The help, news and about commands of the main program: the help document
+// The help, news and about commands of the programs of the suite: the help document
 // "HelpEnterprise.htm" of the program folder (or the online documentation),
 // the news page "wn.htm", and the about box CopyRight with the program's
 // version and the addresses of the product, its maker and their support.
@@ -9,8 +9,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 namespace kz {
+
+// What the program does while a page is unpacked (true before, false after):
+// the main program disables its windows meanwhile. Nothing when not set.
+extern std::function<void(bool unpacking)> HelpUnpacking;
 
 // The settings of the section "Adresses" of "KZV.INI".
 namespace AddressKey {

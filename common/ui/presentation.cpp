@@ -1,7 +1,5 @@
 #include "presentation.h"
 
-#include "program_state.h"
-
 #include "common/folders.h"
 #include "common/message_table.h"
 
@@ -12,6 +10,9 @@
 #include <QScreen>
 
 namespace kz {
+
+bool SplashShowing = false;
+bool SplashClosed = false;
 
 namespace {
 
@@ -56,6 +57,12 @@ Presentation::Presentation(QWidget *parent)
     m_picture1->setFont(titleFont);
     m_picture1->setText(QStringLiteral("Vazuziv"));
 
+    m_programName = new QLabel(this);
+    m_programName->setObjectName(QStringLiteral("ProgramName"));
+    m_programName->setGeometry(0, px(1900), width(), px(400));
+    m_programName->setAlignment(Qt::AlignCenter);
+    m_programName->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+
     m_label1 = makeLabel(this, 2640, 2520, 2775, true);
     QFont bold(QStringLiteral("Arial"), 10, QFont::Bold);
     m_label1->setFont(bold);
@@ -96,6 +103,23 @@ QString Presentation::editionLine() const
     return m_label7->text();
 }
 
+void Presentation::setProgramName(const QString &name)
+{
+    m_programName->setText(name);
+}
+
+QString Presentation::programName() const
+{
+    return m_programName->text();
+}
+
+void Presentation::setShowTime(int milliseconds)
+{
+    m_showTime = milliseconds;
+    if (m_timer1.isActive())
+        m_timer1.start(m_showTime);
+}
+
 void Presentation::Form_Load()
 {
     SetSplashCaptions();
@@ -105,7 +129,7 @@ void Presentation::Form_Load()
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
 
-    m_timer1.setInterval(2000);
+    m_timer1.setInterval(m_showTime);
     m_image1->setVisible(CitrixMode);
     m_timer1.start();
 

@@ -5,7 +5,6 @@
 #include "common/message_table.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
-#include "estimating/estimate/interface_state.h"
 #include "platform/zip/archive.h"
 
 #include <QCoreApplication>
@@ -18,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace kz {
+
+std::function<void(bool)> HelpUnpacking;
 
 namespace {
 
@@ -37,7 +38,11 @@ QString unpackedPage(const QString &archive, const QString &page)
     const QFileInfo packed(ProgramPath + archive);
     const QFileInfo unpacked(DataPath + page);
     if (packed.exists() && (!unpacked.exists() || unpacked.lastModified() < packed.lastModified())) {
-        const WindowsDisabledGuard disabled;
+        struct Unpacking
+        {
+            Unpacking() { if (HelpUnpacking) HelpUnpacking(true); }
+            ~Unpacking() { if (HelpUnpacking) HelpUnpacking(false); }
+        } unpacking;
         kz::zip::extractAll(packed.filePath(), DataPath);
     }
     if (QFileInfo::exists(DataPath + page))
