@@ -12,6 +12,16 @@
 //                   opened, then its quotation's row given the estimate's
 //                   amount and currency (one transaction), as each save
 //                   does                                <= 15 ms file, <= 40 ms server
+// The management program KZ6Gest on the same register (its own copy, which
+// its first opening lays out), its window offscreen:
+//   OpenRegister    the register opened to the quotation grid filled, with
+//                   its statistics                                   <= 1.5 s
+//   ApplyFilter     a filter of two creation days (2,000 quotations) applied,
+//                   the grid filled and the statistics shown         <= 300 ms
+//   SortGrouped     those rows sorted on two grouped keys (client, then
+//                   project kind) with their subtotals               <= 500 ms
+// Their floor: PlainSqlite_QuotationQuery and PlainLibpq_QuotationQuery, the
+// same query of the 2,000 rows through the engines' own interfaces.
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
 // record is registered: built, loaded from the estimate and the register, and
 // filled (OpenRecord is the register's part of it).
@@ -27,6 +37,15 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/management/estimate_record.h"
 #include "estimating/management/record_dialog.h"
+#include "common/folders.h"
+#include "common/scripted_prompts.h"
+#include "common/user_prompts.h"
+#include "management/window/management_window.h"
+#include "tests/support/language_file.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
 #endif
 
 #include "platform/db/database.h"
@@ -271,6 +290,160 @@ void BM_Server_DialogOpen(benchmark::State &state)
 }
 #endif
 
+
+// --- The management program -----------------------------------------------------------------
+
+#ifdef KZ_BENCH_RECORD_DIALOG
+// Never started: the benchmarks hand no estimate over.
+class NoLauncher : public mgt::EstimateLauncher
+{
+public:
+    bool openEstimate(const QString &) override { return false; }
+};
+
+QString programFileRegister()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString made = dir.path() + QStringLiteral("/Programme.kzc");
+        fill(made);
+        return made;
+    }();
+    return path;
+}
+
+QString programServerRegister()
+{
+    static const QString location = [] {
+        const QString made = db::databaseLocation(benchServer(), QStringLiteral("kzbench/Programme.kzc"));
+        fill(made);
+        return made;
+    }();
+    return location;
+}
+
+// The window with its start-up's message table and data folder.
+struct ProgramWindow
+{
+    QTemporaryDir data;
+    ScriptedPrompts answers;
+    NoLauncher launcher;
+    std::unique_ptr<mgt::ManagementWindow> window;
+
+    ProgramWindow()
+    {
+        loadLanguageFileForTests();
+        DataPath = data.path() + QLatin1Char('/');
+        setPrompts(&answers);
+        window = std::make_unique<mgt::ManagementWindow>(launcher);
+        window->timer1().stop();
+    }
+    ~ProgramWindow()
+    {
+        window.reset();
+        setPrompts(nullptr);
+    }
+    bool open(const QString &location)
+    {
+        answers.queueFile(location);
+        window->ToolClick(QStringLiteral("ID_Ouvrirbasedegestion"));
+        return window->registerOpen();
+    }
+    template <class T> T *find(const char *name) { return window->findChild<T *>(QString::fromLatin1(name)); }
+    // Two creation days: 2,000 quotations.
+    void filterTwoDays()
+    {
+        find<QDateEdit>("DTPicker1")->setDate(QDate(1899, 12, 30).addDays(46001));
+        find<QDateEdit>("DTPicker3")->setDate(QDate(1899, 12, 30).addDays(46002));
+        find<QPushButton>("Command3")->click();
+    }
+    void chooseSortKeys(const QString &first, const QString &second)
+    {
+        QComboBox *one = find<QComboBox>("Combo1"), *two = find<QComboBox>("Combo6");
+        two->setCurrentIndex(two->findText(second));
+        one->setCurrentIndex(one->findText(first));
+        emit one->activated(one->currentIndex());
+    }
+};
+
+void openRegister(benchmark::State &state, const QString &location)
+{
+    ProgramWindow program;
+    program.open(location); // the first opening lays the register out
+    program.window->ToolClick(QStringLiteral("ID_Fermerbase"));
+    for (auto _ : state) {
+        if (!program.open(location))
+            state.SkipWithError("the register did not open");
+        state.PauseTiming();
+        program.window->ToolClick(QStringLiteral("ID_Fermerbase"));
+        state.ResumeTiming();
+    }
+}
+
+void applyFilter(benchmark::State &state, const QString &location)
+{
+    ProgramWindow program;
+    if (!program.open(location))
+        state.SkipWithError("the register did not open");
+    for (auto _ : state)
+        program.filterTwoDays();
+    if (program.window->statisticsTexts().value(6) != QLocale().toString(2000))
+        state.SkipWithError("the filter did not keep 2,000 quotations");
+}
+
+void sortGrouped(benchmark::State &state, const QString &location)
+{
+    ProgramWindow program;
+    if (!program.open(location))
+        state.SkipWithError("the register did not open");
+    program.filterTwoDays();
+    const QString grouped = QLatin1Char(' ') + msg(7732);
+    const QString client = msg(5088) + grouped, kind = msg(9642) + grouped;
+    int n = 0;
+    for (auto _ : state)
+        program.chooseSortKeys(++n % 2 ? client : msg(3634), kind);
+}
+
+void BM_File_OpenRegister(benchmark::State &state) { openRegister(state, programFileRegister()); }
+void BM_File_ApplyFilter(benchmark::State &state) { applyFilter(state, programFileRegister()); }
+void BM_File_SortGrouped(benchmark::State &state) { sortGrouped(state, programFileRegister()); }
+void BM_Server_OpenRegister(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        openRegister(state, programServerRegister());
+}
+void BM_Server_ApplyFilter(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        applyFilter(state, programServerRegister());
+}
+void BM_Server_SortGrouped(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        sortGrouped(state, programServerRegister());
+}
+#endif
+
+// The query of the filter of two creation days, with its four joined texts.
+constexpr char kQuotationQuerySql[] =
+    "SELECT q.\"QUO-ClientNumber\", q.\"QUO-QuotationNumber\", q.\"QUO-EstimatedPrice\", q.\"QUO-DelayedDate\", "
+    "p.\"ProjectKindString\", q.\"QUO-Title\", q.\"QUO-StoredState\", q.\"QUO-VirtualNumber\", q.\"QUO-LastCurrency\", "
+    "q.\"QUO-LastResult\", q.\"QUO-LastAmount\", c.\"CLI-Company\", w.\"WhoQuoteString\", m.\"WhoManageString\" "
+    "FROM Quotation q LEFT JOIN Client c ON c.\"CLI-Number\" = q.\"QUO-ClientNumber\" "
+    "LEFT JOIN ProjectKindTable p ON p.\"ProjectKindNumber\" = q.\"QUO-ProjectKindNumber\" "
+    "LEFT JOIN WhoQuoteTable w ON w.\"WhoQuoteNumber\" = q.\"QUO-LastQuoteNumber\" "
+    "LEFT JOIN WhoManageTable m ON m.\"WhoManageNumber\" = q.\"QUO-LastManageNumber\" "
+    "WHERE q.\"QUO-VirtualNumber\" <> 0 AND q.\"QUO-VirtualNumber\" >= 46001 AND q.\"QUO-VirtualNumber\" < 46003 "
+    "AND q.\"QUO-DelayedDate\" >= 34700 AND q.\"QUO-DelayedDate\" < 47849 ORDER BY q.\"QUO-VirtualNumber\"";
+
+void BM_PlainSqlite_QuotationQuery(benchmark::State &state)
+{
+    plainsqlite::Plain plain(fileRegister());
+    for (auto _ : state)
+        if (plain.rows(kQuotationQuerySql) != 2000)
+            state.SkipWithError("not 2,000 rows");
+}
+
 // --- Plain SQLite on the same file ------------------------------------------------------------
 
 void BM_PlainSqlite_ProposeNumber(benchmark::State &state)
@@ -418,8 +591,40 @@ void BM_PlainLibpq_RecordEstimate(benchmark::State &state)
     }
 }
 
+void BM_PlainLibpq_QuotationQuery(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    serverRegister();
+    const QByteArray server = benchServer().toUtf8(), database = QByteArrayLiteral("kzbench/Entreprise.kzc");
+    const char *keywords[] = {"dbname", "dbname", nullptr};
+    const char *values[] = {server.constData(), database.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    const QByteArray sql = QByteArray(kQuotationQuerySql).toLower();
+    for (auto _ : state) {
+        PGresult *result = PQexec(conn, sql.constData());
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 2000)
+            state.SkipWithError(PQresultErrorMessage(result));
+        for (int row = 0; row < PQntuples(result); ++row)
+            for (int column = 0; column < PQnfields(result); ++column)
+                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
+        PQclear(result);
+    }
+    PQfinish(conn);
+}
+
 } // namespace
 
+#ifdef KZ_BENCH_RECORD_DIALOG
+BENCHMARK(BM_File_OpenRegister)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ApplyFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_SortGrouped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_OpenRegister)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ApplyFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_SortGrouped)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_PlainSqlite_QuotationQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_QuotationQuery)->Unit(benchmark::kMillisecond);
 #ifdef KZ_BENCH_RECORD_DIALOG
 BENCHMARK(BM_File_DialogOpen)->Unit(benchmark::kMillisecond);
 #endif

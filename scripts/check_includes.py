@@ -14,8 +14,9 @@ the deepest library folder that holds it; it may include its own library and
 those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui or
 Widgets header. The companion programs (reports/, management/, conversion/,
 followup/, when they exist) never include `estimating/`; the report engine
-(reports/engine/) and the conversion core (conversion/core/) include neither
-their program's window part nor a screen header.
+(reports/engine/), the conversion core (conversion/core/) and the management
+core (management/core/) include neither their program's window part nor a
+screen header.
 
 Tests (`*_test.cpp`, `*_test_support.h`) sit above every folder and are not
 checked. The tree checked is the repository, or the folder given as the first
@@ -31,7 +32,8 @@ COMPANIONS = ('reports', 'management', 'conversion', 'followup')
 INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
 # The parts of the companion programs tested without any window, and the
 # window part each lies below.
-SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'))
+SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'),
+                    ('management/core/', 'management/window/'))
 SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
 
 

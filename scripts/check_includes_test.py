@@ -22,6 +22,8 @@ EXPECTED = {
     'reports/report.cpp:2',               # a companion program including a program's folder
     'conversion/core/layout.cpp:2',       # a program's core including its window
     'conversion/core/layout.cpp:3',       # a screen header in a program's core
+    'management/core/query.cpp:2',        # the management core including its window
+    'management/core/query.cpp:3',        # <QWidget> in the management core
 }
 
 

@@ -14,7 +14,7 @@ import sys
 TOP = pathlib.Path(__file__).resolve().parent.parent
 # The price and management database code; estimate files stay SQLite only.
 CHECKED = ["common/databases", "common/register", "estimating/articles", "estimating/articlebrowser", "estimating/dbadmin",
-           "estimating/groups", "estimating/groupbrowser"]
+           "estimating/groups", "estimating/groupbrowser", "management/core", "management/window"]
 NOT_CHECKED = re.compile(r"(estimate_database|_test)\.(cpp|h)$")
 
 FORBIDDEN = [

@@ -94,19 +94,6 @@ double dateAndTime(const QString &date, const QString &time, int invalidMessage,
     return dateSerialOf(typedDate.date, typedTime);
 }
 
-// The Jet pattern that matches the texts beginning with `typed` exactly.
-QString beginsWithPattern(const QString &typed)
-{
-    QString pattern;
-    for (QChar c : typed) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
-            pattern += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            pattern += c;
-    }
-    return pattern + QLatin1Char('*');
-}
-
 const char *const kClientColumns[] = {"CLI-Number", "CLI-Company", "CLI-Address", "CLI-ContactName"};
 
 const QString kClientSelect = QStringLiteral("SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], "
@@ -844,6 +831,18 @@ void ManagementRegister::removeQuotation(double virtualNumber)
         throw Refusal(kQuotationMissing, Field::None, m_location);
     m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ?"), {virtualNumber});
     transaction.commit();
+}
+
+QString beginsWithPattern(const QString &typed)
+{
+    QString pattern;
+    for (QChar c : typed) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern + QLatin1Char('*');
 }
 
 } // namespace kz::reg

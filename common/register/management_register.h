@@ -176,6 +176,11 @@ struct EstimateStateWrite
     QStringList unconverted; // variables whose value is not a number, their columns left as they were
 };
 
+// The Jet pattern of the texts that begin with `typed`, whose own pattern
+// characters ("*", "?", "#", "[") stand for themselves; "%" and "_" are no
+// pattern characters there. Bound as the value of db::jetLikeCondition.
+QString beginsWithPattern(const QString &typed);
+
 // The number an estimate's variable value stands for: a "." or "," (the first
 // of each) as the decimal separator; nothing when it is not a number.
 std::optional<double> variableNumber(const QString &value);
@@ -192,6 +197,9 @@ public:
 
     const QString &location() const { return m_location; }
     db::Database &database() { return m_database; }
+    // The register's own workspace: a change the caller makes of several
+    // steps is one transaction of it.
+    db::Workspace &workspace() { return *m_workspace; }
 
     // The markers beside the register: recorded quotations may not be
     // changed from an estimate ("kz3"); clients may not be created, changed or

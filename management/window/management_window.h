@@ -1,0 +1,181 @@
+#pragma once
+// The main window of the management program: one register at a time, shown
+// in five tabs (quotations, clients and the three lookup lists), the filter
+// panel with its saved filters, the sort choosers and the statistics frame
+// under the quotation grid, and the command bar that runs every command.
+
+#include "estimate_launcher.h"
+
+#include "management/core/column_set.h"
+#include "management/core/fill_plan.h"
+#include "management/core/quotation_query.h"
+#include "management/core/register_settings.h"
+#include "management/core/statistics.h"
+
+#include "common/register/management_register.h"
+#include "platform/bar/command_bar.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view_listener.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
+namespace kz::bar {
+class CommandBarView;
+}
+namespace kz::sheet {
+class SheetView;
+}
+
+namespace kz::mgt {
+
+class ManagementWindow : public QMainWindow, private sheet::SheetViewListener
+{
+    Q_OBJECT
+public:
+    // `launcher` starts the main program on an estimate (not owned).
+    explicit ManagementWindow(EstimateLauncher &launcher, QWidget *parent = nullptr);
+    ~ManagementWindow() override;
+
+    bar::CommandBar &commandBar() { return m_bar; }
+    // The dispatcher of the bar (what a click on a tool runs).
+    void ToolClick(const QString &id);
+    // The one-shot timer that reopens the last register after the load.
+    void Timer1_Timer();
+    QTimer &timer1() { return m_timer1; }
+
+    // What the window shows, as the user reads it.
+    const QString &currentPath() const { return m_currentPath; }
+    bool registerOpen() const { return m_register != nullptr; }
+    sheet::SheetView &grid(int tab) const { return *m_grids[size_t(tab)]; }
+    sheet::Workbook &book(int tab) { return *m_books[size_t(tab)]; }
+    QTabWidget &tabs() const { return *m_tabs; }
+    int viewScale() const;
+    // The statistics frame's value labels, row by row: won, its share, lost,
+    // its share, waiting, its share, total; counts then amounts.
+    QStringList statisticsTexts() const;
+    // The register's row shown at a grid row (-1 for subtotal and total rows).
+    int recordAtRow(int row) const;
+    const ColumnSet &columns() const { return m_columns; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // --- Building -------------------------------------------------------------------
+    void buildCommandBar();
+    void localizeCommandBar();
+    QWidget *buildFilterPanel();
+    void applyBaseToolState(bool open);
+    void resetToolsNoBase();
+    void tabChanged(int tab);
+    void notThereYet();
+
+    // --- Registers ------------------------------------------------------------------
+    void newRegister();
+    void openRegisterFromDialog();
+    // Opens `path`; `askPassword` false for a register just made.
+    bool openRegister(const QString &path, bool askPassword);
+    void closeRegister();
+    void changePassword();
+    void refuse(const QString &path, const QString &detail);
+
+    // --- Grids ----------------------------------------------------------------------
+    void layoutGrids();
+    void rebuildSortChoosers();
+    void trimSecondSortKeyMarker();
+    void fillQuotationGrid();
+    void fillListGrids();
+    void showResultStatistics();
+    void sortFromHeading(int column);
+    // Sorts by the first chooser's column; false when it names none.
+    bool sortChooserClicked(bool first);
+    void runQuery();
+    void zoom(bool in);
+    void takeColumnWidths();
+    void openEstimate();
+
+    // --- Filter panel ---------------------------------------------------------------
+    Filter panelFilter() const;
+    void setPanelFilter(const Filter &filter);
+    void fillFilterLists();
+    void fillSavedFilterList();
+    void resetFilter(bool apply);
+    void applyFilter();
+    void saveFilter();
+    void loadFilter(const QString &name);
+    void deleteFilter();
+
+    // sheet view events of the quotation grid
+    void click(int row, int column) override;
+    void doubleClick(int row, int column, bool &edit) override;
+    void keyDown(int &keyCode, int shift) override;
+    void mouseDown(int button, int shift, int x, int y) override;
+    void mouseUp(int button, int shift, int x, int y) override;
+
+    EstimateLauncher &m_launcher;
+    bar::CommandBar m_bar;
+    bar::CommandBarView *m_barView = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
+    std::array<sheet::SheetView *, 5> m_grids{};
+    QWidget *m_panel = nullptr;
+    QTimer m_timer1, m_timer2;
+
+    // filter panel
+    QLineEdit *m_text1 = nullptr, *m_text2 = nullptr, *m_text3 = nullptr;
+    QComboBox *m_combo2 = nullptr, *m_combo3 = nullptr, *m_combo4 = nullptr, *m_combo5 = nullptr;
+    QComboBox *m_combo1 = nullptr, *m_combo6 = nullptr;
+    std::array<QRadioButton *, 4> m_options{};
+    std::array<QDateEdit *, 4> m_pickers{};
+    std::array<QLabel *, 8> m_filterLabels{};
+    QListWidget *m_list1 = nullptr;
+    std::array<QLabel *, 14> m_statistics{};
+    QLabel *m_sortLabel = nullptr;
+    bool m_choosersGuard = false;
+    bool m_listGuard = false;
+
+    // register
+    std::unique_ptr<reg::ManagementRegister> m_register;
+    QString m_currentPath;
+    QString m_lastPath;
+    ColumnSet m_columns;
+    RegisterNames m_names;
+    RegisterSettings m_settings;
+    bool m_columnWidthsChanged = false;
+    std::vector<double> m_pressWidths;
+    int m_headerPressY = 0;
+
+    // result set of the quotation grid
+    struct Record
+    {
+        std::vector<db::Value> values; // the shown entries' query columns, by slot
+        ResultRow result;
+        double virtualNumber = 0;
+    };
+    std::vector<Record> m_records;
+    std::array<int, 110> m_slotOfColumn{}; // query column -> slot of Record::values, -1 none
+    const db::Value &valueOf(const Record &record, int queryColumn) const;
+    std::vector<int> m_rowRecords; // grid row -> record (-1: none), from row 0
+    SortOrder m_order;
+    bool m_groupBySortKey = false;
+    int m_sortColumn = 0;
+    int m_lastSheetRow = 1;
+};
+
+} // namespace kz::mgt

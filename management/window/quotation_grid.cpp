@@ -1,0 +1,747 @@
+// The grids of the main window: their layout, the quotation grid's fill with
+// its subtotals and total, its sort by heading or chooser, the statistics
+// frame, the zoom, and the hand-off of a row's estimate to the main program.
+#include "management_window.h"
+
+#include "management_texts.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QTabWidget>
+
+namespace kz::mgt {
+
+namespace {
+
+constexpr int kSheet = 1;
+constexpr int kHeaderHeight = 500; // twips
+
+QRgb rgbOf(int windowsColour)
+{
+    const quint32 c = quint32(windowsColour);
+    return qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+QString columnLetters(int column)
+{
+    QString letters;
+    while (column > 0) {
+        const int rest = (column - 1) % 26;
+        letters.prepend(QChar('A' + rest));
+        column = (column - 1) / 26;
+    }
+    return letters;
+}
+
+sheet::HorizontalAlignment alignmentOf(int code)
+{
+    switch (code) {
+    case 2:
+        return sheet::HorizontalAlignment::Left;
+    case 3:
+        return sheet::HorizontalAlignment::Center;
+    case 4:
+        return sheet::HorizontalAlignment::Right;
+    default:
+        return sheet::HorizontalAlignment::General;
+    }
+}
+
+QString displayedState(double value)
+{
+    if (value < 1)
+        return msg(text::NothingStored);
+    if (value < 2)
+        return msg(text::InPreparation);
+    if (value <= 9998)
+        return revisionLetters(int(value));
+    return msg(text::Closed);
+}
+
+QString displayedResult(double value)
+{
+    return value == 1 ? msg(text::Won) : value == 2 ? msg(text::Lost) : msg(text::Waiting);
+}
+
+// The text the grid shows for an entry's value (also the group texts).
+QString shownText(int entry, const db::Value &value)
+{
+    if (entry == 9)
+        return displayedResult(value.isNull() ? 0 : value.toDouble());
+    if (entry == 10)
+        return displayedState(value.isNull() ? 0 : value.toDouble());
+    if (value.isNull())
+        return {};
+    return value.toString().trimmed();
+}
+
+void headerStyle(sheet::CellFormat &f, QRgb background, QRgb font)
+{
+    f.pattern = 1;
+    f.patternForeground = background;
+    f.fontColor = font;
+    f.bold = true;
+    f.horizontal = sheet::HorizontalAlignment::Center;
+    f.vertical = sheet::VerticalAlignment::Center;
+    f.wrapText = true;
+    f.left.style = f.right.style = f.top.style = f.bottom.style = 1;
+}
+
+// The cells of the shown columns from `firstRow` to `lastRow`: the column's
+// alignment, wrapping, colour and number format, thin vertical lines.
+void applyColumnFormats(sheet::Workbook &book, const ColumnSet &columns, int firstRow, int lastRow)
+{
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = columns[size_t(e)];
+        if (c.position <= 0)
+            continue;
+        const int p = c.position;
+        book.changeFormat(kSheet, {firstRow, p, lastRow, p}, [&c](sheet::CellFormat &f) {
+            f = sheet::CellFormat();
+            f.horizontal = alignmentOf(c.alignment);
+            f.wrapText = c.wordWrap;
+            f.vertical = sheet::VerticalAlignment::Center;
+            f.pattern = 1;
+            f.patternForeground = rgbOf(c.color == 0 ? kWhite : c.color);
+            f.numberFormat = c.format.isEmpty() ? QStringLiteral("General") : c.format;
+            f.left.style = f.right.style = 1;
+        });
+    }
+}
+
+QString groupedItem(const QString &caption)
+{
+    return caption + QLatin1Char(' ') + msg(text::Grouped);
+}
+
+bool holdsGroupedItem(const QString &chooserText)
+{
+    const QString marker = msg(text::Grouped);
+    return !marker.isEmpty() && chooserText.indexOf(marker, 2) >= 0;
+}
+
+QString captionOfChooser(const QString &chooserText)
+{
+    if (!holdsGroupedItem(chooserText))
+        return chooserText;
+    return chooserText.left(chooserText.indexOf(msg(text::Grouped), 2)).trimmed();
+}
+
+} // namespace
+
+// --- Layout ----------------------------------------------------------------------------------
+
+void ManagementWindow::layoutGrids()
+{
+    for (int i = 0; i < 3; ++i)
+        m_tabs->setTabText(2 + i, m_names.plural[i]);
+    m_filterLabels[3]->setText(m_names.plural[2]);
+    m_filterLabels[6]->setText(m_names.plural[0]);
+    m_filterLabels[7]->setText(m_names.plural[1]);
+    for (sheet::SheetView *grid : m_grids)
+        grid->setRepaintEnabled(false);
+
+    // Quotations: one grid sheet and the sheet of the previous values.
+    sheet::Workbook &book = *m_books[0];
+    book.clear();
+    book.insertSheets(2, 1);
+    book.setSheetName(2, QStringLiteral("Previous"));
+    book.setPaletteColor(1, qRgb(0, 0, 0));
+    book.setPaletteColor(2, qRgb(255, 255, 255));
+    book.setPaletteColor(3, qRgb(192, 192, 192));
+    book.setPaletteColor(4, rgbOf(m_names.headerColor));
+    for (int e = 1; e < kColumnEntries; ++e)
+        if (m_columns[size_t(e)].color == 0)
+            m_columns[size_t(e)].color = kWhite;
+
+    int lastColumn = 1;
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        const int p = c.position;
+        if (p <= 0)
+            continue;
+        lastColumn = std::max(lastColumn, p);
+        book.setText(kSheet, 1, p, c.name);
+        const double width = (c.width == -1 ? c.defaultWidth : c.width) / 256.0;
+        book.setColumnWidth(kSheet, p, p, width);
+        book.setColumnsHidden(kSheet, p, p, c.width == -1);
+    }
+    applyColumnFormats(book, m_columns, 2, 3);
+    const QRgb header = rgbOf(m_names.headerColor), font = rgbOf(m_names.fontColor);
+    book.changeFormat(kSheet, {1, 1, 1, lastColumn}, [&](sheet::CellFormat &f) { headerStyle(f, header, font); });
+    book.setRowHeight(kSheet, 1, 1, kHeaderHeight);
+    book.setMaxColumn(kSheet, lastColumn);
+    book.setMaxRow(kSheet, 4);
+    sheet::SheetDisplay display = m_grids[0]->display();
+    display.frozenRows = 1;
+    m_grids[0]->setDisplay(display);
+
+    // Clients.
+    static constexpr struct
+    {
+        int caption, width;
+        bool wrap;
+        sheet::HorizontalAlignment alignment;
+    } kClientColumns[9] = {
+        {7303, 4375, false, sheet::HorizontalAlignment::Center}, {2415, 5000, true, sheet::HorizontalAlignment::Center},
+        {864, 7500, true, sheet::HorizontalAlignment::Left},     {1589, 2500, false, sheet::HorizontalAlignment::Center},
+        {6713, 5000, true, sheet::HorizontalAlignment::Center},  {4971, 6250, true, sheet::HorizontalAlignment::Center},
+        {6259, 4375, false, sheet::HorizontalAlignment::Center}, {2778, 4375, false, sheet::HorizontalAlignment::Center},
+        {2332, 6250, true, sheet::HorizontalAlignment::Center},
+    };
+    sheet::Workbook &clients = *m_books[1];
+    clients.clear();
+    for (int c = 0; c < 9; ++c) {
+        clients.setText(kSheet, 1, c + 1, msg(kClientColumns[c].caption));
+        clients.setColumnWidth(kSheet, c + 1, c + 1, kClientColumns[c].width / 256.0);
+        clients.changeFormat(kSheet, {2, c + 1, 3, c + 1}, [&](sheet::CellFormat &f) {
+            f.numberFormat = QStringLiteral("@");
+            f.wrapText = kClientColumns[c].wrap;
+            f.horizontal = kClientColumns[c].alignment;
+            f.left.style = f.right.style = 1;
+        });
+    }
+    const QRgb fixedHeader = rgbOf(kDefaultHeaderColor);
+    clients.changeFormat(kSheet, {1, 1, 1, 9}, [&](sheet::CellFormat &f) { headerStyle(f, fixedHeader, qRgb(0, 0, 0)); });
+    clients.setRowHeight(kSheet, 1, 1, kHeaderHeight);
+    clients.setMaxColumn(kSheet, 9);
+    clients.setMaxRow(kSheet, 4);
+
+    // The three lookup lists.
+    for (int list = 0; list < 3; ++list) {
+        sheet::Workbook &lookup = *m_books[size_t(2 + list)];
+        lookup.clear();
+        lookup.setColumnsHidden(kSheet, 1, 1, true);
+        lookup.setText(kSheet, 1, 2, m_names.singular[list]);
+        lookup.setColumnWidth(kSheet, 2, 2, 12500 / 256.0);
+        lookup.changeFormat(kSheet, {2, 2, 3, 2}, [](sheet::CellFormat &f) {
+            f.numberFormat = QStringLiteral("@");
+            f.wrapText = true;
+            f.horizontal = sheet::HorizontalAlignment::Center;
+            f.left.style = f.right.style = 1;
+        });
+        lookup.changeFormat(kSheet, {1, 2, 1, 2}, [&](sheet::CellFormat &f) { headerStyle(f, fixedHeader, qRgb(0, 0, 0)); });
+        lookup.setRowHeight(kSheet, 1, 1, kHeaderHeight);
+        lookup.setMaxColumn(kSheet, 2);
+        lookup.setMaxRow(kSheet, 4);
+    }
+    rebuildSortChoosers();
+    for (sheet::SheetView *grid : m_grids) {
+        grid->setRepaintEnabled(true);
+        grid->refresh();
+    }
+}
+
+void ManagementWindow::rebuildSortChoosers()
+{
+    const bool guard = m_choosersGuard;
+    m_choosersGuard = true;
+    QString first = m_combo1->currentText(), second = m_combo6->currentText();
+    if (first.trimmed().isEmpty())
+        first = m_columns[1].name;
+    if (second.trimmed().isEmpty())
+        second = msg(text::NoSecondKey);
+    QStringList items;
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        if (e == 3 || c.position <= 0 || c.isFormula())
+            continue;
+        items << c.name;
+        if (e == 2 || e == 8 || e == 9 || e == 11 || e == 12 || e == 13)
+            items << groupedItem(c.name);
+    }
+    items.sort(Qt::CaseInsensitive);
+    m_combo1->clear();
+    m_combo1->addItems(items);
+    m_combo6->clear();
+    QStringList secondItems = items;
+    secondItems << msg(text::NoSecondKey);
+    secondItems.sort(Qt::CaseInsensitive);
+    m_combo6->addItems(secondItems);
+    m_combo1->setCurrentText(first);
+    m_combo6->setCurrentText(second);
+    trimSecondSortKeyMarker();
+    m_choosersGuard = guard;
+}
+
+void ManagementWindow::trimSecondSortKeyMarker()
+{
+    const bool guard = m_choosersGuard;
+    m_choosersGuard = true;
+    if (!holdsGroupedItem(m_combo1->currentText()) && holdsGroupedItem(m_combo6->currentText()))
+        m_combo6->setCurrentText(captionOfChooser(m_combo6->currentText()));
+    m_choosersGuard = guard;
+}
+
+// --- Sorting ------------------------------------------------------------------------------------
+
+void ManagementWindow::click(int row, int column)
+{
+    if (row == 0 && column > 0)
+        sortFromHeading(column);
+}
+
+void ManagementWindow::sortFromHeading(int column)
+{
+    const int entry = entryAtColumn(m_columns, column);
+    if (entry == 0)
+        return;
+    if (sortField(m_columns, entry).isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const bool guard = m_choosersGuard;
+    m_choosersGuard = true;
+    m_combo1->setCurrentText(m_books[0]->text(kSheet, 1, column));
+    m_choosersGuard = guard;
+    trimSecondSortKeyMarker();
+    m_groupBySortKey = false;
+    m_order.descending = m_grids[0]->columnHeadingText(column).endsWith(QLatin1Char('>'));
+    m_order.firstEntry = entry;
+    m_sortColumn = column;
+    runQuery();
+}
+
+bool ManagementWindow::sortChooserClicked(bool first)
+{
+    if (m_choosersGuard || !m_register)
+        return false;
+    Q_UNUSED(first);
+    m_groupBySortKey = holdsGroupedItem(m_combo1->currentText());
+    const QString caption = captionOfChooser(m_combo1->currentText());
+    bool sorted = false;
+    for (int column = 1; column <= m_books[0]->maxColumn(kSheet); ++column) {
+        if (m_books[0]->text(kSheet, 1, column) != caption)
+            continue;
+        const int entry = entryAtColumn(m_columns, column);
+        if (entry == 0 || sortField(m_columns, entry).isEmpty())
+            break;
+        trimSecondSortKeyMarker();
+        m_order.firstEntry = entry;
+        m_sortColumn = column;
+        runQuery();
+        sorted = true;
+        break;
+    }
+    trimSecondSortKeyMarker();
+    m_grids[0]->setFocus();
+    return sorted;
+}
+
+// --- The query and the fill ---------------------------------------------------------------------
+
+const db::Value &ManagementWindow::valueOf(const Record &record, int queryColumn) const
+{
+    static const db::Value none;
+    const int slot = queryColumn >= 0 && queryColumn < int(m_slotOfColumn.size()) ? m_slotOfColumn[size_t(queryColumn)] : -1;
+    return slot >= 0 && slot < int(record.values.size()) ? record.values[size_t(slot)] : none;
+}
+
+void ManagementWindow::runQuery()
+{
+    if (!m_register)
+        return;
+    // Second key: the column whose caption the second chooser names.
+    m_order.secondEntry = 0;
+    const QString second = captionOfChooser(m_combo6->currentText());
+    if (!second.isEmpty() && second != msg(text::NoSecondKey))
+        for (int column = 1; column <= m_books[0]->maxColumn(kSheet); ++column)
+            if (m_books[0]->text(kSheet, 1, column) == second)
+                m_order.secondEntry = entryAtColumn(m_columns, column);
+
+    const BuiltQuery query =
+        buildQuotationQuery(m_register->database(), panelFilter(), m_columns, m_order, m_names.captions());
+    for (const QString &missing : query.missingLookups)
+        showMessage(missing + QLatin1Char(' ') + msg(text::LookupGone), MessageIcon::Exclamation, QStringLiteral(" "));
+
+    // What the grid shows of each row: the shown entries' values.
+    std::vector<int> queryColumns;
+    for (int e = 1; e < kColumnEntries; ++e)
+        if (m_columns[size_t(e)].position > 0)
+            queryColumns.push_back(m_columns[size_t(e)].queryColumn);
+    std::sort(queryColumns.begin(), queryColumns.end());
+    queryColumns.erase(std::unique(queryColumns.begin(), queryColumns.end()), queryColumns.end());
+    m_records.clear();
+    m_slotOfColumn.fill(-1);
+    for (size_t slot = 0; slot < queryColumns.size(); ++slot)
+        m_slotOfColumn[size_t(queryColumns[slot])] = int(slot);
+    try {
+        m_register->database().readRows(query.sql, query.params, [&](const db::RowValues &row) {
+            Record record;
+            record.values.reserve(queryColumns.size());
+            for (int q : queryColumns)
+                record.values.push_back(row.value(q));
+            const db::Value result = row.value(11), amount = row.value(12), currency = row.value(10);
+            if (!result.isNull())
+                record.result.result = int(result.toDouble());
+            if (!amount.isNull())
+                record.result.amount = amount.toDouble();
+            if (!currency.isNull())
+                record.result.currency = currency.toString();
+            record.virtualNumber = row.number(8);
+            m_records.push_back(std::move(record));
+        });
+    } catch (const db::Error &error) {
+        showMessage(error.description(), MessageIcon::Critical);
+    }
+    fillQuotationGrid();
+}
+
+void ManagementWindow::fillQuotationGrid()
+{
+    sheet::Workbook &book = *m_books[0];
+    sheet::SheetView &grid = *m_grids[0];
+    grid.setRepaintEnabled(false);
+    book.setAutoRecalc(false);
+    const int topRow = grid.topRow(), leftColumn = grid.leftColumn();
+    const int activeRow = grid.activeRow(), activeColumn = grid.activeColumn();
+    const int lastColumn = std::max(1, book.maxColumn(kSheet));
+    if (book.lastRow(kSheet) > 1) {
+        book.clearRange(kSheet, {2, 1, 3, 256}, sheet::ClearKind::Contents);
+        if (book.lastRow(kSheet) >= 4)
+            book.deleteRows(kSheet, 4, book.lastRow(kSheet) - 3);
+    }
+    book.clearRange(2, {1, 1, std::max(1, book.lastRow(2)), 256}, sheet::ClearKind::All);
+
+    // Grouping: the group columns must be shown.
+    int outer = 0, inner = 0;
+    if (m_groupBySortKey) {
+        outer = groupEntryOf(m_order.firstEntry);
+        if (outer && m_columns[size_t(outer)].position <= 0)
+            outer = 0;
+        if (outer && holdsGroupedItem(m_combo6->currentText())) {
+            inner = groupEntryOf(m_order.secondEntry);
+            if (inner == outer) {
+                const bool guard = m_choosersGuard;
+                m_choosersGuard = true;
+                m_combo6->setCurrentText(msg(text::NoSecondKey));
+                m_choosersGuard = guard;
+                inner = 0;
+            }
+            if (inner && m_columns[size_t(inner)].position <= 0)
+                inner = 0;
+        }
+    }
+    std::vector<GroupKeys> keys;
+    keys.reserve(m_records.size());
+    for (const Record &r : m_records)
+        keys.push_back({outer ? shownText(outer, valueOf(r, m_columns[size_t(outer)].queryColumn)) : QString(),
+                        inner ? shownText(inner, valueOf(r, m_columns[size_t(inner)].queryColumn)) : QString()});
+    const std::vector<PlanRow> plan = fillPlan(keys, outer ? (inner ? 2 : 1) : 0);
+
+    m_rowRecords.assign(2, -1);
+    int lastRow = 1;
+    if (!plan.empty()) {
+        lastRow = plan.back().sheetRow;
+        if (lastRow > 3)
+            book.insertRows(kSheet, 3, lastRow - 3);
+        applyColumnFormats(book, m_columns, 2, std::max(3, lastRow));
+        m_rowRecords.assign(size_t(lastRow + 1), -1);
+    }
+    std::vector<int> shownEntries;
+    for (int e = 1; e < kColumnEntries; ++e)
+        if (m_columns[size_t(e)].position > 0)
+            shownEntries.push_back(e);
+    int firstFormulaRow = 0;
+    const QRgb silver = qRgb(192, 192, 192);
+    for (const PlanRow &row : plan) {
+        const int r = row.sheetRow;
+        if (row.kind == PlanRowKind::Quotation) {
+            m_rowRecords[size_t(r)] = row.record;
+            const Record &record = m_records[size_t(row.record)];
+            for (int e : shownEntries) {
+                const ColumnDescriptor &c = m_columns[size_t(e)];
+                if (c.isFormula()) {
+                    if (!firstFormulaRow) {
+                        book.setFormula(kSheet, r, c.position, c.serieOrFormula.mid(1).trimmed().left(255));
+                    } else {
+                        const QString moved = book.formulaMovedTo(book.formula(kSheet, firstFormulaRow, c.position),
+                                                                  firstFormulaRow, c.position, r, c.position);
+                        book.setFormula(kSheet, r, c.position, moved);
+                    }
+                    continue;
+                }
+                const db::Value &value = valueOf(record, c.queryColumn);
+                if (e == 9 || e == 10)
+                    book.setText(kSheet, r, c.position, shownText(e, value));
+                else if (value.isNull())
+                    continue;
+                else if (value.isNumber())
+                    book.setNumber(kSheet, r, c.position, value.toDouble());
+                else
+                    book.setText(kSheet, r, c.position, value.toString());
+            }
+            if (!firstFormulaRow)
+                firstFormulaRow = r;
+            book.changeFormat(kSheet, {r, 1, r, lastColumn}, [silver](sheet::CellFormat &f) {
+                f.bottom.style = 7;
+                f.bottom.color = silver;
+            });
+            continue;
+        }
+        // Subtotal and total rows.
+        const bool outerRow = row.kind != PlanRowKind::InnerSubtotal;
+        if (m_columns[5].position > 0)
+            book.setText(kSheet, r, m_columns[5].position,
+                         row.kind == PlanRowKind::Total ? msg(text::Total)
+                                                        : msg(text::Subtotal) + QLatin1Char(' ') + row.groupValue);
+        for (int e : shownEntries) {
+            const ColumnDescriptor &c = m_columns[size_t(e)];
+            const bool summed = e == 7 || e == 14 || (e >= 15 && e <= 65 && c.total == 1);
+            if (summed) {
+                const QString letters = columnLetters(c.position);
+                book.setFormula(kSheet, r, c.position,
+                                QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(row.firstRow).arg(row.lastRow) + row.divisor);
+            } else if (e >= 15 && e <= 65 && c.total == 2 && firstFormulaRow && c.isFormula()) {
+                book.setFormula(kSheet, r, c.position,
+                                book.formulaMovedTo(book.formula(kSheet, firstFormulaRow, c.position), firstFormulaRow,
+                                                    c.position, r, c.position));
+            }
+        }
+        const QRgb background = outerRow ? rgbOf(m_names.headerColor) : qRgb(255, 255, 255);
+        const QRgb font = outerRow ? rgbOf(m_names.fontColor) : qRgb(0, 0, 0);
+        book.changeFormat(kSheet, {r, 1, r, lastColumn}, [&](sheet::CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = background;
+            f.fontColor = font;
+            f.bold = outerRow;
+            f.left.style = f.right.style = f.top.style = f.bottom.style = 1;
+        });
+        if (m_columns[5].position > 0)
+            book.changeFormat(kSheet, {r, m_columns[5].position, r, m_columns[5].position},
+                              [](sheet::CellFormat &f) { f.horizontal = sheet::HorizontalAlignment::Center; });
+        if (row.kind == PlanRowKind::Total)
+            book.setRowHeight(kSheet, r, r, kHeaderHeight);
+    }
+    m_lastSheetRow = std::max(2, lastRow);
+    book.setAutoRecalc(true);
+    if (lastRow >= 2)
+        book.setRowsAutoHeight(kSheet, 2, lastRow, true);
+    book.setMaxRow(kSheet, std::max(2, lastRow));
+    book.setMaxColumn(kSheet, lastColumn);
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        if (c.position <= 0)
+            continue;
+        book.setColumnsHidden(kSheet, c.position, c.position, c.width == -1);
+        if (c.width != -1)
+            book.setColumnWidth(kSheet, c.position, c.position, c.width / 256.0);
+    }
+    // The sort mark on the first key's heading.
+    for (int column = 1; column <= std::max(lastColumn, 105); ++column)
+        grid.setColumnHeadingText(column, QStringLiteral(" "));
+    if (m_sortColumn >= 1 && m_sortColumn <= lastColumn)
+        grid.setColumnHeadingText(m_sortColumn, m_order.descending ? QStringLiteral("<<") : QStringLiteral(">>"));
+    {
+        const bool guard = m_choosersGuard;
+        m_choosersGuard = true;
+        const int column = (m_sortColumn < 1 || m_sortColumn > lastColumn) ? 1 : m_sortColumn;
+        const QString caption = book.text(kSheet, 1, column);
+        m_combo1->setCurrentText(m_groupBySortKey ? groupedItem(caption) : caption);
+        m_choosersGuard = guard;
+    }
+    book.recalc();
+    const int maxRow = book.maxRow(kSheet);
+    if (activeRow > 1 && activeRow <= maxRow && activeColumn >= 1 && activeColumn <= lastColumn) {
+        grid.setTopLeft(topRow <= maxRow ? topRow : 1, leftColumn <= lastColumn ? leftColumn : 1);
+        grid.setActiveCell(activeRow, activeColumn);
+    } else {
+        grid.setTopLeft(1, 1);
+        grid.setActiveCell(2, 1);
+    }
+    grid.setRepaintEnabled(true);
+    grid.refresh();
+    showResultStatistics();
+}
+
+void ManagementWindow::fillListGrids()
+{
+    if (!m_register)
+        return;
+    // Clients, by number.
+    sheet::Workbook &clients = *m_books[1];
+    if (clients.lastRow(kSheet) >= 2)
+        clients.clearRange(kSheet, {2, 1, clients.lastRow(kSheet), 9}, sheet::ClearKind::Contents);
+    int row = 1;
+    for (const reg::ClientRow &client : m_register->clients(reg::ClientOrder::Number)) {
+        ++row;
+        const QStringList address = client.address.split(QLatin1Char('|'));
+        const QString cells[9] = {client.number,     client.company,     address.value(0).trimmed(),
+                                  address.value(1).trimmed(), address.value(2).trimmed(), client.contactName,
+                                  client.telephone,  client.telefax,     client.email};
+        for (int c = 0; c < 9; ++c)
+            if (!cells[c].isEmpty())
+                clients.setText(kSheet, row, c + 1, cells[c]);
+    }
+    clients.setMaxRow(kSheet, std::max(2, row));
+    m_grids[1]->refresh();
+
+    const reg::LookupList lists[3] = {reg::LookupList::WhoQuote, reg::LookupList::WhoManage, reg::LookupList::ProjectKinds};
+    for (int list = 0; list < 3; ++list) {
+        sheet::Workbook &lookup = *m_books[size_t(2 + list)];
+        if (lookup.lastRow(kSheet) >= 2)
+            lookup.clearRange(kSheet, {2, 1, lookup.lastRow(kSheet), 2}, sheet::ClearKind::Contents);
+        int r = 1;
+        QStringList entries = m_register->listEntries(lists[list]);
+        entries.sort(Qt::CaseInsensitive);
+        for (const QString &entry : entries)
+            lookup.setText(kSheet, ++r, 2, entry);
+        lookup.setMaxRow(kSheet, std::max(2, r));
+        m_grids[size_t(2 + list)]->refresh();
+    }
+}
+
+// --- Statistics ----------------------------------------------------------------------------------
+
+void ManagementWindow::showResultStatistics()
+{
+    std::vector<ResultRow> rows;
+    rows.reserve(m_records.size());
+    for (const Record &r : m_records)
+        rows.push_back(r.result);
+    const ResultStatistics stats = resultStatistics(rows);
+    const QLocale locale;
+    auto count = [&locale](int n) { return locale.toString(n); };
+    auto amount = [&locale](double x) { return locale.toString(x, 'f', 2); };
+    auto share = [&locale](double part, double whole) {
+        return locale.toString(ResultStatistics::share(part, whole) * 100, 'f', 2) + QStringLiteral(" %");
+    };
+    const int n = stats.count();
+    const QString counts[7] = {count(stats.won),     share(stats.won, n),     count(stats.lost), share(stats.lost, n),
+                               count(stats.waiting), share(stats.waiting, n), count(n)};
+    const double t = stats.amount();
+    const QString amounts[7] = {amount(stats.wonAmount),     share(stats.wonAmount, t), amount(stats.lostAmount),
+                                share(stats.lostAmount, t),  amount(stats.waitingAmount),
+                                share(stats.waitingAmount, t), amount(t)};
+    for (int i = 0; i < 7; ++i) {
+        m_statistics[size_t(i)]->setText(counts[i]);
+        m_statistics[size_t(7 + i)]->setText(stats.mixedCurrencies ? msg(text::MixedCurrencies) : amounts[i]);
+    }
+}
+
+QStringList ManagementWindow::statisticsTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : m_statistics)
+        texts << label->text();
+    return texts;
+}
+
+int ManagementWindow::recordAtRow(int row) const
+{
+    return row >= 0 && row < int(m_rowRecords.size()) ? m_rowRecords[size_t(row)] : -1;
+}
+
+// --- Zoom, widths, keys ------------------------------------------------------------------------
+
+void ManagementWindow::zoom(bool in)
+{
+    const std::optional<int> scale = in ? zoomedIn(viewScale()) : zoomedOut(viewScale());
+    if (!scale) {
+        QApplication::beep();
+        return;
+    }
+    m_grids[0]->setViewScale(*scale);
+    m_grids[0]->setFocus();
+}
+
+void ManagementWindow::doubleClick(int row, int column, bool &edit)
+{
+    edit = false;
+    if (row > 1)
+        notThereYet();
+}
+
+void ManagementWindow::keyDown(int &keyCode, int shift)
+{
+    if (keyCode == 46)
+        keyCode = 0;
+}
+
+void ManagementWindow::mouseDown(int button, int shift, int x, int y)
+{
+    if (y < 250) {
+        m_headerPressY = y;
+        m_pressWidths.clear();
+        for (int column = 1; column <= m_books[0]->maxColumn(kSheet); ++column)
+            m_pressWidths.push_back(m_books[0]->columnWidth(kSheet, column));
+    } else {
+        m_headerPressY = 0;
+    }
+}
+
+void ManagementWindow::mouseUp(int button, int shift, int x, int y)
+{
+    if (m_headerPressY > 0)
+        m_timer2.start();
+    m_headerPressY = 0;
+}
+
+void ManagementWindow::takeColumnWidths()
+{
+    m_timer2.stop();
+    bool changed = false;
+    for (int column = 1; column <= int(m_pressWidths.size()); ++column)
+        if (m_books[0]->columnWidth(kSheet, column) != m_pressWidths[size_t(column - 1)])
+            changed = true;
+    if (!changed)
+        return;
+    m_columnWidthsChanged = true;
+    for (ColumnDescriptor &c : m_columns)
+        if (c.position > 0 && c.width >= 0)
+            c.width = int(m_books[0]->columnWidth(kSheet, c.position) * 256 + 0.5);
+}
+
+// --- The estimate of a row in the main program ----------------------------------------------
+
+void ManagementWindow::openEstimate()
+{
+    if (!m_register || m_records.empty()) {
+        QApplication::beep();
+        return;
+    }
+    const sheet::Area selection = m_grids[0]->selection();
+    const int row = selection.firstRow;
+    const int record = recordAtRow(row);
+    if (record < 0) {
+        QApplication::beep();
+        return;
+    }
+    std::optional<db::Value> stored;
+    bool found = false;
+    try {
+        m_register->database().readRows(QStringLiteral("SELECT [FilePath] FROM Quotation WHERE [QUO-VirtualNumber] = ?"),
+                                        {m_records[size_t(record)].virtualNumber}, [&](const db::RowValues &values) {
+                                            if (!found)
+                                                stored = values.value(0);
+                                            found = true;
+                                        });
+    } catch (const db::Error &) {
+        showMessage(msg(text::EstimatePathUnreadable), MessageIcon::Exclamation);
+        return;
+    }
+    if (!found) {
+        QApplication::beep();
+        return;
+    }
+    const QString path = stored && !stored->isNull() ? stored->toString() : QString();
+    if (path.trimmed().isEmpty()) {
+        showMessage(msg(text::NoEstimatePath), MessageIcon::Exclamation, msg(text::EstimateTitle));
+        return;
+    }
+    if (!QFile::exists(path) && !QFile::exists(path.trimmed())) {
+        showMessage(path + QLatin1Char(' ') + msg(text::EstimateMissing), MessageIcon::Exclamation);
+        return;
+    }
+    if (!m_launcher.openEstimate(path.trimmed()))
+        showMessage(msg(text::MainProgramNotStarted) + QLatin1Char(' ') + path.trimmed(), MessageIcon::Critical);
+}
+
+} // namespace kz::mgt

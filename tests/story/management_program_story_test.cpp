@@ -1,0 +1,349 @@
+// The management program KZ6Gest on a fresh data folder: the contractor makes
+// his register, protects it with a password, finds it again at the next
+// start; on a register of forty quotations he filters, sorts grouped by who
+// quotes, reads the subtotals and the statistics, saves a filter and loads it
+// back, and hands a quotation's estimate to KZ6.
+
+#include "story.h"
+
+#include "common/databases/price_databases.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/register/management_register.h"
+#include "common/start_up_folders.h"
+#include "common/ui/presentation.h"
+#include "management/window/estimate_launcher.h"
+#include "management/window/management_window.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/value.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+constexpr int kSheet = 1;
+
+class ManagementProgramStory : public Story
+{
+protected:
+    void TearDown() override
+    {
+        if (m_window) {
+            m_window->close();
+            m_window.reset();
+        }
+        Story::TearDown();
+    }
+
+    // Starts KZ6Gest as from its desktop icon (the start-up of its main):
+    // the register of the last session reopens 1.5 s after the window shows.
+    mgt::ManagementWindow &startManagement()
+    {
+        LoadMessageTable();
+        InstallMissingSettingsFiles();
+        StartUpPrologue();
+        m_window = std::make_unique<mgt::ManagementWindow>(m_launcher);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QCoreApplication::processEvents();
+        return *m_window;
+    }
+
+    void quitManagement()
+    {
+        clickManagement("ID_Exit");
+        m_window.reset();
+    }
+
+    void clickManagement(const char *id, std::source_location where = std::source_location::current())
+    {
+        bar::Tool *tool = m_window->commandBar().tool(QString::fromUtf8(id));
+        if (!tool || !tool->isVisible() || !tool->isEnabled() || QApplication::activeModalWidget()) {
+            ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the user cannot click " << id;
+            return;
+        }
+        m_window->commandBar().notifyToolClick(QString::fromUtf8(id));
+        QCoreApplication::processEvents();
+    }
+
+    template <class T> T &widget(const char *name)
+    {
+        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            throw std::runtime_error(std::string("no widget ") + name);
+        return *found;
+    }
+
+    void typeIn(const char *name, const QString &text)
+    {
+        auto &box = widget<QLineEdit>(name);
+        box.clear();
+        QTest::keyClicks(&box, text);
+    }
+
+    void press(const char *name) { QTest::mouseClick(&widget<QPushButton>(name), Qt::LeftButton); }
+
+    // Chooses an entry of a drop-down list of the panel as the user picks it.
+    void chooseIn(const char *name, const QString &text, std::source_location where = std::source_location::current())
+    {
+        auto &combo = widget<QComboBox>(name);
+        const int index = combo.findText(text);
+        if (index < 0) {
+            ADD_FAILURE_AT(where.file_name(), int(where.line())) << name << " does not list " << text.toStdString();
+            return;
+        }
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+        QCoreApplication::processEvents();
+    }
+
+    // The quotation grid as the user reads it: the texts of a column's cells
+    // from row 2 down.
+    QStringList gridColumn(int column)
+    {
+        sheet::Workbook &book = m_window->book(0);
+        QStringList texts;
+        for (int row = 2; row <= book.maxRow(kSheet); ++row)
+            texts << book.text(kSheet, row, column).trimmed();
+        return texts;
+    }
+    int columnOf(int entry) { return m_window->columns()[size_t(entry)].position; }
+
+    // The forty quotations of the fixture register: two clients, two
+    // estimators, made in 2025 and 2026, some won or lost.
+    QString fixtureRegister()
+    {
+        const QString location = dataFile(QStringLiteral("Registre.kzc"));
+        CreateManagementDatabase(location);
+        reg::ManagementRegister r(location);
+        r.addListEntry(reg::LookupList::WhoQuote, QStringLiteral("Alice"));
+        r.addListEntry(reg::LookupList::WhoQuote, QStringLiteral("Bruno"));
+        const reg::ClientRow dupont{QStringLiteral("DUPONT"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute|69003|Lyon"),
+                                    QStringLiteral("M. Dupont"), QString(), QString(), QString()};
+        const reg::ClientRow martin{QStringLiteral("MARTIN"), QStringLiteral("Martin SARL"), QString(), QString(),
+                                    QString(), QString(), QString()};
+        r.saveClient(dupont);
+        r.saveClient(martin);
+        for (int n = 1; n <= 40; ++n) {
+            const bool isDupont = n % 2 == 1;
+            reg::QuotationInput input;
+            input.clientNumber = isDupont ? dupont.number : martin.number;
+            input.quotationNumber = QStringLiteral("Q-%1").arg(n, 3, 10, QLatin1Char('0'));
+            input.title = QStringLiteral("Chantier %1").arg(n);
+            input.boundDate = QStringLiteral("01.03.2026");
+            input.boundTime = QStringLiteral("10:00");
+            input.delayedDate = QStringLiteral("15.03.2026");
+            input.delayedTime = QStringLiteral("10:00");
+            input.currency = QStringLiteral("EUR");
+            const double number = r.recordQuotation(input, isDupont ? dupont : martin, reg::ClientWrite::Keep);
+            reg::VersionInput version;
+            version.virtualNumber = number;
+            version.price = QString::number(1000 * n);
+            version.whoQuote = n % 4 < 2 ? QStringLiteral("Alice") : QStringLiteral("Bruno");
+            version.date = QStringLiteral("02.03.2026");
+            version.time = QStringLiteral("10:00");
+            version.currency = QStringLiteral("EUR");
+            version.qualityNumber = QStringLiteral("0");
+            r.recordVersion(version);
+            if (n % 5 == 0 || n % 5 == 1) {
+                reg::ResultInput result;
+                result.virtualNumber = number;
+                result.result = n % 5 == 0 ? 1 : 2;
+                result.winPrice = QString::number(1000 * n);
+                result.awardDate = QStringLiteral("20.03.2026");
+                result.currency = QStringLiteral("EUR");
+                r.recordResult(result);
+            }
+            // The first ten were made the year before.
+            if (n <= 10) {
+                const double lastYear = db::dateSerial(QDateTime(QDate(2025, 6, n), QTime(9, 0)));
+                r.database().execute(QStringLiteral("UPDATE Quotation SET [QUO-VirtualNumber] = ? WHERE [QUO-VirtualNumber] = ?"),
+                                     {lastYear, number});
+                r.database().execute(QStringLiteral("UPDATE VersionTable SET [VS-VirtualNumber] = ? WHERE [VS-VirtualNumber] = ?"),
+                                     {lastYear, number});
+            }
+            m_numbers << QStringLiteral("Q-%1").arg(n, 3, 10, QLatin1Char('0'));
+        }
+        return location;
+    }
+
+    mgt::MainProgramLauncher m_launcher{QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6")};
+    std::unique_ptr<mgt::ManagementWindow> m_window;
+    QStringList m_numbers;
+};
+
+TEST_F(ManagementProgramStory, AContractorMakesHisRegisterProtectsItAndFindsItAgain)
+{
+    startManagement();
+    // Nothing to reopen on a fresh data folder: the new and open tools wait.
+    ASSERT_TRUE(waitUntil([this] { return m_window->commandBar().tool(QStringLiteral("ID_Nouvellebasedegestion"))->isEnabled(); }));
+    EXPECT_FALSE(m_window->registerOpen());
+    snapshotOf(*m_window, "management_no_register");
+
+    const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+    m_prompts->queueFile(path);
+    clickManagement("ID_Nouvellebasedegestion");
+    ASSERT_TRUE(m_window->registerOpen()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_window->windowTitle().endsWith(path));
+    EXPECT_EQ(m_window->tabs().count(), 5);
+    EXPECT_EQ(m_window->tabs().tabText(2), msg(9643));
+    // The grid shows its header row and an empty total.
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, columnOf(4)), msg(5090));
+
+    // The password: none yet, a new one typed and typed again.
+    m_prompts->queueInput(QStringLiteral("secret"));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("Text2")), QStringLiteral("Secret"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::mgt::GetPassword");
+    clickManagement("ID_Changerlemotdepasse");
+    quitManagement();
+    {
+        reg::ManagementRegister kept(path);
+        QString stored;
+        kept.database().readRows(QStringLiteral("SELECT [EXT-Password] FROM ExtendedDataTable"), {},
+                                 [&stored](const db::RowValues &row) { stored = row.value(0).toString(); });
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(stored.contains(QStringLiteral("SECRET"), Qt::CaseInsensitive)) << "the password is kept hashed";
+    }
+
+    // Next start: the register comes back and asks its password; a wrong one is refused.
+    m_prompts->clear();
+    bool asked = false;
+    inNextModalWindow(
+        [&asked](QWidget &dialog) {
+            asked = true;
+            QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("Text3")), QStringLiteral("faux"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::mgt::GetPassword");
+    startManagement();
+    ASSERT_TRUE(waitUntil([&asked] { return asked; }));
+    settle();
+    EXPECT_FALSE(m_window->registerOpen());
+    EXPECT_TRUE(m_prompts->messageTexts().contains(msg(4821)));
+
+    // The right one, typed in another case, opens it.
+    m_prompts->queueFile(path);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("Text3")), QStringLiteral("SECRET"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::mgt::GetPassword");
+    clickManagement("ID_Ouvrirbasedegestion");
+    EXPECT_TRUE(m_window->registerOpen());
+    snapshotOf(*m_window, "management_register_open");
+}
+
+TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHandedToTheMainProgram)
+{
+    const QString registerPath = fixtureRegister();
+    // The estimate of the last Dupont quotation of 2026, and its path in the register.
+    const QString estimate = estimateFile(QStringLiteral("Villa Dupont.DEV"), {{"0100000000000000", 0, "Villa"}});
+
+    startManagement();
+    ASSERT_TRUE(waitUntil([this] { return m_window->commandBar().tool(QStringLiteral("ID_Ouvrirbasedegestion"))->isEnabled(); }));
+    m_prompts->queueFile(registerPath);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen()) << m_prompts->messageTexts().join('|').toStdString();
+    {
+        // The main program records the estimate's path when it saves it.
+        reg::ManagementRegister r(registerPath);
+        std::optional<double> q39 = r.findQuotationNumber(QStringLiteral("Q-039"));
+        ASSERT_TRUE(q39.has_value());
+        reg::EstimateState state;
+        state.amount = 39000;
+        state.currency = QStringLiteral("EUR");
+        state.filePath = QStringLiteral("  ") + estimate + QStringLiteral(" ");
+        EXPECT_TRUE(r.recordEstimateState(*q39, state).written);
+    }
+    // Every quotation shows, with a total row; 40 quotations worth 820 000.
+    EXPECT_EQ(gridColumn(columnOf(4)).mid(0, 40).size(), 40);
+    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(40));
+
+    // Dupont in 2026.
+    typeIn("Text2", QStringLiteral("DUPONT"));
+    widget<QDateEdit>("DTPicker1").setDate(QDate(2026, 1, 1));
+    widget<QDateEdit>("DTPicker3").setDate(QDate(2026, 12, 31));
+    press("Command3");
+    const QStringList numbers = gridColumn(columnOf(4));
+    QStringList expected;
+    for (int n = 11; n <= 40; n += 2)
+        expected << QStringLiteral("Q-%1").arg(n, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(numbers.mid(0, 15), expected);
+    EXPECT_EQ(m_window->book(0).text(kSheet, 17, columnOf(5)), msg(6327)); // the total row
+    // Won: 15, 25, 35; lost: 11, 21, 31; waiting the 9 others.
+    const QStringList stats = m_window->statisticsTexts();
+    EXPECT_EQ(stats[0], QLocale().toString(3));
+    EXPECT_EQ(stats[2], QLocale().toString(3));
+    EXPECT_EQ(stats[4], QLocale().toString(9));
+    EXPECT_EQ(stats[6], QLocale().toString(15));
+    EXPECT_EQ(stats[7], QLocale().toString(75000.0, 'f', 2));
+
+    // Sorted by who quotes, grouped: Alice's then Bruno's, each with its subtotal.
+    chooseIn("Combo1", msg(9640) + QLatin1Char(' ') + msg(7732));
+    const QStringList titles = gridColumn(columnOf(5));
+    const int aliceSubtotal = int(titles.indexOf(msg(9655) + QStringLiteral(" Alice")));
+    const int brunoSubtotal = int(titles.indexOf(msg(9655) + QStringLiteral(" Bruno")));
+    ASSERT_GE(aliceSubtotal, 0) << titles.join('|').toStdString();
+    ASSERT_GT(brunoSubtotal, aliceSubtotal);
+    EXPECT_EQ(titles[brunoSubtotal + 1], msg(6327));
+    // Alice quotes 13, 17, 21, 25, 29, 33, 37 (n % 4 < 2), Bruno the 8 others.
+    EXPECT_EQ(aliceSubtotal, 7);
+    const int amountColumn = columnOf(7);
+    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + aliceSubtotal, amountColumn), 175000);
+    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + brunoSubtotal + 1, amountColumn), 375000);
+    EXPECT_TRUE(m_window->book(0).formula(kSheet, 2 + brunoSubtotal + 1, amountColumn).endsWith(QStringLiteral("/2")));
+    snapshotOf(*m_window, "management_grouped");
+
+    // The filter kept under a name, the panel reset, the filter loaded back.
+    typeIn("Text3", QStringLiteral("Dupont 2026"));
+    press("Command2");
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Dupont 2026.kzf"))));
+    press("Command1");
+    EXPECT_EQ(widget<QLineEdit>("Text2").text(), QString());
+    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(40));
+    auto &saved = widget<QListWidget>("List1");
+    const QList<QListWidgetItem *> items = saved.findItems(QStringLiteral("Dupont 2026"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(saved.viewport(), Qt::LeftButton, Qt::NoModifier, saved.visualItemRect(items.first()).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget<QLineEdit>("Text2").text(), QStringLiteral("DUPONT"));
+    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(15));
+    EXPECT_EQ(gridColumn(columnOf(5)).indexOf(msg(9655) + QStringLiteral(" Alice")), aliceSubtotal);
+
+    // The estimate of Q-039 opened in KZ6, which is running: the second start
+    // hands it over and the running program opens it.
+    startProgram();
+    const QStringList shown = gridColumn(columnOf(4));
+    const int row = int(shown.indexOf(QStringLiteral("Q-039"))) + 2;
+    ASSERT_GE(row, 2);
+    m_window->grid(0).setActiveCell(row, columnOf(4));
+    clickManagement("ID_OpenEstimate");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(waitUntil([this] { return openWindows() == 1; }, 60000));
+
+    // A subtotal row holds no estimate: only a beep.
+    m_window->grid(0).setActiveCell(2 + aliceSubtotal, columnOf(4));
+    clickManagement("ID_OpenEstimate");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty());
+}
+
+} // namespace
+} // namespace kz
