@@ -317,6 +317,9 @@ void ManagementWindow::ToolClick(const QString &id)
 void ManagementWindow::Timer1_Timer()
 {
     m_timer1.stop();
+    // A register the user opened before the tick stays.
+    if (m_register)
+        return;
     const QString path = lastRegisterPath(DataPath);
     if (!path.isEmpty() && db::databaseExists(path)) {
         openRegister(path, true);

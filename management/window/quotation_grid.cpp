@@ -707,8 +707,9 @@ void ManagementWindow::openEstimate()
         QApplication::beep();
         return;
     }
+    // Several rows chosen: the first of them.
     const sheet::Area selection = m_grids[0]->selection();
-    const int row = selection.firstRow;
+    const int row = selection.rowCount() > 1 ? selection.firstRow : m_grids[0]->activeRow();
     const int record = recordAtRow(row);
     if (record < 0) {
         QApplication::beep();

@@ -12,6 +12,7 @@
 #include "common/register/management_register.h"
 #include "common/start_up_folders.h"
 #include "common/ui/presentation.h"
+#include "estimating/startup/rorev.h"
 #include "management/window/estimate_launcher.h"
 #include "management/window/management_window.h"
 #include "platform/bar/command_bar.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,12 +124,21 @@ protected:
         return texts;
     }
     int columnOf(int entry) { return m_window->columns()[size_t(entry)].position; }
+    // A click on a cell of the quotation grid.
+    void clickGridCell(int row, int column)
+    {
+        sheet::SheetView &grid = m_window->grid(0);
+        grid.setTopLeft(std::max(2, row - 3), 1);
+        const sheet::RangeRect rect = grid.rangeToTwips({row, column, row, column});
+        clickOnScreen(grid, QPoint((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15));
+    }
 
     // The forty quotations of the fixture register: two clients, two
     // estimators, made in 2025 and 2026, some won or lost.
     QString fixtureRegister()
     {
         const QString location = dataFile(QStringLiteral("Registre.kzc"));
+        QDir().mkpath(QFileInfo(location).absolutePath());
         CreateManagementDatabase(location);
         reg::ManagementRegister r(location);
         r.addListEntry(reg::LookupList::WhoQuote, QStringLiteral("Alice"));
@@ -258,7 +270,7 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     const QString estimate = estimateFile(QStringLiteral("Villa Dupont.DEV"), {{"0100000000000000", 0, "Villa"}});
 
     startManagement();
-    ASSERT_TRUE(waitUntil([this] { return m_window->commandBar().tool(QStringLiteral("ID_Ouvrirbasedegestion"))->isEnabled(); }));
+    // The contractor does not wait for the reopening: his register stays.
     m_prompts->queueFile(registerPath);
     clickManagement("ID_Ouvrirbasedegestion");
     ASSERT_TRUE(m_window->registerOpen()) << m_prompts->messageTexts().join('|').toStdString();
@@ -307,8 +319,9 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     // Alice quotes 13, 17, 21, 25, 29, 33, 37 (n % 4 < 2), Bruno the 8 others.
     EXPECT_EQ(aliceSubtotal, 7);
     const int amountColumn = columnOf(7);
-    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + aliceSubtotal, amountColumn), 175000);
-    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + brunoSubtotal + 1, amountColumn), 375000);
+    // A lost quotation keeps no amount: Alice's 175 000 less Q-021's 21 000.
+    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + aliceSubtotal, amountColumn), 154000);
+    EXPECT_EQ(m_window->book(0).number(kSheet, 2 + brunoSubtotal + 1, amountColumn), 312000);
     EXPECT_TRUE(m_window->book(0).formula(kSheet, 2 + brunoSubtotal + 1, amountColumn).endsWith(QStringLiteral("/2")));
     snapshotOf(*m_window, "management_grouped");
 
@@ -334,15 +347,22 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     const QStringList shown = gridColumn(columnOf(4));
     const int row = int(shown.indexOf(QStringLiteral("Q-039"))) + 2;
     ASSERT_GE(row, 2);
-    m_window->grid(0).setActiveCell(row, columnOf(4));
+    clickGridCell(row, columnOf(4));
+    EXPECT_EQ(m_window->grid(0).activeRow(), row);
     clickManagement("ID_OpenEstimate");
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(waitUntil([this] { return openWindows() == 1; }, 60000));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    snapshotOf(program(), "management_estimate_in_kz6");
 
     // A subtotal row holds no estimate: only a beep.
-    m_window->grid(0).setActiveCell(2 + aliceSubtotal, columnOf(4));
+    m_prompts->clear();
+    clickGridCell(2 + aliceSubtotal, columnOf(4));
+    EXPECT_EQ(m_window->grid(0).activeRow(), 2 + aliceSubtotal);
+    EXPECT_EQ(m_window->recordAtRow(2 + aliceSubtotal), -1);
     clickManagement("ID_OpenEstimate");
-    EXPECT_TRUE(m_prompts->messageTexts().isEmpty());
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 }
 
 } // namespace
