@@ -683,6 +683,56 @@ void TakeBackToolResult(Poste &window, const ConfigToolSetup &setup)
     run.takeBack();
 }
 
+void TakeBackRequestedToolResult(const QString &iniName)
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!window || window->estimate().document().DoNotReLaunchSIS != -1)
+        return;
+    EstimateContext &estimate = window->estimate();
+    // Whatever happens, the request is answered once.
+    estimate.document().DoNotReLaunchSIS = 0;
+    // The request names one of the tools' description files, never a path.
+    const QString name = iniName.trimmed();
+    const bool described = name.startsWith(QLatin1String("KZV-"), Qt::CaseInsensitive)
+                           && name.endsWith(QLatin1String(".INI"), Qt::CaseInsensitive);
+    const QString path = described ? configToolFilePath(name) : QString();
+    if (path.isEmpty()) {
+        showMessage(msg(7194) + QLatin1Char(' ') + WindowsPath + name, MessageIcon::Critical);
+        return;
+    }
+    const IniFile config(path);
+    if (!InstallConfigToolDatabase(config))
+        return;
+    const std::optional<ConfigToolSetup> setup = readSetup(config, FileNameOfPath(path));
+    if (!setup)
+        return;
+    // The tool's result and each file it names must be there.
+    QStringList needed{setup->exchangeFile};
+    for (const QString &file : setup->binaryFiles)
+        if (!file.isEmpty())
+            needed << file;
+    for (const QString &file : std::as_const(needed))
+        if (!QFileInfo(file).isFile()) {
+            showMessage(msg(3508) + QLatin1Char(' ') + file, MessageIcon::Critical, msg(3230));
+            return;
+        }
+    // Into the minute of the new estimate's task, on its first line.
+    window->MenuStrip(View::M);
+    if (window->TheWhereAmI() != View::M)
+        return;
+    MinuteViewEditGrid grid(estimate, window->minuteView());
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    for (int row = 1; row <= book.lastRow(kMinuteSheet); ++row) {
+        const MinuteLineKey key = lineKeyOfRow(book, row);
+        if (key.task == task && key.line >= 1) {
+            grid.reloadAt(row, 5, nullptr);
+            break;
+        }
+    }
+    TakeBackToolResult(*window, *setup);
+}
+
 void RunConfigToolFromMenu(const QString &iniName)
 {
     const QString path = configToolFilePath(iniName);

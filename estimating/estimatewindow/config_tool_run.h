@@ -74,6 +74,13 @@ QList<TransferRecord> configResultRecords(const QByteArray &exchange, const Conf
 // database; the exchange files deleted. One undo step.
 void TakeBackToolResult(Poste &window, const ConfigToolSetup &setup);
 
+// A tool's "{SIS}" request: the new estimate made for it (the active
+// window, still marked as made for a tool) shows the minute of its task and
+// takes back the result the tool `iniName` left, `iniName` being one of the
+// tools' description files of the Windows folder, never a path. A result or
+// a file of the tool missing is said and nothing is taken back.
+void TakeBackRequestedToolResult(const QString &iniName);
+
 // The menu entry of a tool: its database installed, then the tool run on the
 // active estimate window (or started alone when none is open).
 void RunConfigToolFromMenu(const QString &iniName);

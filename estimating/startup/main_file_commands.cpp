@@ -20,6 +20,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/config_tool_run.h"
 #include "main_command_bar.h"
 #include "rorev.h"
 #include "shutdown.h"
@@ -376,10 +377,11 @@ void installMainWindowFileCommands(ROREV &main)
         main.PathToOpen = path;
         OpenPathToOpenCommand(main);
     };
-    commands.createForConfigurationRequest = [&main](const QString &) {
+    commands.createForConfigurationRequest = [&main](const QString &request) {
         main.ForConfigurationDirectCall = true;
         NewEstimateCommand(main);
         main.ForConfigurationDirectCall = false;
+        TakeBackRequestedToolResult(request);
     };
     main.commandBar().recentFilesLoader = [] { LoadRecentFilesMenu(); };
 }

@@ -14,6 +14,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/report_hand_off.h"
@@ -340,6 +341,78 @@ TEST_F(ConfigurationToolStory, CalledFromTheTaskTreeTheToolIsAwaitedAndNothingIs
     ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 30000));
     EXPECT_EQ(int(m_prompts->messageTexts().size()), shown + 1) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(minuteLines(charpente).size(), 1);
+}
+
+// The tool, used on its own, hands its result to the program by a request
+// on the command line: a new estimate is made for it and the block comes
+// into its minute, priced, the tool's files kept with it. A request that
+// names no description file of the tools, or a result whose file is
+// missing, is said and takes nothing back.
+TEST_F(ConfigurationToolStory, TheToolsRequestMakesANewEstimateHoldingItsBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(installTool());
+    QDir().mkpath(m_folders.data() + QStringLiteral("Bases de prix/09/"));
+    QDir().mkpath(exchange());
+    const auto leave = [&](const char *name, const QByteArray &bytes) {
+        QFile file(exchange() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    leave("resultat.txt", "Tableau\n2\tDJ-16\tDisjoncteur\n1\tCF-13\tCoffret\n");
+    leave("tableau.bin", "tableau");
+    leave("schema.bin", "schema");
+    startProgram(QStringLiteral("{SIS}KZV-Test.INI"));
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(window().TheWhereAmI(), View::M);
+    const QString task = estimate().document().TaskCurrentlyOpen;
+    const QList<QStringList> lines = minuteLines(task);
+    ASSERT_GE(lines.size(), 3) << task.toStdString();
+    EXPECT_EQ(lines.at(0).at(4), QStringLiteral("T"));
+    EXPECT_EQ(lines.at(1).mid(2), (QStringList{QStringLiteral("DJ-16"), QStringLiteral("12.5"), QStringLiteral("S")}));
+    EXPECT_EQ(lines.at(2).mid(2), (QStringList{QStringLiteral("CF-13"), QStringLiteral("40"), QStringLiteral("S")}));
+    const QList<zip::MemoryEntry> files = storedFiles(task, lines.at(0).at(0).toInt());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(1).data, QByteArray("schema"));
+    EXPECT_TRUE(QDir(exchange()).entryList(QDir::Files).isEmpty());
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Coffret 13 modules")), 0);
+    snapshot("requested-block");
+}
+
+TEST_F(ConfigurationToolStory, ARequestNamingNoToolOrMissingItsFilesTakesNothingBack)
+{
+    ASSERT_NO_FATAL_FAILURE(installTool());
+    QDir().mkpath(m_folders.data() + QStringLiteral("Bases de prix/09/"));
+    QDir().mkpath(exchange());
+    QFile result(exchange() + QStringLiteral("resultat.txt"));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write("Tableau\n2\tDJ-16\tDisjoncteur\n");
+    result.close();
+    startProgram();
+    const struct
+    {
+        const char *request;
+        QString said;
+    } cases[] = {
+        {"{SIS}../windows/KZV-Test.INI", msg(7194)},
+        {"{SIS}Autre.INI", msg(7194)},
+        {"{SIS}KZV-Test.INI", msg(3508) + QLatin1Char(' ') + exchange() + QStringLiteral("tableau.bin")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        m_prompts->clear();
+        QFile request(dataFile(QStringLiteral("MoreEstimate.TMP")));
+        ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+        request.write(c.request);
+        request.close();
+        ASSERT_TRUE(waitUntil([&] { return !m_prompts->messageTexts().isEmpty(); }, 20000));
+        EXPECT_TRUE(m_prompts->messageTexts().first().startsWith(c.said)) << m_prompts->messageTexts().join('|').toStdString();
+        ASSERT_TRUE(activeEstimateWindow());
+        EXPECT_EQ(estimate().WPRObject().readRows(QStringLiteral("SELECT 1 FROM Minute WHERE FreeField LIKE '___T%'"), {},
+                                                  [](const db::RowValues &) {}),
+                  0);
+        EXPECT_TRUE(QFileInfo::exists(exchange() + QStringLiteral("resultat.txt")));
+    }
 }
 
 TEST_F(ConfigurationToolStory, TheToolsMenuOffersEachInstalledToolOnceUnderItsMaker)
