@@ -520,6 +520,12 @@ TEST_F(ConversionStory, WholeRowsAndColumnsGoInAndOutButNothingIsPushedOffTheShe
     click("ID_Détruire");
     EXPECT_EQ(m_prompts.messageTexts().last(), msg(1436));
 
+    // The protection of cells spanning the key column is not the user's to change.
+    clickColumnHeading(7);
+    clickColumnHeading(9, true);
+    click("ID_Protectiondescellules");
+    EXPECT_EQ(m_prompts.messageTexts().last(), msg(3192));
+
     // A right click tells about the cell under the pointer.
     rightClickCell(9, 13);
     EXPECT_EQ(m_prompts.messageTexts().last(),
