@@ -267,7 +267,7 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
 
 // The tool's rights say whether the prices its database cannot give are
 // marked as missing (only empty prices may be filled) or left alone.
-TEST_F(ConfigurationToolStory, AnArticleMissingFromTheToolsDatabaseIsMarkedOnlyWhereEmptyPricesAreAllowed)
+TEST_F(ConfigurationToolStory, AMissingPriceIsMarkedOnlyWhereTheToolMayFillEmptyPricesAndOneUndoTakesABlockOut)
 {
     ASSERT_NO_FATAL_FAILURE(openCharpente());
     const QString charpente = QStringLiteral("0101000000000000");
@@ -303,6 +303,15 @@ TEST_F(ConfigurationToolStory, AnArticleMissingFromTheToolsDatabaseIsMarkedOnlyW
         EXPECT_EQ(lines.at(beam - 1).at(4), QLatin1String(c.mark));
         EXPECT_NEAR(lines.at(beam - 1).at(3).toDouble(), c.price, 0.5);
     }
+    // A take-back is one step of the undo: the last block goes, whole; the
+    // first stays as its prices made it.
+    const QList<QStringList> before = minuteLines(charpente);
+    click("ID_Annuler");
+    ASSERT_TRUE(waitUntil([&] { return minuteLines(charpente).size() == 4; }))
+        << minuteLines(charpente).size() << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(minuteLines(charpente).mid(0, 3), before.mid(0, 3));
+    EXPECT_EQ(minuteLines(charpente).at(3).at(1), QStringLiteral("Poutre"));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Poutre")), minuteRowShowing(QStringLiteral("Disjoncteur 16 A")) + 2);
 }
 
 // A tool that may be called outside the minute: from the task tree, once
