@@ -337,6 +337,28 @@ TEST_F(ConversionStory, AClientsBillIsPreparedMarkedHeadedPastedSavedAndReopened
     EXPECT_EQ(grid().workbook()->number(1, 12, 13), 10.5);
     EXPECT_TRUE(grid().workbook()->hasFormula(1, 12, 14)) << "the formulas outside the block stay";
 
+    // A formula pasted as a formula follows its new row.
+    clickCell(5, 14);
+    click("ID_Copy");
+    clickCell(11, 14);
+    inNextModalWindow([](QWidget &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("Option1_2"))->setChecked(true);
+        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    click("ID_Paste");
+    EXPECT_EQ(grid().workbook()->formula(1, 11, 14), QStringLiteral("L11*M11"));
+    // Locked cells take no paste: the key column.
+    clickCell(5, 14);
+    click("ID_Copy");
+    clickCell(9, 8);
+    inNextModalWindow([](QWidget &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("Option1_3"))->setChecked(true);
+        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    click("ID_Paste");
+    EXPECT_EQ(m_prompts.messageTexts().last(), msg(3376));
+    EXPECT_EQ(shown(9, 8), QString());
+
     // Whole rows 2 to 4 may not go: the heading rows.
     clickRowHeading(2);
     clickRowHeading(4, true);
