@@ -2,6 +2,7 @@
 // left the hand-off in the data folder; builds and shows the estimate's report.
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_gen.h"
+#include "reports/window/scripted_user.h"
 
 #include "common/field_catalogue.h"
 #include "common/message_table.h"
@@ -29,6 +30,7 @@ int runReportGenerator()
     QCoreApplication::processEvents();
     report::ReportGen window;
     window.showMaximized();
+    report::followScriptedUser(window);
     return QApplication::exec();
 }
 

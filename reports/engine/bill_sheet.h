@@ -13,6 +13,7 @@ class Workbook;
 namespace kz::report {
 
 struct ReportHandOff;
+class TaskRecords;
 
 // The settings of the report the bill sheet follows (set by the report
 // window, its tools and its profile).
@@ -27,9 +28,13 @@ struct ReportSettings
     bool OneDetail = false;
     bool HideVAT = false;
     bool HideCoefficients = false;
+    bool HideMinutes = false;
+    bool PercentCoefficients = false;
+    bool LabelsInsteadOfNumbers = false;
     int AmountMode = 0;
     // Amounts in words: 0 none, 1 under the total, 2 under the first row
-    // after it labelled as the total with VAT, 3 under each total row.
+    // after it labelled as the total with VAT, 3 under each total row, 5 as 3
+    // and also under every task that has a minute and every branch total.
     int ReportedCurLetterMode = 0;
     QString ReportedLanguageOfLetters;
     QString ReportedSingleCur, ReportedMultipleCur, ReportedSingleCent, ReportedMultipleCent;
@@ -55,6 +60,15 @@ struct BillSheetState
     int priceDecimals = 2;
     int totalRow = 0;            // T, the bill's first total row
     bool LinkedCodesSubstituted = false;
+    // The estimate holds one task only, of quantity 1.
+    bool SingleTaskEstimate = false;
+    // The message about a task missing from the estimate was shown in this build.
+    bool MissingTaskReported = false;
+    // Tasks without amount were removed from the hand-off workbook: it is
+    // loaded again before the next build.
+    bool HandOffWorkbookAltered = false;
+    // The hand-off bill names the tasks by their text (else by their number).
+    bool LabelsShownInBill = false;
 };
 
 // Key columns of the source sheet.
@@ -73,10 +87,21 @@ unsigned int paletteEntryColour(qint32 stored);
 // when it names a column (1 to 255), else the selling total.
 int AmountInWordsColumn(const sheet::Workbook &profile);
 
+// The bill's print settings (grid lines, headings, black and white, page
+// header and footer, print titles, header and footer margins) on the
+// report's sheet; the bill takes the report's orientation.
+void CopyPrintSettings(sheet::Workbook &handOff, sheet::Workbook &source);
+
+// Whether the words under a task or a branch total follow its unit: the
+// profile's settings cell is 0 or cannot be read.
+bool UnitBeforeAmountInWords(const sheet::Workbook &profile);
+
 // Rebuilds sheet 1 of `books.source` from the bill sheet (sheet 2) of
 // `books.handOff`. `freeAreaMarker` is the text that starts the user's free
-// area below the totals.
+// area below the totals. `tasks` is the estimate's task table (forced
+// prices, coefficients, which tasks have a minute); without it the rows that
+// need it are left out.
 void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const ReportSettings &settings,
-                    const QString &freeAreaMarker, BillSheetState &state);
+                    const QString &freeAreaMarker, BillSheetState &state, const TaskRecords *tasks = nullptr);
 
 } // namespace kz::report

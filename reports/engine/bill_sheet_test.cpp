@@ -4,9 +4,11 @@
 
 #include "reports/engine/bill_sheet.h"
 #include "reports/engine/hand_off.h"
+#include "reports/engine/task_records.h"
 
 #include "common/amount_in_words.h"
 #include "common/message_table.h"
+#include "common/scripted_prompts.h"
 #include "platform/sheet/workbook.h"
 #include "tests/support/language_file.h"
 
@@ -34,6 +36,8 @@ struct Fixture
     ReportHandOff handOff;
     ReportSettings settings;
     BillSheetState state;
+    TaskRecords tasks;
+    bool withTasks = false;
 
     Fixture()
     {
@@ -80,10 +84,40 @@ struct Fixture
 
     void build()
     {
-        BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), state);
+        BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), state,
+                       withTasks ? &tasks : nullptr);
     }
     const sheet::Workbook &report() const { return books[1]; }
+
+    // A task of the estimate's task table, with its coefficients (label, value).
+    TaskRecord &task(const char *code, std::vector<std::pair<QString, double>> coefficients = {})
+    {
+        withTasks = true;
+        TaskRecord record;
+        record.code = QString::fromLatin1(code);
+        record.quantity = 1;
+        record.quantityIsNull = false;
+        for (size_t i = 0; i < coefficients.size(); ++i) {
+            record.coefficientLabels[i] = coefficients[i].first;
+            record.coefficientValues[i] = coefficients[i].second;
+        }
+        return tasks.add(record);
+    }
+    void wordsInEuros(int mode)
+    {
+        settings.ReportedCurLetterMode = mode;
+        settings.ReportedSingleCur = QStringLiteral("euro");
+        settings.ReportedMultipleCur = QStringLiteral("euros");
+        settings.ReportedSingleCent = QStringLiteral("centime");
+        settings.ReportedMultipleCent = QStringLiteral("centimes");
+    }
 };
+
+QString inWords(double amount)
+{
+    return AmountInWords(amount, QString(), QStringLiteral("euros"), 0, QStringLiteral("euro"),
+                         QStringLiteral("centime"), QStringLiteral("centimes"));
+}
 
 TEST(BillSheet, TheBillArrivesAsValuesCellByCellWithItsKeys)
 {
@@ -231,6 +265,283 @@ TEST(BillSheet, AmountsInWordsGoUnderTheTotalsTheModeNames)
             EXPECT_EQ(f.report().text(1, row, 2), text) << "row " << row;
         EXPECT_EQ(f.state.LastBillRow, c.lastBillRow);
     }
+}
+
+} // namespace
+} // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(BillSheet, EachTasksCoefficientsShowHowItsSellingPriceIsBuilt)
+{
+    for (const bool percent : {false, true}) {
+        SCOPED_TRACE(percent ? "in per cent" : "as numbers");
+        Fixture f;
+        f.handOff.EnvirWord = 0x800;
+        f.settings.PercentCoefficients = percent;
+        f.task("0100000000000000");
+        // A coefficient of 0 counts as 1; one other than 1 without label is named anyway.
+        f.task("0101000000000000", {{QStringLiteral("Frais généraux"), 1.1}, {QString(), 0.95}, {QString(), 0}});
+        f.task("0102000000000000", {{QString(), 1}, {QString(), 0}});
+        f.build();
+        const sheet::Workbook &r = f.report();
+        // The task's base price: 546 / 0.95 / 1.1, each step to the cent.
+        EXPECT_DOUBLE_EQ(r.number(1, 4, 8), 522.49);
+        EXPECT_DOUBLE_EQ(r.number(1, 4, 9), 522.49 * 12);
+        EXPECT_EQ(r.text(1, 5, 2), QString());
+        EXPECT_EQ(r.text(1, 6, 2), QStringLiteral("Frais généraux"));
+        EXPECT_EQ(r.text(1, 7, 2), msg(1608));
+        if (percent) {
+            EXPECT_EQ(r.text(1, 6, 4), QStringLiteral("+10 %"));
+            EXPECT_EQ(r.text(1, 7, 4), QStringLiteral("-5 %"));
+        } else {
+            EXPECT_EQ(r.number(1, 6, 4), 1.1);
+            EXPECT_EQ(r.number(1, 7, 4), 0.95);
+        }
+        EXPECT_DOUBLE_EQ(r.number(1, 6, 9), 574.74);
+        EXPECT_DOUBLE_EQ(r.number(1, 6, 8), 574.74 - 522.49);
+        EXPECT_DOUBLE_EQ(r.number(1, 7, 9), 546.0);
+        EXPECT_EQ(r.format(1, 7, 8).numberFormat.left(1), QStringLiteral("+"));
+        EXPECT_TRUE(r.format(1, 6, 2).italic);
+        // The closing row: the task's number and its selling total.
+        EXPECT_EQ(r.text(1, 9, 2), msg(6130) + QStringLiteral(" 1.1"));
+        EXPECT_EQ(r.number(1, 9, 9), 546);
+        EXPECT_TRUE(r.format(1, 9, 9).bold);
+        // A task whose coefficients are all 1 gets no rows.
+        EXPECT_EQ(r.text(1, 10, 2), QStringLiteral("Enduit"));
+        EXPECT_EQ(r.text(1, 11, 2), QString());
+        EXPECT_EQ(f.state.LastBillRow, 9 + 5);
+    }
+    // Hidden by the report's setting.
+    Fixture hidden;
+    hidden.handOff.EnvirWord = 0x800;
+    hidden.settings.HideCoefficients = true;
+    hidden.task("0101000000000000", {{QStringLiteral("Marge"), 1.1}});
+    hidden.build();
+    EXPECT_EQ(hidden.report().text(1, 5, 2), QStringLiteral("Enduit"));
+}
+
+TEST(BillSheet, ATaskMissingFromTheEstimateIsSaidOnceAndGetsNoCoefficients)
+{
+    ScopedScriptedPrompts prompts;
+    Fixture f;
+    f.handOff.EnvirWord = 0x800;
+    f.task("0101000000000000", {{QStringLiteral("Marge"), 1.5}});
+    f.tasks = TaskRecords();
+    f.task("0100000000000000");
+    f.build();
+    ASSERT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_EQ(prompts->messageTexts().first(),
+              msg(994) + QStringLiteral(" 1.1 1.1\r\r") + msg(2564));
+    EXPECT_EQ(f.report().text(1, 5, 2), QStringLiteral("Enduit"));
+}
+
+TEST(BillSheet, TheEstimatesCoefficientsFollowItsForcedPrices)
+{
+    ScopedScriptedPrompts prompts;
+    Fixture f;
+    f.handOff.EnvirWord = 0x800 | 0x4000;
+    TaskRecord &estimate = f.task("0100000000000000", {{QStringLiteral("Remise"), 0.9}, {QStringLiteral("Aléas"), 1.05}});
+    estimate.forcedTotalPrice = 800;
+    TaskRecord &first = f.task("0101000000000000");
+    first.forcedUnitPrice = 50;
+    first.forcedTotalPrice = 600;
+    TaskRecord &second = f.task("0102000000000000");
+    second.forcedUnitPrice = 22;
+    second.forcedTotalPrice = 220;
+    f.build();
+    EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &r = f.report();
+    // The forced prices of the tasks in place of the bill's.
+    EXPECT_EQ(r.number(1, 4, 8), 50);
+    EXPECT_EQ(r.number(1, 4, 9), 600);
+    // Five rows before the branch's total (row 6 before): base, blank, two coefficients.
+    EXPECT_EQ(r.text(1, 6, 2), msg(6128));
+    EXPECT_EQ(r.number(1, 6, 9), 800);
+    EXPECT_TRUE(r.format(1, 6, 2).bold);
+    EXPECT_EQ(r.text(1, 8, 2), QStringLiteral("Remise"));
+    EXPECT_EQ(r.number(1, 8, 9), 720);
+    EXPECT_EQ(r.number(1, 8, 8), -80);
+    EXPECT_EQ(r.text(1, 9, 2), QStringLiteral("Aléas"));
+    EXPECT_EQ(r.number(1, 9, 9), 756);
+    EXPECT_EQ(r.number(1, 10, 9), 220);
+    // The anchor is gone from the branch's total row.
+    EXPECT_EQ(r.text(1, 11, 1), QString());
+    EXPECT_EQ(r.text(1, 11, kRowKindColumn), QStringLiteral("WAS"));
+    EXPECT_EQ(f.state.LastBillRow, 9 + 5);
+}
+
+TEST(BillSheet, InModeFiveTheWordsGoUnderEveryTaskWithAMinuteAndEveryBranchTotal)
+{
+    Fixture f;
+    f.wordsInEuros(5);
+    f.books[3].setText(kBill, 6, 2, msg(6130) + QStringLiteral(" 1"));
+    f.books[3].setFormula(kBill, 6, 9, QStringLiteral("I4+I5"));
+    f.task("0101000000000000").isAMinute = true;
+    f.task("0102000000000000");
+    f.build();
+    const sheet::Workbook &r = f.report();
+    // Under "Maçonnerie" (with a minute), its unit first.
+    EXPECT_EQ(r.text(1, 5, 2), QString());
+    EXPECT_EQ(r.text(1, 6, 2), QStringLiteral("m2 : ") + inWords(546));
+    EXPECT_TRUE(r.format(1, 6, 2).italic);
+    // Not under "Enduit", which has none.
+    EXPECT_EQ(r.text(1, 7, 2), QStringLiteral("Enduit"));
+    EXPECT_EQ(r.text(1, 8, 2), msg(6130) + QStringLiteral(" 1"));
+    // Under the branch's total, without a unit.
+    EXPECT_EQ(r.text(1, 10, 2), msg(3744) + QLatin1Char(' ') + inWords(746));
+    // The profile may ask for the words alone.
+    Fixture bare;
+    bare.wordsInEuros(5);
+    bare.books[2].insertSheets(2, 1);
+    bare.books[2].setNumber(2, 1, 15, 1);
+    bare.task("0101000000000000").isAMinute = true;
+    bare.build();
+    EXPECT_EQ(bare.report().text(1, 6, 2), inWords(546));
+}
+
+TEST(BillSheet, OneTaskOfQuantityOneMakesASingleTaskEstimate)
+{
+    const struct
+    {
+        int tasks;
+        double quantity;
+        bool single;
+    } cases[] = {{1, 1, true}, {1, 2, false}, {2, 1, false}};
+    for (const auto &c : cases) {
+        Fixture f;
+        f.task("0100000000000000");
+        f.task("0101000000000000").quantity = c.quantity;
+        if (c.tasks == 2)
+            f.task("0102000000000000");
+        f.build();
+        EXPECT_EQ(f.state.SingleTaskEstimate, c.single) << c.tasks << " " << c.quantity;
+    }
+}
+
+} // namespace
+} // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+// A bill laid out with a blank row before each task:
+//   3 NODE 1 Gros œuvre, 5 task 1.1 (546), 7 task 1.2 (amount `second`),
+//   9 the branch's total, 10 the total.
+void spacedBill(sheet::Workbook &q, double second, bool secondNotAvailable = false)
+{
+    q.clear();
+    q.insertSheets(2, 1);
+    const struct
+    {
+        int treeRow, billRow;
+        const char *number, *text, *code;
+        double amount;
+        int first;
+    } tasks[] = {
+        {3, 9, "1", "Gros œuvre", "0100000000000000", 546 + second, 3},
+        {4, 5, "1.1", "Maçonnerie", "0101000000000000", 546, 5},
+        {5, 7, "1.2", "Enduit", "0102000000000000", second, 7},
+    };
+    for (const auto &t : tasks) {
+        q.setText(kTree, t.treeRow, 10, QString::fromLatin1(t.code));
+        q.setNumber(kTree, t.treeRow, 9, t.amount);
+        q.setNumber(kTree, t.treeRow, 12, t.billRow);
+        q.setNumber(kTree, t.treeRow, 13, t.first);
+        q.setText(kBill, t.billRow, 1, QString::fromUtf8(t.number));
+        q.setText(kBill, t.billRow, 2, QString::fromUtf8(t.text));
+        q.setText(kBill, t.billRow, 10, QString::fromLatin1(t.code));
+        q.setNumber(kBill, t.billRow, 9, t.amount);
+    }
+    if (secondNotAvailable)
+        q.setText(kTree, 5, 9, QStringLiteral("#N/A"));
+    q.setText(kBill, 3, 1, QStringLiteral("1"));
+    q.setText(kBill, 3, 2, QStringLiteral("Gros œuvre"));
+    q.setText(kBill, 3, 10, QStringLiteral("NODE"));
+    q.setText(kBill, 9, 2, msg(6130) + QStringLiteral(" 1"));
+    q.setText(kBill, 10, 2, QStringLiteral("MONTANT TOTAL H.T."));
+    q.setNumber(kBill, 10, 9, 546 + second);
+    q.setNumber(kBill, 1, 13, 10);
+}
+
+TEST(BillSheet, WithDetailLinesATaskWithoutAmountLeavesTheReport)
+{
+    const struct
+    {
+        const char *name;
+        double second;
+        bool notAvailable;
+        bool removed;
+    } cases[] = {
+        {"a task at 0 beside one priced", 0, false, true},
+        {"a priced task", 20, false, false},
+        {"a task whose selling price cannot be trusted", 0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.handOff.MaxiTotalLine = 0;
+        f.handOff.FreeBottomLines = 0;
+        spacedBill(f.books[3], c.second, c.notAvailable);
+        f.settings.WithDetailLines = true;
+        f.build();
+        const sheet::Workbook &r = f.report();
+        EXPECT_EQ(r.text(1, 5, 2), QStringLiteral("Maçonnerie"));
+        EXPECT_EQ(f.state.HandOffWorkbookAltered, c.removed);
+        if (c.removed) {
+            EXPECT_EQ(r.text(1, 7, 2), msg(6130) + QStringLiteral(" 1"));
+            EXPECT_EQ(r.text(1, 8, 2), QStringLiteral("MONTANT TOTAL H.T."));
+            EXPECT_EQ(f.state.totalRow, 8);
+            EXPECT_EQ(f.state.LastBillRow, 8);
+        } else {
+            EXPECT_EQ(r.text(1, 7, 2), QStringLiteral("Enduit"));
+            EXPECT_EQ(f.state.totalRow, 10);
+        }
+    }
+    // Without detail lines nothing is removed.
+    Fixture plain;
+    spacedBill(plain.books[3], 0);
+    plain.build();
+    EXPECT_EQ(plain.report().text(1, 7, 2), QStringLiteral("Enduit"));
+}
+
+TEST(BillSheet, OneBlockKeepsTheFirstTaskRowMarkedAndTheTotals)
+{
+    Fixture f;
+    f.handOff.MaxiTotalLine = 0;
+    f.handOff.FreeBottomLines = 0;
+    spacedBill(f.books[3], 20);
+    f.settings.OneDetail = true;
+    f.wordsInEuros(1);
+    f.build();
+    const sheet::Workbook &r = f.report();
+    // The branch's title row, then the first task's row, marked and emptied.
+    EXPECT_EQ(r.text(1, 3, 2), QStringLiteral("Gros œuvre"));
+    EXPECT_EQ(r.text(1, 5, 1), QStringLiteral("> > "));
+    EXPECT_EQ(r.text(1, 5, 2), QString());
+    EXPECT_EQ(r.text(1, 7, 2), QStringLiteral("MONTANT TOTAL H.T."));
+    // The words go under the total where it now is.
+    EXPECT_EQ(f.state.totalRow, 7);
+    EXPECT_EQ(r.text(1, 8, 2), inWords(566));
+}
+
+TEST(BillSheet, TheBillNamesTheTasksByTheirTextsWhenAsked)
+{
+    Fixture f;
+    sheet::Workbook &q = f.books[3];
+    q.setSheetName(kTree, QStringLiteral("Arborescence"));
+    q.setText(kTree, 4, 1, QStringLiteral("1.1"));
+    q.setText(kTree, 4, 2, QStringLiteral("Maçonnerie"));
+    q.setFormula(kBill, 6, 2, QStringLiteral("\"%1 \" & Arborescence!A4").arg(msg(6130)));
+    f.settings.LabelsInsteadOfNumbers = true;
+    f.build();
+    EXPECT_EQ(f.report().text(1, 6, 2), msg(6318) + QStringLiteral(" Maçonnerie"));
+    EXPECT_TRUE(f.state.LabelsShownInBill);
+    f.settings.LabelsInsteadOfNumbers = false;
+    f.build();
+    EXPECT_EQ(f.report().text(1, 6, 2), msg(6130) + QStringLiteral(" 1.1"));
+    EXPECT_FALSE(f.state.LabelsShownInBill);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "hand_off.h"
 
 #include "common/estimatefile/estimate_paths.h"
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/report_hand_off_format.h"
+#include "common/separators.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
 
@@ -200,6 +202,11 @@ bool ReadHandOffFile(ReportHandOff &handOff, sheet::Workbook &source, QString &f
         return false;
     }
     handOff = std::move(read);
+    // The generator's own file dialogs start where the main program's last
+    // one was, and its numbers read and show as the main program's do.
+    handOff.DialogStartFolder = SecondPath;
+    if (handOff.DecimalSeparator == QLatin1String(".") || handOff.DecimalSeparator == QLatin1String(","))
+        DecimalSeparator = handOff.DecimalSeparator;
     PrepareSourceBook(source);
     return true;
 }

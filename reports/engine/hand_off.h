@@ -86,6 +86,9 @@ struct ReportHandOff
     qint16 KindNamesFirst = 0;        // 2374, set only by exactly "-1"
     qint16 SituationEstimate = 0;     // 2375
     std::array<qint16, 100> HoursRateCurrency{}; // 2376-2475
+    // Not a line: where the generator's file dialogs start (the main
+    // program's last folder of its file dialogs).
+    QString DialogStartFolder;
     // How many real lines were empty (each read as 0).
     int emptyRealLines = 0;
 };

@@ -9,6 +9,7 @@
 #include "common/message_table.h"
 #include "common/report_hand_off_format.h"
 #include "common/scripted_prompts.h"
+#include "common/separators.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
 #include "tests/support/language_file.h"
@@ -155,7 +156,10 @@ TEST_F(ReportHandOffTest, TheReaderOpensOnlyAWorkingCopyOfTheCacheFolderAndAWork
         {cacheFolder() + QStringLiteral("../Villa.DEV"), true, false},
         {workingCopy(), false, false},
     };
+    const QString ownSeparator = DecimalSeparator;
+    SecondPath = folders.data() + QStringLiteral("Devis/");
     for (const Case &c : cases) {
+        DecimalSeparator = QStringLiteral(".");
         if (!c.workbook)
             QFile::remove(reportWorkbookPath());
         ASSERT_TRUE(writeHandOffLines(reportHandOffPath(), handOffLines(c.database)).isEmpty());
@@ -167,8 +171,14 @@ TEST_F(ReportHandOffTest, TheReaderOpensOnlyAWorkingCopyOfTheCacheFolderAndAWork
         if (c.read) {
             EXPECT_EQ(source.text(2, 3, 2), QStringLiteral("Maçonnerie"));
             EXPECT_EQ(handOff.EstimateDatabasePath, c.database);
+            // The main program's decimal separator and last dialog folder.
+            EXPECT_EQ(DecimalSeparator, QStringLiteral(","));
+            EXPECT_EQ(handOff.DialogStartFolder, SecondPath);
+        } else {
+            EXPECT_EQ(DecimalSeparator, QStringLiteral("."));
         }
     }
+    DecimalSeparator = ownSeparator;
 }
 
 TEST_F(ReportHandOffTest, AHandBackWritesTheRequestFilesOfItsFlags)

@@ -7,6 +7,8 @@
 #include "platform/db/recordset.h"
 #include "platform/sheet/workbook.h"
 
+#include <algorithm>
+
 namespace kz::report {
 
 namespace {
@@ -143,6 +145,78 @@ void DefineFileNames(const QString &displayFileName, sheet::Workbook &source, sh
         book->defineName(msg(kFileNameName), quoted(FileNameOfPath(displayFileName)));
         book->defineName(msg(kFolderName), quoted(FolderOfPath(displayFileName)));
     }
+}
+
+namespace {
+
+// The canonical lists of header names (the recording language when a profile
+// keeps none) and the message of each name in the current language.
+const QString kManagementNames = QStringLiteral(
+    "/GES_Num_Client/GES_Num_Devis/GES_Libelle_Devis/GES_Societe_Client/GES_Nom_Contact/GES_Tel_Client/"
+    "GES_Fax_Client/GES_Email_Client/GES_Ville_Client/GES_ZipCode_Client/GES_Adresse_Client/GES_Revision_Devis/");
+constexpr struct
+{
+    const char *canonical;
+    int message;
+    bool fileName;
+} kRenamed[] = {
+    {"ENV_NomDeFichier", 2427, true},    {"ENV_CheminDeFichier", 2426, true}, {"GES_Num_Client", 2997, false},
+    {"GES_Num_Devis", 2998, false},      {"GES_Libelle_Devis", 2992, false},  {"GES_Societe_Client", 3007, false},
+    {"GES_Nom_Contact", 2996, false},    {"GES_Tel_Client", 3008, false},     {"GES_Fax_Client", 2990, false},
+    {"GES_Email_Client", 2989, false},   {"GES_Ville_Client", 3013, false},   {"GES_ZipCode_Client", 3014, false},
+    {"GES_Adresse_Client", 2985, false}, {"GES_Revision_Devis", 2999, false},
+};
+constexpr int kCurrentManagementNames = 7009;
+constexpr int kCurrentLanguage = 7002;
+constexpr int kSettingsSheet = 2;
+
+QString settingsText(const sheet::Workbook &profile, int row)
+{
+    return profile.sheetCount() >= kSettingsSheet ? profile.text(kSettingsSheet, row, 1).trimmed() : QString();
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> HeaderNamesToRename(const QString &managementList, const QString &fileNameList)
+{
+    const bool renaming = managementList.isEmpty() ? msg(kCurrentLanguage) != QLatin1String("French")
+                                                   : managementList != msg(kCurrentManagementNames);
+    if (!renaming)
+        return {};
+    const QString management = managementList.isEmpty() ? kManagementNames : managementList;
+    QList<QPair<QString, QString>> pairs;
+    for (const auto &name : kRenamed) {
+        const QString recorded = CVMULTILANG(QString::fromLatin1(name.canonical), name.fileName ? fileNameList : management);
+        const QString current = msg(name.message);
+        if (!recorded.isEmpty() && !current.isEmpty() && recorded != current)
+            pairs.append({recorded, current});
+    }
+    return pairs;
+}
+
+bool TranslateHeaderNames(const QString &displayFileName, db::Database &estimate, bool simpleRegisterMode,
+                          sheet::Workbook &source, sheet::Workbook &profile)
+{
+    const QString managementList = settingsText(profile, 112);
+    const QString fileNameList = settingsText(profile, 113);
+    const bool renaming = managementList.isEmpty() ? msg(kCurrentLanguage) != QLatin1String("French")
+                                                   : managementList != msg(kCurrentManagementNames);
+    const QList<QPair<QString, QString>> pairs = HeaderNamesToRename(managementList, fileNameList);
+    // The names of the recording language become those of this one, so the
+    // header formulas that use them follow (texts of cells stay as they
+    // are); every other name of the profile goes, its values defined again
+    // below.
+    for (int n = profile.nameCount(); n >= 1; --n) {
+        const QString name = profile.nameAt(n);
+        const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == name; });
+        if (pair == pairs.end() || profile.renameName(name, pair->second) != sheet::SheetError::None)
+            profile.deleteName(name);
+    }
+    if (!renaming)
+        return false;
+    DefineFileNames(displayFileName, source, profile);
+    FillManagementSheet(estimate, simpleRegisterMode, source, profile);
+    return true;
 }
 
 } // namespace kz::report

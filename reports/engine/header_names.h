@@ -6,6 +6,8 @@
 // profile workbooks, so that a header formula naming one shows this
 // estimate's data.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -43,5 +45,19 @@ void FillManagementSheet(db::Database &estimate, bool simpleRegisterMode, sheet:
 // The estimate's file name and folder (of `displayFileName`) under the names
 // of messages 2427 and 2426, in both workbooks.
 void DefineFileNames(const QString &displayFileName, sheet::Workbook &source, sheet::Workbook &profile);
+
+// The header names of a profile recorded in another language, each with its
+// name in this one: from the profile's lists of management names and of file
+// names (the canonical lists when it keeps none). Empty when the profile was
+// recorded in this language.
+QList<QPair<QString, QString>> HeaderNamesToRename(const QString &managementList, const QString &fileNameList);
+
+// Keeps a profile's header names working in this language: the names of
+// the profile's language are renamed (the formulas naming them follow), the
+// profile's other names go, and when the profile was recorded in another
+// language the file names and management values are defined again in both
+// workbooks. True when the profile was renamed.
+bool TranslateHeaderNames(const QString &displayFileName, db::Database &estimate, bool simpleRegisterMode,
+                          sheet::Workbook &source, sheet::Workbook &profile);
 
 } // namespace kz::report

@@ -104,5 +104,46 @@ TEST_F(ManagementNames, WithoutARecordEveryNameIsDefinedEmpty)
     EXPECT_TRUE(profile.nameDefinition(msg(2426)).startsWith(QStringLiteral("\"/home/artisan/Devis")));
 }
 
+// A profile recorded by a colleague working in German: its header names are
+// those of his language, kept in its settings sheet.
+TEST_F(ManagementNames, AProfileOfAnotherLanguageHasItsHeaderNamesRenamedAndItsFormulasFollow)
+{
+    database.execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+    database.execute(QStringLiteral("INSERT INTO ManagementQuotationTable ([QUO-ClientNumber]) VALUES (?)"),
+                     {db::Value(QStringLiteral("C042"))});
+    sheet::Workbook source, profile;
+    profile.insertSheets(2, 3);
+    profile.setText(2, 112, 1, QStringLiteral("/GES_KundenNr/GES_AngebotNr/GES_Titel/GES_Firma/GES_Kontakt/GES_Tel/"
+                                              "GES_Fax/GES_Email/GES_Ort/GES_PLZ/GES_Adresse/GES_Revision/"));
+    profile.setText(2, 113, 1, QStringLiteral("/ENV_DateiName/ENV_DateiPfad/"));
+    profile.defineName(QStringLiteral("GES_KundenNr"), QStringLiteral("\"alt\""));
+    profile.defineName(QStringLiteral("GES_KundenNr_Alt"), QStringLiteral("\"alt\""));
+    profile.defineName(QStringLiteral("ENV_DateiName"), QStringLiteral("\"alt.DVZ\""));
+    profile.setFormula(1, 8, 2, QStringLiteral("GES_KundenNr"));
+    profile.setFormula(3, 2, 2, QStringLiteral("ENV_DateiName"));
+    // A name inside a longer text is no name: the text stays.
+    profile.setText(1, 9, 2, QStringLiteral("GES_KundenNr_Alt und GES_KundenNr"));
+
+    ASSERT_TRUE(TranslateHeaderNames(QStringLiteral("/home/artisan/Devis/Villa.DVZ"), database, false, source, profile));
+    EXPECT_EQ(profile.nameDefinition(QStringLiteral("GES_KundenNr")), QString());
+    EXPECT_EQ(profile.nameDefinition(QStringLiteral("GES_KundenNr_Alt")), QString());
+    EXPECT_EQ(profile.formula(1, 8, 2), msg(2997));
+    EXPECT_EQ(profile.formula(3, 2, 2), msg(2427));
+    profile.recalc();
+    EXPECT_EQ(profile.text(1, 8, 2), QStringLiteral("C042"));
+    EXPECT_EQ(profile.text(3, 2, 2), QStringLiteral("Villa.DVZ"));
+    EXPECT_EQ(profile.text(1, 9, 2), QStringLiteral("GES_KundenNr_Alt und GES_KundenNr"));
+    EXPECT_EQ(source.nameDefinition(msg(2997)), QStringLiteral("\"C042\""));
+
+    // Recorded in this language: nothing to rename.
+    sheet::Workbook french;
+    french.insertSheets(2, 1);
+    french.setText(2, 112, 1, msg(7009));
+    EXPECT_TRUE(HeaderNamesToRename(msg(7009), QString()).isEmpty());
+    EXPECT_FALSE(TranslateHeaderNames(QString(), database, false, source, french));
+    // Without lists, a profile is taken as recorded in French.
+    EXPECT_TRUE(HeaderNamesToRename(QString(), QString()).isEmpty());
+}
+
 } // namespace
 } // namespace kz::report

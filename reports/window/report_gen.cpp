@@ -10,6 +10,8 @@
 #include "platform/db/error.h"
 #include "platform/sheetview/sheet_view.h"
 #include "reports/engine/header_names.h"
+#include "reports/engine/layout_captions.h"
+#include "reports/engine/task_records.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,9 +129,21 @@ void ReportGen::Timer1_Timer()
     // The report's source sheet, rebuilt from the hand-off workbook.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_view->setWorkbook(nullptr);
+    if (m_bill.HandOffWorkbookAltered) {
+        // The last build took tasks out of the hand-off workbook: as the main
+        // program left it again, its links and labels as written.
+        if (Book(3).read(reportWorkbookPath()) == sheet::SheetError::None)
+            PrepareSourceBook(Book(3));
+        m_bill.HandOffWorkbookAltered = false;
+        m_bill.LinkedCodesSubstituted = false;
+        m_bill.LabelsShownInBill = false;
+    }
     DefineFileNames(m_handOff.DisplayFileName, Book(1), Book(2));
     FillManagementSheet(m_estimate, Settings.SimpleManagementMode, Book(1), Book(2));
-    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill);
+    const TaskRecords tasks = TaskRecords::read(m_estimate);
+    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill, &tasks);
+    TranslateColumnCaptions(Book(2), Book(1), m_settings.ShowOnlyTheMinutes, m_handOff.DisplayFileName, m_estimate,
+                            Settings.SimpleManagementMode);
     m_view->setWorkbook(&Book(1));
     m_view->setSheet(kSourceSheet);
     QApplication::restoreOverrideCursor();

@@ -3,7 +3,9 @@
 // shows the estimate's bill; asking for a recalculation of the selling prices
 // or for the rounding options hands back to the main program (request files,
 // the running marker freed) and ends it; its close tool ends it with no
-// request; a hand-off cut short stops it with one message.
+// request; a hand-off cut short stops it with one message. Started by the
+// report tool of the main program itself, the real generator shows the bill,
+// hands back for a recalculation and comes back with the recalculated total.
 
 #include "story.h"
 
@@ -11,9 +13,18 @@
 #include "common/message_table.h"
 #include "common/program_end.h"
 #include "common/separators.h"
-#include "estimating/estimate/window_registry.h"
-#include "estimating/estimatewindow/poste.h"
 #include "common/report_hand_off_format.h"
+#include "estimating/environment/environment_tabs.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/companion_wait.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/report_hand_off.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/db/database.h"
+#include "reports/engine/hand_off.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "reports/engine/running_marker.h"
@@ -99,6 +110,52 @@ protected:
                                     requestNoCompensationPath()})
             QFile::remove(path);
     }
+
+    bool anyRequestLeft()
+    {
+        for (const QString &path : {requestRecalcPath(), requestOptionsPath(), requestMinuteModePath(),
+                                    requestNoCompensationPath()})
+            if (QFile::exists(path))
+                return true;
+        return false;
+    }
+
+    // The generator built beside the tests, installed in the program folder.
+    void installGenerator()
+    {
+        const QString target = ProgramPath + QStringLiteral("KZ6RGN");
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"), target));
+    }
+
+    // The main program's wait for its generator is over: no panel, every
+    // window in reach again.
+    bool waitEnded()
+    {
+        return !CompanionWait::of(window()).waiting() && !waitPanelOf(window())->isVisible()
+               && KeepWindowsDisabled == 0 && WindowsDisabled == 0;
+    }
+};
+
+// What the person at the generator's screen does, run after run (see
+// reports/window/scripted_user.h); gone with the story.
+class GeneratorUser
+{
+public:
+    explicit GeneratorUser(const QString &script) : m_script(script)
+    {
+        qputenv("KZ_REPORT_USER", script.toUtf8());
+    }
+    ~GeneratorUser() { qunsetenv("KZ_REPORT_USER"); }
+    void plan(const QStringList &runs)
+    {
+        QFile file(m_script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(runs.join(QStringLiteral("\n\n")).toUtf8() + "\n");
+    }
+
+private:
+    QString m_script;
 };
 
 TEST_F(ReportProgramStory, TheMainProgramSeesTheGeneratorRunAsLongAsItLives)
@@ -169,6 +226,150 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(QFile::exists(requestRecalcPath()));
     EXPECT_FALSE(reportGeneratorIsRunning());
+}
+
+TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForARecalculationAndComesBack)
+{
+    // "Villa" as the contractor received it: its minute priced, its totals
+    // not computed yet, the client in its management record.
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
+                                                                    {"0101000000000000", 1, "Maçonnerie"}},
+                                      "m2");
+    addMinuteLines(path, {{"0101000000000000", 1, "Parpaings", "PA20", 12, 45.5}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+        database.execute(QStringLiteral("INSERT INTO ManagementQuotationTable ([QUO-ClientNumber], [QUO-Company]) "
+                                        "VALUES (?, ?)"),
+                         {db::Value(QStringLiteral("C042")), db::Value(QStringLiteral("Dupont et fils"))});
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString totalBefore = pricesShown(QString()).value(2);
+    installGenerator();
+
+    const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
+    const auto shot = [&](const char *name) {
+        return shots.isEmpty() ? QString() : QStringLiteral("shot ") + shots + QLatin1Char('/') + QLatin1String(name);
+    };
+    const auto run = [&](int n, const char *tool, const char *picture) {
+        QStringList orders{QStringLiteral("shown ") + dataFile(QStringLiteral("shown-%1.vts").arg(n))};
+        if (!shot(picture).isEmpty())
+            orders << shot(picture);
+        orders << QStringLiteral("waitfor ") + dataFile(QStringLiteral("go-%1").arg(n))
+               << QStringLiteral("click ") + QLatin1String(tool);
+        return orders.join(QLatin1Char('\n'));
+    };
+    GeneratorUser user(dataFile(QStringLiteral("generator-user.txt")));
+    user.plan({run(1, "ID_CalcPV", "report-program-first.png"), run(2, "ID_Fermer", "report-program-again.png"),
+               run(3, "ID_Fermer", "report-program-third.png")});
+    const auto shownReport = [&](int n, sheet::Workbook &report) {
+        const QString file = dataFile(QStringLiteral("shown-%1.vts").arg(n));
+        return waitUntil([&] { return QFile::exists(file); }, 120000) && report.read(file) == sheet::SheetError::None;
+    };
+    const auto go = [&](int n) { QFile(dataFile(QStringLiteral("go-%1").arg(n))).open(QIODevice::WriteOnly); };
+    const auto totalOf = [](const sheet::Workbook &report) {
+        for (int row = 3; row <= report.lastRow(1); ++row)
+            if (report.text(1, row, 2).startsWith(QStringLiteral("MONTANT TOTAL")))
+                return row;
+        return 0;
+    };
+
+    // The report tool of the estimate window: the generator starts and shows
+    // the bill while the main program waits for it.
+    click("ID_Generateuretats");
+    sheet::Workbook first;
+    ASSERT_TRUE(shownReport(1, first)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(reportGeneratorIsRunning());
+    EXPECT_TRUE(waitPanelOf(window())->isVisible());
+    EXPECT_EQ(first.text(1, 3, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(first.text(1, 3, 3), QStringLiteral("m2"));
+    const int total = totalOf(first);
+    ASSERT_GT(total, 3);
+    EXPECT_EQ(QString::number(first.number(1, total, 9)), totalBefore);
+    // The client of the management record, for the report's header.
+    EXPECT_EQ(first.nameDefinition(msg(7085) + msg(6037).replace(QLatin1Char(' '), QLatin1Char('_'))),
+              QStringLiteral("\"Dupont et fils\""));
+    EXPECT_EQ(first.nameDefinition(msg(2427)), QStringLiteral("\"Villa.DEV\""));
+
+    // "Recalculer les prix de vente": the generator hands back and ends; the
+    // main program recalculates and starts it again on the new totals.
+    go(1);
+    sheet::Workbook again;
+    ASSERT_TRUE(shownReport(2, again)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(reportGeneratorIsRunning());
+    EXPECT_FALSE(anyRequestLeft());
+    const int totalAgain = totalOf(again);
+    ASSERT_GT(totalAgain, 3);
+    EXPECT_EQ(again.number(1, totalAgain, 9), 546);
+    EXPECT_EQ(again.text(1, totalAgain + 1, 2), QStringLiteral("Cinq cent quarante six euros."));
+    EXPECT_EQ(pricesShown(QString()).value(2), QStringLiteral("546"));
+
+    // Closed: the main program runs on, nothing left behind.
+    go(2);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    EXPECT_FALSE(QFile::exists(reportRunningMarkerPath()));
+    EXPECT_FALSE(anyRequestLeft());
+
+    // A second click of the report tool opens it again.
+    click("ID_Generateuretats");
+    sheet::Workbook third;
+    ASSERT_TRUE(shownReport(3, third));
+    EXPECT_EQ(third.number(1, totalOf(third), 9), 546);
+    go(3);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    click("ID_Save");
+}
+
+TEST_F(ReportProgramStory, WhatTheMainProgramHandsOffIsWhatTheGeneratorReads)
+{
+    openVilla();
+    EstimateContext &villa = estimate();
+    EnvironmentVariables &variables = environmentState(villa).variables;
+    variables.EnvVarNames[0] = QStringLiteral("Surface\nhabitable");
+    variables.EnvVarValues[0] = QStringLiteral("120,5");
+    EstimateRates &rates = estimateRates(villa);
+    rates.CurrencyCode[1] = QStringLiteral("EURO");
+    rates.CurrencyCode[2] = QStringLiteral("F");
+    rates.CurrencyRate[1] = 1.25;
+    rates.CurrencyRate[2] = 0;
+    rates.SupplyKindName[3] = QStringLiteral("Béton\r\nprêt");
+    ASSERT_TRUE(WriteReportHandOff(villa).isEmpty());
+
+    report::ReportHandOff read;
+    sheet::Workbook quotation;
+    QString failure;
+    report::emptyHandOffNumberWarned() = false;
+    ASSERT_TRUE(report::ReadHandOffFile(read, quotation, failure)) << failure.toStdString();
+    EXPECT_EQ(read.EstimateDatabasePath, EstimateWindows[window().QuotationID()].WindowFilePath);
+    EXPECT_EQ(read.DecimalSeparator, DecimalSeparator);
+    EXPECT_EQ(read.MaxiTotalLine, quotationSettings(villa).MaxiTotalLine);
+    EXPECT_EQ(read.FreeBottomLines, quotationSettings(villa).FreeBottomLines);
+    EXPECT_EQ(read.EnvirWord, qint16(villa.window().EnvirWord));
+    EXPECT_EQ(read.MasterMoney, villa.window().MasterMoney);
+    EXPECT_TRUE(read.DisplayFileName.endsWith(QStringLiteral("Villa.DEV"), Qt::CaseInsensitive));
+    // Line breaks become blanks, every later line in its place.
+    EXPECT_EQ(read.EnvVarNames[0], QStringLiteral("Surface habitable"));
+    EXPECT_EQ(read.EnvVarValues[0], QStringLiteral("120,5"));
+    EXPECT_EQ(read.SupplyKindName[3], QStringLiteral("Béton  prêt"));
+    // Codes of three characters, cut or padded.
+    EXPECT_EQ(read.CurrencyCode[1], QStringLiteral("EUR"));
+    EXPECT_EQ(read.CurrencyCode[2], QStringLiteral("F  "));
+    EXPECT_EQ(read.CurrencyRate[1], 1.25);
+    EXPECT_EQ(read.CurrencyRate[2], 0);
+    EXPECT_EQ(read.emptyRealLines, 0);
+    for (int entry = 1; entry <= 56; ++entry)
+        EXPECT_EQ(report::paletteEntryColour(read.Palette[size_t(entry - 1)]) & 0xffffff,
+                  villa.quotation().paletteColor(entry) & 0xffffff)
+            << entry;
+    // The quotation workbook as the window holds it.
+    EXPECT_EQ(quotation.text(1, 4, 10), villa.quotation().text(1, 4, 10));
 }
 
 TEST_F(ReportProgramStory, SellingPricesOutOfDateAreOfferedForRecalculation)
