@@ -1,6 +1,7 @@
 #include "bill_sheet.h"
 
 #include "hand_off.h"
+#include "special_columns.h"
 #include "task_records.h"
 
 #include "common/amount_in_words.h"
@@ -820,7 +821,8 @@ unsigned int paletteEntryColour(qint32 stored)
 }
 
 void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const ReportSettings &settings,
-                    const QString &freeAreaMarker, BillSheetState &state, const TaskRecords *tasks)
+                    const QString &freeAreaMarker, BillSheetState &state, const TaskRecords *tasks,
+                    db::Database *estimate)
 {
     sheet::Workbook &source = books.source;
     sheet::Workbook &bill = books.handOff;
@@ -913,7 +915,24 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
             wordsUnderEachTotal(source, handOff, settings, wordsColumn, state);
     }
 
+    // The profile's own columns: those it names, the special ones summed
+    // over each task's minute lines.
+    state.UserColumnsPresent = false;
+    state.LastUserColumn = 0;
     state.LastColumn = 9;
+    if (books.profile.sheetCount() >= 1)
+        for (int column = 10; column <= 50; ++column) {
+            const QString caption = books.profile.text(1, 2, column).trimmed();
+            if (!caption.isEmpty() && caption != msg(4463)) {
+                state.UserColumnsPresent = true;
+                state.LastUserColumn = column;
+            }
+        }
+    if (state.UserColumnsPresent) {
+        if (estimate)
+            ComputeSpecialColumns(ReadSpecialColumns(books.profile), source, bill, handOff, settings, *estimate);
+        state.LastColumn = state.LastUserColumn;
+    }
     source.changeFormat(kSheet, area(1, 7, std::max(1, state.LastBillRow), 7),
                         [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("0.0000"); });
 

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+namespace kz::db {
+class Database;
+}
 namespace kz::sheet {
 class Workbook;
 }
@@ -57,6 +60,9 @@ struct BillSheetState
 {
     int LastBillRow = 0;
     int LastColumn = 9;
+    // The profile lays out columns of its own right of the bill (10 to 50).
+    bool UserColumnsPresent = false;
+    int LastUserColumn = 0;
     int priceDecimals = 2;
     int totalRow = 0;            // T, the bill's first total row
     bool LinkedCodesSubstituted = false;
@@ -100,8 +106,10 @@ bool UnitBeforeAmountInWords(const sheet::Workbook &profile);
 // `books.handOff`. `freeAreaMarker` is the text that starts the user's free
 // area below the totals. `tasks` is the estimate's task table (forced
 // prices, coefficients, which tasks have a minute); without it the rows that
-// need it are left out.
+// need it are left out. `estimate` gives the minute lines the special
+// columns sum.
 void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const ReportSettings &settings,
-                    const QString &freeAreaMarker, BillSheetState &state, const TaskRecords *tasks = nullptr);
+                    const QString &freeAreaMarker, BillSheetState &state, const TaskRecords *tasks = nullptr,
+                    db::Database *estimate = nullptr);
 
 } // namespace kz::report

@@ -141,7 +141,8 @@ void ReportGen::Timer1_Timer()
     DefineFileNames(m_handOff.DisplayFileName, Book(1), Book(2));
     FillManagementSheet(m_estimate, Settings.SimpleManagementMode, Book(1), Book(2));
     const TaskRecords tasks = TaskRecords::read(m_estimate);
-    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill, &tasks);
+    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill, &tasks,
+                   &m_estimate);
     TranslateColumnCaptions(Book(2), Book(1), m_settings.ShowOnlyTheMinutes, m_handOff.DisplayFileName, m_estimate,
                             Settings.SimpleManagementMode);
     m_view->setWorkbook(&Book(1));
