@@ -380,6 +380,10 @@ void hideVat(sheet::Workbook &book, BillSheetState &state)
 
 QString wordsOf(const sheet::Workbook &book, int row, int column, const ReportSettings &settings)
 {
+    // An amount that cannot be trusted ("#N/A" while the selling prices are
+    // out of date) is not written out as zero.
+    if (isNotAvailable(book, kSheet, row, column))
+        return {};
     return AmountInWords(book.number(kSheet, row, column), settings.ReportedLanguageOfLetters,
                          settings.ReportedMultipleCur, settings.ReportedGenreWord, settings.ReportedSingleCur,
                          settings.ReportedSingleCent, settings.ReportedMultipleCent);

@@ -546,3 +546,20 @@ TEST(BillSheet, TheBillNamesTheTasksByTheirTextsWhenAsked)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(BillSheet, AnAmountThatCannotBeTrustedIsNotWrittenInWords)
+{
+    Fixture f;
+    f.wordsInEuros(1);
+    f.books[3].setFormula(kBill, 7, 9, QStringLiteral("NA()"));
+    f.build();
+    EXPECT_EQ(f.report().text(1, 7, 9), QStringLiteral("#N/A"));
+    EXPECT_EQ(f.report().text(1, 8, 2), QString());
+    EXPECT_EQ(f.state.LastBillRow, 10);
+}
+
+} // namespace
+} // namespace kz::report

@@ -80,6 +80,8 @@ TEST_F(LayoutCaptions, AProfileRecordedInAnotherLanguageGetsThisLanguagesCodesAn
     profile.setText(2, 110, 1, QStringLiteral("/Spalte/Summen JA/Summen NEIN/siehe SP. H/"));
     profile.setText(2, 111, 1,
                     QStringLiteral("/LI-EK/LI-VK/LI-FP/LI-PM/LO-FP/LI-MG/LO-MG/LO-EK/LO-VK/WA-EK/WA-VK/LO-ST/"));
+    profile.setText(2, 112, 1, QStringLiteral("/GES_KundenNr/GES_AngebotNr/GES_Titel/GES_Firma/GES_Kontakt/GES_Tel/"
+                                              "GES_Fax/GES_Email/GES_Ort/GES_PLZ/GES_Adresse/GES_Revision/"));
     profile.setText(1, 1, 1, QStringLiteral("Spalte"));
     profile.setText(1, 2, 10, QStringLiteral("LI-VK"));
     profile.setText(1, 3, 10, QStringLiteral("ID:0104"));

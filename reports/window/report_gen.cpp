@@ -11,6 +11,7 @@
 #include "platform/sheetview/sheet_view.h"
 #include "reports/engine/header_names.h"
 #include "reports/engine/layout_captions.h"
+#include "reports/engine/profile_record.h"
 #include "reports/engine/task_records.h"
 
 #include <QApplication>
@@ -192,6 +193,8 @@ void ReportGen::RequestMainProgramAndEnd(bool minuteMode, bool callOptions, bool
     }
     // The request is complete before the main program may see the marker free.
     runningMarker().release();
+    m_profileRecorded = true;
+    RecordProfile(Book(2), genericProfilePath());
     WaitSeconds(0.5f);
     QApplication::restoreOverrideCursor();
     close();
@@ -199,6 +202,10 @@ void ReportGen::RequestMainProgramAndEnd(bool minuteMode, bool callOptions, bool
 
 void ReportGen::closeEvent(QCloseEvent *event)
 {
+    if (!m_profileRecorded) {
+        m_profileRecorded = true;
+        RecordProfile(Book(2), genericProfilePath());
+    }
     runningMarker().release();
     event->accept();
     QMainWindow::closeEvent(event);

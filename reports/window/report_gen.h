@@ -77,6 +77,7 @@ private:
     sheet::SheetView *m_view = nullptr;
     QTimer Timer1;
     bool m_built = false;
+    bool m_profileRecorded = false;
 };
 
 } // namespace kz::report

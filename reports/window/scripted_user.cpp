@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -55,9 +57,14 @@ public:
             const QString order = m_orders.first();
             const QString verb = order.section(QLatin1Char(' '), 0, 0);
             const QString argument = order.section(QLatin1Char(' '), 1).trimmed();
-            if (verb == QLatin1String("waitfor") && !QFileInfo::exists(argument)) {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            const bool notYet = (verb == QLatin1String("waitfor") && !QFileInfo::exists(argument))
+                                || (verb == QLatin1String("answer") && !question);
+            if (notYet) {
                 if (!m_waiting.isForever() && m_waiting.hasExpired()) {
+                    // Nobody came: the person leaves, closing the report.
                     m_orders.clear();
+                    m_window->close();
                     return;
                 }
                 if (m_waiting.isForever())
@@ -73,6 +80,8 @@ public:
                 m_window->grab().save(argument);
             else if (verb == QLatin1String("click"))
                 click(argument);
+            else if (verb == QLatin1String("answer"))
+                answer(*question, argument);
         }
     }
 
@@ -96,6 +105,22 @@ private:
                 QTimer::singleShot(0, button, &QAbstractButton::click);
                 return;
             }
+    }
+
+    // The question asked: its text kept in the file named after the answer.
+    static void answer(QMessageBox &question, const QString &argument)
+    {
+        const QString file = argument.section(QLatin1Char(' '), 1).trimmed();
+        if (!file.isEmpty()) {
+            QSaveFile text(file);
+            if (text.open(QIODevice::WriteOnly)) {
+                text.write(question.text().toUtf8());
+                text.commit();
+            }
+        }
+        const bool yes = argument.section(QLatin1Char(' '), 0, 0) == QLatin1String("yes");
+        if (QAbstractButton *button = question.button(yes ? QMessageBox::Yes : QMessageBox::No))
+            QTimer::singleShot(0, button, &QAbstractButton::click);
     }
 
     QPointer<ReportGen> m_window;

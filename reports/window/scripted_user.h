@@ -8,8 +8,11 @@
 // shown, carries out the paragraph's orders one after the other:
 //   shown <file>    the report's workbook as shown, written to <file>
 //   shot <file>     a picture of the window, written to <file>
-//   waitfor <file>  waits until <file> exists (two minutes at most)
+//   waitfor <file>  waits until <file> exists; after two minutes closes the
+//                   report instead
 //   click <tool>    clicks the button of the tool on the window's band
+//   answer yes|no [<file>]  answers the question the window asks (waiting
+//                   for it as for a file), its text written to <file>
 // Without the variable nothing happens.
 
 namespace kz::report {

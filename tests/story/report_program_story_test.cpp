@@ -142,11 +142,19 @@ protected:
 class GeneratorUser
 {
 public:
-    explicit GeneratorUser(const QString &script) : m_script(script)
+    explicit GeneratorUser(const QString &script, QStringList goFiles)
+        : m_script(script), m_goFiles(std::move(goFiles))
     {
         qputenv("KZ_REPORT_USER", script.toUtf8());
     }
-    ~GeneratorUser() { qunsetenv("KZ_REPORT_USER"); }
+    // A story that stopped half way leaves no generator waiting behind it.
+    ~GeneratorUser()
+    {
+        qunsetenv("KZ_REPORT_USER");
+        QFile::remove(m_script);
+        for (const QString &go : m_goFiles)
+            QFile(go).open(QIODevice::WriteOnly);
+    }
     void plan(const QStringList &runs)
     {
         QFile file(m_script);
@@ -156,6 +164,7 @@ public:
 
 private:
     QString m_script;
+    QStringList m_goFiles;
 };
 
 TEST_F(ReportProgramStory, TheMainProgramSeesTheGeneratorRunAsLongAsItLives)
@@ -230,13 +239,12 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
 
 TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForARecalculationAndComesBack)
 {
-    // "Villa" as the contractor received it: its minute priced, its totals
-    // not computed yet, the client in its management record.
+    // "Villa", its client in its management record; the contractor prices
+    // its masonry in the minute.
     startProgram();
     const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
                                                                     {"0101000000000000", 1, "Maçonnerie"}},
                                       "m2");
-    addMinuteLines(path, {{"0101000000000000", 1, "Parpaings", "PA20", 12, 45.5}});
     {
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
@@ -249,35 +257,46 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "45.5");
     const QString totalBefore = pricesShown(QString()).value(2);
+    // A total sold at its cost is asked about first; he answers Yes.
+    const sheet::Workbook &book = estimate().quotation();
+    const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+    if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
+        m_prompts->queueAnswer(MessageAnswer::Yes);
     installGenerator();
 
     const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
     const auto shot = [&](const char *name) {
         return shots.isEmpty() ? QString() : QStringLiteral("shot ") + shots + QLatin1Char('/') + QLatin1String(name);
     };
-    const auto run = [&](int n, const char *tool, const char *picture) {
+    // What he does at the generator's screen, run after run: looks at the
+    // report, then clicks a tool or answers the question it asks.
+    const auto run = [&](int n, const QString &then, const char *picture) {
         QStringList orders{QStringLiteral("shown ") + dataFile(QStringLiteral("shown-%1.vts").arg(n))};
         if (!shot(picture).isEmpty())
             orders << shot(picture);
-        orders << QStringLiteral("waitfor ") + dataFile(QStringLiteral("go-%1").arg(n))
-               << QStringLiteral("click ") + QLatin1String(tool);
+        orders << QStringLiteral("waitfor ") + dataFile(QStringLiteral("go-%1").arg(n)) << then;
         return orders.join(QLatin1Char('\n'));
     };
-    GeneratorUser user(dataFile(QStringLiteral("generator-user.txt")));
-    user.plan({run(1, "ID_CalcPV", "report-program-first.png"), run(2, "ID_Fermer", "report-program-again.png"),
-               run(3, "ID_Fermer", "report-program-third.png")});
+    GeneratorUser user(dataFile(QStringLiteral("generator-user.txt")),
+                       {dataFile(QStringLiteral("go-1")), dataFile(QStringLiteral("go-2")), dataFile(QStringLiteral("go-3"))});
+    const QString question = dataFile(QStringLiteral("question-1.txt"));
+    user.plan({run(1, QStringLiteral("answer yes ") + question, "report-program-first.png"),
+               run(2, QStringLiteral("click ID_Fermer"), "report-program-again.png"),
+               run(3, QStringLiteral("click ID_Fermer"), "report-program-third.png")});
     const auto shownReport = [&](int n, sheet::Workbook &report) {
         const QString file = dataFile(QStringLiteral("shown-%1.vts").arg(n));
         return waitUntil([&] { return QFile::exists(file); }, 120000) && report.read(file) == sheet::SheetError::None;
     };
     const auto go = [&](int n) { QFile(dataFile(QStringLiteral("go-%1").arg(n))).open(QIODevice::WriteOnly); };
-    const auto totalOf = [](const sheet::Workbook &report) {
+    const auto rowOf = [](const sheet::Workbook &report, const QString &start) {
         for (int row = 3; row <= report.lastRow(1); ++row)
-            if (report.text(1, row, 2).startsWith(QStringLiteral("MONTANT TOTAL")))
+            if (report.text(1, row, 1).trimmed().startsWith(start) || report.text(1, row, 2).startsWith(start))
                 return row;
         return 0;
     };
+    const auto totalOf = [&](const sheet::Workbook &report) { return rowOf(report, QStringLiteral("MONTANT TOTAL")); };
 
     // The report tool of the estimate window: the generator starts and shows
     // the bill while the main program waits for it.
@@ -286,41 +305,58 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     ASSERT_TRUE(shownReport(1, first)) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(reportGeneratorIsRunning());
     EXPECT_TRUE(waitPanelOf(window())->isVisible());
-    EXPECT_EQ(first.text(1, 3, 2), QStringLiteral("Maçonnerie"));
-    EXPECT_EQ(first.text(1, 3, 3), QStringLiteral("m2"));
+    const int task = rowOf(first, QStringLiteral("Maçonnerie"));
+    ASSERT_GT(task, 0);
+    EXPECT_EQ(first.text(1, task, 3), QStringLiteral("m2"));
     const int total = totalOf(first);
     ASSERT_GT(total, 3);
-    EXPECT_EQ(QString::number(first.number(1, total, 9)), totalBefore);
+    // Its selling prices out of date, the main program's total is no number.
+    EXPECT_EQ(totalBefore, QStringLiteral("#N/A"));
+    EXPECT_EQ(first.text(1, total, 9), QStringLiteral("#N/A"));
+    // No words for an amount that cannot be trusted.
+    EXPECT_EQ(first.text(1, total + 1, 2), QString());
     // The client of the management record, for the report's header.
     EXPECT_EQ(first.nameDefinition(msg(7085) + msg(6037).replace(QLatin1Char(' '), QLatin1Char('_'))),
               QStringLiteral("\"Dupont et fils\""));
     EXPECT_EQ(first.nameDefinition(msg(2427)), QStringLiteral("\"Villa.DEV\""));
 
-    // "Recalculer les prix de vente": the generator hands back and ends; the
-    // main program recalculates and starts it again on the new totals.
+    // The generator offers the recalculation of the selling prices; he
+    // answers Yes: it hands back and ends, the main program recalculates
+    // and starts it again on the new totals.
     go(1);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(question); }, 60000));
+    QFile asked(question);
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(asked.readAll()), msg(3684) + QStringLiteral("\r\r") + msg(6827));
     sheet::Workbook again;
     ASSERT_TRUE(shownReport(2, again)) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(reportGeneratorIsRunning());
     EXPECT_FALSE(anyRequestLeft());
     const int totalAgain = totalOf(again);
     ASSERT_GT(totalAgain, 3);
+    EXPECT_EQ(QString::number(again.number(1, totalAgain, 9)), pricesShown(QString()).value(2));
     EXPECT_EQ(again.number(1, totalAgain, 9), 546);
+    // The total written in words under it.
     EXPECT_EQ(again.text(1, totalAgain + 1, 2), QStringLiteral("Cinq cent quarante six euros."));
-    EXPECT_EQ(pricesShown(QString()).value(2), QStringLiteral("546"));
 
-    // Closed: the main program runs on, nothing left behind.
+    // Closed: the main program runs on, nothing left behind but the
+    // report's profile, recorded for the next time.
     go(2);
     ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
     EXPECT_FALSE(reportGeneratorIsRunning());
     EXPECT_FALSE(QFile::exists(reportRunningMarkerPath()));
     EXPECT_FALSE(anyRequestLeft());
+    sheet::Workbook profile;
+    ASSERT_EQ(profile.read(dataFile(QStringLiteral("Generic.PFL"))), sheet::SheetError::None);
+    EXPECT_EQ(profile.text(2, 112, 1), msg(7009));
 
-    // A second click of the report tool opens it again.
+    // A second click of the report tool opens it again (the total sold at
+    // its cost is asked about first; he answers Yes).
+    m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_Generateuretats");
     sheet::Workbook third;
-    ASSERT_TRUE(shownReport(3, third));
-    EXPECT_EQ(third.number(1, totalOf(third), 9), 546);
+    ASSERT_TRUE(shownReport(3, third)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(QString::number(third.number(1, totalOf(third), 9)), pricesShown(QString()).value(2));
     go(3);
     ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
     EXPECT_FALSE(reportGeneratorIsRunning());

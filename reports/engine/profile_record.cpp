@@ -1,0 +1,47 @@
+#include "profile_record.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "platform/sheet/workbook.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace kz::report {
+
+namespace {
+
+constexpr int kSettingsSheet = 2;
+// The lists of the recording language: layout words, cost codes, management
+// names and the other header names, in settings rows 110 to 113.
+constexpr int kLanguageLists[4] = {7008, 7004, 7009, 7006};
+
+} // namespace
+
+QString genericProfilePath()
+{
+    return DataPath + QStringLiteral("Generic.PFL");
+}
+
+QString RecordProfile(sheet::Workbook &profile, const QString &path)
+{
+    if (profile.sheetCount() < kSettingsSheet)
+        profile.insertSheets(profile.sheetCount() + 1, kSettingsSheet - profile.sheetCount());
+    for (int i = 0; i < 4; ++i)
+        profile.setText(kSettingsSheet, 110 + i, 1, msg(kLanguageLists[i]));
+    const QString part = path + QStringLiteral(".part");
+    const sheet::SheetError error = profile.write(part);
+    if (error != sheet::SheetError::None) {
+        QFile::remove(part);
+        return QStringLiteral("error %1").arg(int(error));
+    }
+    // Replaced in one step: a profile is never found half written.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        return QStringLiteral("rename");
+    }
+    return {};
+}
+
+} // namespace kz::report
