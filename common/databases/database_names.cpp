@@ -2,6 +2,7 @@
 
 #include "common/message_table.h"
 #include "common/path_helpers.h"
+#include "platform/db/location.h"
 
 #include <QDir>
 
@@ -75,11 +76,11 @@ QString FindLatestDatedDatabase(const QString &path)
     // "Base [" then four characters and "].KZB", any case; the brackets are
     // compared as they stand (they are no wildcards here).
     const QString base = FileNameOfPath(path.left(end - 4)).toUpper();
-    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     QString best;
     int bestKey = -1;
-    // Every edition present counts: a year of monthly releases is twelve files.
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+    // Every edition present counts: a year of monthly releases is twelve
+    // files, or twelve databases of a server's folder.
+    for (const QString &name : db::listDatabases(folder.isEmpty() ? QStringLiteral(".") : folder, {QStringLiteral("*.KZB")})) {
         const QString upper = name.toUpper();
         if (upper.size() != base.size() + 9 || !upper.startsWith(base) || !upper.endsWith(QLatin1String("].KZB")))
             continue;

@@ -3,6 +3,8 @@
 #include "common/databases/rights_file.h"
 #include "common/file_helpers.h"
 #include "common/folders.h"
+#include "platform/db/database.h"
+#include "platform/db/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,6 +174,26 @@ TEST(DatedDatabaseNames, TheNewestEditionIsFoundWhateverTheCaseAndTheBrackets)
     EXPECT_EQ(findFileAnyCase(root, QStringLiteral("TARIF [0125].kzb")), root + QStringLiteral("Tarif [0125].KZB"));
     EXPECT_EQ(findFileAnyCase(root, QStringLiteral("Tarif [????].KZB")), "");
 }
+
+// The newest edition of a dated database is found among the databases of a
+// folder of files or of a database server alike.
+class DatedDatabaseOnEngines : public db::EngineTest
+{
+};
+
+TEST_P(DatedDatabaseOnEngines, TheNewestEditionIsFoundInAFolderOfEitherEngine)
+{
+    db::Workspace workspace;
+    for (const char *name : {"Tarif [1225].KZB", "tarif [0126].kzb", "Tarif [0125].KZB", "Autre [0127].KZB", "Tarif.KZB"})
+        workspace.createDatabase(path(QString::fromUtf8(name))).close();
+    // A designation's file is looked for as the folder followed by its name.
+    const QString inFolder = folder() + QLatin1Char('/');
+    EXPECT_EQ(FindLatestDatedDatabase(inFolder + QStringLiteral("Tarif [0101].KZB")), QStringLiteral("tarif [0126].kzb"));
+    EXPECT_EQ(FindLatestDatedDatabase(inFolder + QStringLiteral("Autre [0101].KZB")), QStringLiteral("Autre [0127].KZB"));
+    EXPECT_EQ(FindLatestDatedDatabase(inFolder + QStringLiteral("Rien [0101].KZB")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatedDatabaseOnEngines, db::engines(), db::engineName);
 
 TEST(DatedDatabaseNames, ADesignationNamesAPlainFileOfItsFolder)
 {
