@@ -27,8 +27,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -38,6 +40,18 @@
 
 namespace kz::conversion {
 namespace {
+
+// The prompts of the stories, which also keep what the save dialogs proposed.
+class StoryPrompts : public ScriptedPrompts
+{
+public:
+    QList<FileRequest> saveRequests;
+    std::optional<QString> saveFileName(const FileRequest &request) override
+    {
+        saveRequests << request;
+        return ScriptedPrompts::saveFileName(request);
+    }
+};
 
 class ConversionStory : public ::testing::Test
 {
@@ -259,7 +273,7 @@ protected:
     int openWindows() { return int(m_frame->sheetWindows().size()); }
 
     TestFolders m_folders;
-    ScriptedPrompts m_prompts;
+    StoryPrompts m_prompts;
     UserPrompts *m_previous = nullptr;
     QPointer<MainFrame> m_frame;
     QString m_shots;
@@ -662,6 +676,41 @@ TEST_F(ConversionStory, AWorkbookOfSeveralSheetsAsksForOneAndAnUnreadableFileFor
     EXPECT_EQ(openWindows(), 1);
     EXPECT_TRUE(m_prompts.messageTexts().last().startsWith(msg(3726))) << m_prompts.messageTexts().last().toStdString();
     EXPECT_TRUE(m_prompts.messageTexts().last().endsWith(damaged + QStringLiteral(" ?")));
+}
+
+TEST_F(ConversionStory, AnOpenDocumentBillIsSavedAsAnXlsxOfItsName)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice makes the client's .ods here; it is not installed";
+    const QString bill = clientBill();
+    QProcess convert;
+    convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("ods"),
+                           QStringLiteral("--outdir"), m_folders.data(), bill});
+    ASSERT_TRUE(convert.waitForFinished(180000) && convert.exitCode() == 0);
+    const QString ods = m_folders.data() + QStringLiteral("Bordereau.ods");
+    QFile::remove(bill);
+    QFile original(ods);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    start();
+    m_prompts.queueFile(ods);
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(shown(4, 10), QStringLiteral("Ouvrage 2"));
+    typeInto(5, 2, QStringLiteral("x"));
+    // "Enregistrer" asks for a name, proposing the .xlsx of the same name.
+    m_prompts.queueFile(m_folders.data() + QStringLiteral("Bordereau.ods"));
+    click("ID_Save");
+    ASSERT_FALSE(m_prompts.saveRequests.isEmpty());
+    EXPECT_EQ(m_prompts.saveRequests.last().fileName, QStringLiteral("Bordereau.xlsx"));
+    EXPECT_EQ(sheetWindow().windowTitle(), bill);
+    sheet::Workbook saved;
+    ASSERT_EQ(saved.read(bill), sheet::SheetError::None);
+    EXPECT_EQ(saved.text(1, 5, 2), QStringLiteral("X"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before) << "the client's .ods stays as it was";
 }
 
 } // namespace

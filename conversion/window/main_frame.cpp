@@ -202,6 +202,17 @@ int fileTypeOf(const QString &path)
     return int(sheet::FileType::ExcelWorkbook);
 }
 
+// The name a workbook is written under: an OpenDocument spreadsheet is
+// read but not written, so its workbook goes to an ".xlsx" of the same name
+// rather than into a file whose name promises another format.
+QString writtenAs(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.suffix().compare(QLatin1String("ods"), Qt::CaseInsensitive) != 0)
+        return path;
+    return path.left(path.size() - file.suffix().size()) + QStringLiteral("xlsx");
+}
+
 QString workbookFilter()
 {
     return QStringLiteral("Classeurs (*.xlsx *.xls *.ods *.vts *.csv);;Tous les fichiers (*)");
@@ -694,7 +705,8 @@ void MainFrame::SaveSheet()
     SheetWindow *window = activeSheetWindow();
     if (!window)
         return;
-    if (window->isUntitled())
+    // A file of a format the program does not write gets a name of its own.
+    if (window->isUntitled() || writtenAs(window->TableName()) != window->TableName())
         return SaveSheetAs();
     if (window->SS().isEditing())
         window->SS().endEdit();
@@ -716,14 +728,14 @@ void MainFrame::SaveSheetAs()
     FileRequest request;
     request.title = msg(kOpenTitle);
     request.folder = window->isUntitled() ? DataPath : QFileInfo(window->TableName()).absolutePath() + QLatin1Char('/');
-    request.fileName = window->isUntitled() ? QString() : QFileInfo(window->TableName()).fileName();
+    request.fileName = window->isUntitled() ? QString() : QFileInfo(writtenAs(window->TableName())).fileName();
     request.filter = workbookFilter();
     const std::optional<QString> chosen = prompts().saveFileName(request);
     if (!chosen || chosen->trimmed().isEmpty()) {
         m_saveAsFailed = true;
         return;
     }
-    const QString path = chosen->trimmed();
+    const QString path = writtenAs(chosen->trimmed());
     // The untitled names are the program's: "Feuil3.xlsx" would read as one.
     const QString prefix = msg(kUntitledPrefixCapitals);
     const QRegularExpression untitled(QStringLiteral("^") + QRegularExpression::escape(prefix) + QStringLiteral("\\d*$"));
