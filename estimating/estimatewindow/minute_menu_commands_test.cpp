@@ -158,6 +158,38 @@ protected:
     }
 };
 
+// Whether a range of lines may be handed to a configuration tool (or be
+// changed at all): whole blocks of a tool (head "T", further lines "S" or
+// "R"), none, a cut block, or a head alone; a locked group (head "V",
+// members "U") counts as a block while groups are locked.
+TEST_F(MinuteEditMenuTest, ARangeOfLinesIsWholeToolBlocksNoneACutBlockOrAHeadAlone)
+{
+    Poste &window = openMinute(QStringLiteral("Blocs.DEV"), QStringLiteral("Ligne "), 9);
+    // Lines 1 free; 2 to 4 a tool's block (its price missing on 4); 5 free;
+    // 6 to 7 a locked group; 8 a tool's head alone; 9 free.
+    const char *marks[] = {"", "   T", "   S", "   R", "", "   V", "   U", "   T", ""};
+    db::Database &database = window.estimate().WPRObject();
+    for (int line = 1; line <= 9; ++line)
+        database.execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                         {QString::fromLatin1(marks[line - 1]), kFondations, line});
+    MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+    const struct
+    {
+        int first, last;
+        bool locked;
+        int expected;
+    } cases[] = {
+        {1, 1, false, 0},  {5, 5, false, 0},  {2, 4, false, 1},  {1, 5, false, 1},  {2, 2, false, -2},
+        {3, 4, false, -1}, {2, 3, false, -1}, {3, 5, false, -1}, {8, 8, false, 1},  {8, 9, false, 1},
+        {6, 7, true, 1},   {6, 6, true, -2},  {7, 7, true, -1},  {6, 7, false, 0},  {1, 9, true, 1},
+    };
+    for (const auto &c : cases) {
+        minuteGridState(window.estimate()).GroupChangeIsLocked = c.locked ? -1 : 0;
+        EXPECT_EQ(OnAconfig(window.estimate(), grid, c.first, c.last), c.expected)
+            << "lines " << c.first << " to " << c.last << (c.locked ? ", groups locked" : "");
+    }
+}
+
 TEST_F(MinuteEditMenuTest, InsertionAndDeletionKeepTheLinesDenseAndEachUndoesInOneStep)
 {
     Poste &window = openMinute(QStringLiteral("Insert.DEV"), QStringLiteral("L"), 5);
