@@ -54,6 +54,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -113,25 +114,29 @@ void fill(const QString &location)
     transaction.commit();
 }
 
-QString fileRegister()
+// The register `name`, filled at its first use, in a file or on the server.
+QString filledRegister(const QString &name, bool onServer)
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = dir.path() + QStringLiteral("/Entreprise.kzc");
-        fill(made);
-        return made;
-    }();
-    return path;
+    static QHash<QString, QString> made;
+    const QString key = (onServer ? QStringLiteral("server:") : QStringLiteral("file:")) + name;
+    if (!made.contains(key)) {
+        const QString location = onServer ? db::databaseLocation(benchServer(), QStringLiteral("kzbench/") + name)
+                                          : dir.path() + QLatin1Char('/') + name;
+        fill(location);
+        made.insert(key, location);
+    }
+    return made.value(key);
+}
+
+QString fileRegister()
+{
+    return filledRegister(QStringLiteral("Entreprise.kzc"), false);
 }
 
 QString serverRegister()
 {
-    static const QString location = [] {
-        const QString made = db::databaseLocation(benchServer(), QStringLiteral("kzbench/Entreprise.kzc"));
-        fill(made);
-        return made;
-    }();
-    return location;
+    return filledRegister(QStringLiteral("Entreprise.kzc"), true);
 }
 
 bool skipWithoutServer(benchmark::State &state)
@@ -301,25 +306,15 @@ public:
     bool openEstimate(const QString &) override { return false; }
 };
 
+// The program's own copy: its first opening lays it out.
 QString programFileRegister()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString made = dir.path() + QStringLiteral("/Programme.kzc");
-        fill(made);
-        return made;
-    }();
-    return path;
+    return filledRegister(QStringLiteral("Programme.kzc"), false);
 }
 
 QString programServerRegister()
 {
-    static const QString location = [] {
-        const QString made = db::databaseLocation(benchServer(), QStringLiteral("kzbench/Programme.kzc"));
-        fill(made);
-        return made;
-    }();
-    return location;
+    return filledRegister(QStringLiteral("Programme.kzc"), true);
 }
 
 // The window with its start-up's message table and data folder.

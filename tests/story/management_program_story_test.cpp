@@ -124,6 +124,14 @@ protected:
         return texts;
     }
     int columnOf(int entry) { return m_window->columns()[size_t(entry)].position; }
+    // A click on the heading above a column of the quotation grid.
+    void clickGridHeading(int column)
+    {
+        sheet::SheetView &grid = m_window->grid(0);
+        grid.setTopLeft(1, 1);
+        const sheet::RangeRect rect = grid.rangeToTwips({1, column, 1, column});
+        clickOnScreen(grid, QPoint((rect.left + rect.width / 2) / 15, (rect.top - 120) / 15));
+    }
     // A click on a cell of the quotation grid.
     void clickGridCell(int row, int column)
     {
@@ -307,6 +315,21 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     EXPECT_EQ(stats[4], QLocale().toString(9));
     EXPECT_EQ(stats[6], QLocale().toString(15));
     EXPECT_EQ(stats[7], QLocale().toString(75000.0, 'f', 2));
+
+    // A click on the title's heading sorts by title, a second click the other way.
+    clickGridHeading(columnOf(5));
+    EXPECT_EQ(m_window->grid(0).columnHeadingText(columnOf(5)), QStringLiteral(">>"));
+    EXPECT_EQ(gridColumn(columnOf(5)).mid(0, 3),
+              (QStringList{QStringLiteral("Chantier 11"), QStringLiteral("Chantier 13"), QStringLiteral("Chantier 15")}));
+    clickGridHeading(columnOf(5));
+    EXPECT_EQ(m_window->grid(0).columnHeadingText(columnOf(5)), QStringLiteral("<<"));
+    EXPECT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 39"));
+    // The company's column sorts nothing.
+    clickGridHeading(columnOf(3));
+    EXPECT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 39"));
+    // The choosers sort the way the headings last did: ascending again.
+    clickGridHeading(columnOf(5));
+    EXPECT_EQ(m_window->grid(0).columnHeadingText(columnOf(5)), QStringLiteral(">>"));
 
     // Sorted by who quotes, grouped: Alice's then Bruno's, each with its subtotal.
     chooseIn("Combo1", msg(9640) + QLatin1Char(' ') + msg(7732));
