@@ -112,6 +112,9 @@ void applyColumnFormats(sheet::Workbook &book, const ColumnSet &columns, int fir
             f.patternForeground = rgbOf(c.color == 0 ? kWhite : c.color);
             f.numberFormat = c.format.isEmpty() ? QStringLiteral("General") : c.format;
             f.left.style = f.right.style = 1;
+            // A hair line in silver under each quotation.
+            f.bottom.style = 7;
+            f.bottom.color = qRgb(192, 192, 192);
         });
     }
 }
@@ -450,7 +453,6 @@ void ManagementWindow::fillQuotationGrid()
         if (m_columns[size_t(e)].position > 0)
             shownEntries.push_back(e);
     int firstFormulaRow = 0;
-    const QRgb silver = qRgb(192, 192, 192);
     for (const PlanRow &row : plan) {
         const int r = row.sheetRow;
         if (row.kind == PlanRowKind::Quotation) {
@@ -480,10 +482,6 @@ void ManagementWindow::fillQuotationGrid()
             }
             if (!firstFormulaRow)
                 firstFormulaRow = r;
-            book.changeFormat(kSheet, {r, 1, r, lastColumn}, [silver](sheet::CellFormat &f) {
-                f.bottom.style = 7;
-                f.bottom.color = silver;
-            });
             continue;
         }
         // Subtotal and total rows.

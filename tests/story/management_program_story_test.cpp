@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <csignal>
 
 namespace kz {
 namespace {
@@ -53,12 +54,12 @@ protected:
 
     // Starts KZ6Gest as from its desktop icon (the start-up of its main):
     // the register of the last session reopens 1.5 s after the window shows.
-    mgt::ManagementWindow &startManagement()
+    mgt::ManagementWindow &startManagement(mgt::EstimateLauncher *launcher = nullptr)
     {
         LoadMessageTable();
         InstallMissingSettingsFiles();
         StartUpPrologue();
-        m_window = std::make_unique<mgt::ManagementWindow>(m_launcher);
+        m_window = std::make_unique<mgt::ManagementWindow>(launcher ? *launcher : m_launcher);
         m_window->resize(1400, 900);
         m_window->show();
         QCoreApplication::processEvents();
@@ -198,6 +199,33 @@ protected:
             m_numbers << QStringLiteral("Q-%1").arg(n, 3, 10, QLatin1Char('0'));
         }
         return location;
+    }
+
+    // The fixture register open in KZ6Gest, Q-039 holding the path of the
+    // estimate "Villa Dupont" (as the main program records it); its path.
+    QString openFixtureWithEstimate()
+    {
+        const QString registerPath = fixtureRegister();
+        const QString estimate = estimateFile(QStringLiteral("Villa Dupont.DEV"), {{"0100000000000000", 0, "Villa"}});
+        startManagement();
+        m_prompts->queueFile(registerPath);
+        clickManagement("ID_Ouvrirbasedegestion");
+        if (!m_window->registerOpen())
+            return {};
+        reg::ManagementRegister r(registerPath);
+        const std::optional<double> q39 = r.findQuotationNumber(QStringLiteral("Q-039"));
+        reg::EstimateState state;
+        state.amount = 39000;
+        state.currency = QStringLiteral("EUR");
+        state.filePath = QStringLiteral("  ") + estimate + QStringLiteral(" ");
+        if (!q39 || !r.recordEstimateState(*q39, state).written)
+            return {};
+        return estimate;
+    }
+    void chooseQuotation(const QString &number)
+    {
+        const int row = int(gridColumn(columnOf(4)).indexOf(number)) + 2;
+        clickGridCell(row, columnOf(4));
     }
 
     mgt::MainProgramLauncher m_launcher{QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6")};
@@ -386,6 +414,40 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     EXPECT_EQ(m_window->recordAtRow(2 + aliceSubtotal), -1);
     clickManagement("ID_OpenEstimate");
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+}
+
+TEST_F(ManagementProgramStory, WithoutKZ6RunningTheEstimateStartsItAndAFailedStartIsTold)
+{
+    const QString estimate = openFixtureWithEstimate();
+    ASSERT_FALSE(estimate.isEmpty());
+    chooseQuotation(QStringLiteral("Q-039"));
+    clickManagement("ID_OpenEstimate");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    const qint64 started = m_launcher.lastProcess();
+    ASSERT_GT(started, 0);
+    // KZ6 was started with the estimate's path, trimmed, as its one argument.
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(started));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    ASSERT_GE(arguments.size(), 2);
+    EXPECT_TRUE(arguments[0].endsWith("/KZ6"));
+    EXPECT_EQ(QString::fromUtf8(arguments[1]), estimate);
+    ::kill(pid_t(started), SIGTERM);
+
+    // A quotation without an estimate says so.
+    chooseQuotation(QStringLiteral("Q-037"));
+    clickManagement("ID_OpenEstimate");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(7639)});
+
+    // KZ6 missing from the installation: one message naming the estimate.
+    quitManagement();
+    m_prompts->clear();
+    mgt::MainProgramLauncher missing(dataFile(QStringLiteral("KZ6")));
+    startManagement(&missing);
+    ASSERT_TRUE(waitUntil([this] { return m_window->registerOpen(); })); // the last session's register
+    chooseQuotation(QStringLiteral("Q-039"));
+    clickManagement("ID_OpenEstimate");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(9653) + QLatin1Char(' ') + estimate});
 }
 
 } // namespace
