@@ -711,6 +711,17 @@ TEST_F(ConversionStory, AnOpenDocumentBillIsSavedAsAnXlsxOfItsName)
     EXPECT_EQ(saved.text(1, 5, 2), QStringLiteral("X"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before) << "the client's .ods stays as it was";
+
+    // The same bill as an old ".xls": read by the reader of its own and prepared alike.
+    QProcess older;
+    older.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                         QStringLiteral("--outdir"), m_folders.temp(), ods});
+    ASSERT_TRUE(older.waitForFinished(180000) && older.exitCode() == 0);
+    m_prompts.queueFile(m_folders.temp() + QStringLiteral("Bordereau.xls"));
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 2) << m_prompts.messageTexts().join('|').toStdString();
+    EXPECT_EQ(shown(4, 10), QStringLiteral("Ouvrage 2"));
+    EXPECT_EQ(shown(2, 9), msg(5801));
 }
 
 } // namespace
