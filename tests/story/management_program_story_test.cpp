@@ -260,6 +260,10 @@ TEST_F(ManagementProgramStory, AContractorMakesHisRegisterProtectsItAndFindsItAg
         },
         "kz::mgt::GetPassword");
     clickManagement("ID_Changerlemotdepasse");
+    // Two steps of zoom, which the register keeps.
+    clickManagement("ID_ZoomIn");
+    clickManagement("ID_ZoomIn");
+    EXPECT_EQ(m_window->viewScale(), 121);
     quitManagement();
     {
         reg::ManagementRegister kept(path);
@@ -296,6 +300,7 @@ TEST_F(ManagementProgramStory, AContractorMakesHisRegisterProtectsItAndFindsItAg
         "kz::mgt::GetPassword");
     clickManagement("ID_Ouvrirbasedegestion");
     EXPECT_TRUE(m_window->registerOpen());
+    EXPECT_EQ(m_window->viewScale(), 121);
     snapshotOf(*m_window, "management_register_open");
 }
 
