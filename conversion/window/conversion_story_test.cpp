@@ -251,6 +251,17 @@ protected:
         QTimer::singleShot(0, *poll);
     }
 
+    // The answer to the next paste-special question: the option `option`
+    // ("Option1_2" the formulas, "Option1_3" the values), then OK.
+    void pasteSpecialWillBe(const char *option)
+    {
+        const QString name = QString::fromLatin1(option);
+        inNextModalWindow([name](QWidget &dialog) {
+            dialog.findChild<QRadioButton *>(name)->setChecked(true);
+            dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        });
+    }
+
     void chooseInList(const QString &text)
     {
         inNextModalWindow([text](QWidget &dialog) {
@@ -342,10 +353,7 @@ TEST_F(ConversionStory, AClientsBillIsPreparedMarkedHeadedPastedSavedAndReopened
     clickCell(4, 13, true);
     click("ID_Copy");
     clickCell(11, 12);
-    inNextModalWindow([](QWidget &dialog) {
-        dialog.findChild<QRadioButton *>(QStringLiteral("Option1_3"))->setChecked(true);
-        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    });
+    pasteSpecialWillBe("Option1_3");
     click("ID_Paste");
     EXPECT_EQ(shown(11, 12), shown(3, 12));
     EXPECT_EQ(grid().workbook()->number(1, 12, 13), 10.5);
@@ -355,20 +363,14 @@ TEST_F(ConversionStory, AClientsBillIsPreparedMarkedHeadedPastedSavedAndReopened
     clickCell(5, 14);
     click("ID_Copy");
     clickCell(11, 14);
-    inNextModalWindow([](QWidget &dialog) {
-        dialog.findChild<QRadioButton *>(QStringLiteral("Option1_2"))->setChecked(true);
-        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    });
+    pasteSpecialWillBe("Option1_2");
     click("ID_Paste");
     EXPECT_EQ(grid().workbook()->formula(1, 11, 14), QStringLiteral("L11*M11"));
     // Locked cells take no paste: the key column.
     clickCell(5, 14);
     click("ID_Copy");
     clickCell(9, 8);
-    inNextModalWindow([](QWidget &dialog) {
-        dialog.findChild<QRadioButton *>(QStringLiteral("Option1_3"))->setChecked(true);
-        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    });
+    pasteSpecialWillBe("Option1_3");
     click("ID_Paste");
     EXPECT_EQ(m_prompts.messageTexts().last(), msg(3376));
     EXPECT_EQ(shown(9, 8), QString());
