@@ -834,6 +834,11 @@ void reopenConfigBlock(Poste &window, MinuteEditGrid &grid, const QString &task,
             }
         }
     }
+    // The tool's database folder becomes the current one.
+    bool numbered = false;
+    const int folder = source.left(2).trimmed().toInt(&numbered);
+    if (numbered && folder >= 1 && folder <= 10)
+        PathIndex = folder;
     ConfigToolRun &run = ConfigToolRun::of(window);
     run.setup = *setup;
     run.reopened = sheet::Area{firstRow, 1, lastRow, std::max(book.lastColumn(kMinuteSheet), 5)};

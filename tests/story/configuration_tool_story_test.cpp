@@ -197,11 +197,13 @@ TEST_F(ConfigurationToolStory, ABlockFromTheToolIsTakenBackOpenedAgainReplacedAn
                              "write %1tableau.bin second tableau\nwrite %1schema.bin second schéma\n")
                   .arg(exchange(), dataFile(QStringLiteral("rendu-tableau.bin")), dataFile(QStringLiteral("rendu-schema.bin"))));
     clickCell(minuteRowShowing(QStringLiteral("Coffret 13 modules")), 5);
+    ASSERT_NE(PathIndex, 9);
     shown = int(m_prompts->messageTexts().size());
     click("ID_FindCurrentArticle");
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(dataFile(QStringLiteral("rendu-schema.bin"))); }))
         << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(waitPanelOf(window())->isVisible());
+    EXPECT_EQ(PathIndex, 9) << "the tool's database folder is the current one";
     EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu-tableau.bin"))), QByteArray("premier tableau"));
     EXPECT_EQ(readAll(dataFile(QStringLiteral("rendu-schema.bin"))), QStringLiteral("premier schéma").toUtf8());
     QFile(dataFile(QStringLiteral("go-2"))).open(QIODevice::WriteOnly);
