@@ -302,6 +302,35 @@ TEST_F(ManagementProgramStory, AContractorMakesHisRegisterProtectsItAndFindsItAg
     EXPECT_TRUE(m_window->registerOpen());
     EXPECT_EQ(m_window->viewScale(), 121);
     snapshotOf(*m_window, "management_register_open");
+
+    // A damaged file is refused with one message naming it.
+    clickManagement("ID_Fermerbase");
+    EXPECT_FALSE(m_window->registerOpen());
+    const QString damaged = dataFile(QStringLiteral("Abîmé.kzc"));
+    {
+        QFile junk(damaged);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("ceci n'est pas un registre");
+    }
+    m_prompts->clear();
+    m_prompts->queueFile(damaged);
+    clickManagement("ID_Ouvrirbasedegestion");
+    EXPECT_FALSE(m_window->registerOpen());
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().first().startsWith(msg(9647) + QLatin1Char(' ') + damaged));
+
+    // A register someone has open is never replaced by a new one.
+    {
+        reg::ManagementRegister inUse(path);
+        m_prompts->clear();
+        m_prompts->queueFile(path);
+        clickManagement("ID_Nouvellebasedegestion");
+        EXPECT_FALSE(m_window->registerOpen());
+        EXPECT_EQ(m_prompts->messageTexts(),
+                  QStringList{msg(3428) + QStringLiteral(" Entreprise.kzc ") + msg(9646)});
+    }
+    reg::ManagementRegister kept(path);
+    EXPECT_TRUE(kept.database().hasTable(QStringLiteral("ColNames")));
 }
 
 TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHandedToTheMainProgram)
