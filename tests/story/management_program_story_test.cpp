@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <csignal>
 
 namespace kz {
@@ -132,6 +133,21 @@ protected:
         grid.setTopLeft(1, 1);
         const sheet::RangeRect rect = grid.rangeToTwips({1, column, 1, column});
         clickOnScreen(grid, QPoint((rect.left + rect.width / 2) / 15, (rect.top - 120) / 15));
+    }
+    // Drags the right border of a column's heading `pixels` to the right.
+    void dragColumnBorder(int column, int pixels)
+    {
+        sheet::SheetView &grid = m_window->grid(0);
+        grid.setTopLeft(1, 1);
+        const sheet::RangeRect rect = grid.rangeToTwips({1, column, 1, column});
+        QWindow *handle = grid.window()->windowHandle();
+        const QPoint from = grid.mapTo(grid.window(), QPoint((rect.left + rect.width) / 15, (rect.top - 120) / 15));
+        QTest::mouseMove(handle, from);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(handle, from + QPoint(pixels / 2, 0));
+        QTest::mouseMove(handle, from + QPoint(pixels, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(pixels, 0));
+        QCoreApplication::processEvents();
     }
     // A click on a cell of the quotation grid.
     void clickGridCell(int row, int column)
@@ -250,6 +266,18 @@ TEST_F(ManagementProgramStory, AContractorMakesHisRegisterProtectsItAndFindsItAg
     EXPECT_EQ(m_window->tabs().tabText(2), msg(9643));
     // The grid shows its header row and an empty total.
     EXPECT_EQ(m_window->book(0).text(kSheet, 1, columnOf(4)), msg(5090));
+
+    // The title column made wider by its heading's border: the register keeps it.
+    const int titleWidth = m_window->columns()[5].width;
+    dragColumnBorder(columnOf(5), 80);
+    EXPECT_TRUE(waitUntil([this, titleWidth] { return m_window->columns()[5].width > titleWidth; }));
+    const int widened = m_window->columns()[5].width;
+    clickManagement("ID_Fermerbase");
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    EXPECT_EQ(m_window->columns()[5].width, widened);
+    EXPECT_GT(widened, titleWidth);
 
     // The password: none yet, a new one typed and typed again.
     m_prompts->queueInput(QStringLiteral("secret"));
