@@ -224,4 +224,17 @@ bool editAllowed(int row, int column, bool formulasAllowed, const QString &start
     return formulasAllowed || startText.startsWith(QLatin1Char('='));
 }
 
+PointerKind pointerKind(const TwipRect *editedCell, int underRow, int underColumn, int x, int y)
+{
+    constexpr int kMargin = 50;
+    if (editedCell && x >= editedCell->left - kMargin && x <= editedCell->left + editedCell->width + kMargin
+        && y >= editedCell->top - kMargin && y <= editedCell->top + editedCell->height + kMargin)
+        return PointerKind::Insertion;
+    if (underRow == 0 && underColumn > 0)
+        return PointerKind::ColumnSelect;
+    if (underColumn == 0 && underRow > 0)
+        return PointerKind::RowSelect;
+    return PointerKind::Standard;
+}
+
 } // namespace kz::conversion

@@ -133,4 +133,21 @@ void keepOrdinaryKind(sheet::Workbook &book, int sheet);
 // takes one only when formulas are allowed or the entry starts with "=".
 bool editAllowed(int row, int column, bool formulasAllowed, const QString &startText);
 
+// The pointer over a sheet window's grid, by what lies under it.
+enum class PointerKind {
+    Insertion,     // over the cell being edited (50 twips round it count)
+    ColumnSelect,  // over the column headings: a click takes whole columns
+    RowSelect,     // over the row headings: a click takes whole rows
+    Standard,
+};
+// `editedCell`: the edited cell's rectangle in twips (left, top, width,
+// height), when a cell of the data area is being edited; `underRow`,
+// `underColumn`: the cell under the pointer as the grid names it (0 a
+// heading, -1 outside the cells).
+struct TwipRect
+{
+    int left = 0, top = 0, width = 0, height = 0;
+};
+PointerKind pointerKind(const TwipRect *editedCell, int underRow, int underColumn, int x, int y);
+
 } // namespace kz::conversion

@@ -184,5 +184,30 @@ TEST_F(ConversionSheetTest, TheFixedAreaTakesAnEditOnlyForAFormulaOrWhenAllowed)
             << c.row << "," << c.column << " " << c.text;
 }
 
+TEST_F(ConversionSheetTest, ThePointerShowsWhatAClickThereWouldDo)
+{
+    const TwipRect edited{1000, 600, 900, 255};
+    struct Case
+    {
+        const char *name;
+        bool editing;
+        int row, column, x, y;
+        PointerKind kind;
+    };
+    const Case cases[] = {
+        {"on the edited cell", true, 5, 9, 1400, 700, PointerKind::Insertion},
+        {"40 twips left of it", true, 5, 8, 960, 700, PointerKind::Insertion},
+        {"60 twips left of it", true, 5, 8, 940, 700, PointerKind::Standard},
+        {"edited cell first, even on a heading", true, 0, 9, 1400, 560, PointerKind::Insertion},
+        {"column headings", false, 0, 12, 3000, 100, PointerKind::ColumnSelect},
+        {"row headings", false, 7, 0, 100, 2000, PointerKind::RowSelect},
+        {"the corner", false, 0, 0, 100, 100, PointerKind::Standard},
+        {"a cell", false, 7, 3, 700, 2000, PointerKind::Standard},
+        {"outside the cells", false, -1, -1, 30000, 30000, PointerKind::Standard},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pointerKind(c.editing ? &edited : nullptr, c.row, c.column, c.x, c.y), c.kind) << c.name;
+}
+
 } // namespace
 } // namespace kz::conversion

@@ -11,7 +11,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kz::conversion {
 
@@ -34,6 +38,24 @@ constexpr int kInfoRuleMessage = 9675;
 constexpr int kInfoProtection = 9676;
 constexpr int kInfoLocked = 9677;
 constexpr int kInfoUnlocked = 9678;
+
+// An arrow pointing down (columns) or right (rows): the pointer over the
+// headings, where a click takes whole columns or rows.
+QCursor headingArrow(bool down)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::black);
+    QPolygonF arrow{{6, 0}, {10, 0}, {10, 8}, {14, 8}, {8, 15}, {2, 8}, {6, 8}};
+    if (!down)
+        arrow = QTransform().translate(16, 0).rotate(90).map(arrow);
+    painter.drawPolygon(arrow);
+    painter.end();
+    return down ? QCursor(picture, 8, 15) : QCursor(picture, 15, 8);
+}
 
 // A number as the information box writes it: a blank before a positive one.
 QString numberText(double value)
@@ -259,6 +281,23 @@ void SheetWindow::chooseHeading()
     placeHeading(m_book, sheetNumber, column, *heading);
     m_modified = true;
     m_view->refresh();
+}
+
+void SheetWindow::mouseMove(int, int, int x, int y)
+{
+    const sheet::CellPosition under = m_view->cellAt(x, y);
+    std::optional<TwipRect> edited;
+    if (m_editInProgress && m_view->isEditing()) {
+        const sheet::RangeRect cell = m_view->rangeToTwips(
+            {m_view->activeRow(), m_view->activeColumn(), m_view->activeRow(), m_view->activeColumn()});
+        edited = TwipRect{cell.left, cell.top, cell.width, cell.height};
+    }
+    switch (pointerKind(edited ? &*edited : nullptr, under.row, under.column, x, y)) {
+    case PointerKind::Insertion: m_view->setMousePointer(Qt::IBeamCursor); break;
+    case PointerKind::ColumnSelect: m_view->setMousePointer(headingArrow(true)); break;
+    case PointerKind::RowSelect: m_view->setMousePointer(headingArrow(false)); break;
+    case PointerKind::Standard: m_view->resetMousePointer(); break;
+    }
 }
 
 void SheetWindow::mouseUp(int button, int, int x, int y)

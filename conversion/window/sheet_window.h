@@ -75,6 +75,7 @@ private:
     void gotFocus() override;
     void keyDown(int &keyCode, int shift) override;
     void keyPress(int &keyAscii) override;
+    void mouseMove(int button, int shift, int x, int y) override;
     void mouseUp(int button, int shift, int x, int y) override;
     void doubleClick(int row, int column, bool &edit) override;
     void modified() override;
