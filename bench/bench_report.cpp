@@ -1,10 +1,10 @@
 // The report generator on the workload "estimate-5000" (shared/bench): the
-// estimate opened and calculated by the main program, its quotation workbook
-// and a hand-off of 2,475 lines left in the data folder as the report tool
-// leaves them; then, as the generator does:
+// estimate opened and calculated by the main program, which leaves its
+// hand-off files through its own writer as the report tool does; then, as
+// the generator does:
 // - BM_ReadHandOff: the hand-off read and "SpredRep.VTS" loaded and trimmed;
-// - BM_BuildBillSheet: the report's sheet of the whole bill with the total
-//   written in words under it.
+// - BM_BuildBillSheet: the estimate's task table read and the report's sheet
+//   of the whole bill built with the total written in words under it.
 // Peak resident memory is printed beside them.
 
 #include "estimate_5000.h"
@@ -14,6 +14,9 @@
 #include "common/separators.h"
 #include "reports/engine/bill_sheet.h"
 #include "reports/engine/hand_off.h"
+#include "reports/engine/task_records.h"
+#include "estimating/estimatewindow/report_hand_off.h"
+#include "platform/db/database.h"
 
 namespace kz::bench5000 {
 namespace {
@@ -30,21 +33,15 @@ bool leaveHandOff(benchmark::State &state)
     if (!window)
         return false;
     EstimateContext *estimate = activeEstimateContext();
-    if (!estimate || estimate->quotation().write(reportWorkbookPath()) != sheet::SheetError::None) {
-        state.SkipWithError("the quotation workbook was not written");
+    if (!estimate) {
+        state.SkipWithError("no estimate window");
         return false;
     }
-    QStringList lines{QString(), EstimateWindows[CurrentWindowIndex].WindowFilePath, handOffFlag(false),
-                      DecimalSeparator};
-    while (lines.size() < 24)
-        lines << handOffWhole(0);
-    lines << QStringLiteral("Large.DVZ");
-    while (lines.size() < kReportHandOffLines)
-        lines << (lines.size() >= 932 && lines.size() < 1832 ? handOffReal(1.5) : handOffWhole(0));
-    lines[8] = QStringLiteral("euro");
-    lines[9] = QStringLiteral("euros");
-    if (!writeHandOffLines(reportHandOffPath(), lines).isEmpty()) {
-        state.SkipWithError("the hand-off was not written");
+    // The main program's own writer: "ForReports.INI", "SpredRep.VTS" and
+    // "SpredShe.VTS".
+    const QString failed = WriteReportHandOff(*estimate);
+    if (!failed.isEmpty()) {
+        state.SkipWithError(qPrintable(failed));
         return false;
     }
     g_prepared = true;
@@ -82,11 +79,17 @@ void BM_BuildBillSheet(benchmark::State &state)
     settings.ReportedCurLetterMode = 1;
     settings.ReportedSingleCur = handOff.SingleCur;
     settings.ReportedMultipleCur = handOff.MultipleCur;
+    db::OpenOptions options;
+    options.readOnly = true;
+    db::Database estimate = db::Workspace::defaultWorkspace().openDatabase(handOff.EstimateDatabasePath, options);
     resetPeakResident();
     int rows = 0;
     for (auto _ : state) {
+        // As the report window builds: the task table read, then the sheet.
+        const report::TaskRecords tasks = report::TaskRecords::read(estimate);
         report::BillSheetState built;
-        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), built);
+        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), built, &tasks,
+                               &estimate);
         rows = built.LastBillRow;
     }
     state.counters["rows"] = rows;

@@ -950,14 +950,16 @@ void Workbook::Impl::clearArea(SheetData &sheet, const Area &area, ClearKind kin
         for (std::size_t i = column.lowerBound(area.firstRow);
              i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i)
             rows.push_back(column.cells[i].row);
-        for (int r : rows) {
+        // From the last row up: a cell dropped then moves only the cells
+        // below the area, so clearing a column to its end stays linear.
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
             if (kind != ClearKind::Formats) {
-                clearContent(sheet, r, c);
-                cellChanged(sheet.id, r, c);
+                clearContent(sheet, *r, c);
+                cellChanged(sheet.id, *r, c);
             }
             if (kind != ClearKind::Contents)
-                column.find(r)->format = 0;
-            dropIfEmpty(sheet, r, c);
+                column.find(*r)->format = 0;
+            dropIfEmpty(sheet, *r, c);
         }
     }
 }
