@@ -244,6 +244,40 @@ TEST_P(ColumnSetTest, APasswordIsKeptHashedAndAnOldPlainOneIsAcceptedThenHashed)
     EXPECT_FALSE(hasPassword(base()));
 }
 
+TEST_P(ColumnSetTest, ARegisterOfTheOldestLayoutTakesEachQuotationsLastVersion)
+{
+    // Quotation as the oldest releases made it: its first 11 fields.
+    const db::TableDef full = base().tableDef(QStringLiteral("Quotation"));
+    base().deleteTable(QStringLiteral("Quotation"));
+    db::TableDef old{QStringLiteral("Quotation"), full.fields.mid(0, 11), full.indexes};
+    base().createTable(old);
+    auto quotation = [this](double number, double estimated) {
+        base().execute(QStringLiteral("INSERT INTO Quotation ([QUO-VirtualNumber], [QUO-EstimatedPrice]) VALUES (?, ?)"),
+                       {number, estimated});
+    };
+    auto version = [this](double number, int version, double price, int result) {
+        base().execute(QStringLiteral("INSERT INTO VersionTable ([VS-VirtualNumber], [VS-VersionNumber], [VS-StdPrice], "
+                                      "[VS-WhoQuoteNumber], [VS-WhoManageNumber], [VS-Result], [Vs-Currency]) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {number, version, price, 7.0, 8.0, result, QStringLiteral("EUR")});
+    };
+    quotation(46000.25, 500);
+    version(46000.25, 1, 900, 0);
+    version(46000.25, 2, 1200, 1);
+    quotation(46001.5, 700);
+    version(46001.5, 10001, 800, 2); // numbered above 10000 only
+    EXPECT_TRUE(upgradeOldestLayout(workspace(), base()));
+    EXPECT_FALSE(upgradeOldestLayout(workspace(), base()));
+    EXPECT_EQ(base().tableDef(QStringLiteral("Quotation")).fields.size(), 17);
+    QList<QList<double>> rows;
+    base().readRows(QStringLiteral("SELECT [QUO-LastQuoteNumber], [QUO-LastManageNumber], [QUO-LastResult], [QUO-LastAmount] "
+                                   "FROM Quotation ORDER BY [QUO-VirtualNumber]"),
+                    {}, [&rows](const db::RowValues &row) {
+                        rows << QList<double>{row.number(0), row.number(1), row.number(2), row.number(3)};
+                    });
+    EXPECT_EQ(rows, (QList<QList<double>>{{7, 8, 1, 1200}, {0, 0, 0, 700}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ColumnSetTest, db::engines(), db::engineName);
 
 } // namespace

@@ -128,6 +128,50 @@ void addProgramTables(db::Workspace &workspace, db::Database &database, int view
     transaction.commit();
 }
 
+bool upgradeOldestLayout(db::Workspace &workspace, db::Database &database)
+{
+    const db::TableDef quotation = database.tableDef(QStringLiteral("Quotation"));
+    if (quotation.fields.size() >= 12)
+        return false;
+    db::TransactionGuard transaction(workspace);
+    const QList<db::FieldDef> added = {db::numberField(QStringLiteral("QUO-LastQuoteNumber"), db::FieldType::Double, 0),
+                                       db::numberField(QStringLiteral("QUO-LastManageNumber"), db::FieldType::Double, 0),
+                                       db::numberField(QStringLiteral("QUO-LastResult"), db::FieldType::Integer, 0),
+                                       db::numberField(QStringLiteral("QUO-LastAmount"), db::FieldType::Double, 0),
+                                       emptyText(QStringLiteral("QUO-LastCurrency"), 10),
+                                       emptyText(QStringLiteral("QUO-FreeField"), 10)};
+    for (const db::FieldDef &f : added)
+        if (quotation.fieldIndex(f.name) < 0)
+            database.appendField(QStringLiteral("Quotation"), f);
+    QList<std::pair<double, double>> quotations; // virtual number, estimated price
+    database.readRows(QStringLiteral("SELECT [QUO-VirtualNumber], [QUO-EstimatedPrice] FROM Quotation WHERE [QUO-VirtualNumber] <> 0"),
+                      {}, [&quotations](const db::RowValues &row) { quotations.append({row.number(0), row.number(1)}); });
+    for (const auto &[number, estimated] : quotations) {
+        std::optional<db::Params> last;
+        database.readRows(QStringLiteral("SELECT [VS-WhoQuoteNumber], [VS-WhoManageNumber], [VS-Result], [VS-StdPrice], "
+                                         "[Vs-Currency] FROM VersionTable WHERE [VS-VirtualNumber] = ? AND "
+                                         "[VS-VersionNumber] <= 10000 ORDER BY [VS-VersionNumber] DESC"),
+                          {number}, [&last](const db::RowValues &row) {
+                              if (!last)
+                                  last = db::Params{row.number(0), row.number(1), row.number(2), row.number(3),
+                                                    row.value(4).isNull() ? QString() : row.value(4).toString()};
+                          });
+        if (last) {
+            *last << number;
+            database.execute(QStringLiteral("UPDATE Quotation SET [QUO-LastQuoteNumber] = ?, [QUO-LastManageNumber] = ?, "
+                                            "[QUO-LastResult] = ?, [QUO-LastAmount] = ?, [QUO-LastCurrency] = ? "
+                                            "WHERE [QUO-VirtualNumber] = ?"),
+                             *last);
+        } else {
+            database.execute(QStringLiteral("UPDATE Quotation SET [QUO-LastQuoteNumber] = 0, [QUO-LastManageNumber] = 0, "
+                                            "[QUO-LastResult] = 0, [QUO-LastAmount] = ? WHERE [QUO-VirtualNumber] = ?"),
+                             {estimated, number});
+        }
+    }
+    transaction.commit();
+    return true;
+}
+
 RegisterNames readNames(db::Database &database)
 {
     RegisterNames names = RegisterNames::defaults();

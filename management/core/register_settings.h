@@ -38,6 +38,13 @@ struct RegisterSettings
     QString backupDirectory;
 };
 
+// A register of the oldest layout (Quotation of fewer than 12 fields) gets the
+// fields of each quotation's last version (who quotes, who manages, result,
+// amount, currency) and the free text, filled from its last version below
+// 10000, or 0, 0, 0 and its estimated price without one; in one transaction.
+// False when the register needed nothing.
+bool upgradeOldestLayout(db::Workspace &workspace, db::Database &database);
+
 // Adds what an older register lacks (ExtendedDataTable with one row), then
 // SettingsTable (its row holding `viewScale`), NamingTable (the six default
 // names) and TrackFollowTable when missing, in one transaction.

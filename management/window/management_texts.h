@@ -22,6 +22,7 @@ inline constexpr int CannotOpen = 9647, CannotCreate = 9648, UnknownFields = 964
 inline constexpr int FilterNameNeeded = 7752, FilterNotSaved = 9656, DeleteFilterQuestion = 7754, BadFilterName = 9651,
                      LookupGone = 4310;
 inline constexpr int WrongPassword = 4821;
+inline constexpr int CannotUpgrade = 9680;
 inline constexpr int NotThereYet = 9652;
 
 } // namespace kz::mgt::text

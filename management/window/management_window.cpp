@@ -399,9 +399,15 @@ bool ManagementWindow::openRegister(const QString &path, bool askPassword)
     std::unique_ptr<reg::ManagementRegister> opened;
     try {
         opened = std::make_unique<reg::ManagementRegister>(path);
-        addProgramTables(opened->workspace(), opened->database(), viewScale());
     } catch (const db::Error &error) {
         refuse(path, error.description());
+        return false;
+    }
+    try {
+        upgradeOldestLayout(opened->workspace(), opened->database());
+    } catch (const db::Error &error) {
+        showMessage(msg(text::CannotUpgrade) + QLatin1Char(' ') + path + QStringLiteral("\n\n") + error.description(),
+                    MessageIcon::Critical);
         return false;
     }
     if (askPassword && hasPassword(opened->database())) {
@@ -431,6 +437,8 @@ bool ManagementWindow::openRegister(const QString &path, bool askPassword)
     const ColumnSet defaults = defaultColumnSet(names.captions());
     try {
         const LayoutReport report = layOutRegister(opened->workspace(), opened->database(), defaults);
+        // The program's own tables, the statements' table with every field of Quotation.
+        addProgramTables(opened->workspace(), opened->database(), viewScale());
         if (!report.unknownFields.isEmpty())
             showMessage(msg(text::UnknownFields) + QLatin1Char(' ') + report.unknownFields.join(QStringLiteral(", ")),
                         MessageIcon::Information);
