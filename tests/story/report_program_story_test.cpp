@@ -363,6 +363,76 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     click("ID_Save");
 }
 
+TEST_F(ReportProgramStory, InBillCoefficientModeTheReportShowsHowEachSellingPriceIsBuilt)
+{
+    // "Villa" priced with bill coefficients: its masonry sells at its cost
+    // times the overheads' 1.1 and the margin's 1.05.
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
+                                                                    {"0101000000000000", 1, "Maçonnerie"}},
+                                      "m2");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE OptionsTable SET OptionValue = ? WHERE OptionLabel = 'Envir_Word'"),
+                         {db::Value(0x800)});
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordValue01 = ?, "
+                                        "WPRBordText02 = ?, WPRBordValue02 = ? WHERE WPRIndex = ?"),
+                         {db::Value(QStringLiteral("Frais généraux")), db::Value(1.1), db::Value(QStringLiteral("Marge")),
+                          db::Value(1.05), db::Value(QStringLiteral("0101000000000000"))});
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "50");
+    click("ID_SommePV");
+    const sheet::Workbook &book = estimate().quotation();
+    const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+    if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+    installGenerator();
+    const QString shown = dataFile(QStringLiteral("shown-1.vts"));
+    QStringList orders{QStringLiteral("shown ") + shown};
+    if (const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS"); !shots.isEmpty())
+        orders << QStringLiteral("shot ") + shots + QStringLiteral("/report-program-coefficients.png");
+    orders << QStringLiteral("waitfor ") + dataFile(QStringLiteral("go-1")) << QStringLiteral("click ID_Fermer");
+    GeneratorUser user(dataFile(QStringLiteral("generator-user.txt")), {dataFile(QStringLiteral("go-1"))});
+    user.plan({orders.join(QLatin1Char('\n'))});
+
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(shown); }, 120000)) << m_prompts->messageTexts().join('|').toStdString();
+    sheet::Workbook report;
+    ASSERT_EQ(report.read(shown), sheet::SheetError::None);
+    QFile(dataFile(QStringLiteral("go-1"))).open(QIODevice::WriteOnly);
+    int task = 0;
+    for (int row = 3; row <= report.lastRow(1) && !task; ++row)
+        if (report.text(1, row, 1).trimmed() == QStringLiteral("Maçonnerie"))
+            task = row;
+    ASSERT_GT(task, 0);
+    QStringList rows;
+    for (int row = task; row <= task + 6; ++row)
+        rows << report.text(1, row, 2) + QLatin1Char('|') + report.text(1, row, 4) + QLatin1Char('|')
+                    + QString::number(report.number(1, row, 8)) + QLatin1Char('|') + QString::number(report.number(1, row, 9));
+    const QString seen = rows.join(QStringLiteral(" / "));
+    // The task's base price, then each coefficient with the price it gives,
+    // then the task's selling total.
+    EXPECT_EQ(report.number(1, task, 8), 600) << seen.toStdString();
+    int overheads = 0;
+    for (int row = task + 1; row <= task + 6 && !overheads; ++row)
+        if (report.text(1, row, 2) == QStringLiteral("Frais généraux"))
+            overheads = row;
+    ASSERT_GT(overheads, 0) << seen.toStdString();
+    EXPECT_EQ(report.number(1, overheads, 4), 1.1);
+    EXPECT_EQ(report.number(1, overheads, 9), 660);
+    EXPECT_EQ(report.text(1, overheads + 1, 2), QStringLiteral("Marge"));
+    EXPECT_EQ(report.number(1, overheads + 1, 9), 693);
+    EXPECT_EQ(report.number(1, overheads + 3, 9), 693) << seen.toStdString();
+    EXPECT_TRUE(report.text(1, overheads + 3, 2).startsWith(msg(6130))) << seen.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
+    click("ID_Save");
+}
+
 TEST_F(ReportProgramStory, WhatTheMainProgramHandsOffIsWhatTheGeneratorReads)
 {
     openVilla();
