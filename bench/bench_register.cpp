@@ -55,6 +55,7 @@
 #include <QDate>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -382,7 +383,7 @@ void applyFilter(benchmark::State &state, const QString &location)
         state.SkipWithError("the register did not open");
     for (auto _ : state)
         program.filterTwoDays();
-    if (program.window->statisticsTexts().value(6) != QLocale().toString(2000))
+    if (program.window->statisticsTexts().value(6).remove(QRegularExpression(QStringLiteral("\\D"))) != QStringLiteral("2000"))
         state.SkipWithError("the filter did not keep 2,000 quotations");
 }
 

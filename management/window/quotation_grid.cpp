@@ -7,13 +7,13 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "platform/sheet/number_format.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QLocale>
 #include <QTabWidget>
 
 namespace kz::mgt {
@@ -605,11 +605,12 @@ void ManagementWindow::showResultStatistics()
     for (const Record &r : m_records)
         rows.push_back(r.result);
     const ResultStatistics stats = resultStatistics(rows);
-    const QLocale locale;
-    auto count = [&locale](int n) { return locale.toString(n); };
-    auto amount = [&locale](double x) { return locale.toString(x, 'f', 2); };
-    auto share = [&locale](double part, double whole) {
-        return locale.toString(ResultStatistics::share(part, whole) * 100, 'f', 2) + QStringLiteral(" %");
+    // The user's separators, as the grid's number formats use them.
+    const sheet::NumberSeparators separators = sheet::localSeparators();
+    auto count = [&separators](int n) { return sheet::formatValue(double(n), QStringLiteral("#,##0"), separators); };
+    auto amount = [&separators](double x) { return sheet::formatValue(x, QStringLiteral("#,##0.00"), separators); };
+    auto share = [&separators](double part, double whole) {
+        return sheet::formatValue(ResultStatistics::share(part, whole), QStringLiteral("#,##0.00 %"), separators);
     };
     const int n = stats.count();
     const QString counts[7] = {count(stats.won),     share(stats.won, n),     count(stats.lost), share(stats.lost, n),

@@ -17,6 +17,7 @@
 #include "management/window/management_window.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/value.h"
+#include "platform/sheet/number_format.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -385,7 +386,7 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     }
     // Every quotation shows, with a total row; 40 quotations worth 820 000.
     EXPECT_EQ(gridColumn(columnOf(4)).mid(0, 40).size(), 40);
-    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(40));
+    EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(40));
 
     // Dupont in 2026.
     typeIn("Text2", QStringLiteral("DUPONT"));
@@ -400,11 +401,11 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     EXPECT_EQ(m_window->book(0).text(kSheet, 17, columnOf(5)), msg(6327)); // the total row
     // Won: 15, 25, 35; lost: 11, 21, 31; waiting the 9 others.
     const QStringList stats = m_window->statisticsTexts();
-    EXPECT_EQ(stats[0], QLocale().toString(3));
-    EXPECT_EQ(stats[2], QLocale().toString(3));
-    EXPECT_EQ(stats[4], QLocale().toString(9));
-    EXPECT_EQ(stats[6], QLocale().toString(15));
-    EXPECT_EQ(stats[7], QLocale().toString(75000.0, 'f', 2));
+    EXPECT_EQ(stats[0], QString::number(3));
+    EXPECT_EQ(stats[2], QString::number(3));
+    EXPECT_EQ(stats[4], QString::number(9));
+    EXPECT_EQ(stats[6], QString::number(15));
+    EXPECT_EQ(stats[7], sheet::formatValue(75000.0, QStringLiteral("#,##0.00"), sheet::localSeparators()));
 
     // A click on the title's heading sorts by title, a second click the other way.
     clickGridHeading(columnOf(5));
@@ -444,14 +445,14 @@ TEST_F(ManagementProgramStory, QuotationsAreFilteredSortedGroupedSummedAndHanded
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Dupont 2026.kzf"))));
     press("Command1");
     EXPECT_EQ(widget<QLineEdit>("Text2").text(), QString());
-    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(40));
+    EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(40));
     auto &saved = widget<QListWidget>("List1");
     const QList<QListWidgetItem *> items = saved.findItems(QStringLiteral("Dupont 2026"), Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
     QTest::mouseClick(saved.viewport(), Qt::LeftButton, Qt::NoModifier, saved.visualItemRect(items.first()).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(widget<QLineEdit>("Text2").text(), QStringLiteral("DUPONT"));
-    EXPECT_EQ(m_window->statisticsTexts()[6], QLocale().toString(15));
+    EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(15));
     EXPECT_EQ(gridColumn(columnOf(5)).indexOf(msg(9655) + QStringLiteral(" Alice")), aliceSubtotal);
 
     // The estimate of Q-039 opened in KZ6, which is running: the second start
