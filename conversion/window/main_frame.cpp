@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "conversion_dialogs.h"
+#include "generation_window.h"
 #include "sheet_window.h"
 
 #include "conversion/core/conversion_sheet.h"
@@ -419,8 +420,10 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
             choosePrinter();
     } else if (isId(id, "ID_Exit"))
         CloseAllAndQuit();
-    else if (isId(id, "ID_GénérerfichierVazuziv") || isId(id, "ID_MettreàjourfichierVazuziv")
-             || isId(id, "ID_RenseigneràpartirdeVazuziv"))
+    else if (isId(id, "ID_GénérerfichierVazuziv")) {
+        if (window)
+            GenerateEstimate(*window, this);
+    } else if (isId(id, "ID_MettreàjourfichierVazuziv") || isId(id, "ID_RenseigneràpartirdeVazuziv"))
         notYetThere();
     else if (isId(id, "ID_Cut"))
         CutSelection();

@@ -1,0 +1,406 @@
+#include "estimate_generation.h"
+
+#include "conversion_sheet.h"
+
+#include "common/estimatefile/option_rows.h"
+#include "common/estimatefile/row_memo.h"
+#include "common/estimatefile/task_codes.h"
+#include "common/message_table.h"
+
+namespace kz::conversion {
+
+namespace {
+
+constexpr int kOutlineColumns = 7;
+constexpr int kLargestLineNumber = 99999;
+constexpr int kWholeMinuteStep = 10000;
+constexpr int kThirdLinesCollected = 240;
+constexpr int kThirdLinesKept = 210;
+const QString kFirstTaskCode = QStringLiteral("0101000000000000");
+
+bool isMarker(const QString &cell, const char *marker)
+{
+    return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;
+}
+
+// One data row of the sheet as the passes read it.
+struct SheetRow
+{
+    int sheetRow = 0; // 0: the inserted root
+    QString marker;   // "0", "1".."7", "O1".."O7", "" or anything the user typed
+    QString reference, description, unit;
+    double quantity = 0;
+};
+
+QString cellText(const sheet::Workbook &book, int sheet, int row, int column)
+{
+    return column > 0 ? book.text(sheet, row, column) : QString();
+}
+
+// The marker of a row: the column of its first "X" in A to G, else what
+// column A holds; a "T" anywhere there makes a total row, whose cells count
+// as blank.
+QString markerOf(const sheet::Workbook &book, int sheet, int row, bool *total)
+{
+    *total = false;
+    for (int column = 1; column <= kOutlineColumns; ++column) {
+        const QString cell = book.text(sheet, row, column);
+        if (isMarker(cell, "X"))
+            return QString::number(column);
+        if (isMarker(cell, "T"))
+            *total = true;
+    }
+    if (row == kFirstDataRow)
+        return QStringLiteral("0");
+    return *total ? QString() : book.text(sheet, row, 1);
+}
+
+std::vector<SheetRow> readRows(const sheet::Workbook &book, int sheet)
+{
+    const DataColumns columns = IdentifyCols(book, sheet);
+    const int last = book.lastRow(sheet);
+    std::vector<SheetRow> rows;
+    rows.reserve(std::max(0, last - kFirstDataRow + 2));
+    for (int row = kFirstDataRow; row <= last; ++row) {
+        SheetRow read;
+        read.sheetRow = row;
+        bool total = false;
+        read.marker = markerOf(book, sheet, row, &total);
+        if (!total) {
+            read.reference = cellText(book, sheet, row, columns.reference);
+            read.description = cellText(book, sheet, row, columns.description);
+            read.unit = cellText(book, sheet, row, columns.unit);
+            read.quantity = columns.quantity > 0 ? book.number(sheet, row, columns.quantity) : 0;
+        }
+        rows.push_back(read);
+    }
+    if (rows.empty() || rows.front().marker.trimmed() != QLatin1String("0"))
+        rows.insert(rows.begin(), SheetRow{0, QStringLiteral("0"), {}, {}, {}, 0});
+    SheetRow &root = rows.front();
+    root.reference.clear();
+    root.unit.clear();
+    root.quantity = 1;
+    return rows;
+}
+
+// The last row of the text block of the task on row `a`.
+std::size_t blockEnd(const std::vector<SheetRow> &rows, std::size_t a, LinesPerTask choice)
+{
+    if (choice == LinesPerTask::OneRow)
+        return a;
+    std::size_t c = a;
+    while (c + 1 < rows.size() && rows[c + 1].marker.trimmed().isEmpty()
+           && (choice == LinesPerTask::UpToNextMarker || !rows[c + 1].description.trimmed().isEmpty()))
+        ++c;
+    return c;
+}
+
+int storedColour(QRgb colour)
+{
+    return int(qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16));
+}
+
+BillRowLook lookOfDescription(const sheet::Workbook &book, int sheet, int row, int descriptionColumn)
+{
+    BillRowLook look;
+    if (row <= 0 || descriptionColumn <= 0) {
+        look.text.clear();
+        return look;
+    }
+    const sheet::CellFormat f = book.format(sheet, row, descriptionColumn);
+    const sheet::FontSpec font = book.defaultFont();
+    look.text = book.text(sheet, row, descriptionColumn);
+    look.horizontalAlignment = int(f.horizontal);
+    look.wordWrap = f.wrapText ? -1 : 0;
+    look.verticalAlignment = int(f.vertical);
+    look.orientation = f.orientation;
+    look.fontName = f.fontName.isEmpty() ? font.name : f.fontName;
+    look.fontSize = f.fontSize ? f.fontSize : font.size;
+    look.bold = f.bold ? -1 : 0;
+    look.italic = f.italic ? -1 : 0;
+    look.underline = f.underline ? -1 : 0;
+    look.strikeOut = f.strikeOut ? -1 : 0;
+    look.colour = storedColour(f.fontColor);
+    return look;
+}
+
+// The code of the next task of level `level` after `current`: its pair
+// level + 1 raised by one, the later pairs emptied; empty past "FE".
+QString nextTaskCode(const QString &current, int level)
+{
+    const int pair = level + 1;
+    const int value = HexPairValue(taskCodePair(current, pair)) + 1;
+    if (value >= 0xFF)
+        return {};
+    QString code = current.left(2 * (pair - 1));
+    code += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    while (code.size() < kTaskCodeLength)
+        code += QStringLiteral("00");
+    return code;
+}
+
+// 2 x the number of leading used pairs + 1.
+int levelPosition(const QString &code)
+{
+    int used = 0;
+    while (used < kTaskCodeLength / 2 && taskCodePair(code, used + 1) != QLatin1String("00"))
+        ++used;
+    return 2 * used + 1;
+}
+
+GenerationOutcome refused(const QString &message)
+{
+    GenerationOutcome outcome;
+    outcome.status = GenerationOutcome::Refused;
+    outcome.message = message;
+    return outcome;
+}
+
+QString atRow(int message, const QString &between, int row)
+{
+    return msg(message) + between + msg(2528) + QLatin1Char(' ') + QString::number(row) + QLatin1Char('.');
+}
+
+void markLeaves(std::vector<GeneratedTask> &tasks)
+{
+    int next = 0;
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) {
+        const int p = levelPosition(task->code);
+        if (p < next) {
+            task->leaf = false;
+            if (task->option == 1)
+                task->quantity = 0;
+            else if (task->quantity <= 0)
+                task->quantity = 1;
+        } else {
+            task->leaf = true;
+            if (task->option == 1)
+                task->quantity = 0;
+        }
+        next = p;
+    }
+}
+
+} // namespace
+
+std::optional<OutlineFault> checkOutline(const sheet::Workbook &book, int sheet, bool minuteSheet)
+{
+    const auto cell = [&](int row, int column) { return book.text(sheet, row, column); };
+    for (int row = std::max(book.lastRow(sheet), kHeadingRow); row >= kFirstDataRow; --row) {
+        for (int column = kOutlineColumns; column >= 1; --column) {
+            if (!isMarker(cell(row, column), "T"))
+                continue;
+            if (minuteSheet)
+                return OutlineFault{row, 7663};
+            bool child = false;
+            for (int above = row - 1; above >= kFirstDataRow; --above) {
+                if (isMarker(cell(above, column), "X")) {
+                    if (child)
+                        break;
+                    return OutlineFault{row, 7665};
+                }
+                if (isMarker(cell(above, column + 1), "X"))
+                    child = true;
+                else if (isMarker(cell(above, column), "T"))
+                    return OutlineFault{row, 7664};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const GenerationSettings &settings)
+{
+    const std::vector<SheetRow> rows = readRows(book, sheet);
+    if (std::none_of(rows.begin(), rows.end(), [](const SheetRow &r) { return r.marker.trimmed() == QLatin1String("1"); }))
+        return refused(msg(6507));
+    const int descriptionColumn = IdentifyCols(book, sheet).description;
+
+    GenerationOutcome outcome;
+    QString current = kRootTaskCode;
+    int previousLevel = 1;
+    int line = 1;
+    double wholeMinute = 0;
+    bool rootSeen = false, firstTaskSeen = false, optionRun = false;
+    int optionLevel = 0;
+    const int count = int(rows.size());
+    for (std::size_t a = 0; a < rows.size(); ++a) {
+        if (settings.cancelled && settings.cancelled()) {
+            outcome.status = GenerationOutcome::Cancelled;
+            return outcome;
+        }
+        const SheetRow &row = rows[a];
+        if (settings.progress)
+            settings.progress(msg(6393) + QLatin1Char(' ') + QString::number(a + 1) + QLatin1Char('/')
+                              + QString::number(count));
+        const QString m = row.marker.trimmed().toUpper();
+        const int s = row.sheetRow;
+        bool root = false, option = false;
+        int level = 0;
+        if (m == QLatin1String("0")) {
+            if (rootSeen)
+                return refused(msg(2168) + QLatin1Char('\r') + msg(1571) + QLatin1Char(' ') + QString::number(s)
+                               + QLatin1Char('.'));
+            root = true;
+        } else if (m.size() == 1 && m[0] >= QLatin1Char('1') && m[0] <= QLatin1Char('7')) {
+            level = m[0].digitValue();
+        } else if (m == QLatin1String("O0")) {
+            return refused(msg(6505) + QLatin1Char('\r') + msg(1572) + QLatin1Char(' ') + QString::number(s)
+                           + QLatin1Char('.'));
+        } else if (m.size() == 2 && m[0] == QLatin1Char('O') && m[1] >= QLatin1Char('1') && m[1] <= QLatin1Char('7')) {
+            option = true;
+            level = m[1].digitValue();
+        } else if (m.isEmpty()) {
+            continue;
+        } else {
+            return refused(msg(4050) + QLatin1Char(' ') + m + QLatin1Char(' ') + msg(776) + QLatin1Char(' ')
+                           + QString::number(s) + QLatin1Char('.'));
+        }
+
+        GeneratedTask task;
+        if (root) {
+            rootSeen = true;
+            current = kRootTaskCode;
+            level = 0;
+            previousLevel = 1;
+        } else if (!firstTaskSeen) {
+            firstTaskSeen = true;
+            current = kFirstTaskCode;
+            level = 1;
+            previousLevel = 1;
+        } else {
+            if (level > previousLevel + 1)
+                return refused(msg(6558) + QLatin1Char(' ') + QString::number(s) + QLatin1Char('.'));
+            const QString code = nextTaskCode(current, level);
+            if (code.isEmpty())
+                return refused(atRow(6563, QStringLiteral("\r"), s));
+            current = code;
+            previousLevel = level;
+        }
+        wholeMinute += kWholeMinuteStep;
+
+        const std::size_t end = blockEnd(rows, a, settings.linesPerTask);
+        if (option) {
+            if (!optionRun) {
+                if (rows[a].quantity != 0)
+                    return refused(atRow(6539, QStringLiteral("\r\r"), s));
+                task.option = 1;
+                optionLevel = level;
+                optionRun = true;
+            } else {
+                task.option = 3;
+            }
+        } else {
+            if (optionRun && level > optionLevel)
+                return refused(atRow(6538, QStringLiteral("\r\r"), s));
+            task.option = 0;
+            optionRun = false;
+        }
+
+        if (line > kLargestLineNumber)
+            return refused(msg(9850).arg(s));
+        task.code = current;
+        task.position = int(outcome.tasks.size());
+        task.level = level;
+        task.sheetRow = s;
+        task.lineInSheet = level * 100000 + line;
+        task.key = s > 0 ? rowKeyText(level, line) : QString();
+        ++line;
+        task.label = row.reference.trimmed().left(15);
+        task.unit = row.unit.trimmed().left(10);
+        task.quantity = row.quantity;
+        task.wholeMinuteIndex = wholeMinute;
+
+        // The memo block: the text block less its blank descriptions at the end.
+        std::size_t c = end;
+        while (c > a && rows[c].description.trimmed().isEmpty())
+            --c;
+        RowMemo memo;
+        memo.rows.clear();
+        QString third;
+        for (std::size_t r = a; r <= c; ++r) {
+            memo.rows.push_back(lookOfDescription(book, sheet, rows[r].sheetRow, descriptionColumn));
+            if (r > a)
+                memo.firstColumnTexts << rows[r].reference;
+            if (third.size() < kThirdLinesCollected)
+                third += rows[r].description.trimmed() + QStringLiteral("\r\n");
+        }
+        task.thirdLines = third.left(kThirdLinesKept);
+        task.memo = formatRowMemo(memo);
+        outcome.tasks.push_back(std::move(task));
+    }
+    markLeaves(outcome.tasks);
+    return outcome;
+}
+
+void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks)
+{
+    db::TransactionGuard transaction(db::Workspace::defaultWorkspace());
+    static const QString fields = QStringLiteral(
+        "WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, WPRPricePerUnit, WPRTotalPrice, WPRCoeff, WPRIsAMinute, "
+        "WPRByTotal, WPRForcedMode, WPRForcedPricePerUnit, WPRForcedTotalPrice, WPRForcedCoeff, "
+        "WPRWholeMinuteIndex, WPRIsAnOption, WPRLineInExcel, WPRThirdLines, WPRDataMemo");
+    const QStringList names = fields.split(QStringLiteral(", "));
+    QStringList assignments;
+    for (const QString &name : names)
+        assignments << name + QStringLiteral(" = ?");
+    const QString update = QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", "));
+    QStringList marks(names.size() + 1, QStringLiteral("?"));
+    const QString insert =
+        QStringLiteral("INSERT INTO WordProc (WPRIndex, %1) VALUES (%2)").arg(fields, marks.join(u", "));
+    for (const GeneratedTask &task : tasks) {
+        db::Params values{task.position, task.label, task.unit, task.quantity, 0.0, 0.0, 0.0, task.leaf,
+                          false, false, db::Value(), db::Value(), db::Value(), task.wholeMinuteIndex,
+                          task.option, task.lineInSheet, task.thirdLines, rowMemoField(task.memo)};
+        if (task.code == kRootTaskCode || task.code == kFirstTaskCode) {
+            values << task.code;
+            database.execute(update, values);
+        } else {
+            values.prepend(task.code);
+            database.execute(insert, values);
+        }
+    }
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    const QString line = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) "
+        "VALUES (?, ?, '', '', '', '', '', '', '', '', '', ?)");
+    for (const GeneratedTask &task : tasks) {
+        if (!task.leaf)
+            continue;
+        database.execute(line, {task.code, 0, task.wholeMinuteIndex});
+        database.execute(line, {task.code, 1, task.wholeMinuteIndex});
+    }
+    transaction.commit();
+}
+
+void setGeneratedOptions(db::Database &database, bool lockStructure)
+{
+    const QString errorMark = QStringLiteral("Error_In_File");
+    if (readNumberOption(database, errorMark))
+        writeNumberOption(database, errorMark, -1);
+    writeNumberOption(database, QStringLiteral("Lock_Structure"), lockStructure ? -1 : 0);
+}
+
+void writeKeysAndPath(sheet::Workbook &book, int sheet, const std::vector<GeneratedTask> &tasks,
+                      const QString &estimatePath)
+{
+    Unprotected unprotected(book, sheet);
+    const int last = book.lastRow(sheet);
+    if (last >= kFirstDataRow)
+        book.clearRange(sheet, {kFirstDataRow, kKeyColumn, last, kKeyColumn}, sheet::ClearKind::Contents);
+    for (const GeneratedTask &task : tasks)
+        if (task.sheetRow > 0 && !task.key.isEmpty())
+            book.setText(sheet, task.sheetRow, kKeyColumn, task.key);
+    book.setText(sheet, 1, kKeyColumn, estimatePath);
+    book.changeFormat(sheet, {1, kKeyColumn, 1, kKeyColumn}, [](sheet::CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = 0xffff0000;
+        f.fontName = QStringLiteral("Arial");
+        f.fontSize = 160;
+        f.fontColor = 0xffff0000;
+        f.bold = f.italic = f.underline = f.strikeOut = false;
+    });
+}
+
+} // namespace kz::conversion

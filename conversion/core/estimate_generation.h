@@ -1,0 +1,95 @@
+#pragma once
+// The generation of an estimate from an ordinary conversion sheet, without any
+// window: the outline check of the generate command, then the passes that turn
+// the sheet's rows into the estimate's tasks (one task per row marked in
+// columns A to G, its text taken from the rows below it as the user chose) and
+// give every leaf task its first minute lines.
+//
+// The sheet is only read: the row keys the tasks get ("2x00015") come back in
+// the outcome, for the caller to write into column H once the estimate is in
+// place, so a refused or cancelled run leaves the sheet as it was.
+
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kz::conversion {
+
+// A fault of the outline markers: the sheet row of the "T" and the number of
+// the message that explains it.
+struct OutlineFault
+{
+    int row = 0;
+    int message = 0;
+    bool operator==(const OutlineFault &) const = default;
+};
+
+// The check of the outline markers of columns A to G (a "T" must close a task
+// that has sub-tasks; a minute sheet takes no "T"), from the last row upward.
+std::optional<OutlineFault> checkOutline(const sheet::Workbook &book, int sheet, bool minuteSheet);
+
+// Which sheet rows make the text of a task (the answer of the question put
+// before a generation).
+enum class LinesPerTask {
+    UpToNextMarker = 0,       // the task's row and the rows up to the next marked row
+    UpToBlankDescription = 1, // ... and stopping before a blank description
+    OneRow = 2,               // the task's row alone
+};
+
+// One task of the generated estimate.
+struct GeneratedTask
+{
+    QString code;          // WPRIndex
+    int position = 0;      // WPRPosOnScreen
+    int level = 0;         // 0 the root, 1 to 7
+    int sheetRow = 0;      // the row it came from; 0 for an inserted root
+    int lineInSheet = 0;   // WPRLineInExcel: level * 100000 + line number
+    QString key;           // the row key for column H ("" for an inserted root)
+    QString label, unit;
+    double quantity = 0;
+    int option = 0;        // WPRIsAnOption: 0, 1 first of a run, 3 further
+    bool leaf = false;     // WPRIsAMinute
+    double wholeMinuteIndex = 0;
+    QString thirdLines;    // WPRThirdLines
+    QString memo;          // WPRDataMemo, as its text
+};
+
+struct GenerationSettings
+{
+    LinesPerTask linesPerTask = LinesPerTask::UpToNextMarker;
+    // Told the progress of the passes ("Lecture de la ligne 12/40").
+    std::function<void(const QString &)> progress;
+    // Asked between rows: true stops the run as cancelled.
+    std::function<bool()> cancelled;
+};
+
+struct GenerationOutcome
+{
+    enum Status { Done, Cancelled, Refused } status = Done;
+    QString message;                  // the refusal, as the user reads it
+    std::vector<GeneratedTask> tasks; // in sheet order
+};
+
+// The tasks an ordinary sheet makes: refused rows and the cancel stop the pass.
+GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const GenerationSettings &settings);
+
+// Writes the planned tasks into a new estimate database as its creation left
+// it (root and first task rows present), with lines 0 and 1 of every leaf, in
+// one transaction. Database errors reach the caller as kz::db::Error.
+void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks);
+
+// The options of a generated estimate: its "Error_In_File" mark, and the lock
+// of its structure as the user answered.
+void setGeneratedOptions(db::Database &database, bool lockStructure);
+
+// The row keys of the tasks written into column H of the user's sheet (its
+// other rows' keys emptied from row 3) and the estimate's path into H1 in red.
+void writeKeysAndPath(sheet::Workbook &book, int sheet, const std::vector<GeneratedTask> &tasks,
+                      const QString &estimatePath);
+
+} // namespace kz::conversion

@@ -1,0 +1,307 @@
+#include "estimate_generation.h"
+
+#include "conversion_sheet.h"
+
+#include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/option_rows.h"
+#include "common/estimatefile/row_memo.h"
+#include "common/message_table.h"
+#include "tests/support/language_file.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz::conversion {
+namespace {
+
+constexpr int kReferenceColumn = 9, kDescriptionColumn = 10, kUnitColumn = 11, kQuantityColumn = 12;
+
+// A row of a test sheet: the marker `mark` in outline column `column` (0:
+// none), then reference, description, unit and quantity.
+struct Row
+{
+    int column = 0;
+    const char *mark = "X";
+    const char *description = "";
+    double quantity = 0;
+    const char *reference = "";
+    const char *unit = "";
+};
+
+class EstimateGenerationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { loadLanguageFileForTests(); }
+
+    void ordinarySheet(const std::vector<Row> &rows)
+    {
+        book.setText(1, 1, 1, msg(text::Identity));
+        book.setText(1, 2, kKeyColumn, msg(text::OrdinaryKind));
+        book.setText(1, 2, kReferenceColumn, msg(text::Reference));
+        book.setText(1, 2, kDescriptionColumn, msg(text::Description));
+        book.setText(1, 2, kUnitColumn, msg(text::Unit));
+        book.setText(1, 2, kQuantityColumn, msg(text::Quantity));
+        int row = kFirstDataRow;
+        for (const Row &r : rows) {
+            if (r.column > 0)
+                book.setText(1, row, r.column, QString::fromUtf8(r.mark));
+            book.setText(1, row, kReferenceColumn, QString::fromUtf8(r.reference));
+            book.setText(1, row, kDescriptionColumn, QString::fromUtf8(r.description));
+            book.setText(1, row, kUnitColumn, QString::fromUtf8(r.unit));
+            if (r.quantity != 0)
+                book.setNumber(1, row, kQuantityColumn, r.quantity);
+            ++row;
+        }
+    }
+
+    GenerationOutcome plan(LinesPerTask lines = LinesPerTask::UpToNextMarker)
+    {
+        GenerationSettings settings;
+        settings.linesPerTask = lines;
+        return planTasks(book, 1, settings);
+    }
+
+    sheet::Workbook book;
+};
+
+QString atRow(int message, const char *between, int row)
+{
+    return msg(message) + QString::fromLatin1(between) + msg(2528) + QStringLiteral(" %1.").arg(row);
+}
+
+TEST_F(EstimateGenerationTest, TheOutlineCheckFindsTotalsThatCloseNoTask)
+{
+    struct Mark
+    {
+        int row, column;
+        const char *text;
+    };
+    struct Case
+    {
+        const char *name;
+        bool minute;
+        std::vector<Mark> marks;
+        std::optional<OutlineFault> fault;
+    };
+    const Case cases[] = {
+        {"a total closing a task with a sub-task", false, {{10, 3, "X"}, {11, 4, "X"}, {12, 3, "T"}}, std::nullopt},
+        {"a total right under its task", false, {{10, 3, "X"}, {11, 3, "T"}}, OutlineFault{11, 7665}},
+        {"two totals of a column without a task between", false,
+         {{3, 2, "X"}, {4, 3, "X"}, {5, 2, "T"}, {6, 2, "t"}}, OutlineFault{6, 7664}},
+        {"a level-7 total: column H holds keys, never a sub-task", false,
+         {{3, 7, "X"}, {4, 7, "T"}}, OutlineFault{4, 7665}},
+        {"a total without any task above it", false, {{5, 2, "T"}}, std::nullopt},
+        {"a minute sheet takes no total: the lowest is named", true,
+         {{5, 2, "T"}, {8, 4, "T"}, {6, 1, "X"}}, OutlineFault{8, 7663}},
+        {"lower-case markers count", false, {{10, 3, "x"}, {11, 4, "x"}, {12, 3, "t"}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        sheet::Workbook marks;
+        for (const Mark &m : c.marks)
+            marks.setText(1, m.row, m.column, QString::fromLatin1(m.text));
+        EXPECT_EQ(checkOutline(marks, 1, c.minute), c.fault) << c.name;
+    }
+}
+
+TEST_F(EstimateGenerationTest, TheStructurePassRefusesWhatNoEstimateCanHold)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Row> rows;
+        QString message;
+    };
+    std::vector<Row> many(255, Row{1, "X", "Ouvrage"});
+    const Case cases[] = {
+        {"no level-1 task", {{2, "X", "Sous-ouvrage"}}, msg(6507)},
+        {"a jump of two levels right after the first task", {{1, "X", "Lot"}, {3, "X", "Trop profond"}},
+         msg(6558) + QStringLiteral(" 4.")},
+        {"a 255th task under one parent", many, atRow(6563, "\r", 257)},
+        {"an option run opening with a quantity", {{1, "X", "Lot"}, {1, "O2", "Option", 3}},
+         atRow(6539, "\r\r", 4)},
+        {"a deeper task after an option", {{1, "X", "Lot"}, {1, "O2", "Option"}, {3, "X", "Sous"}},
+         atRow(6538, "\r\r", 5)},
+        {"an option of level 0", {{1, "X", "Lot"}, {1, "O0", "Option"}},
+         msg(6505) + QLatin1Char('\r') + msg(1572) + QStringLiteral(" 4.")},
+        {"a second root", {{1, "X", "Lot"}, {1, "0", "Racine"}},
+         msg(2168) + QLatin1Char('\r') + msg(1571) + QStringLiteral(" 4.")},
+        {"a marker of no meaning", {{1, "X", "Lot"}, {1, "Z9", "?"}},
+         msg(4050) + QStringLiteral(" Z9 ") + msg(776) + QStringLiteral(" 4.")},
+    };
+    for (const Case &c : cases) {
+        book.clear();
+        ordinarySheet(c.rows);
+        const GenerationOutcome outcome = plan();
+        EXPECT_EQ(outcome.status, GenerationOutcome::Refused) << c.name;
+        EXPECT_EQ(outcome.message, c.message) << c.name;
+    }
+}
+
+TEST_F(EstimateGenerationTest, TasksTakeCodesKeysOptionsAndLeavesFromTheOutline)
+{
+    ordinarySheet({{1, "X", "Gros oeuvre", 0, "1"},
+                   {2, "X", "Fondations", 12, "1.1", "m3"},
+                   {2, "X", "Murs", 0, "1.2"},
+                   {3, "X", "Parpaings", 40, "1.2.1", "m2"},
+                   {1, "O2", "Option cave", 0, "O.1"},
+                   {1, "O2", "Option garage", 5, "O.2"},
+                   {1, "X", "Toiture", -2, "2"},
+                   {2, "X", "Charpente", 1, "2.1", "ens"}});
+    const GenerationOutcome outcome = plan();
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done) << outcome.message.toStdString();
+    struct Expected
+    {
+        const char *code;
+        int row;
+        const char *key;
+        int option;
+        bool leaf;
+        double quantity;
+    };
+    const Expected expected[] = {
+        {"0100000000000000", 0, "", 0, false, 1},
+        {"0101000000000000", 3, "1x00002", 0, false, 1},
+        {"0101010000000000", 4, "2x00003", 0, true, 12},
+        {"0101020000000000", 5, "2x00004", 0, false, 1},
+        {"0101020100000000", 6, "3x00005", 0, true, 40},
+        {"0101030000000000", 7, "2x00006", 1, true, 0},
+        {"0101040000000000", 8, "2x00007", 3, true, 5},
+        {"0102000000000000", 9, "1x00008", 0, false, 1},
+        {"0102010000000000", 10, "2x00009", 0, true, 1},
+    };
+    ASSERT_EQ(outcome.tasks.size(), std::size(expected));
+    for (std::size_t n = 0; n < outcome.tasks.size(); ++n) {
+        const GeneratedTask &task = outcome.tasks[n];
+        const Expected &e = expected[n];
+        EXPECT_EQ(task.code, QString::fromLatin1(e.code)) << n;
+        EXPECT_EQ(task.position, int(n));
+        EXPECT_EQ(task.sheetRow, e.row) << n;
+        EXPECT_EQ(task.key, QString::fromLatin1(e.key)) << n;
+        EXPECT_EQ(task.option, e.option) << n;
+        EXPECT_EQ(task.leaf, e.leaf) << n;
+        EXPECT_EQ(task.quantity, e.quantity) << n;
+        EXPECT_EQ(task.wholeMinuteIndex, 10000.0 * (n + 1)) << n;
+        EXPECT_EQ(task.lineInSheet, rowKeyValue(task.key.isEmpty() ? QStringLiteral("0x00001") : task.key)) << n;
+    }
+    EXPECT_EQ(outcome.tasks[2].label, QStringLiteral("1.1"));
+    EXPECT_EQ(outcome.tasks[2].unit, QStringLiteral("m3"));
+    EXPECT_EQ(outcome.tasks[0].label, QString()) << "an inserted root has no label";
+}
+
+TEST_F(EstimateGenerationTest, TheTextOfATaskFollowsTheChoiceOfRows)
+{
+    const std::vector<Row> rows{{1, "X", "Maçonnerie", 0, "1"},
+                                {0, "", "en blocs de béton", 0, "a"},
+                                {0, "", "", 0, ""},
+                                {0, "", "jointoyés", 0, "b"},
+                                {0, "", "", 0, ""},
+                                {2, "T", "Total maçonnerie"},
+                                {1, "X", "Enduits"}};
+    struct Case
+    {
+        LinesPerTask lines;
+        const char *third;
+        int memoRows;
+    };
+    const Case cases[] = {
+        {LinesPerTask::UpToNextMarker, "Maçonnerie\r\nen blocs de béton\r\n\r\njointoyés\r\n", 4},
+        {LinesPerTask::UpToBlankDescription, "Maçonnerie\r\nen blocs de béton\r\n", 2},
+        {LinesPerTask::OneRow, "Maçonnerie\r\n", 1},
+    };
+    for (const Case &c : cases) {
+        book.clear();
+        ordinarySheet(rows);
+        const GenerationOutcome outcome = plan(c.lines);
+        ASSERT_EQ(outcome.status, GenerationOutcome::Done) << outcome.message.toStdString();
+        ASSERT_EQ(outcome.tasks.size(), 3u) << "the total row makes no task";
+        const GeneratedTask &task = outcome.tasks[1];
+        EXPECT_EQ(task.thirdLines, QString::fromUtf8(c.third)) << int(c.lines);
+        const RowMemo memo = parseRowMemo(task.memo);
+        ASSERT_EQ(int(memo.rows.size()), c.memoRows) << int(c.lines);
+        EXPECT_EQ(memo.rows[0].text, QString::fromUtf8("Maçonnerie"));
+        if (c.memoRows > 1)
+            EXPECT_EQ(memo.firstColumnTexts.value(0), QStringLiteral("a"));
+    }
+    // A first row without marker is the root, whose text it gives.
+    book.clear();
+    ordinarySheet({{0, "", "Chantier de l'école", 0, "R", "u"}, {1, "X", "Lot"}});
+    const GenerationOutcome rooted = plan();
+    ASSERT_EQ(rooted.tasks.size(), 2u);
+    EXPECT_EQ(rooted.tasks[0].sheetRow, 3);
+    EXPECT_EQ(rooted.tasks[0].key, QStringLiteral("0x00001"));
+    EXPECT_EQ(rooted.tasks[0].label, QString());
+    EXPECT_EQ(rooted.tasks[0].thirdLines, QStringLiteral("Chantier de l'école\r\n"));
+    // Third lines keep 210 characters of a long text.
+    book.clear();
+    const QByteArray longText(300, 'a');
+    ordinarySheet({{1, "X", longText.constData()}});
+    EXPECT_EQ(plan().tasks[1].thirdLines.size(), 210);
+}
+
+TEST_F(EstimateGenerationTest, ACancelStopsThePassBetweenRows)
+{
+    ordinarySheet({{1, "X", "Lot"}, {2, "X", "Sous-lot"}, {2, "X", "Autre"}});
+    GenerationSettings settings;
+    int asked = 0;
+    settings.cancelled = [&] { return ++asked == 3; };
+    EXPECT_EQ(planTasks(book, 1, settings).status, GenerationOutcome::Cancelled);
+}
+
+TEST_F(EstimateGenerationTest, TheTasksAndTheirFirstLinesAreWrittenIntoANewEstimate)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Ecole.DEV"));
+    CreateEstimateDatabase(path, true, false, false);
+    ordinarySheet({{1, "X", "Gros oeuvre", 0, "1"}, {2, "X", "Fondations", 12, "1.1", "m3"}, {2, "X", "Murs", 8}});
+    const GenerationOutcome outcome = plan();
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done);
+    {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = true});
+        writeTasks(database, outcome.tasks);
+        setGeneratedOptions(database, true);
+        database.close();
+    }
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.readOnly = true});
+    QStringList tasks;
+    database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRQuantity, WPRIsAMinute, "
+                                     "WPRLineInExcel, WPRWholeMinuteIndex FROM WordProc ORDER BY WPRIndex"),
+                      {}, [&](const db::RowValues &row) {
+                          tasks << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                       .arg(row.value(0).toString())
+                                       .arg(row.number(1))
+                                       .arg(row.value(2).toString())
+                                       .arg(row.number(3))
+                                       .arg(row.number(4))
+                                       .arg(row.number(5))
+                                       .arg(row.number(6));
+                      });
+    EXPECT_EQ(tasks, (QStringList{"0100000000000000 0  1 0 1 10000", "0101000000000000 1 1 1 0 100002 20000",
+                                  "0101010000000000 2 1.1 12 -1 200003 30000",
+                                  "0101020000000000 3  8 -1 200004 40000"}));
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, IndexForWholeMinute FROM Minute "
+                                     "ORDER BY TaskIndex, LineNumber"),
+                      {}, [&](const db::RowValues &row) {
+                          lines << QStringLiteral("%1 %2 %3").arg(row.value(0).toString()).arg(row.number(1)).arg(
+                                       row.number(2));
+                      });
+    EXPECT_EQ(lines, (QStringList{"0101010000000000 0 30000", "0101010000000000 1 30000",
+                                  "0101020000000000 0 40000", "0101020000000000 1 40000"}));
+    EXPECT_EQ(readNumberOption(database, QStringLiteral("Lock_Structure")), -1.0);
+}
+
+TEST_F(EstimateGenerationTest, KeysGoIntoColumnHAndThePathIntoH1)
+{
+    ordinarySheet({{1, "X", "Lot"}, {0, "", "suite"}, {2, "X", "Sous-lot"}});
+    book.setText(1, 4, kKeyColumn, QStringLiteral("9x99999"));
+    const GenerationOutcome outcome = plan();
+    writeKeysAndPath(book, 1, outcome.tasks, QStringLiteral("/chantiers/Ecole.DEV"));
+    EXPECT_EQ(book.text(1, 3, kKeyColumn), QStringLiteral("1x00002"));
+    EXPECT_EQ(book.text(1, 4, kKeyColumn), QString()) << "an old key of a row without task goes";
+    EXPECT_EQ(book.text(1, 5, kKeyColumn), QStringLiteral("2x00003"));
+    EXPECT_EQ(book.text(1, 1, kKeyColumn), QStringLiteral("/chantiers/Ecole.DEV"));
+    EXPECT_EQ(book.format(1, 1, kKeyColumn).fontColor, 0xffff0000);
+}
+
+} // namespace
+} // namespace kz::conversion

@@ -1,0 +1,296 @@
+#include "generation_window.h"
+
+#include "sheet_window.h"
+
+#include "conversion/core/conversion_sheet.h"
+
+#include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/estimate_lock.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/user_prompts.h"
+#include "platform/db/error.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kz::conversion {
+
+namespace {
+
+constexpr int kNotAConversionSheet = 1396;
+constexpr int kNotAConversionSheetHint = 5381;
+constexpr int kGenerateTitle = 5275;
+constexpr int kAlreadyGenerated1 = 1346;
+constexpr int kAlreadyGenerated2 = 5997;
+constexpr int kAlreadyGenerated3 = 6809;
+constexpr int kRowWord = 2528;
+constexpr int kLinesCaption = 5585;
+constexpr int kLinesLabel = 789;
+constexpr int kLinesChoices[3] = {3662, 3663, 4941};
+constexpr int kContinue = 188;
+constexpr int kCancel = 143;
+constexpr int kFormCaption = 1778;
+constexpr int kInterrupt = 431;
+constexpr int kInterrupting = 2029;
+constexpr int kEstimateFilter = 2867;
+constexpr int kSaveTitle = 5056;
+constexpr int kTheFile = 4121;
+constexpr int kExistsDev = 575;
+constexpr int kExistsDvz = 577;
+constexpr int kReplaceIt = 6076;
+constexpr int kExistsTitle = 2845;
+constexpr int kCreating = 1859;
+constexpr int kCreated = 5191;
+constexpr int kWritingLines = 1857;
+constexpr int kLockQuestion = 6799;
+constexpr int kLockTitle = 3628;
+constexpr int kTheEstimate = 4078;
+constexpr int kWasCreated = 775;
+constexpr int kKeysWritten = 6951;
+constexpr int kOpenIt = 1119;
+constexpr int kDoneTitle = 1865;
+constexpr int kNotWritten = 9851;
+constexpr int kEstimateInUse = 9852;
+constexpr int kNotPutInPlace = 9853;
+constexpr int kMinuteSheetNotYet = 9854;
+
+const QString kDev = QStringLiteral(".DEV");
+const QString kDvz = QStringLiteral(".DVZ");
+
+// The Qt filter of a message such as "Devis (*.dvz *.DVZ *.dev *.DEV)".
+QString estimateFilter()
+{
+    return msg(kEstimateFilter);
+}
+
+} // namespace
+
+HowManyLines::HowManyLines(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("HowManyLines"));
+    setWindowTitle(msg(kLinesCaption));
+    setWindowFlag(Qt::Tool);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(msg(kLinesLabel), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    for (int n = 0; n < 3; ++n) {
+        m_options[n] = new QRadioButton(msg(kLinesChoices[n]), this);
+        m_options[n]->setObjectName(QStringLiteral("Option1_%1").arg(n));
+        layout->addWidget(m_options[n]);
+    }
+    m_options[0]->setChecked(true);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(msg(kContinue), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    buttons->addButton(msg(kCancel).remove(QLatin1Char('&')), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("Command2"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        for (int n = 0; n < 3; ++n)
+            if (m_options[n]->isChecked())
+                m_choice = n;
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent)
+    : QDialog(parent), m_sheetWindow(sheetWindow), m_lines(lines)
+{
+    setObjectName(QStringLiteral("ConvertForm"));
+    setWindowTitle(msg(kFormCaption));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *layout = new QVBoxLayout(this);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    QFont bold = m_label->font();
+    bold.setBold(true);
+    m_label->setFont(bold);
+    m_label->setMinimumWidth(420);
+    m_label->setAutoFillBackground(true);
+    m_label->setStyleSheet(QStringLiteral("background: white; padding: 12px;"));
+    layout->addWidget(m_label);
+    m_cancel = new QPushButton(msg(kInterrupt).remove(QLatin1Char('&')), this);
+    m_cancel->setObjectName(QStringLiteral("Command1"));
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_cancel->setText(msg(kInterrupting).remove(QLatin1Char('&')));
+        m_cancel->setEnabled(false);
+    });
+}
+
+void ConvertForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, [this] {
+            run();
+            done(m_written.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+        });
+    }
+}
+
+void ConvertForm::say(const QString &text)
+{
+    m_label->setText(text);
+    QCoreApplication::processEvents();
+}
+
+std::optional<QString> ConvertForm::chooseTarget()
+{
+    const sheet::Workbook &book = m_sheetWindow.book();
+    const QString previous = book.text(m_sheetWindow.currentSheet(), 1, kKeyColumn).trimmed();
+    FileRequest request;
+    request.title = msg(kSaveTitle);
+    request.folder = FolderOfPath(previous);
+    request.fileName = FileNameOfPath(previous);
+    request.filter = estimateFilter();
+    const std::optional<QString> chosen = prompts().saveFileName(request);
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    QString base = chosen->trimmed();
+    if (base.endsWith(kDev, Qt::CaseInsensitive) || base.endsWith(kDvz, Qt::CaseInsensitive))
+        base.chop(4);
+    if (QFileInfo::exists(base + kDev) || QFileInfo::exists(base + kDvz)) {
+        const QString question = msg(kTheFile) + QLatin1Char(' ') + base + msg(kExistsDev) + QLatin1Char(' ')
+                                 + msg(kExistsDvz) + QStringLiteral("\r\n\r\n") + msg(kReplaceIt);
+        if (showMessage(question, MessageIcon::Exclamation, msg(kExistsTitle), MessageButtons::YesNo, 2)
+            != MessageAnswer::Yes)
+            return std::nullopt;
+        // An estimate open in the main program is never replaced under it.
+        for (const QString &existing : {base + kDev, base + kDvz})
+            if (QFileInfo::exists(existing) && estimateFileIsLocked(existing)) {
+                showMessage(msg(kEstimateInUse).arg(existing), MessageIcon::Exclamation, QString());
+                return std::nullopt;
+            }
+    }
+    QString path = base + kDev;
+    if (path.size() > 8 && path.endsWith(QStringLiteral(".TMP.DEV"), Qt::CaseInsensitive))
+        path.chop(4);
+    if (!CheckFolderValidity(path, kDev))
+        return std::nullopt;
+    return path;
+}
+
+void ConvertForm::run()
+{
+    const std::optional<QString> target = chooseTarget();
+    if (!target)
+        return;
+    const QString path = *target;
+    say(msg(kCreating));
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    GenerationSettings settings;
+    settings.linesPerTask = m_lines;
+    settings.progress = [this](const QString &text) { say(text); };
+    settings.cancelled = [this] { return m_cancelled; };
+    sheet::Workbook &book = m_sheetWindow.book();
+    const int sheetNumber = m_sheetWindow.currentSheet();
+    const GenerationOutcome plan = planTasks(book, sheetNumber, settings);
+    QApplication::restoreOverrideCursor();
+    if (plan.status == GenerationOutcome::Refused)
+        showMessage(plan.message, MessageIcon::Critical, QStringLiteral(" "));
+    if (plan.status != GenerationOutcome::Done)
+        return;
+
+    // Written beside the target under a temporary name, put in place at the end.
+    const QString temporary = path + QStringLiteral(".partial");
+    QFile::remove(temporary);
+    bool lockStructure = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        CreateEstimateDatabase(temporary, true, false, false);
+        say(msg(kCreated));
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(temporary, {.exclusive = true});
+        say(msg(kWritingLines));
+        writeTasks(database, plan.tasks);
+        QApplication::restoreOverrideCursor();
+        lockStructure = showMessage(msg(kLockQuestion), MessageIcon::Question, msg(kLockTitle),
+                                    MessageButtons::YesNo, 1)
+                        == MessageAnswer::Yes;
+        setGeneratedOptions(database, lockStructure);
+        database.close();
+    } catch (const std::exception &error) {
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        QFile::remove(temporary);
+        showMessage(msg(kNotWritten).arg(QString::fromUtf8(error.what())), MessageIcon::Critical, QStringLiteral(" "));
+        return;
+    }
+
+    // The old files of that name go only now, the new estimate taking their place.
+    const QString archive = path.left(path.size() - 4) + kDvz;
+    bool placed = true;
+    for (const QString &old : {archive, path})
+        if (QFileInfo::exists(old) && !QFile::remove(old))
+            placed = false;
+    if (!placed || !QFile::rename(temporary, path)) {
+        QFile::remove(temporary);
+        showMessage(msg(kNotPutInPlace).arg(path), MessageIcon::Critical, QStringLiteral(" "));
+        return;
+    }
+    m_written = path;
+
+    writeKeysAndPath(book, sheetNumber, plan.tasks, path);
+    m_sheetWindow.setModified(true);
+    m_sheetWindow.SS().setSelection({1, kKeyColumn, 1, kKeyColumn});
+    m_sheetWindow.SS().viewport()->update();
+    showMessage(msg(kTheEstimate) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(kWasCreated)
+                    + QStringLiteral("\r\r") + msg(kKeysWritten) + QStringLiteral("\r\r") + msg(kOpenIt),
+                MessageIcon::Information, msg(kDoneTitle));
+}
+
+QString GenerateEstimate(SheetWindow &window, QWidget *parent)
+{
+    const sheet::Workbook &book = window.book();
+    const int sheetNumber = window.currentSheet();
+    const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    if (!same(book.text(sheetNumber, 1, 1), msg(text::Identity))) {
+        showMessage(msg(kNotAConversionSheet) + QStringLiteral("\r\n\r\n") + msg(kNotAConversionSheetHint),
+                    MessageIcon::Critical, msg(kGenerateTitle));
+        return {};
+    }
+    const bool minute = same(book.text(sheetNumber, kHeadingRow, kKeyColumn), msg(text::MinuteKind));
+    if (!minute && !book.text(sheetNumber, 1, kKeyColumn).trimmed().isEmpty()) {
+        const QString question = msg(kAlreadyGenerated1) + QStringLiteral("\r\n\r\n") + msg(kAlreadyGenerated2)
+                                 + QStringLiteral("\r\n\r\n") + msg(kAlreadyGenerated3);
+        if (showMessage(question, MessageIcon::Question, QString(), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            return {};
+    }
+    if (const std::optional<OutlineFault> fault = checkOutline(book, sheetNumber, minute)) {
+        showMessage(msg(kRowWord) + QLatin1Char(' ') + QString::number(fault->row) + QStringLiteral("\r\n\r\n")
+                        + msg(fault->message),
+                    MessageIcon::Critical, QStringLiteral(" "));
+        return {};
+    }
+    if (minute) {
+        showMessage(msg(kMinuteSheetNotYet), MessageIcon::Information, QString());
+        return {};
+    }
+    HowManyLines question(parent);
+    question.exec();
+    if (question.choice() < 0)
+        return {};
+    ConvertForm form(window, LinesPerTask(question.choice()), parent);
+    form.exec();
+    return form.writtenPath();
+}
+
+} // namespace kz::conversion

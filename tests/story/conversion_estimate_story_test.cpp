@@ -1,0 +1,182 @@
+// A contractor turns a client's bill of quantities into an estimate with the
+// conversion program KZ6Conv and prices it in the main program: both
+// programs' real windows, driven as he drives them.
+
+#include "story.h"
+
+#include "conversion/core/conversion_sheet.h"
+#include "conversion/window/main_frame.h"
+#include "conversion/window/sheet_window.h"
+
+#include "common/message_table.h"
+#include "platform/bar/command_bar.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ConversionEstimateStory : public Story
+{
+protected:
+    void TearDown() override
+    {
+        if (m_conversion) {
+            for (int i = 0; i < 10; ++i)
+                m_prompts->queueAnswer(MessageAnswer::No);
+            m_conversion->CloseAllAndQuit();
+            delete m_conversion.data();
+        }
+        Story::TearDown();
+    }
+
+    // The client's bill "Bordereau.xlsx": a heading row and three priced works.
+    QString clientBill()
+    {
+        sheet::Workbook bill;
+        const char *headings[] = {"Réf.", "Désignation", "U", "Qté"};
+        for (int column = 1; column <= 4; ++column)
+            bill.setText(1, 1, column, QString::fromUtf8(headings[column - 1]));
+        const char *works[][4] = {{"1.1", "Terrassement en pleine masse", "m3", "12"},
+                                  {"1.2", "Semelles de fondation", "m3", "8"},
+                                  {"1.3", "Maçonnerie de parpaings", "m2", "30"}};
+        for (int n = 0; n < 3; ++n) {
+            for (int column = 1; column <= 3; ++column)
+                bill.setText(1, n + 2, column, QString::fromUtf8(works[n][column - 1]));
+            bill.setNumber(1, n + 2, 4, QString::fromLatin1(works[n][3]).toDouble());
+        }
+        const QString path = dataFile(QStringLiteral("Bordereau.xlsx"));
+        EXPECT_EQ(bill.write(path, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+        return path;
+    }
+
+    conversion::MainFrame &startConversion()
+    {
+        m_conversion = new conversion::MainFrame;
+        m_conversion->resize(1200, 800);
+        m_conversion->show();
+        QCoreApplication::processEvents();
+        return *m_conversion;
+    }
+
+    void clickConversion(const char *id, std::source_location where = std::source_location::current())
+    {
+        bar::Tool *tool = m_conversion->commandBar().tool(QString::fromUtf8(id));
+        if (!tool || !tool->isVisible() || !tool->isEnabled() || QApplication::activeModalWidget()) {
+            ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the user cannot click " << id;
+            return;
+        }
+        m_conversion->commandBar().notifyToolClick(QString::fromUtf8(id));
+        QCoreApplication::processEvents();
+    }
+
+    conversion::SheetWindow &sheetWindow() { return *m_conversion->activeSheetWindow(); }
+    QString sheetText(int row, int column)
+    {
+        return sheetWindow().book().text(sheetWindow().currentSheet(), row, column);
+    }
+
+    // Types a marker into the cell as the user does: a click, the key.
+    void mark(int row, int column, char key)
+    {
+        sheet::SheetView &grid = sheetWindow().SS();
+        grid.setSelection({row, column, row, column});
+        grid.setFocus();
+        QTest::keyClick(&grid, key);
+        QCoreApplication::processEvents();
+    }
+
+    void conversionSnapshot(const char *name)
+    {
+        const QString folder = qEnvironmentVariable("KZ_STORY_SHOTS");
+        if (!folder.isEmpty() && m_conversion)
+            m_conversion->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+
+    QPointer<conversion::MainFrame> m_conversion;
+};
+
+TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAndPrices)
+{
+    startProgram();
+    const QString bill = clientBill();
+    startConversion();
+
+    // The bill opened and prepared as a conversion sheet, a task marked on each work.
+    m_prompts->queueFile(bill);
+    clickConversion("ID_Open");
+    ASSERT_TRUE(m_conversion->activeSheetWindow()) << m_prompts->messageTexts().join('|').toStdString();
+    for (int row = 4; row <= 6; ++row)
+        mark(row, 1, 'x');
+    ASSERT_EQ(sheetText(5, 1), QStringLiteral("X"));
+    const QString converted = dataFile(QStringLiteral("Bordereau conv.xlsx"));
+    m_prompts->queueFile(converted);
+    clickConversion("ID_SAVE_AS");
+    ASSERT_TRUE(QFile::exists(converted));
+
+    // Generate: one row per task, saved as "Ecole.DEV", the structure left free.
+    const QString estimate = dataFile(QStringLiteral("Ecole.DEV"));
+    bool asked = false;
+    inNextModalWindow(
+        [&asked](QWidget &dialog) {
+            asked = true;
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option1_2"))->setChecked(true);
+            dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        },
+        "kz::conversion::HowManyLines");
+    m_prompts->queueFile(estimate);
+    m_prompts->queueAnswer(MessageAnswer::No);
+    clickConversion("ID_GénérerfichierVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(estimate) && !QApplication::activeModalWidget(); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(asked) << "the rows of a task's text were asked";
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(4078) + QLatin1Char(' ') + estimate + QLatin1Char(' ') + msg(775)
+                                                    + QStringLiteral("\r\r") + msg(6951) + QStringLiteral("\r\r")
+                                                    + msg(1119));
+    // The keys in column H, the estimate's path in H1.
+    EXPECT_EQ(sheetText(1, conversion::kKeyColumn), estimate);
+    EXPECT_EQ(sheetText(4, conversion::kKeyColumn), QStringLiteral("1x00002"));
+    EXPECT_EQ(sheetText(5, conversion::kKeyColumn), QStringLiteral("1x00003"));
+    EXPECT_EQ(sheetText(6, conversion::kKeyColumn), QStringLiteral("1x00004"));
+    EXPECT_EQ(sheetText(3, conversion::kKeyColumn), QStringLiteral("0x00001")) << "the heading row is the root";
+    EXPECT_FALSE(QFile::exists(estimate + QStringLiteral(".partial")));
+    conversionSnapshot("conversion-generated");
+    clickConversion("ID_Save");
+
+    // The main program opens it: three tasks with their texts and quantities.
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(estimate, QStringLiteral("1.2")));
+    click("ID_Gestionnairedeposte");
+    const QStringList outline = treeOutline();
+    EXPECT_TRUE(outline.join('|').contains(QStringLiteral("1.1"))) << outline.join('|').toStdString();
+    EXPECT_EQ(rowOfTask(QStringLiteral("1.2")), rowOfTask(QStringLiteral("1.1")) + 1);
+    EXPECT_EQ(rowOfTask(QStringLiteral("1.3")), rowOfTask(QStringLiteral("1.1")) + 2);
+    snapshot("conversion-estimate-opened");
+
+    // A price typed in a minute, saved, closed, reopened: it stayed.
+    ASSERT_NO_FATAL_FAILURE(priceByMinute(QStringLiteral("1.2"), "Béton de propreté", "8", "95"));
+    const QString archive = dataFile(QStringLiteral("Ecole.DVZ"));
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
+    const QList<QStringList> tasks = archiveRows(
+        archive, QStringLiteral("SELECT WPRLabel, WPRQuantity, WPRThirdLines, WPRLineInExcel FROM WordProc "
+                                "WHERE WPRLabel <> '' ORDER BY WPRIndex"));
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks[1].value(0), QStringLiteral("1.2"));
+    EXPECT_DOUBLE_EQ(tasks[1].value(1).toDouble(), 8);
+    EXPECT_TRUE(tasks[1].value(2).startsWith(QStringLiteral("Semelles de fondation")));
+    EXPECT_EQ(tasks[2].value(3).toInt(), 100004);
+    const QList<QStringList> lines = archiveRows(
+        archive, QStringLiteral("SELECT PricePerUnit FROM Minute WHERE Description = 'Béton de propreté'"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_DOUBLE_EQ(lines.first().value(0).toDouble(), 95);
+    snapshot("conversion-estimate-priced");
+}
+
+} // namespace
+} // namespace kz
