@@ -49,12 +49,7 @@ const QString kFreeAreaRow = QStringLiteral("START FREE AREA HERE");
 
 sheet::Area area(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
-    sheet::Area a;
-    a.firstRow = firstRow;
-    a.firstColumn = firstColumn;
-    a.lastRow = lastRow;
-    a.lastColumn = lastColumn;
-    return a;
+    return sheet::Area{firstRow, firstColumn, lastRow, lastColumn};
 }
 
 constexpr quint8 kThin = 1;
@@ -378,6 +373,15 @@ void hideVat(sheet::Workbook &book, BillSheetState &state)
     }
 }
 
+// The font of one of the bill's text styles (its name and size when given).
+void takeFont(sheet::CellFormat &format, const HandOffTextStyle &style)
+{
+    if (!style.pName.isEmpty())
+        format.fontName = style.pName;
+    if (style.pSize > 0)
+        format.fontSize = style.pSize * 20;
+}
+
 QString wordsOf(const sheet::Workbook &book, int row, int column, const ReportSettings &settings)
 {
     // An amount that cannot be trusted ("#N/A" while the selling prices are
@@ -395,10 +399,7 @@ void writeWordsRow(sheet::Workbook &book, int row, const QString &words, const R
     book.setText(kSheet, row, 2, words);
     book.changeFormat(kSheet, area(row, 2, row, 9), [&](sheet::CellFormat &format) {
         format.italic = true;
-        if (!handOff.MTp.pName.isEmpty())
-            format.fontName = handOff.MTp.pName;
-        if (handOff.MTp.pSize > 0)
-            format.fontSize = handOff.MTp.pSize * 20;
+        takeFont(format, handOff.MTp);
         format.fontColor = 0xff000000;
     });
     book.setRowsAutoHeight(kSheet, row, row, true);
@@ -605,10 +606,7 @@ void formatCoefficientRows(sheet::Workbook &book, int firstLabel, int first, int
 {
     book.changeFormat(kSheet, area(first, 1, last, 50), [&](sheet::CellFormat &format) {
         format.italic = true;
-        if (!style.pName.isEmpty())
-            format.fontName = style.pName;
-        if (style.pSize > 0)
-            format.fontSize = style.pSize * 20;
+        takeFont(format, style);
         format.fontColor = paletteEntryColour(style.pcrColor);
     });
     book.changeFormat(kSheet, area(firstLabel, 2, last, 2), [](sheet::CellFormat &format) {
@@ -678,10 +676,7 @@ void estimateCoefficientRows(sheet::Workbook &book, const ReportHandOff &handOff
     const HandOffTextStyle &style = handOff.MTp;
     book.changeFormat(kSheet, area(base, 1, base + 1, 50), [&](sheet::CellFormat &format) {
         format.bold = true;
-        if (!style.pName.isEmpty())
-            format.fontName = style.pName;
-        if (style.pSize > 0)
-            format.fontSize = style.pSize * 20;
+        takeFont(format, style);
         format.fontColor = paletteEntryColour(style.pcrColor);
     });
     formatCoefficientRows(book, base, base + 2, lastStep, style);
@@ -754,10 +749,7 @@ void wordsUnderEveryTask(sheet::Workbook &book, const ReportHandOff &handOff, co
         book.setText(kSheet, row, 2, text);
         book.changeFormat(kSheet, area(row, 2, row, 2), [&](sheet::CellFormat &format) {
             format.italic = true;
-            if (!handOff.NTp.pName.isEmpty())
-                format.fontName = handOff.NTp.pName;
-            if (handOff.NTp.pSize > 0)
-                format.fontSize = handOff.NTp.pSize * 20;
+            takeFont(format, handOff.NTp);
         });
     };
     for (int t = kFirstRow; t <= state.LastBillRow; ++t) {

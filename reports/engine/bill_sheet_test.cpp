@@ -563,3 +563,39 @@ TEST(BillSheet, AnAmountThatCannotBeTrustedIsNotWrittenInWords)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(BillSheet, TheReportPrintsWithTheBillsPageSettingsAndFrames)
+{
+    Fixture f;
+    sheet::PageSetup bill = f.books[3].pageSetup(kBill);
+    bill.header = QStringLiteral("&CDevis");
+    bill.footer = QStringLiteral("&RPage &P");
+    bill.titleFirstRow = 1;
+    bill.titleLastRow = 2;
+    bill.gridLines = true;
+    bill.landscape = true;
+    f.books[3].setPageSetup(kBill, bill);
+    f.build();
+    const sheet::PageSetup report = f.report().pageSetup(1);
+    EXPECT_EQ(report.header, bill.header);
+    EXPECT_EQ(report.footer, bill.footer);
+    EXPECT_EQ(report.titleLastRow, 2);
+    EXPECT_TRUE(report.gridLines);
+    // The bill follows the report's orientation.
+    EXPECT_EQ(f.books[3].pageSetup(kBill).landscape, report.landscape);
+    // The totals framed, their numbers apart from their texts, thin lines
+    // round the whole bill.
+    EXPECT_EQ(f.report().format(1, 7, 1).right.style, 1);
+    EXPECT_EQ(f.report().format(1, 8, 2).left.style, 1);
+    EXPECT_EQ(f.report().format(1, 9, 5).bottom.style, 1);
+    EXPECT_EQ(f.report().format(1, 5, 5).bottom.style, 0);
+    EXPECT_EQ(f.report().format(1, 7, 2).top.style, 1);
+    EXPECT_EQ(f.report().format(1, 1, 5).top.style, 1);
+    EXPECT_EQ(f.report().format(1, 4, 9).right.style, 1);
+}
+
+} // namespace
+} // namespace kz::report

@@ -46,12 +46,7 @@ constexpr struct
 
 sheet::Area area(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
-    sheet::Area a;
-    a.firstRow = firstRow;
-    a.firstColumn = firstColumn;
-    a.lastRow = lastRow;
-    a.lastColumn = lastColumn;
-    return a;
+    return sheet::Area{firstRow, firstColumn, lastRow, lastColumn};
 }
 
 QString settingsText(const sheet::Workbook &profile, int row)
