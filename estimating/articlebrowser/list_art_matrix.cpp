@@ -16,7 +16,7 @@
 #include "common/databases/database_names.h"
 #include "common/databases/price_checks.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/articles/family_tree.h"
+#include "common/databases/family_tree.h"
 #include "estimating/articles/line_source.h"
 #include "estimating/articles/nomenclature_replacement.h"
 #include "estimating/estimate/run_choices.h"

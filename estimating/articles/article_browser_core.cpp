@@ -1,7 +1,7 @@
 #include "article_browser_core.h"
 
 #include "article_attachments.h"
-#include "family_tree.h"
+#include "common/databases/family_tree.h"
 
 #include "common/databases/rights_and_discounts.h"
 #include "common/file_helpers.h"

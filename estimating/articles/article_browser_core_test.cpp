@@ -6,7 +6,7 @@
 #include "article_browser_core.h"
 #include "article_attachments.h"
 #include "browser_files.h"
-#include "family_tree.h"
+#include "common/databases/family_tree.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"

@@ -6,7 +6,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/articles/family_tree.h"
+#include "common/databases/family_tree.h"
 #include "platform/db/error.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheetview/sheet_view.h"

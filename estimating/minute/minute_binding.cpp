@@ -530,12 +530,6 @@ bool kindTextsNameFirst(EstimateContext &estimate)
     return estimate.window().ThirdEnvirWord & 0x4000;
 }
 
-QString kindText(int number, const QString &name, bool nameFirst, int digits)
-{
-    const QString code = QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
-    return nameFirst ? name + QStringLiteral(" [") + code + QLatin1Char(']') : code + QStringLiteral(" - ") + name;
-}
-
 void ApplyMinuteLineSpacing(sheet::Workbook &book, const MinuteGridState &grid, int spacing)
 {
     static constexpr int kHeights[] = {-1, 128, 64, 32, 0}; // by line-spacing setting; -1: leave

@@ -15,6 +15,8 @@
 // until the next rebuild; every routine that needs a field's column asks
 // GetTheColFromField and reads a value below 1 as "not shown".
 
+#include "common/estimatefile/kind_line_roles.h"
+
 #include <QString>
 #include <array>
 
@@ -128,10 +130,8 @@ struct MinuteCellRefusal
 };
 MinuteCellRefusal CheckMinuteCellLocked(EstimateContext &estimate, int row, int column);
 
-// The row of a kind shown as text: "07 - Name", or with `nameFirst` (the
-// window's ThirdEnvirWord bit 0x4000) "Name [07]"; `digits` 2 for kinds and
-// currencies, 3 for entries of list sheets.
-QString kindText(int number, const QString &name, bool nameFirst, int digits = 2);
+// The text of a kind (kindText) is common/estimatefile/kind_line_roles.h's;
+// its name comes first with the window's ThirdEnvirWord bit 0x4000.
 bool kindTextsNameFirst(EstimateContext &estimate);
 
 /* Line spacing */

@@ -31,6 +31,11 @@ inline const QString kTreeFieldMarker = QStringLiteral("ADDEDFORHANDLING");
 
 // Nests `rows` (code, text) given in code order.
 FamilyTree nestFamilies(const QList<QPair<QString, QString>> &rows);
+// The rows of TreeTable as stored, appended to `rows`: code and text in the
+// order of its index (Null read as empty), the field marker row left out;
+// `treeField` receives the marker's field, -1 when the table has no marker
+// row. Throws db::Error when the table cannot be read (what was read stays).
+void readFamilyRows(db::Database &database, QList<QPair<QString, QString>> &rows, int &treeField);
 // Reads TreeTable in the order of its index; an empty tree when it cannot.
 FamilyTree readFamilyTree(db::Database &database);
 // Replaces the rows of TreeTable by `rows` and the field marker, in one

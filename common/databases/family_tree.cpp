@@ -30,26 +30,32 @@ FamilyTree nestFamilies(const QList<QPair<QString, QString>> &rows)
     return tree;
 }
 
+void readFamilyRows(db::Database &database, QList<QPair<QString, QString>> &rows, int &treeField)
+{
+    treeField = -1;
+    db::Recordset table = database.openTable(QStringLiteral("TreeTable"));
+    table.setIndex(QStringLiteral("TreeIndex"));
+    for (table.moveFirst(); !table.eof(); table.moveNext()) {
+        const QString code = table.value(QStringLiteral("FamilyValue")).toString();
+        if (code.trimmed().compare(kTreeFieldMarker, Qt::CaseInsensitive) == 0) {
+            treeField = table.value(QStringLiteral("MarkerField")).toInt();
+            continue;
+        }
+        rows << qMakePair(code, table.value(QStringLiteral("FamilyText")).toString());
+    }
+}
+
 FamilyTree readFamilyTree(db::Database &database)
 {
     QList<QPair<QString, QString>> rows;
-    int treeField = 2;
+    int treeField = -1;
     try {
-        db::Recordset table = database.openTable(QStringLiteral("TreeTable"));
-        table.setIndex(QStringLiteral("TreeIndex"));
-        for (table.moveFirst(); !table.eof(); table.moveNext()) {
-            const QString code = table.value(QStringLiteral("FamilyValue")).toString();
-            if (code.trimmed().compare(kTreeFieldMarker, Qt::CaseInsensitive) == 0) {
-                treeField = table.value(QStringLiteral("MarkerField")).toInt();
-                continue;
-            }
-            rows << qMakePair(code, table.value(QStringLiteral("FamilyText")).toString());
-        }
+        readFamilyRows(database, rows, treeField);
     } catch (const db::Error &) {
-        // No tree, or an unreadable one: what was read stays.
+        // No tree, or an unreadable one: an empty tree.
     }
     FamilyTree tree = nestFamilies(rows);
-    tree.treeField = treeField;
+    tree.treeField = treeField < 0 ? 2 : treeField;
     return tree;
 }
 
