@@ -5,6 +5,11 @@
 // - BM_ReadHandOff: the hand-off read and "SpredRep.VTS" loaded and trimmed;
 // - BM_BuildBillSheet: the estimate's task table read and the report's sheet
 //   of the whole bill built with the total written in words under it.
+// - BM_DetailBlocks: the report with every task's detail block (3 lines a
+//   leaf, 13,167 lines), the bill included;
+// - BM_MergedFamilies: the same with lines merged and grouped by family;
+// - BM_MinutesReport: the minutes-only report;
+// - BM_ColumnTotals: the level totals of the built report (cost amounts).
 // Peak resident memory is printed beside them.
 
 #include "estimate_5000.h"
@@ -13,15 +18,49 @@
 #include "common/report_hand_off_format.h"
 #include "common/separators.h"
 #include "reports/engine/bill_sheet.h"
+#include "reports/engine/column_totals.h"
+#include "reports/engine/detail_blocks.h"
+#include "reports/engine/estimate_lines.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/task_records.h"
 #include "estimating/estimatewindow/report_hand_off.h"
 #include "platform/db/database.h"
+#include "reports/engine/minutes_report.h"
 
 namespace kz::bench5000 {
 namespace {
 
 bool g_prepared = false;
+constexpr int kLinesPerLeaf = 3;
+const char *const kFamilies[] = {"BET", "SAB", "ACI", "BOI", ""};
+
+// Every leaf's minute: three lines from the workload's generator, of 25
+// articles (so that some merge) in five families, one without a family.
+void addDetailLines(db::Database &database)
+{
+    Draws draws;
+    db::Recordset leaves = database.openRecordset(
+        QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute WHERE LineNumber = 1 ORDER BY TaskIndex"), {},
+        db::RecordsetType::Snapshot);
+    QStringList codes;
+    for (; !leaves.eof(); leaves.moveNext())
+        codes << leaves.value(0).toString();
+    database.execute(QStringLiteral("DELETE FROM Minute WHERE LineNumber > 0"));
+    for (const QString &code : codes)
+        for (int line = 1; line <= kLinesPerLeaf; ++line) {
+            const int article = int(draws.next() % 25);
+            const double quantity = double(draws.next() % 999 + 1) / 100;
+            const double cost = double(draws.next() % 9999 + 1) / 100;
+            const double selling = std::round(cost * 120) / 100;
+            database.execute(
+                QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
+                               "TotalSupply, TotalCost, FreeDouble1, LineSellingPrice, Reference, Familly, FreeField, "
+                               "CoeffOnPrice, CoeffOnTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 1, 1)"),
+                {code, line, QStringLiteral("Article %1").arg(article), QString::fromLatin1(kUnits[article % 7]),
+                 quantity, cost, quantity * cost, quantity * cost, selling, quantity * selling,
+                 QStringLiteral("R%1").arg(article), QString::fromLatin1(kFamilies[article % 5])});
+        }
+}
 
 // The files the report tool leaves, from the open and calculated estimate.
 bool leaveHandOff(benchmark::State &state)
@@ -37,6 +76,7 @@ bool leaveHandOff(benchmark::State &state)
         state.SkipWithError("no estimate window");
         return false;
     }
+    addDetailLines(estimate->WPRObject());
     // The main program's own writer: "ForReports.INI", "SpredRep.VTS" and
     // "SpredShe.VTS".
     const QString failed = WriteReportHandOff(*estimate);
@@ -96,6 +136,121 @@ void BM_BuildBillSheet(benchmark::State &state)
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_BuildBillSheet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The report's sheet built by the generator with the report type `type`.
+struct ReportRun
+{
+    report::ReportHandOff handOff;
+    sheet::Workbook books[5];
+    report::ReportSettings settings;
+    report::DetailSettings detail;
+    report::EstimateLines lines;
+    db::Database estimate;
+
+    bool prepare(benchmark::State &state)
+    {
+        QString failure;
+        if (!report::ReadHandOffFile(handOff, books[3], failure)) {
+            state.SkipWithError(qPrintable(failure));
+            return false;
+        }
+        db::OpenOptions options;
+        options.readOnly = true;
+        estimate = db::Workspace::defaultWorkspace().openDatabase(handOff.EstimateDatabasePath, options);
+        return true;
+    }
+    // The bill, the lines read and every detail block.
+    int build()
+    {
+        report::BillSheetState bill;
+        const report::TaskRecords tasks = report::TaskRecords::read(estimate);
+        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), bill, &tasks,
+                               &estimate);
+        lines.read(estimate);
+        report::DetailNotices notices;
+        report::DetailSettings detailOfRun = detail;
+        report::DetailBlocks blocks({books[0], books[1], books[2], books[3]}, handOff, settings, detailOfRun, lines,
+                                    notices);
+        blocks.insertAll();
+        books[1].recalc();
+        return books[1].lastRow(1);
+    }
+};
+
+void detailBenchmark(benchmark::State &state, bool merged)
+{
+    if (!leaveHandOff(state))
+        return;
+    ReportRun run;
+    if (!run.prepare(state))
+        return;
+    run.settings.WithAllDetailLines = true;
+    run.settings.WithDetailLines = run.settings.WithMergedLines = merged;
+    run.detail.WithFamilies = merged;
+    resetPeakResident();
+    int rows = 0;
+    for (auto _ : state)
+        rows = run.build();
+    state.counters["rows"] = rows;
+    state.counters["lines"] = run.lines.lineCount();
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+
+void BM_DetailBlocks(benchmark::State &state)
+{
+    detailBenchmark(state, false);
+}
+BENCHMARK(BM_DetailBlocks)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MergedFamilies(benchmark::State &state)
+{
+    detailBenchmark(state, true);
+}
+BENCHMARK(BM_MergedFamilies)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MinutesReport(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    ReportRun run;
+    if (!run.prepare(state))
+        return;
+    run.settings.ShowOnlyTheMinutes = true;
+    resetPeakResident();
+    int rows = 0;
+    for (auto _ : state) {
+        run.lines.read(run.estimate);
+        report::MinutesReport minutes;
+        minutes.DefineReportColumns({run.books[0], run.books[1], run.books[2], run.books[3]}, run.books[4],
+                                    run.handOff, run.settings, run.detail, run.lines);
+        rows = minutes.lastRow;
+    }
+    state.counters["rows"] = rows;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_MinutesReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ColumnTotals(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    ReportRun run;
+    if (!run.prepare(state))
+        return;
+    run.settings.WithAllDetailLines = true;
+    run.settings.AmountMode = 1;
+    run.build();
+    const QByteArray built = run.books[1].toBytes();
+    resetPeakResident();
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.books[1].fromBytes(built);
+        state.ResumeTiming();
+        report::CalcColumnTotals(run.books[1], run.books[2], run.settings, run.detail, false);
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ColumnTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace kz::bench5000

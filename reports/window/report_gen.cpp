@@ -119,6 +119,7 @@ void ReportGen::buildCommandBar()
         added->setPicture(QString::fromLatin1(tool.picture));
         entries << QString::fromLatin1(tool.id);
     }
+    addReportTypeTool(entries);
     m_bar.addBand(QStringLiteral("ReportBar"))->setEntries(entries);
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
     connect(&m_bar, &bar::CommandBar::toolClick, this,
@@ -141,9 +142,7 @@ void ReportGen::Timer1_Timer()
     }
     DefineFileNames(m_handOff.DisplayFileName, Book(1), Book(2));
     FillManagementSheet(m_estimate, Settings.SimpleManagementMode, Book(1), Book(2));
-    const TaskRecords tasks = TaskRecords::read(m_estimate);
-    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaMarker), m_bill, &tasks,
-                   &m_estimate);
+    buildReportBody();
     TranslateColumnCaptions(Book(2), Book(1), m_settings.ShowOnlyTheMinutes, m_handOff.DisplayFileName, m_estimate,
                             Settings.SimpleManagementMode);
     m_view->setWorkbook(&Book(1));

@@ -9,7 +9,10 @@
 //   Book(4) the environment workbook "SpredShe.VTS"
 
 #include "reports/engine/bill_sheet.h"
+#include "reports/engine/detail_blocks.h"
+#include "reports/engine/estimate_lines.h"
 #include "reports/engine/hand_off.h"
+#include "reports/engine/minutes_report.h"
 #include "reports/engine/running_marker.h"
 
 #include "platform/bar/command_bar.h"
@@ -47,6 +50,12 @@ public:
     sheet::SheetView &sheetView() { return *m_view; }
     const BillSheetState &billSheet() const { return m_bill; }
     ReportSettings &settings() { return m_settings; }
+    DetailSettings &detailSettings() { return m_detail; }
+    // The entry of the report type list "ID_Type" that belongs to the
+    // current settings.
+    int reportTypeEntry() const;
+    // True from the moment the column totals are armed until they are done.
+    bool columnTotalsPending() const { return ColumnTotalsPending; }
     // Set once the first build has shown the report.
     bool isBuilt() const { return m_built; }
 
@@ -66,6 +75,13 @@ protected:
 private:
     void Timer1_Timer();
     void buildCommandBar();
+    // The report type list and what a choice in it does.
+    void addReportTypeTool(QStringList &entries);
+    void applyReportType(int entry);
+    // The body of the report after the header names: the bill with the
+    // detail blocks the report type asks for, or the minutes only.
+    void buildReportBody();
+    void CalcColSpecTimer_Timer();
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
     ReportHandOff m_handOff;
@@ -76,6 +92,12 @@ private:
     std::unique_ptr<bar::CommandBarView> m_barView;
     sheet::SheetView *m_view = nullptr;
     QTimer Timer1;
+    DetailSettings m_detail;
+    DetailNotices m_notices;
+    EstimateLines m_lines;
+    MinutesReport m_minutes;
+    QTimer CalcColSpecTimer;
+    bool ColumnTotalsPending = false;
     bool m_built = false;
     bool m_profileRecorded = false;
 };

@@ -1,0 +1,252 @@
+#include "detail_lines.h"
+
+#include "bill_sheet.h"
+#include "detail_settings.h"
+#include "family_databases.h"
+#include "hand_off.h"
+
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "platform/sheet/workbook.h"
+
+namespace kz::report {
+
+namespace {
+
+// "Ens": the unit of a group of lines without a unit of its own.
+constexpr int kGroupUnit = 2411;
+const QString kNoFamily = QStringLiteral("ZZZZZZZZZZ");
+constexpr int kLastColumn = 256;
+
+int kindIndex(double value)
+{
+    const int kind = int(value);
+    return kind >= 0 && kind <= 99 ? kind : 0;
+}
+
+// The unit cost of a line without quantity, from its price and its time.
+double unitCostFromComponents(const MinuteLine &line, const ReportHandOff &handOff)
+{
+    double c = RoundValue(line.number(field::CoeffOnPrice), 4);
+    if (c == 0)
+        c = 1;
+    double price = line.number(field::PricePerUnit) * c;
+    const int currency = int(line.number(field::LocalDouble));
+    if (currency >= 1 && currency <= 99)
+        price *= handOff.CurrencyRate[size_t(currency)];
+    price = RoundValue(price, 2);
+    price -= price * RoundValue(line.number(field::PriceOff), 3) / 100;
+
+    double t = RoundValue(line.number(field::CoeffOnTime), 4);
+    if (t == 0)
+        t = 1;
+    const size_t kind = size_t(kindIndex(line.number(field::TimeKind)));
+    const double hours = RoundValue(RoundValue(line.number(field::TimePerUnit), 4) * handOff.HoursRateUnitPerHour[kind] * t, 4);
+    const double labour = RoundValue(hours * handOff.HoursRateInBasis[kind], 4);
+    return price + labour;
+}
+
+bool hasAmount(const MinuteLine &line, int amountMode)
+{
+    switch (amountMode) {
+    case 1: return line.number(field::TotalCost) != 0;
+    case 2: return line.number(field::TotalSupply) != 0;
+    case 3: return line.number(field::TotalAmountForTime) != 0;
+    default: return line.number(field::LineSellingPrice) != 0;
+    }
+}
+
+bool groupMark(QChar mark)
+{
+    return mark == QLatin1Char('F') || mark == QLatin1Char('G');
+}
+
+void setSelling(DetailRow &row, double unitSelling)
+{
+    row.cells[8] = DetailCell::of(unitSelling);
+    row.cells[9] = DetailCell::of(RoundValue(unitSelling * row.cells[4].value(), 2));
+    const double cost = row.cells[5].value();
+    row.cells[7] = DetailCell::of(unitSelling == 0 ? 0 : (unitSelling - cost) / unitSelling);
+}
+
+void sellingNotAvailable(DetailRow &row)
+{
+    row.cells[7] = row.cells[8] = row.cells[9] = DetailCell::na();
+}
+
+} // namespace
+
+std::vector<DetailRow> TaskDetailRows(const std::vector<MinuteLine> &lines, double IQ, DetailLineContext &context,
+                                      bool &groupWritten)
+{
+    const ReportHandOff &handOff = context.handOff;
+    const DetailSettings &detail = context.detail;
+    const ReportSettings &settings = context.settings;
+    std::vector<DetailRow> rows;
+    groupWritten = false;
+    if (lines.empty())
+        return rows;
+
+    size_t first = 0;
+    bool pending = false;
+    if (lines.front().lineNumber() == 0) {
+        pending = lines.front().text(field::Unit) == QLatin1String("RECALC!");
+        first = 1;
+    }
+    const bool sellingUntrusted = handOff.SellingPricesOutOfDate || pending;
+
+    for (size_t i = first; i < lines.size(); ++i) {
+        const MinuteLine &line = lines[i];
+        const bool marked = groupMark(line.mark(3));
+        if (settings.WithDetailLines && !hasAmount(line, settings.AmountMode) && !(!detail.NoGroup && marked))
+            continue;
+        DetailRow row;
+        const double q = IQ * line.number(field::Quantity);
+
+        // Texts and keys.
+        row.cells[2] = DetailCell::of(line.text(field::Description));
+        if (detail.ShowReferences)
+            row.cells[1] = DetailCell::of(line.text(field::Reference));
+        if (detail.WithFamilies) {
+            const QString family = line.text(field::Familly);
+            row.familyKey = family.trimmed().isEmpty() ? kNoFamily : family;
+            row.writesFamilyKey = true;
+            if (detail.WithSourceTrees || detail.WithOwnTree) {
+                if (detail.WithOwnTree) {
+                    context.keyKind = context.ownTreeKeyKind;
+                } else {
+                    row.sourceDesignation = line.text(field::DatabaseSource);
+                    row.writesSource = true;
+                    const QString designation = row.sourceDesignation.trimmed().toUpper();
+                    if (!designation.isEmpty() && designation != context.families.openDesignation()
+                        && context.families.open(row.sourceDesignation))
+                        context.keyKind = context.families.keyKind();
+                }
+                switch (context.keyKind) {
+                case 2: row.groupingKey = line.text(field::Familly); break;
+                case 4: row.groupingKey = line.text(field::Supplier); break;
+                case 3: row.groupingKey = line.text(field::UserDefinedField); break;
+                default: row.groupingKey = line.text(field::Reference); break;
+                }
+                row.writesGroupingKey = true;
+            }
+        }
+        row.cells[3] = DetailCell::of(line.text(field::Unit));
+        row.cells[4] = DetailCell::of(RoundValue(q, int(handOff.NbDecRoundedQtyInMinutes)));
+
+        // Cost.
+        if (pending) {
+            row.cells[5] = row.cells[6] = DetailCell::na();
+        } else {
+            double unit;
+            if (q != 0)
+                unit = IQ * line.number(field::TotalCost) / q;
+            else if (line.number(field::TimePerUnit) != 0 || line.number(field::PricePerUnit) != 0)
+                unit = unitCostFromComponents(line, handOff);
+            else
+                unit = IQ * line.number(field::TotalCost);
+            row.cells[5] = DetailCell::of(RoundValue(unit, context.priceDecimals));
+            row.cells[6] = DetailCell::of(q * row.cells[5].number);
+        }
+
+        // Selling amounts.
+        if (sellingUntrusted) {
+            sellingNotAvailable(row);
+        } else {
+            const double forced = line.number(field::FreeDouble2);
+            double s;
+            if (forced == -1 || context.hideSellingPrices)
+                s = 0;
+            else
+                s = forced != 0 ? forced : line.number(field::FreeDouble1);
+            setSelling(row, s);
+        }
+
+        row.italic = line.mark(5) == QLatin1Char('X');
+        row.bold = line.mark(6) == QLatin1Char('X');
+        row.underline = line.mark(7) == QLatin1Char('X');
+
+        // A group of lines: this line and the following members, in one row.
+        groupWritten = false;
+        if (!detail.NoGroup && marked) {
+            double costSum = 0, sellingSum = 0;
+            const double groupQuantity = q;
+            size_t j = i;
+            do {
+                costSum += IQ * lines[j].number(field::TotalCost);
+                sellingSum += IQ * lines[j].number(field::LineSellingPrice);
+                ++j;
+            } while (j < lines.size() && lines[j].mark(3) == QLatin1Char('G'));
+            i = j - 1;
+            groupWritten = true;
+            row.isGroup = true;
+            if (row.cells[3].text.trimmed().isEmpty())
+                row.cells[3] = DetailCell::of(msg(kGroupUnit));
+            if (row.cells[4].number == 0)
+                row.cells[4] = DetailCell::of(1);
+            const double shownQuantity = row.cells[4].number;
+            if (pending) {
+                row.cells[5] = row.cells[6] = DetailCell::na();
+            } else {
+                row.cells[5] = DetailCell::of(RoundValue(costSum / shownQuantity, context.priceDecimals));
+                row.cells[6] = DetailCell::of(row.cells[5].number * groupQuantity);
+            }
+            if (sellingUntrusted)
+                sellingNotAvailable(row);
+            else
+                setSelling(row, context.hideSellingPrices ? 0 : RoundValue(sellingSum / shownQuantity, context.priceDecimals));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void WriteDetailRows(sheet::Workbook &book, int firstRow, const std::vector<DetailRow> &rows, int &nextNumber,
+                     const ReportHandOff &handOff)
+{
+    constexpr int kSheet = 1;
+    if (rows.empty())
+        return;
+    const int lastRow = firstRow + int(rows.size()) - 1;
+    const auto fontOf = [&handOff](sheet::CellFormat &format) {
+        if (!handOff.NTp.pName.isEmpty())
+            format.fontName = handOff.NTp.pName;
+        if (handOff.NTp.pSize > 0)
+            format.fontSize = handOff.NTp.pSize * 20;
+        format.bold = handOff.NTp.pBold;
+        format.italic = handOff.NTp.pItalic;
+        format.underline = handOff.NTp.pUnderline;
+        format.strikeOut = false;
+        format.fontColor = 0xff000000;
+    };
+    book.changeFormat(kSheet, sheet::Area{firstRow, 1, lastRow, kLastColumn}, fontOf);
+    int row = firstRow;
+    for (const DetailRow &detail : rows) {
+        for (int column = 1; column <= 9; ++column) {
+            const DetailCell &cell = detail.cells[size_t(column)];
+            switch (cell.kind) {
+            case DetailCell::Kind::Empty: break;
+            case DetailCell::Kind::Number: book.setNumber(kSheet, row, column, cell.number); break;
+            case DetailCell::Kind::Text: book.setText(kSheet, row, column, cell.text); break;
+            case DetailCell::Kind::NotAvailable: book.setFormula(kSheet, row, column, kNotAvailable); break;
+            }
+        }
+        if (detail.writesGroupingKey)
+            book.setText(kSheet, row, 107, detail.groupingKey);
+        if (detail.writesFamilyKey)
+            book.setText(kSheet, row, 108, detail.familyKey);
+        if (detail.writesSource)
+            book.setText(kSheet, row, 109, detail.sourceDesignation);
+        book.setNumber(kSheet, row, kSequenceKeyColumn, nextNumber++);
+        if (detail.italic != handOff.NTp.pItalic || detail.bold != handOff.NTp.pBold
+            || detail.underline != handOff.NTp.pUnderline)
+            book.changeFormat(kSheet, sheet::Area{row, 2, row, 2}, [&](sheet::CellFormat &format) {
+                format.italic = detail.italic;
+                format.bold = detail.bold;
+                format.underline = detail.underline;
+            });
+        ++row;
+    }
+}
+
+} // namespace kz::report

@@ -1,0 +1,145 @@
+// The report type the user chooses in the list "ID_Type" and the body of the
+// report it gives: the bill alone, the bill with the detail lines under each
+// task (all lines, lines with an amount, merged, grouped by family with
+// captions from the price databases or from the report's own list), or the
+// minutes only. The column totals follow two seconds after the detail.
+
+#include "report_gen.h"
+
+#include "common/message_table.h"
+#include "reports/engine/column_totals.h"
+#include "reports/engine/task_records.h"
+#include "platform/db/error.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+
+namespace kz::report {
+
+namespace {
+
+constexpr int kFreeAreaText = 5139;
+constexpr int kColumnTotalsDelayMs = 2000;
+
+// The entries of "ID_Type" (captions) and the flags each sets.
+struct ReportType
+{
+    int caption;
+    bool all, lines, merged, families, sourceTrees, ownTree, minutesOnly;
+};
+constexpr ReportType kReportTypes[] = {
+    {1275, true, false, false, false, false, false, false},
+    {1282, false, false, false, false, false, false, false},
+    {4575, true, true, true, false, false, false, false},
+    {4574, true, true, false, false, false, false, false},
+    {4576, true, true, true, true, false, false, false},
+    {4570, true, true, true, true, true, false, false},
+    {4571, true, true, true, true, false, true, false},
+    {4674, false, false, false, false, false, false, true},
+};
+const QString kTypeTool = QStringLiteral("ID_Type");
+
+} // namespace
+
+void ReportGen::addReportTypeTool(QStringList &entries)
+{
+    bar::Tool *type = m_bar.addTool(kTypeTool, bar::ToolKind::Combo);
+    type->setCategory(QStringLiteral("General"));
+    for (const ReportType &entry : kReportTypes)
+        type->addListEntry(msg(entry.caption));
+    type->setListIndex(reportTypeEntry());
+    entries << kTypeTool;
+    connect(&m_bar, &bar::CommandBar::comboChange, this, [this](bar::Tool *tool) {
+        if (tool->id() == kTypeTool && tool->listIndex() >= 0)
+            applyReportType(tool->listIndex());
+    });
+    CalcColSpecTimer.setSingleShot(true);
+    CalcColSpecTimer.setInterval(kColumnTotalsDelayMs);
+    connect(&CalcColSpecTimer, &QTimer::timeout, this, &ReportGen::CalcColSpecTimer_Timer);
+}
+
+int ReportGen::reportTypeEntry() const
+{
+    const ReportSettings &s = m_settings;
+    if (s.ShowOnlyTheMinutes)
+        return 7;
+    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies && m_detail.WithOwnTree)
+        return 6;
+    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies && m_detail.WithSourceTrees)
+        return 5;
+    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies)
+        return 4;
+    if (s.WithDetailLines && s.WithMergedLines)
+        return 2;
+    if (s.WithDetailLines)
+        return 3;
+    if (s.WithAllDetailLines)
+        return 0;
+    return 1;
+}
+
+void ReportGen::applyReportType(int entry)
+{
+    if (entry < 0 || entry >= int(std::size(kReportTypes)) || entry == reportTypeEntry())
+        return;
+    const ReportType &type = kReportTypes[entry];
+    m_settings.WithAllDetailLines = type.all;
+    m_settings.WithDetailLines = type.lines;
+    m_settings.WithMergedLines = type.merged;
+    m_settings.ShowOnlyTheMinutes = type.minutesOnly;
+    m_detail.WithFamilies = type.families;
+    m_detail.WithSourceTrees = type.sourceTrees;
+    m_detail.WithOwnTree = type.ownTree;
+    // A new type throws the built sheet away and builds again.
+    CalcColSpecTimer.stop();
+    ColumnTotalsPending = false;
+    m_built = false;
+    Timer1.start();
+}
+
+void ReportGen::buildReportBody()
+{
+    m_notices = {};
+    if (m_settings.ShowOnlyTheMinutes || DetailBlocks::wanted(m_settings, m_detail)) {
+        try {
+            m_lines.read(m_estimate);
+        } catch (const db::Error &) {
+            m_lines = EstimateLines(); // an unreadable minute gives tasks without lines
+        }
+    }
+    if (m_settings.ShowOnlyTheMinutes) {
+        m_minutes.DefineReportColumns({Book(0), Book(1), Book(2), Book(3)}, Book(4), m_handOff, m_settings, m_detail,
+                                      m_lines);
+        m_bill.LastColumn = m_minutes.LastReportColumn;
+        return;
+    }
+    const TaskRecords tasks = TaskRecords::read(m_estimate);
+    BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaText), m_bill, &tasks,
+                   &m_estimate);
+    if (!DetailBlocks::wanted(m_settings, m_detail))
+        return;
+    m_detail.SingleTaskEstimate = m_bill.SingleTaskEstimate;
+    m_notices.missingTaskReported = m_bill.MissingTaskReported;
+    DetailBlocks blocks({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, m_detail, m_lines, m_notices);
+    blocks.insertAll();
+    m_bill.LastBillRow = Book(1).lastRow(1);
+    Book(1).setMaxRow(1, std::max(1, m_bill.LastBillRow));
+    Book(1).recalc();
+    if (blocks.columnTotalsArmed()) {
+        ColumnTotalsPending = true;
+        CalcColSpecTimer.start();
+    }
+}
+
+void ReportGen::CalcColSpecTimer_Timer()
+{
+    ColumnTotalsPending = true;
+    const bool enabled = m_view->isEnabled();
+    m_view->setEnabled(false);
+    CalcColumnTotals(Book(1), Book(2), m_settings, m_detail, false);
+    m_view->setEnabled(enabled);
+    ColumnTotalsPending = false;
+    m_view->setFocus();
+}
+
+} // namespace kz::report
