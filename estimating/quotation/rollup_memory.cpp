@@ -206,6 +206,8 @@ bool RollupMemory::namesTaskTable(const QString &sql)
 
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
+    if (m_closeUp)
+        return true;
     // The roll-up's own records wait for any statement.
     if (!m_pending.empty() || m_held.empty())
         return true;
@@ -225,6 +227,8 @@ bool RollupMemory::mustFlushBefore(const QString &sql)
 
 bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
 {
+    if (m_closeUp)
+        return true;
     if (!m_pending.empty() || m_held.empty())
         return true;
     switch (step) {
@@ -600,9 +604,53 @@ std::vector<TaskKindCosts> RollupMemory::kindCostsOfRollup() const
     return costs;
 }
 
+bool RollupMemory::mayLookBeforeFlush(const QString &table)
+{
+    return m_closeUp && m_held.empty() && table.compare(kTaskTable, Qt::CaseInsensitive) == 0;
+}
+
+bool RollupMemory::rowUnaffected(const QString &table, const QString &index, const db::Params &keys)
+{
+    if (!mayLookBeforeFlush(table) || keys.size() < 2 || (!m_pending.empty() && !m_valid))
+        return false;
+    // The two indexes of the table hold the code and the position, in either order.
+    int code = -1, position = -1;
+    if (index.compare(QLatin1String("ScreenIndex"), Qt::CaseInsensitive) == 0)
+        position = 0, code = 1;
+    else if (index.compare(QLatin1String("MasterIndex"), Qt::CaseInsensitive) == 0)
+        code = 0, position = 1;
+    else
+        return false;
+    if (keys[position].isNull() || keys[position].toInt() > m_closeUp->last)
+        return false;
+    return m_pending.empty() || !m_pending.count(indexOfCode(keys[code].toString()));
+}
+
+void RollupMemory::closeUpPositionsLater(db::Database &database, int last, int count)
+{
+    if (!m_deferring || !database.hasDeferredWrites()) {
+        writeCloseUp(database, {last, count});
+        return;
+    }
+    // One close-up waits at a time.
+    if (m_closeUp)
+        database.flushDeferredWrites();
+    if (m_closeUp)
+        writeCloseUp(database, *std::exchange(m_closeUp, std::nullopt));
+    m_closeUp = CloseUp{last, count};
+    database.writesDeferred();
+}
+
+void RollupMemory::writeCloseUp(db::Database &database, const CloseUp &closeUp)
+{
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
+                                    "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
+                     {closeUp.count, closeUp.last, kFirstBufferedPosition});
+}
+
 void RollupMemory::flush(db::Database &database)
 {
-    if (m_pending.empty() && m_held.empty())
+    if (m_pending.empty() && m_held.empty() && !m_closeUp)
         return;
     const std::vector<int> pending(m_pending.begin(), m_pending.end());
     m_pending.clear();
@@ -612,6 +660,9 @@ void RollupMemory::flush(db::Database &database)
     const db::RowChanges before = database.takeRowChanges(kTaskTable);
     m_told.clear();
     try {
+        // The positions first: the memory knows them closed up already.
+        if (m_closeUp)
+            writeCloseUp(database, *std::exchange(m_closeUp, std::nullopt));
         if (!pending.empty()) {
             const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
             writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending, alwaysWritten);
@@ -667,8 +718,13 @@ void runIdleFlush(EstimateContext &estimate)
 
 void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards)
 {
+    memoryState(estimate).afterIdleFlush = std::move(afterwards);
+    flushRollupMemoryWhenIdle(estimate);
+}
+
+void flushRollupMemoryWhenIdle(EstimateContext &estimate)
+{
     RollupMemoryState &state = memoryState(estimate);
-    state.afterIdleFlush = std::move(afterwards);
     if (!state.idleFlush) {
         state.idleFlush = std::make_unique<QTimer>();
         state.idleFlush->setSingleShot(true);

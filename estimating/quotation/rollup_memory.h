@@ -22,6 +22,7 @@
 #include "task_prices_table.h"
 
 #include "platform/db/database.h"
+#include "platform/db/deferred_seek.h"
 
 #include <QHash>
 #include <QStringList>
@@ -29,13 +30,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace kz {
 
 class EstimateContext;
 
-class RollupMemory : public db::DeferredWrites
+class RollupMemory : public db::DeferredWrites, public db::SeekBeforeDeferredWrites
 {
 public:
     // `deferring`: the memory is installed on its database, which flushes
@@ -67,6 +69,17 @@ public:
     // the positions from `first` on having moved down by `count`.
     void tasksInserted(db::Database &database, int first, int count);
 
+    // The positions after a branch taken out (those past `last`, below the
+    // buffered ones) move up by `count`: on a wide task table that rewrites
+    // half the records, so the memory writes it later with its records when
+    // it defers, else at once. Until then a seek of the task table may read
+    // a record before the branch that waits for nothing (rowUnaffected);
+    // every other use of the database writes it first.
+    void closeUpPositionsLater(db::Database &database, int last, int count);
+    bool closeUpPending() const { return m_closeUp.has_value(); }
+    // Whether the memory's writes wait (it defers and is installed on `database`).
+    bool defersWrites(db::Database &database) const { return m_deferring && database.hasDeferredWrites(); }
+
     // Writes the pending records (the database layer calls it).
     void flush(db::Database &database) override;
 
@@ -96,6 +109,8 @@ public:
 
     bool mustFlushBefore(const QString &sql) override;
     bool mustFlushBeforeStep(db::TransactionStep step, int level) override;
+    bool mayLookBeforeFlush(const QString &table) override;
+    bool rowUnaffected(const QString &table, const QString &index, const db::Params &keys) override;
 
 private:
     void readAll(db::Database &database, bool withKindCosts);
@@ -119,6 +134,12 @@ private:
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index
     std::set<int> m_pending;            // indexes whose record waits to be written
+    struct CloseUp
+    {
+        int last = 0, count = 0;
+    };
+    std::optional<CloseUp> m_closeUp;   // positions that wait to close up
+    void writeCloseUp(db::Database &database, const CloseUp &closeUp);
     // The writes told of since the layer last listed the changed rows: per
     // code, how many and what they wrote, in order.
     struct ToldWrites
@@ -177,6 +198,8 @@ std::shared_ptr<RollupMemory> rollupMemory(EstimateContext &estimate);
 void installRollupMemory(EstimateContext &estimate);
 // Writes the pending records on the next idle moment of the window.
 void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards);
+// The same, keeping what an earlier call asked to follow the flush.
+void flushRollupMemoryWhenIdle(EstimateContext &estimate);
 // Drops the idle flush (the window closes; its close flushes).
 void stopIdleFlush(EstimateContext &estimate);
 // Runs a pending idle flush (and what follows it) at once.

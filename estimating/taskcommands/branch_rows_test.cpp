@@ -170,6 +170,37 @@ TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
     }
 }
 
+TEST_F(BranchRows, TheTasksAfterADeletedBranchCloseUpBeforeAnyoneReadsThem)
+{
+    // A.2 and its two sub-tasks (positions 3 to 5) go: A.3, B, B.1, B.2 and C
+    // wait to move up by three while the task before the branch is read.
+    select(3);
+    bed.prompts().queueAnswer(MessageAnswer::Ok);
+    ASSERT_EQ(KillTask(estimate()), TaskDeletionOutcome::Deleted);
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate());
+    EXPECT_TRUE(memory->closeUpPending());
+    const TreeTask selected = currentTask(estimate());
+    EXPECT_EQ(selected.code, QStringLiteral("0101010000000000"));
+    EXPECT_EQ(selected.position, 2);
+    EXPECT_TRUE(memory->closeUpPending()) << "the task before the branch is read without the close-up";
+    // The next deletion (B.1, now at 5) reads the table: the first close-up is written before.
+    select(5);
+    bed.prompts().queueAnswer(MessageAnswer::Ok);
+    ASSERT_EQ(KillTask(estimate()), TaskDeletionOutcome::Deleted);
+    const QStringList expected = {"0100000000000000", "0101000000000000", "0101010000000000", "0101030000000000",
+                                  "0102000000000000", "0102020000000000", "0103000000000000"};
+    QStringList codes;
+    for (const TreeTask &task : tasksInScreenOrder(estimate())) {
+        EXPECT_EQ(task.position, codes.size()) << task.code.toStdString();
+        codes << task.code;
+    }
+    EXPECT_EQ(codes, expected);
+    EXPECT_FALSE(memory->closeUpPending());
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
+                     (200 + 40) * 2 + 15 + 110);
+    expectAsRebuilt("two deletions");
+}
+
 TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
 {
     // A note in the special column beside A.2.1's row goes with the branch

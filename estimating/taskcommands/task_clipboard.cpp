@@ -263,8 +263,13 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
         if (memory)
             memory->prepareStructuralChange(estimate.WPRObject());
         db::TransactionGuard transaction(estimate.MyWorkspace());
-        DeleteTaskRecords(estimate, task.code);
+        std::optional<PositionsCloseUp> closeUp;
+        DeleteTaskRecords(estimate, task.code, closeUpLater(estimate, memory.get(), inPlace) ? &closeUp : nullptr);
         transaction.commit();
+        if (closeUp) {
+            memory->closeUpPositionsLater(estimate.WPRObject(), closeUp->last, closeUp->count);
+            flushRollupMemoryWhenIdle(estimate);
+        }
     } catch (const db::Error &error) {
         showDatabaseFailure(error);
         CompleteStructuralChange(estimate, task.position);

@@ -82,6 +82,12 @@ void closeUpPositions(EstimateContext &estimate)
 
 } // namespace
 
+bool closeUpLater(EstimateContext &estimate, RollupMemory *memory, bool inPlace)
+{
+    // A rebuilt window reads every record at once: nothing would wait.
+    return inPlace && memory && memory->defersWrites(estimate.WPRObject());
+}
+
 void selectTaskAtPosition(EstimateContext &estimate, int position)
 {
     tree::TreeModel &catalog = estimate.Catalog();
@@ -184,7 +190,7 @@ QString lastCodeOfBranch(EstimateContext &estimate, const QString &TaskCode)
     return last;
 }
 
-void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode)
+void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode, std::optional<PositionsCloseUp> *closeUpLeft)
 {
     db::Database &database = estimate.WPRObject();
     std::vector<int> positions;
@@ -196,7 +202,9 @@ void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode)
     // A branch stands on consecutive positions: the tasks after it move up
     // together; anything else is closed up task by task.
     const bool consecutive = !positions.empty() && positions.back() - positions.front() + 1 == int(positions.size());
-    if (consecutive)
+    if (consecutive && closeUpLeft)
+        *closeUpLeft = PositionsCloseUp{positions.back(), int(positions.size())};
+    else if (consecutive)
         database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
                                         "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
                          {int(positions.size()), positions.back(), kFirstBufferedPosition});
@@ -283,8 +291,13 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
         // A parent that becomes a task with a minute again changes its rows: rebuilt.
         if (handOverMinuteToParent(estimate, task))
             inPlace = false;
-        DeleteTaskRecords(estimate, task.code);
+        std::optional<PositionsCloseUp> closeUp;
+        DeleteTaskRecords(estimate, task.code, closeUpLater(estimate, memory.get(), inPlace) ? &closeUp : nullptr);
         transaction.commit();
+        if (closeUp) {
+            memory->closeUpPositionsLater(estimate.WPRObject(), closeUp->last, closeUp->count);
+            flushRollupMemoryWhenIdle(estimate);
+        }
     } catch (const db::Error &error) {
         showMessage(msg(9901) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
         return TaskDeletionOutcome::Failed;

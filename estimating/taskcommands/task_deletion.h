@@ -13,11 +13,13 @@
 // rows cannot simply go (a parent that gets its minute back, options, links).
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kz {
 
 class EstimateContext;
+class RollupMemory;
 
 /* The branch of the selected task */
 
@@ -59,9 +61,24 @@ void showRemovalRefusal(RemovalCheck check);
 // go to the parent, which becomes a task with a minute. True when they went.
 bool handOverMinuteToParent(EstimateContext &estimate, const TreeTask &task);
 
+// The positions a deletion leaves to close up: those past `last` (and
+// before the buffered ones) move up by `count`.
+struct PositionsCloseUp
+{
+    int last = 0, count = 0;
+};
+
 // DeleteTaskRecords: the branch's records and the minute lines of each of
 // their codes, then the positions closed up. Runs in the caller's transaction.
-void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode);
+// With `closeUpLeft`, a branch on consecutive positions leaves the close-up
+// there instead, for the caller to hand to the roll-up's memory, which writes
+// it later (RollupMemory::closeUpPositionsLater).
+void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode,
+                       std::optional<PositionsCloseUp> *closeUpLeft = nullptr);
+
+// Whether a branch removed in place (the window's rows taken out, the
+// roll-up's memory told) leaves its close-up of positions to `memory`.
+bool closeUpLater(EstimateContext &estimate, RollupMemory *memory, bool inPlace);
 
 // Closes the open minute (its lines and totals written back) and commits the
 // window's pending changes, so that nothing of a change of the tree's

@@ -176,15 +176,18 @@ struct Connection : std::enable_shared_from_this<Connection>
     // statements do not flush again.
     std::shared_ptr<DeferredWrites> deferredWrites;
     bool writesPending = false;
+    // A seek looking before the flush (DeferredWrites::mayLookBeforeFlush)
+    // holds the flushes of its own statements.
+    int flushHeld = 0;
     void flushDeferred()
     {
-        if (writesPending)
+        if (writesPending && flushHeld == 0)
             runDeferredWrites();
     }
     // Before the statement `sql`: flushes what it may see.
     void flushDeferredBefore(const QString &sql)
     {
-        if (writesPending && (!deferredWrites || deferredWrites->mustFlushBefore(sql)))
+        if (writesPending && flushHeld == 0 && (!deferredWrites || deferredWrites->mustFlushBefore(sql)))
             runDeferredWrites();
     }
     void flushDeferredBeforeStep(TransactionStep step, int stepLevel)

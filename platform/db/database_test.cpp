@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/deferred_seek.h"
 #include "platform/db/location.h"
 #include "platform/db/page_cache.h"
 #include "platform/db/text_compare.h"
@@ -1581,6 +1582,78 @@ TEST_P(DatabaseTest, DeferredWritesWaitForTheStatementsThatCanSeeThem)
         {TransactionStep::Begin, 2}, {TransactionStep::Commit, 2}, {TransactionStep::Commit, 1},
         {TransactionStep::Rollback, 1}};
     EXPECT_EQ(writes->steps, steps);
+}
+
+// Deferred renumbering of the lines of task "T" past line `last`: they move
+// up by one. A seek may look before it, and keeps a row at or before `last`.
+class DeferredRenumbering : public DeferredWrites, public SeekBeforeDeferredWrites
+{
+public:
+    void flush(Database &database) override
+    {
+        ++flushes;
+        database.execute(QStringLiteral("UPDATE Lines SET LineNumber = LineNumber - 1 WHERE LineNumber > ?"), {last});
+    }
+    bool mayLookBeforeFlush(const QString &table) override { return table == QLatin1String("Lines"); }
+    bool rowUnaffected(const QString &, const QString &index, const Params &keys) override
+    {
+        return index == QLatin1String("ByTaskAndLine") && keys.size() == 2 && keys[1].toInt() <= last;
+    }
+    int last = 0;
+    int flushes = 0;
+};
+
+TEST_P(DatabaseTest, ASeekReadsBeforeDeferredWritesOnlyWhatTheyLeaveAsItIs)
+{
+    Database db = createLines(m_workspace);
+    const auto reset = [&db] {
+        db.execute(QStringLiteral("DELETE FROM Lines"));
+        for (int line : {1, 2, 4, 5})
+            db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES ('T', ?, ?)"),
+                       {line, QStringLiteral("L%1").arg(line)});
+    };
+    auto writes = std::make_shared<DeferredRenumbering>();
+    db.installDeferredWrites(writes);
+    const bool looksFirst = GetParam() == TestEngine::File; // the server engine always flushes first
+    // Line 3 was taken out: lines 4 and 5 wait to become 3 and 4.
+    const struct
+    {
+        const char *seek;
+        SeekComparison comparison;
+        int line;
+        const char *found;
+        int flushesAfterSeek; // on the file engine
+        const char *next;     // after a move to the next row
+    } cases[] = {
+        {"a row before the gap", SeekComparison::Equal, 2, "L2", 0, "L4"},
+        {"the first row", SeekComparison::GreaterOrEqual, 1, "L1", 0, "L2"},
+        {"a row moved up", SeekComparison::Equal, 3, "L4", 1, "L5"},
+        {"the gap, looked for from below", SeekComparison::GreaterOrEqual, 3, "L4", 1, "L5"},
+        {"past the last row", SeekComparison::Greater, 4, "", 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seek);
+        reset();
+        Recordset lines = db.openTable(QStringLiteral("Lines"));
+        lines.setIndex(QStringLiteral("ByTaskAndLine"));
+        writes->last = 2;
+        writes->flushes = 0;
+        db.writesDeferred();
+        const bool found = lines.seek(c.comparison, {QStringLiteral("T"), c.line});
+        EXPECT_EQ(found, *c.found != 0);
+        if (looksFirst)
+            EXPECT_EQ(writes->flushes, c.flushesAfterSeek);
+        if (!found)
+            continue;
+        EXPECT_EQ(lines.value(u"Description").toString(), QLatin1String(c.found));
+        lines.moveNext();
+        EXPECT_EQ(writes->flushes, 1) << "a move reads after the writes";
+        EXPECT_EQ(lines.value(u"Description").toString(), QLatin1String(c.next));
+        int expected = 1;
+        db.readRows(QStringLiteral("SELECT LineNumber FROM Lines ORDER BY LineNumber"), {},
+                    [&expected](const RowValues &row) { EXPECT_EQ(row.value(0).toInt(), expected++); });
+        EXPECT_EQ(expected, 5);
+    }
 }
 
 TEST_P(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)

@@ -17,6 +17,7 @@
 // - Statements select rowid, the key fields and the fields read so far: a field
 //   read for the first time comes from a fetch by rowid, and the next move
 //   prepares statements that carry it.
+#include "deferred_seek.h"
 #include "sqlite_p.h"
 
 #include <QHash>
@@ -241,6 +242,34 @@ public:
         for (qsizetype i = 0; i < key.size(); ++i)
             values.append(coerceKey(fields[m_keyFields[size_t(i)]], key[i]));
         editMode = EditMode::None;
+        // The owner of writes still pending may let the seek look first: a
+        // row they leave as it is needs no flush (a task read beside a
+        // renumbering that waits).
+        Connection &connection = *database;
+        auto *looking = connection.writesPending && connection.flushHeld == 0
+                            ? dynamic_cast<SeekBeforeDeferredWrites *>(connection.deferredWrites.get())
+                            : nullptr;
+        if (looking && looking->mayLookBeforeFlush(m_table->def.name)) {
+            bool found;
+            ++connection.flushHeld;
+            try {
+                found = seekNow(comparison, values);
+            } catch (...) {
+                --connection.flushHeld;
+                throw;
+            }
+            --connection.flushHeld;
+            if (found && m_live && looking->rowUnaffected(m_table->def.name, index(), liveKeys())) {
+                m_cursor.complete = false; // the next move opens a cursor, after the flush
+                return true;
+            }
+            connection.flushDeferred();
+        }
+        return seekNow(comparison, values);
+    }
+
+    bool seekNow(SeekComparison comparison, const Params &values)
+    {
         const bool forward = comparison == SeekComparison::Equal || comparison == SeekComparison::GreaterOrEqual
                              || comparison == SeekComparison::Greater;
         const bool inclusive = comparison != SeekComparison::Greater && comparison != SeekComparison::Less;
