@@ -10,6 +10,8 @@
 // - BM_MergedFamilies: the same with lines merged and grouped by family;
 // - BM_MinutesReport: the minutes-only report;
 // - BM_ColumnTotals: the level totals of the built report (cost amounts).
+// - BM_ReportByLibreOffice: the peer, LibreOffice headless loading the same
+//   report sheet as .xlsx, recalculating and writing it.
 // Peak resident memory is printed beside them.
 
 #include "estimate_5000.h"
@@ -26,6 +28,12 @@
 #include "estimating/estimatewindow/report_hand_off.h"
 #include "platform/db/database.h"
 #include "reports/engine/minutes_report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace kz::bench5000 {
 namespace {
@@ -251,6 +259,53 @@ void BM_ColumnTotals(benchmark::State &state)
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_ColumnTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The peer: the same report sheet saved as .xlsx, loaded, recalculated and
+// written again by LibreOffice headless (skipped without it).
+void BM_ReportByLibreOffice(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source/Report.xlsx"));
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    {
+        report::ReportHandOff handOff;
+        sheet::Workbook books[4];
+        QString failure;
+        if (!report::ReadHandOffFile(handOff, books[3], failure)) {
+            state.SkipWithError(qPrintable(failure));
+            return;
+        }
+        report::ReportSettings settings;
+        settings.ReportedCurLetterMode = 1;
+        report::BillSheetState built;
+        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), built);
+        if (books[1].write(source, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None) {
+            state.SkipWithError("the report was not written as .xlsx");
+            return;
+        }
+    }
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
+    const auto convert = [&](const QString &outdir) {
+        QProcess process;
+        process.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                               QStringLiteral("xlsx"), QStringLiteral("--outdir"), outdir, source});
+        return process.waitForFinished(600000) && process.exitCode() == 0;
+    };
+    // LibreOffice makes its profile on its first run: not what is measured.
+    convert(folder.filePath(QStringLiteral("warm")));
+    for (auto _ : state)
+        if (!convert(folder.filePath(QStringLiteral("out")))) {
+            state.SkipWithError("LibreOffice did not convert the report");
+            break;
+        }
+}
+BENCHMARK(BM_ReportByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kz::bench5000
