@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "conversion_dialogs.h"
+#include "fill_window.h"
 #include "generation_window.h"
 #include "sheet_window.h"
 
@@ -423,7 +424,10 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
     else if (isId(id, "ID_GénérerfichierVazuziv")) {
         if (window)
             GenerateEstimate(*window, this);
-    } else if (isId(id, "ID_MettreàjourfichierVazuziv") || isId(id, "ID_RenseigneràpartirdeVazuziv"))
+    } else if (isId(id, "ID_RenseigneràpartirdeVazuziv")) {
+        if (window)
+            FillSheetFromEstimate(*window, m_fillChoices, this);
+    } else if (isId(id, "ID_MettreàjourfichierVazuziv"))
         notYetThere();
     else if (isId(id, "ID_Cut"))
         CutSelection();

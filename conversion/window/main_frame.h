@@ -5,6 +5,7 @@
 // and with a sheet open; its arrangement is kept in "ATBSaveConv.atb" of the
 // data folder once the user has moved its bands.
 
+#include "conversion/core/sheet_fill.h"
 #include "platform/bar/command_bar.h"
 #include "platform/sheet/workbook.h"
 
@@ -125,6 +126,8 @@ private:
     bool m_saveAsFailed = false;
     bool m_closeCancelled = false;
     QString m_printerName;
+    // What the last fill from an estimate wrote, offered again.
+    FillChoices m_fillChoices;
 };
 
 } // namespace kz::conversion

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,6 +117,19 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     for (int row = 4; row <= 6; ++row)
         mark(row, 1, 'x');
     ASSERT_EQ(sheetText(5, 1), QStringLiteral("X"));
+    // The price columns headed from the list a heading cell offers.
+    for (const auto &[column, heading] : {std::pair{13, 5469}, std::pair{14, 5465}}) {
+        const QString wanted = msg(heading);
+        inNextModalWindow([wanted](QWidget &dialog) {
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            const QList<QListWidgetItem *> items = list->findItems(wanted, Qt::MatchExactly);
+            if (!items.isEmpty())
+                list->setCurrentItem(items.first());
+            dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        });
+        mark(2, column, 'p');
+        ASSERT_EQ(sheetText(2, column), wanted);
+    }
     const QString converted = dataFile(QStringLiteral("Bordereau conv.xlsx"));
     m_prompts->queueFile(converted);
     clickConversion("ID_SAVE_AS");
@@ -175,7 +189,39 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
         archive, QStringLiteral("SELECT PricePerUnit FROM Minute WHERE Description = 'Béton de propreté'"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_DOUBLE_EQ(lines.first().value(0).toDouble(), 95);
+    // The selling prices calculated, the estimate saved.
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    click("ID_Save");
     snapshot("conversion-estimate-priced");
+    const QStringList prices = pricesShown(QStringLiteral("1.2"));
+    ASSERT_EQ(prices.size(), 3);
+
+    // Back in KZ6Conv: the sheet filled from the archive with everything offered.
+    bool chose = false;
+    inNextModalWindow(
+        [&chose](QWidget &dialog) {
+            chose = true;
+            dialog.findChild<QPushButton *>(QStringLiteral("Command1_0"))->click();
+        },
+        "kz::conversion::RefreshWhat");
+    m_prompts->queueFile(archive);
+    const qsizetype told = m_prompts->messageTexts().size();
+    clickConversion("ID_RenseigneràpartirdeVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return chose && !QApplication::activeModalWidget(); }))
+        << m_prompts->messageTexts().mid(told).join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().size(), told) << m_prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &book = sheetWindow().book();
+    const int unitPriceColumn = 13, totalPriceColumn = 14, quantityColumn = 12, unitColumn = 11;
+    EXPECT_DOUBLE_EQ(book.number(1, 5, unitPriceColumn), prices[1].toDouble());
+    EXPECT_DOUBLE_EQ(book.number(1, 5, totalPriceColumn), prices[2].toDouble());
+    EXPECT_GT(book.number(1, 5, totalPriceColumn), 0);
+    EXPECT_DOUBLE_EQ(book.number(1, 5, quantityColumn), 8);
+    EXPECT_EQ(sheetText(5, unitColumn), QStringLiteral("m3"));
+    EXPECT_EQ(sheetText(4, 9), QStringLiteral("1.1"));
+    EXPECT_DOUBLE_EQ(book.number(1, 4, totalPriceColumn), 0) << "a task without price";
+    EXPECT_TRUE(QFile::exists(archive)) << "the archive is only read";
+    conversionSnapshot("conversion-filled");
 }
 
 } // namespace

@@ -1,0 +1,229 @@
+#include "sheet_fill.h"
+
+#include "conversion_sheet.h"
+
+#include "common/estimatefile/option_rows.h"
+#include "common/message_table.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+
+#include <cmath>
+
+namespace kz::conversion {
+
+namespace {
+
+constexpr int kTreeSheet = 1, kBillSheet = 2;
+constexpr int kTreeBillRowColumn = 12;
+constexpr int kFirstKindColumn = 26;
+constexpr QRgb kSpecificColour = 0xffffd0d0; // 255,208,208
+
+bool isMarker(const QString &cell, const char *marker)
+{
+    return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;
+}
+
+// The line number of a key ("2x00015" gives 15); -1 for a text that holds none.
+int keyLine(const QString &cellText)
+{
+    const QString key = cellText.trimmed();
+    if (key.isEmpty())
+        return -1;
+    bool ok = false;
+    const int line = key.mid(2, 5).toInt(&ok);
+    return ok ? line : -1;
+}
+
+void clearColumn(sheet::Workbook &book, int sheet, int column, int lastRow, sheet::ClearKind kind)
+{
+    if (column > 0 && lastRow >= kFirstDataRow)
+        book.clearRange(sheet, {kFirstDataRow, column, lastRow, column}, kind);
+}
+
+} // namespace
+
+std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill &estimate,
+                                           sheet::Workbook &quotation, bool *noQuotation)
+{
+    *noQuotation = false;
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.readOnly = true});
+        {
+            db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
+            table.moveFirst();
+            if (!table.eof())
+                table.moveNext();
+            const QByteArray bytes =
+                table.eof() ? QByteArray() : table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
+            *noQuotation = bytes.isEmpty() || quotation.fromBytes(bytes) != sheet::SheetError::None
+                           || quotation.sheetCount() < kBillSheet;
+        }
+        if (*noQuotation)
+            return QString();
+        const std::optional<double> stale = readNumberOption(database, QStringLiteral("GPVIsWrong"));
+        estimate.optionsUnreadable = !stale.has_value();
+        estimate.pricesOutOfDate = stale.value_or(0) != 0;
+        bool first = true;
+        database.readRows(
+            QStringLiteral("SELECT WPRIndex, WPRLabel, WPRUnit, WPRQuantity, WPRForcedSellingPricePerUnit, "
+                           "WPRForcedSellingTotalPrice, WPRIsAMinute, WPRDataIsWrong, WPRPosOnScreen, WPRLineInExcel "
+                           "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+            {}, [&](const db::RowValues &row) {
+                if (first && row.number(7) != 0)
+                    estimate.pricesOutOfDate = true;
+                first = false;
+                EstimateTaskValues task;
+                task.code = row.value(0).toString();
+                task.label = row.value(1).toString();
+                task.unit = row.value(2).toString().trimmed();
+                task.quantity = row.number(3);
+                task.unitSelling = row.number(4);
+                task.totalSelling = row.number(5);
+                task.leaf = row.number(6) != 0;
+                task.position = int(row.number(8));
+                task.lineInSheet = int(row.number(9));
+                estimate.tasks.push_back(task);
+            });
+        database.close();
+    } catch (const db::Error &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int from)
+{
+    if (lineInSheet <= 100000)
+        return 0;
+    const int line = lineInSheet % 100000;
+    const int last = book.lastRow(sheet);
+    from = std::max(from, kFirstDataRow);
+    const auto matches = [&](int row) { return keyLine(book.text(sheet, row, kKeyColumn)) == line; };
+    for (int row = from + 1; row <= last; ++row)
+        if (matches(row))
+            return row;
+    for (int row = kFirstDataRow; row <= std::min(from, last); ++row)
+        if (matches(row))
+            return row;
+    return 0;
+}
+
+int totalRowOf(const sheet::Workbook &book, int sheet, int row)
+{
+    int column = 0;
+    for (int c = 1; c <= 7 && column == 0; ++c)
+        if (isMarker(book.text(sheet, row, c), "X"))
+            column = c;
+    if (column == 0)
+        return 0;
+    const int last = book.lastRow(sheet);
+    for (int below = row + 1; below <= last; ++below) {
+        const QString cell = book.text(sheet, below, column);
+        if (isMarker(cell, "T"))
+            return below;
+        if (isMarker(cell, "X"))
+            return 0;
+    }
+    return 0;
+}
+
+void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, const EstimateForFill &estimate,
+               const sheet::Workbook *quotation, const FillProgress &progress)
+{
+    Unprotected unprotected(book, sheet);
+    const DataColumns columns = IdentifyCols(book, sheet);
+    const bool minute = isMinuteSheet(book, sheet);
+    const int last = book.lastRow(sheet);
+    const std::pair<int, bool> cleared[] = {{columns.reference, choices.markers},
+                                            {columns.unit, choices.units},
+                                            {columns.quantity, choices.quantities},
+                                            {columns.unitSellingPrice, choices.unitPrices},
+                                            {columns.totalSellingPrice, choices.totalPrices}};
+    for (const auto &[column, chosen] : cleared)
+        if (chosen)
+            clearColumn(book, sheet, column, last, sheet::ClearKind::Contents);
+
+    // The per-kind columns of the bill, from the first specific column on.
+    std::vector<int> kindSources;
+    if (columns.firstSpecific > 0 && quotation) {
+        const int lastColumn = std::min(book.maxColumn(sheet), kSheetColumns);
+        for (int column = kFirstDataColumn; column <= lastColumn; ++column) {
+            if ((book.text(sheet, 1, column) + QStringLiteral("  ")).mid(6, 2) == QLatin1String("ID"))
+                clearColumn(book, sheet, column, last, sheet::ClearKind::All);
+            book.setText(sheet, 1, column, QString());
+        }
+        const int billColumns = quotation->maxColumn(kBillSheet);
+        for (int k = kFirstKindColumn; k <= billColumns; ++k) {
+            const QString id = quotation->text(kBillSheet, 2, k);
+            if (!id.startsWith(QLatin1String("ID")))
+                continue;
+            const int j = int(kindSources.size());
+            const int target = columns.firstSpecific + j;
+            if (target > kSheetColumns)
+                break;
+            book.setText(sheet, 1, target,
+                         quotation->text(kBillSheet, 1, k).trimmed() + QLatin1Char('~') + id.trimmed());
+            if (j > 0)
+                book.setText(sheet, 2, target, QString::number(j + 1) + msg(2336));
+            clearColumn(book, sheet, target, last, sheet::ClearKind::All);
+            if (last >= kFirstDataRow)
+                fillSolid(book, sheet, {kFirstDataRow, target, last, target}, kSpecificColour);
+            kindSources.push_back(k);
+        }
+    }
+
+    int found = kFirstDataRow;
+    for (std::size_t n = 1; n < estimate.tasks.size(); ++n) {
+        const EstimateTaskValues &task = estimate.tasks[n];
+        if (task.code.startsWith(QLatin1String("ZZ")) || task.code.startsWith(QLatin1String("FF")))
+            break;
+        const QString key = QStringLiteral("%1x%2").arg(task.lineInSheet / 100000).arg(task.lineInSheet % 100000, 5, 10,
+                                                                                       QLatin1Char('0'));
+        if (progress.showing)
+            progress.showing(task, key);
+        const int row = findKeyedRow(book, sheet, task.lineInSheet, found);
+        if (row == 0) {
+            if (!progress.goOnWithoutRow || !progress.goOnWithoutRow(task))
+                break;
+            continue;
+        }
+        found = row;
+        int target = row;
+        bool totalRow = false;
+        if (!minute)
+            if (const int total = totalRowOf(book, sheet, row)) {
+                target = total;
+                totalRow = true;
+            }
+        const bool smallQuantity = totalRow && (task.quantity == 0 || task.quantity == 1);
+        const auto number = [&](int column, double value, bool empty) {
+            if (empty)
+                book.setText(sheet, target, column, QString());
+            else
+                book.setNumber(sheet, target, column, value);
+        };
+        if (columns.reference > 0 && choices.markers)
+            book.setText(sheet, target, columns.reference, task.label);
+        if (columns.unit > 0 && choices.units)
+            book.setText(sheet, target, columns.unit, task.unit);
+        if (columns.quantity > 0 && choices.quantities)
+            number(columns.quantity, task.quantity, smallQuantity);
+        if (task.leaf || choices.branches) {
+            if (columns.unitSellingPrice > 0 && choices.unitPrices)
+                number(columns.unitSellingPrice, task.unitSelling, smallQuantity);
+            if (columns.totalSellingPrice > 0 && choices.totalPrices)
+                number(columns.totalSellingPrice,
+                       totalRow && task.quantity == 0 && task.totalSelling == 0 ? task.unitSelling
+                                                                                : task.totalSelling,
+                       false);
+        }
+        if (!kindSources.empty()) {
+            const int billRow = int(std::nearbyint(quotation->number(kTreeSheet, task.position + 3, kTreeBillRowColumn)));
+            for (std::size_t j = 0; j < kindSources.size(); ++j)
+                book.setNumber(sheet, target, columns.firstSpecific + int(j),
+                               quotation->number(kBillSheet, billRow, kindSources[j]));
+        }
+    }
+}
+
+} // namespace kz::conversion
