@@ -255,14 +255,11 @@ void CompanionWait::startReportGenerator()
 {
     waitPanelOf(m_window)->setStyleSheet(QStringLiteral("background-color: white;"));
     removeRequests();
-    // A generator started elsewhere holds its marker open... or has it
-    // locked by running: the marker that cannot go means it still runs.
-    if (QFileInfo::exists(reportRunningMarkerPath()) && !QFile::remove(reportRunningMarkerPath())) {
-        showMessage(msg(4191), MessageIcon::Exclamation);
-        endWait();
-        return;
-    }
-    if (companionRunning() || reportGeneratorIsRunning() || sys::isProgramFileInUse(reportGeneratorProgram())) {
+    // A running generator holds its marker locked; here a file that is open
+    // can still be deleted, so the lock is asked first and the marker of a
+    // running generator is never taken from it.
+    if (companionRunning() || reportGeneratorIsRunning() || sys::isProgramFileInUse(reportGeneratorProgram())
+        || (QFileInfo::exists(reportRunningMarkerPath()) && !QFile::remove(reportRunningMarkerPath()))) {
         showMessage(msg(4191), MessageIcon::Exclamation);
         endWait();
         return;

@@ -433,6 +433,30 @@ TEST_F(ReportProgramStory, InBillCoefficientModeTheReportShowsHowEachSellingPric
     click("ID_Save");
 }
 
+TEST_F(ReportProgramStory, AGeneratorAlreadyRunningKeepsItsMarkerAndTheReportToolSaysSo)
+{
+    openVilla();
+    leaveHandOff(false);
+    // A generator started by hand on the hand-off left earlier.
+    QProcess generator;
+    generator.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"));
+    generator.start();
+    ASSERT_TRUE(generator.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([] { return reportGeneratorIsRunning(); }, 60000));
+    installGenerator();
+    const int shown = int(m_prompts->messageTexts().size());
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return int(m_prompts->messageTexts().size()) > shown; }, 30000));
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(4191));
+    // Its marker is still there and still held.
+    EXPECT_TRUE(QFile::exists(reportRunningMarkerPath()));
+    EXPECT_TRUE(reportGeneratorIsRunning());
+    EXPECT_TRUE(waitEnded());
+    generator.kill();
+    ASSERT_TRUE(generator.waitForFinished(30000));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+}
+
 TEST_F(ReportProgramStory, WhatTheMainProgramHandsOffIsWhatTheGeneratorReads)
 {
     openVilla();
