@@ -20,7 +20,9 @@
 //   without a change leaves the archive as it was);
 // - BM_DeleteTask: the leaf nearest the middle of the tree sheet selected,
 //   the delete tool clicked and its confirmation answered, until the root's
-//   total on the sheet shows the change;
+//   total on the sheet shows the change; its counter idle_write_ms is what
+//   the file's writes left for the window's next idle moment take (the
+//   positions closed up and the roll-up's records), outside the timing;
 // - BM_PasteTask: a leaf copied once, then pasted beside the leaf nearest the
 //   middle, until the root's total on the sheet shows the change;
 // - BM_FindInBill: the find of the bill (by columns, from its first cell) of
@@ -104,6 +106,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -534,6 +537,7 @@ void BM_DeleteTask(benchmark::State &state)
         return;
     sheet::Workbook &book = window->estimate().quotation();
     window->quotationView().show();
+    double idleWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const int row = middleLeafWithSibling(book);
@@ -545,6 +549,10 @@ void BM_DeleteTask(benchmark::State &state)
         suite.click("ID_Détruireposte");
         const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        window->estimate().WPRObject().flushDeferredWrites();
+        idleWrites += double(idle.nsecsElapsed()) / 1e6;
         if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
             fprintf(stderr, "before %.4f leaf %.4f after %.4f row %d\n", rootBefore, leaf, rootAfter, row);
             window->estimate().rollUpPrices(true);
@@ -558,6 +566,7 @@ void BM_DeleteTask(benchmark::State &state)
         QTest::qWait(10);
         state.ResumeTiming();
     }
+    state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
     report(state, archive);
     suite.close();
 }
