@@ -297,14 +297,25 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
             optionRun = false;
         }
 
-        if (line > kLargestLineNumber)
+        int number = line;
+        if (settings.update && s > 0) {
+            const QString key = book.text(sheet, s, kKeyColumn).trimmed();
+            if (key.isEmpty()) {
+                number = line + settings.largestRowKey;
+            } else {
+                if (rowKeyValue(key) == 0 && key != QLatin1String("0x00000"))
+                    return refused(msg(9856).arg(key).arg(s));
+                number = key.mid(2, 5).toInt();
+            }
+        }
+        if (number > kLargestLineNumber)
             return refused(msg(9850).arg(s));
         task.code = current;
         task.position = int(outcome.tasks.size());
         task.level = level;
         task.sheetRow = s;
-        task.lineInSheet = level * 100000 + line;
-        task.key = s > 0 ? rowKeyText(level, line) : QString();
+        task.lineInSheet = level * 100000 + number;
+        task.key = s > 0 ? rowKeyText(level, number) : QString();
         ++line;
         task.label = row.reference.trimmed().left(15);
         task.unit = row.unit.trimmed().left(10);
@@ -333,28 +344,32 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
     return outcome;
 }
 
-void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks)
+void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks, bool update)
 {
     db::TransactionGuard transaction(db::Workspace::defaultWorkspace());
     static const QString fields = QStringLiteral(
         "WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, WPRPricePerUnit, WPRTotalPrice, WPRCoeff, WPRIsAMinute, "
         "WPRByTotal, WPRForcedMode, WPRForcedPricePerUnit, WPRForcedTotalPrice, WPRForcedCoeff, "
-        "WPRWholeMinuteIndex, WPRIsAnOption, WPRLineInExcel, WPRThirdLines, WPRDataMemo");
+        "WPRWholeMinuteIndex, WPRIsAnOption, WPRLineInExcel, WPRThirdLines, WPRDataMemo, "
+        "WPRBordText01, WPRBordText02, WPRBordValue01");
+    if (update)
+        database.execute(QStringLiteral("DELETE FROM WordProc"));
     const QStringList names = fields.split(QStringLiteral(", "));
     QStringList assignments;
     for (const QString &name : names)
         assignments << name + QStringLiteral(" = ?");
-    const QString update = QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", "));
+    const QString updateSql = QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", "));
     QStringList marks(names.size() + 1, QStringLiteral("?"));
     const QString insert =
         QStringLiteral("INSERT INTO WordProc (WPRIndex, %1) VALUES (%2)").arg(fields, marks.join(u", "));
     for (const GeneratedTask &task : tasks) {
         db::Params values{task.position, task.label, task.unit, task.quantity, 0.0, 0.0, 0.0, task.leaf,
-                          false, false, db::Value(), db::Value(), db::Value(), task.wholeMinuteIndex,
-                          task.option, task.lineInSheet, task.thirdLines, rowMemoField(task.memo)};
-        if (task.code == kRootTaskCode || task.code == kFirstTaskCode) {
+                          task.byTotal, false, db::Value(), db::Value(), db::Value(), task.wholeMinuteIndex,
+                          task.option, task.lineInSheet, task.thirdLines, rowMemoField(task.memo),
+                          task.linkText01, task.linkText02, task.linkValue01};
+        if (!update && (task.code == kRootTaskCode || task.code == kFirstTaskCode)) {
             values << task.code;
-            database.execute(update, values);
+            database.execute(updateSql, values);
         } else {
             values.prepend(task.code);
             database.execute(insert, values);
@@ -366,11 +381,191 @@ void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks)
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) "
         "VALUES (?, ?, '', '', '', '', '', '', '', '', '', ?)");
     for (const GeneratedTask &task : tasks) {
-        if (!task.leaf)
+        if (!task.leaf || update)
             continue;
         database.execute(line, {task.code, 0, task.wholeMinuteIndex});
         database.execute(line, {task.code, 1, task.wholeMinuteIndex});
     }
+    transaction.commit();
+}
+
+std::vector<OldTask> readOldTasks(db::Database &database)
+{
+    std::vector<OldTask> old;
+    database.readRows(QStringLiteral("SELECT WPRIndex, WPRLabel, WPRPosOnScreen, WPRLineInExcel, WPRThirdLines, "
+                                     "WPRIsAnOption, WPRByTotal, WPRIsAMinute, WPRBordText01, WPRBordText02, "
+                                     "WPRBordValue01 FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+                      {}, [&](const db::RowValues &row) {
+                          OldTask task;
+                          task.code = row.value(0).toString();
+                          if (!isTreeTaskCode(task.code))
+                              return;
+                          task.label = row.value(1).toString();
+                          task.position = int(row.number(2));
+                          task.lineInSheet = int(row.number(3));
+                          task.thirdLines = row.value(4).toString();
+                          task.option = int(row.number(5));
+                          task.byTotal = row.number(6) != 0;
+                          task.leaf = row.number(7) != 0;
+                          task.linkText01 = row.value(8);
+                          task.linkText02 = row.value(9);
+                          task.linkValue01 = row.value(10);
+                          old.push_back(task);
+                      });
+    return old;
+}
+
+namespace {
+
+// The line number of a key of column H; -1 when it holds none.
+int keyLineOf(const QString &cell)
+{
+    const QString key = cell.trimmed();
+    if (key.isEmpty())
+        return -1;
+    bool ok = false;
+    const int line = key.mid(2, 5).toInt(&ok);
+    return ok ? line : -1;
+}
+
+int firstMarkedColumn(const sheet::Workbook &book, int sheet, int row)
+{
+    for (int column = 1; column <= kOutlineColumns; ++column)
+        if (isMarker(book.text(sheet, row, column).trimmed(), "X"))
+            return column;
+    return 0;
+}
+
+QString lostLine(const OldTask &task)
+{
+    const QString label = task.label.trimmed();
+    QString text = task.thirdLines;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QLatin1Char('[') + QString(std::max<qsizetype>(0, 15 - label.size()), QLatin1Char(' ')) + label
+           + QStringLiteral("] - [") + text;
+}
+
+} // namespace
+
+SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old)
+{
+    SheetMatch match;
+    const int last = book.lastRow(sheet);
+    int found = kFirstDataRow;
+    for (const OldTask &task : old) {
+        if (task.lineInSheet == 0) {
+            if (match.firstWithoutKey.isEmpty() && task.position > 0) {
+                const QString label = task.label.trimmed();
+                match.firstWithoutKey = (label.isEmpty() ? msg(4241) + QLatin1Char(' ') + QString::number(task.position)
+                                                         : msg(4238) + QLatin1Char(' ') + label)
+                                        + QLatin1Char(' ') + msg(5447) + QStringLiteral("\r\n\r\n") + msg(3202);
+            }
+            continue;
+        }
+        const int line = task.lineInSheet % 100000;
+        match.largestKey = std::max(match.largestKey, line);
+        int row = 0;
+        for (int r = found + 1; r <= last && row == 0; ++r)
+            if (keyLineOf(book.text(sheet, r, kKeyColumn)) == line)
+                row = r;
+        for (int r = kFirstDataRow; r <= std::min(found, last) && row == 0; ++r)
+            if (keyLineOf(book.text(sheet, r, kKeyColumn)) == line)
+                row = r;
+        if (row == 0) {
+            match.lost << lostLine(task);
+            continue;
+        }
+        found = row;
+        // A row whose task moved to another level gets a new key: its task
+        // starts without the old minute lines.
+        const int level = task.lineInSheet / 100000;
+        const int marked = firstMarkedColumn(book, sheet, row);
+        if (level > 0 && marked > 0 && marked != level && task.leaf)
+            match.lost << lostLine(task) + QLatin1Char(' ') + msg(9857);
+    }
+    for (int row = kFirstDataRow; row <= last; ++row)
+        if (book.text(sheet, row, kKeyColumn).trimmed().isEmpty() && firstMarkedColumn(book, sheet, row) > 0)
+            match.newRows.push_back(row);
+    return match;
+}
+
+void colourNewRows(sheet::Workbook &book, int sheet, const std::vector<int> &rows)
+{
+    Unprotected unprotected(book, sheet);
+    for (int row : rows)
+        fillSolid(book, sheet, {row, 1, row, kOutlineColumns}, 0xffff0000);
+}
+
+void colourOutline(sheet::Workbook &book, int sheet)
+{
+    const int last = book.lastRow(sheet);
+    if (last < kFirstDataRow)
+        return;
+    Unprotected unprotected(book, sheet);
+    book.changeFormat(sheet, {kFirstDataRow, 1, last, kOutlineColumns}, [](sheet::CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = kHeaderBeige;
+        f.patternBackground = kHeaderBeige;
+    });
+}
+
+void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vector<GeneratedTask> &tasks,
+                      const std::vector<OldTask> &old)
+{
+    db::TransactionGuard transaction(db::Workspace::defaultWorkspace());
+    std::vector<std::pair<QString, QString>> masters; // old code, new code
+    const auto findOld = [&](int lineInSheet) -> const OldTask * {
+        if (lineInSheet < 100000)
+            return nullptr;
+        for (const OldTask &o : old)
+            if (o.lineInSheet == lineInSheet)
+                return &o;
+        return nullptr;
+    };
+    std::vector<std::pair<QString, QString>> renamed; // provisional, final
+    for (GeneratedTask &task : tasks) {
+        const OldTask *o = findOld(task.lineInSheet);
+        if (!o)
+            continue;
+        task.option = o->option;
+        task.byTotal = o->byTotal;
+        if (!task.leaf) {
+            task.linkText01.clear();
+            task.linkText02.clear();
+            task.linkValue01 = 0;
+            continue;
+        }
+        const QString provisional = QStringLiteral("XX") + task.code.mid(2);
+        database.copyRowsFrom(QStringLiteral("Minute"), oldPath, QStringLiteral("Minute"),
+                              QStringLiteral("TaskIndex = ?"), {o->code});
+        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?, IndexForWholeMinute = ? WHERE TaskIndex = ?"),
+                         {provisional, double(qint64(task.wholeMinuteIndex)), o->code});
+        renamed.emplace_back(provisional, task.code);
+        task.oldCode = o->code;
+        if (o->linkText02.toString() == QLatin1String("LINKED") && !o->linkText01.isNull()) {
+            if (o->linkText01.toString() == o->code && !o->linkValue01.isNull()) {
+                masters.emplace_back(o->code, task.code);
+                task.linkText02 = QStringLiteral("LINKED");
+                task.linkText01 = task.code;
+                task.linkValue01 = o->linkValue01.toDouble();
+            } else if (!o->linkValue01.isNull()) {
+                for (const auto &[oldMaster, newMaster] : masters)
+                    if (oldMaster == o->linkText01.toString()) {
+                        task.linkText02 = QStringLiteral("LINKED");
+                        task.linkText01 = newMaster;
+                        task.linkValue01 = o->linkValue01.toDouble();
+                        break;
+                    }
+            }
+        }
+    }
+    for (const auto &[provisional, code] : renamed)
+        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ? WHERE TaskIndex = ?"), {code, provisional});
+    for (const GeneratedTask &task : tasks)
+        if (findOld(task.lineInSheet))
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ?, WPRByTotal = ?, WPRBordText01 = ?, "
+                                            "WPRBordText02 = ?, WPRBordValue01 = ? WHERE WPRIndex = ?"),
+                             {task.option, task.byTotal, task.linkText01, task.linkText02, task.linkValue01, task.code});
     transaction.commit();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,11 @@ struct GeneratedTask
     double wholeMinuteIndex = 0;
     QString thirdLines;    // WPRThirdLines
     QString memo;          // WPRDataMemo, as its text
+    // Taken over from the task of the estimate being updated.
+    bool byTotal = false;
+    QString linkText01, linkText02; // WPRBordText01, WPRBordText02
+    double linkValue01 = 0;          // WPRBordValue01
+    QString oldCode;                 // the old task whose minute lines it takes
 };
 
 struct GenerationSettings
@@ -66,6 +72,10 @@ struct GenerationSettings
     std::function<void(const QString &)> progress;
     // Asked between rows: true stops the run as cancelled.
     std::function<bool()> cancelled;
+    // The update of an estimate: the keys of column H are kept, rows without
+    // key numbered after `largestRowKey`.
+    bool update = false;
+    int largestRowKey = 0;
 };
 
 struct GenerationOutcome
@@ -80,8 +90,46 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
 
 // Writes the planned tasks into a new estimate database as its creation left
 // it (root and first task rows present), with lines 0 and 1 of every leaf, in
-// one transaction. Database errors reach the caller as kz::db::Error.
-void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks);
+// one transaction. In an update every task is written again and no leaf gets
+// empty lines (mergeOldEstimate brings the old ones). Database errors reach
+// the caller as kz::db::Error.
+void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks, bool update = false);
+
+// A task of the estimate being updated.
+struct OldTask
+{
+    QString code;
+    QString label;
+    int position = 0;
+    int lineInSheet = 0;
+    QString thirdLines;
+    int option = 0;
+    bool byTotal = false;
+    bool leaf = false;
+    db::Value linkText01, linkText02, linkValue01;
+};
+// The tasks of an estimate database in screen order.
+std::vector<OldTask> readOldTasks(db::Database &database);
+
+// What the sheet still holds of an estimate's tasks.
+struct SheetMatch
+{
+    QStringList lost;           // one line per task whose row went, or moved to another level
+    int largestKey = 0;         // the greatest line number of the tasks' keys
+    QString firstWithoutKey;    // the warning for the first task that came from no row
+    std::vector<int> newRows;   // rows marked "X" without key
+};
+SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old);
+// Columns A to G of the new rows in red.
+void colourNewRows(sheet::Workbook &book, int sheet, const std::vector<int> &rows);
+// Columns A to G of every data row back to the sheet's light colour.
+void colourOutline(sheet::Workbook &book, int sheet);
+
+// The old estimate's options, link data and minute lines taken over by the
+// tasks that kept their key, in one transaction: the old database at
+// `oldPath` is read, not changed.
+void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vector<GeneratedTask> &tasks,
+                      const std::vector<OldTask> &old);
 
 // The options of a generated estimate: its "Error_In_File" mark, and the lock
 // of its structure as the user answered.

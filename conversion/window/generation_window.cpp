@@ -4,6 +4,7 @@
 
 #include "conversion/core/conversion_sheet.h"
 
+#include "common/estimatefile/estimate_archive.h"
 #include "common/estimatefile/estimate_database.h"
 #include "common/estimatefile/estimate_lock.h"
 #include "common/folders.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,12 @@ constexpr int kNotWritten = 9851;
 constexpr int kEstimateInUse = 9852;
 constexpr int kNotPutInPlace = 9853;
 constexpr int kMinuteSheetNotYet = 9854;
+constexpr int kBeforeUpdate = 9855;
+constexpr int kWasUpdated = 779;
+constexpr int kSafetyCopy = 6724;
+constexpr int kUpdateDoneTitle = 4694;
+constexpr int kNotReplaced1 = 3415;
+constexpr int kNotReplaced2 = 6670;
 
 const QString kDev = QStringLiteral(".DEV");
 const QString kDvz = QStringLiteral(".DVZ");
@@ -108,8 +116,8 @@ HowManyLines::HowManyLines(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent)
-    : QDialog(parent), m_sheetWindow(sheetWindow), m_lines(lines)
+ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent, const UpdateTarget *update)
+    : QDialog(parent), m_sheetWindow(sheetWindow), m_lines(lines), m_update(update)
 {
     setObjectName(QStringLiteral("ConvertForm"));
     setWindowTitle(msg(kFormCaption));
@@ -190,7 +198,7 @@ std::optional<QString> ConvertForm::chooseTarget()
 
 void ConvertForm::run()
 {
-    const std::optional<QString> target = chooseTarget();
+    const std::optional<QString> target = m_update ? std::optional<QString>(m_update->workCopy) : chooseTarget();
     if (!target)
         return;
     const QString path = *target;
@@ -201,6 +209,10 @@ void ConvertForm::run()
     settings.linesPerTask = m_lines;
     settings.progress = [this](const QString &text) { say(text); };
     settings.cancelled = [this] { return m_cancelled; };
+    if (m_update) {
+        settings.update = true;
+        settings.largestRowKey = m_update->largestRowKey;
+    }
     sheet::Workbook &book = m_sheetWindow.book();
     const int sheetNumber = m_sheetWindow.currentSheet();
     const GenerationOutcome plan = planTasks(book, sheetNumber, settings);
@@ -210,17 +222,24 @@ void ConvertForm::run()
     if (plan.status != GenerationOutcome::Done)
         return;
 
-    // Written beside the target under a temporary name, put in place at the end.
-    const QString temporary = path + QStringLiteral(".partial");
-    QFile::remove(temporary);
+    // Written beside the target under a temporary name, put in place at the end
+    // (an update works on its private copy).
+    const QString temporary = m_update ? path : path + QStringLiteral(".partial");
+    std::vector<GeneratedTask> tasks = plan.tasks;
+    if (!m_update)
+        QFile::remove(temporary);
     bool lockStructure = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        CreateEstimateDatabase(temporary, true, false, false);
+        if (!m_update)
+            CreateEstimateDatabase(temporary, true, false, false);
         say(msg(kCreated));
         db::Database database = db::Workspace::defaultWorkspace().openDatabase(temporary, {.exclusive = true});
         say(msg(kWritingLines));
-        writeTasks(database, plan.tasks);
+        writeTasks(database, tasks, m_update != nullptr);
+        if (m_update) {
+            mergeOldEstimate(database, m_update->oldDatabase, tasks, m_update->old);
+        }
         QApplication::restoreOverrideCursor();
         lockStructure = showMessage(msg(kLockQuestion), MessageIcon::Question, msg(kLockTitle),
                                     MessageButtons::YesNo, 1)
@@ -230,11 +249,21 @@ void ConvertForm::run()
     } catch (const std::exception &error) {
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        QFile::remove(temporary);
+        if (!m_update)
+            QFile::remove(temporary);
         showMessage(msg(kNotWritten).arg(QString::fromUtf8(error.what())), MessageIcon::Critical, QStringLiteral(" "));
         return;
     }
 
+    if (m_update) {
+        if (!replaceEstimate(temporary))
+            return;
+        m_written = m_update->estimatePath;
+        writeKeysAndPath(book, sheetNumber, tasks, m_written);
+        m_sheetWindow.setModified(true);
+        m_sheetWindow.SS().viewport()->update();
+        return;
+    }
     // The old files of that name go only now, the new estimate taking their place.
     const QString archive = path.left(path.size() - 4) + kDvz;
     bool placed = true;
@@ -255,6 +284,34 @@ void ConvertForm::run()
     showMessage(msg(kTheEstimate) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(kWasCreated)
                     + QStringLiteral("\r\r") + msg(kKeysWritten) + QStringLiteral("\r\r") + msg(kOpenIt),
                 MessageIcon::Information, msg(kDoneTitle));
+}
+
+bool ConvertForm::replaceEstimate(const QString &written)
+{
+    const QString estimate = m_update->estimatePath;
+    const QString safety = estimate.left(estimate.size() - 4) + QLatin1Char(' ') + msg(kBeforeUpdate) + QLatin1Char(' ')
+                           + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy-hh.mm.ss"))
+                           + estimate.right(4);
+    bool done = QFile::copy(estimate, safety);
+    if (done) {
+        if (estimate.endsWith(kDvz, Qt::CaseInsensitive)) {
+            // Packed back into its archive, which is replaced only by a tested new one.
+            done = ZipOrUnzipEstimate(written, estimate, ArchiveMode::ZipCurrentFile);
+        } else {
+            const QString beside = estimate + QStringLiteral(".partial");
+            QFile::remove(beside);
+            done = QFile::copy(written, beside) && QFile::remove(estimate) && QFile::rename(beside, estimate);
+            QFile::remove(beside);
+        }
+    }
+    if (!done) {
+        showMessage(msg(kNotReplaced1) + QStringLiteral("\r\r") + msg(kNotReplaced2), MessageIcon::Critical, QString());
+        return false;
+    }
+    showMessage(msg(kTheEstimate) + QLatin1Char(' ') + estimate + QLatin1Char(' ') + msg(kWasUpdated) + QStringLiteral("\r\r")
+                    + msg(kSafetyCopy) + QLatin1Char(' ') + safety + QStringLiteral("\r\r") + msg(kOpenIt),
+                MessageIcon::Information, msg(kUpdateDoneTitle));
+    return true;
 }
 
 QString GenerateEstimate(SheetWindow &window, QWidget *parent)

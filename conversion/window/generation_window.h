@@ -35,13 +35,26 @@ private:
     int m_choice = -1;
 };
 
+// An update run: the estimate the user chose (".DEV" or ".DVZ"), its old
+// database and the working copy rebuilt, both private.
+struct UpdateTarget
+{
+    QString estimatePath;
+    QString oldDatabase;
+    QString workCopy;
+    int largestRowKey = 0;
+    std::vector<OldTask> old;
+    QStringList lost;
+};
+
 // The run of one generation: shown modal, it works as soon as it is shown and
 // closes itself at the end.
 class ConvertForm : public QDialog
 {
     Q_OBJECT
 public:
-    ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent = nullptr);
+    ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent = nullptr,
+                const UpdateTarget *update = nullptr);
     // The path of the estimate written; empty when the run was cancelled,
     // refused or failed.
     QString writtenPath() const { return m_written; }
@@ -51,6 +64,7 @@ protected:
 
 private:
     void run();
+    bool replaceEstimate(const QString &written);
     void say(const QString &text);
     std::optional<QString> chooseTarget();
 
@@ -61,6 +75,7 @@ private:
     bool m_cancelled = false;
     bool m_started = false;
     QString m_written;
+    const UpdateTarget *m_update = nullptr;
 };
 
 // The generate command on the sheet window: the checks, the question, the run.

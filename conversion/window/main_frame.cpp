@@ -3,6 +3,7 @@
 #include "conversion_dialogs.h"
 #include "fill_window.h"
 #include "generation_window.h"
+#include "update_window.h"
 #include "sheet_window.h"
 
 #include "conversion/core/conversion_sheet.h"
@@ -427,8 +428,10 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
     } else if (isId(id, "ID_RenseigneràpartirdeVazuziv")) {
         if (window)
             FillSheetFromEstimate(*window, m_fillChoices, this);
-    } else if (isId(id, "ID_MettreàjourfichierVazuziv"))
-        notYetThere();
+    } else if (isId(id, "ID_MettreàjourfichierVazuziv")) {
+        if (window)
+            UpdateEstimateFromSheet(*window, this);
+    }
     else if (isId(id, "ID_Cut"))
         CutSelection();
     else if (isId(id, "ID_Copy"))

@@ -14,12 +14,14 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace kz {
 namespace {
@@ -92,6 +94,34 @@ protected:
         grid.setFocus();
         QTest::keyClick(&grid, key);
         QCoreApplication::processEvents();
+    }
+
+    // Clicks the heading of a row of the sheet window, which takes the whole row.
+    void clickRowHeading(int row)
+    {
+        sheet::SheetView &grid = sheetWindow().SS();
+        grid.setFocus();
+        const sheet::RangeRect rect = grid.rangeToTwips({row, grid.leftColumn(), row, grid.leftColumn()});
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, (rect.top + rect.height / 2) / 15));
+        QCoreApplication::processEvents();
+    }
+
+    // What the user does in the window named `name` once it shows (a window
+    // that waits without being modal).
+    void whenWindowShows(const char *name, std::function<void(QWidget &)> act)
+    {
+        auto poll = std::make_shared<std::function<void()>>();
+        const QString wanted = QString::fromLatin1(name);
+        *poll = [act, poll, wanted] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->objectName() == wanted && window->isVisible()) {
+                    *poll = {};
+                    act(*window);
+                    return;
+                }
+            QTimer::singleShot(10, *poll);
+        };
+        QTimer::singleShot(0, *poll);
     }
 
     void conversionSnapshot(const char *name)
@@ -222,6 +252,81 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     EXPECT_DOUBLE_EQ(book.number(1, 4, totalPriceColumn), 0) << "a task without price";
     EXPECT_TRUE(QFile::exists(archive)) << "the archive is only read";
     conversionSnapshot("conversion-filled");
+
+    // An update while the main program holds the estimate open is refused.
+    const auto oneRowPerTask = [this] {
+        inNextModalWindow(
+            [](QWidget &dialog) {
+                dialog.findChild<QRadioButton *>(QStringLiteral("Option1_2"))->setChecked(true);
+                dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            },
+            "kz::conversion::HowManyLines");
+    };
+    oneRowPerTask();
+    m_prompts->queueFile(archive);
+    clickConversion("ID_MettreàjourfichierVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9852).arg(archive));
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+
+    // The masonry's row deleted, a new task inserted above the footings.
+    clickRowHeading(6);
+    clickConversion("ID_Détruire");
+    clickRowHeading(5);
+    clickConversion("ID_Insérer");
+    ASSERT_EQ(sheetText(6, 9), QStringLiteral("1.2"));
+    mark(5, 1, 'x');
+    typeAt(sheetWindow().SS(), 5, 9, QStringLiteral("1.1 bis"));
+    typeAt(sheetWindow().SS(), 5, 10, QStringLiteral("Hérisson"));
+    ASSERT_EQ(sheetText(5, 10), QStringLiteral("Hérisson"));
+
+    // The update: the lost task listed, the new row red, then on.
+    QStringList listed;
+    bool red = false;
+    whenWindowShows("ColorSelected", [&](QWidget &confirm) {
+        red = sheetWindow().book().format(1, 5, 1).patternForeground == 0xffff0000;
+        conversionSnapshot("conversion-update-new-row");
+        inNextModalWindow(
+            [&listed](QWidget &killed) {
+                auto *list = killed.findChild<QListWidget *>(QStringLiteral("List1"));
+                for (int n = 0; n < list->count(); ++n)
+                    listed << list->item(n)->text();
+                killed.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            },
+            "kz::conversion::KilledTasks");
+        confirm.findChild<QPushButton *>(QStringLiteral("SSCommand1"))->click();
+        confirm.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    oneRowPerTask();
+    m_prompts->queueFile(archive);
+    m_prompts->queueAnswer(MessageAnswer::No);
+    const qsizetype before = m_prompts->messageTexts().size();
+    clickConversion("ID_MettreàjourfichierVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return m_prompts->messageTexts().size() >= before + 2; }))
+        << m_prompts->messageTexts().mid(before).join('|').toStdString();
+    EXPECT_TRUE(red) << "the new row shows red while the user decides";
+    ASSERT_EQ(listed.size(), 1) << listed.join('|').toStdString();
+    EXPECT_TRUE(listed.first().startsWith(QStringLiteral("[            1.3] - [Maçonnerie de parpaings")))
+        << listed.first().toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(4078) + QLatin1Char(' ') + archive + QLatin1Char(' ')
+                                                            + msg(779)))
+        << m_prompts->messageTexts().last().toStdString();
+    EXPECT_EQ(sheetText(5, 8), QStringLiteral("1x00007")) << "numbered after the largest key";
+    EXPECT_EQ(sheetText(6, 8), QStringLiteral("1x00003"));
+    EXPECT_NE(sheetWindow().book().format(1, 5, 1).patternForeground, 0xffff0000u) << "the light colour again";
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("Ecole.DEV")))) << "no loose database beside the archive";
+    const QStringList safety = QDir(m_folders.data()).entryList({QStringLiteral("Ecole *.DVZ")});
+    EXPECT_EQ(safety.size(), 1) << "the dated safety copy";
+    conversionSnapshot("conversion-updated");
+
+    // The main program: the new task, the kept task's typed line, the lost one gone.
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(archive, QStringLiteral("1.2")));
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Béton de propreté")), 0);
+    click("ID_Gestionnairedeposte");
+    EXPECT_GT(rowOfTask(QStringLiteral("1.1 bis")), 0);
+    EXPECT_EQ(rowOfTask(QStringLiteral("1.3")), 0);
+    snapshot("conversion-estimate-updated");
 }
 
 } // namespace
