@@ -34,6 +34,7 @@ constexpr int kClientStillUsed = 9202;   // "%1 devis du registre nomment ce cli
 constexpr int kQuotationMissing = 9203;  // "Le devis n'est plus dans le registre %1."
 constexpr int kClientMissing = 9204;     // "Le client %1 n'est plus dans le registre."
 constexpr int kEntryExists = 2714;
+constexpr int kEntryMissing = 4310; // the entry is gone from its list
 constexpr int kDuplicateClient = 7594;
 constexpr int kTooManyVersions = 6839;
 constexpr int kClosedRecord = 4263;
@@ -275,11 +276,11 @@ QStringList ManagementRegister::listEntries(LookupList list)
     return entries;
 }
 
-void ManagementRegister::addListEntry(LookupList list, const QString &typed)
+double ManagementRegister::addListEntry(LookupList list, const QString &typed)
 {
     const QString entry = typed.trimmed().left(kListTextLength).trimmed();
     if (entry.isEmpty())
-        return;
+        return 0;
     const ListTable &table = listTable(list);
     db::TransactionGuard transaction(*m_workspace);
     takeRecordingLock();
@@ -296,6 +297,38 @@ void ManagementRegister::addListEntry(LookupList list, const QString &typed)
     }
     m_database.execute(QStringLiteral("INSERT INTO %1 ([%2], [%3]) VALUES (?, ?)").arg(s(table.table), s(table.number), s(table.text)),
                        {number, entry});
+    transaction.commit();
+    return number;
+}
+
+QList<std::pair<double, QString>> ManagementRegister::listRows(LookupList list)
+{
+    const ListTable &table = listTable(list);
+    QList<std::pair<double, QString>> rows;
+    m_database.readRows(QStringLiteral("SELECT [%1], [%2] FROM %3 ORDER BY [%2]").arg(s(table.number), s(table.text), s(table.table)),
+                        {}, [&rows](const db::RowValues &row) { rows.append({row.number(0), text(row, 1).trimmed()}); });
+    return rows;
+}
+
+void ManagementRegister::renameListEntry(LookupList list, double number, const QString &typed)
+{
+    const QString entry = typed.trimmed().left(kListTextLength).trimmed();
+    if (entry.isEmpty())
+        return;
+    const ListTable &table = listTable(list);
+    db::TransactionGuard transaction(*m_workspace);
+    if (m_database.execute(QStringLiteral("UPDATE %1 SET [%2] = ? WHERE [%3] = ?").arg(s(table.table), s(table.text), s(table.number)),
+                           {entry, number}) == 0)
+        throw Refusal(kEntryMissing, Field::ListEntry, entry);
+    transaction.commit();
+}
+
+void ManagementRegister::deleteListEntry(LookupList list, double number)
+{
+    const ListTable &table = listTable(list);
+    db::TransactionGuard transaction(*m_workspace);
+    if (m_database.execute(QStringLiteral("DELETE FROM %1 WHERE [%2] = ?").arg(s(table.table), s(table.number)), {number}) == 0)
+        throw Refusal(kEntryMissing, Field::ListEntry);
     transaction.commit();
 }
 
@@ -548,8 +581,13 @@ double ManagementRegister::recordQuotation(const QuotationInput &input, const Cl
         } else {
             if (holder && *holder != virtualNumber)
                 throw Refusal(kNumberExists, Field::QuotationNumber, m_location);
-            if (!quotation(virtualNumber))
+            const std::optional<QuotationRow> stored = quotation(virtualNumber);
+            if (!stored)
                 throw Refusal(kQuotationMissing, Field::QuotationNumber, m_location);
+            // A quotation added empty is open from its first recording.
+            if (stored->storedState == 0)
+                m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-StoredState] = 1 WHERE [QUO-VirtualNumber] = ?"),
+                                   {virtualNumber});
         }
         const double projectKind = lookupNumber(LookupList::ProjectKinds, input.projectKind);
         const double manager = lookupNumber(LookupList::WhoManage, input.whoManage);
@@ -823,6 +861,22 @@ EstimateStateWrite ManagementRegister::recordEstimateState(double virtualNumber,
     return outcome;
 }
 
+double ManagementRegister::addPlaceholderQuotation(const QString &placeholder, const QString &currency)
+{
+    db::TransactionGuard transaction(*m_workspace);
+    takeRecordingLock();
+    double virtualNumber = newKey();
+    while (quotation(virtualNumber))
+        virtualNumber += 1e-6;
+    const double weekAhead = std::floor(virtualNumber) + 7;
+    m_database.execute(QStringLiteral("INSERT INTO Quotation ([QUO-VirtualNumber], [QUO-StoredState], [QUO-QuotationNumber], "
+                                      "[QUO-ClientNumber], [QUO-BoundDate], [QUO-DelayedDate], [QUO-LastCurrency]) "
+                                      "VALUES (?, 0, ?, ?, ?, ?, ?)"),
+                       {virtualNumber, placeholder.left(25), QString(), weekAhead, weekAhead, currency.trimmed()});
+    transaction.commit();
+    return virtualNumber;
+}
+
 void ManagementRegister::removeQuotation(double virtualNumber)
 {
     db::TransactionGuard transaction(*m_workspace);
@@ -831,6 +885,29 @@ void ManagementRegister::removeQuotation(double virtualNumber)
         throw Refusal(kQuotationMissing, Field::None, m_location);
     m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ?"), {virtualNumber});
     transaction.commit();
+}
+
+QString refusalText(const reg::Refusal &refusal, const QString &registerPath)
+{
+    const int number = refusal.message();
+    switch (number) {
+    case 4232:
+        return msg(number) + QLatin1Char(' ') + registerPath + QLatin1Char('.');
+    case 6711:
+        return msg(number) + QStringLiteral("\n\n") + msg(refusal.secondMessage());
+    case 9200:
+        return msg(number).arg(fieldName(refusal.field()), refusal.detail());
+    case 9201:
+    case 9203:
+        return msg(number).arg(registerPath);
+    case 9202:
+    case 9204:
+        return msg(number).arg(refusal.detail());
+    case 2714:
+        return refusal.detail() + QLatin1Char(' ') + msg(number) + QLatin1Char(' ') + registerPath + QLatin1Char('.');
+    default:
+        return msg(number);
+    }
 }
 
 QString beginsWithPattern(const QString &typed)

@@ -78,6 +78,8 @@ private:
 
 // The French name of a box, as a refusal names it.
 QString fieldName(Field field);
+// The message of a refusal as the dialogs show it, `registerPath` naming the register.
+QString refusalText(const Refusal &refusal, const QString &registerPath);
 
 // A row of the register's Client table, as stored.
 struct ClientRow
@@ -221,8 +223,16 @@ public:
     // --- Lookup lists ---------------------------------------------------------
     QStringList listEntries(LookupList list);
     // Adds a text (trimmed, its first 50 characters); 2714 when the list holds
-    // it already (compared in upper case).
-    void addListEntry(LookupList list, const QString &text);
+    // it already (compared in upper case). Returns the new entry's number: the
+    // moment of its making, the next free one when that is taken.
+    double addListEntry(LookupList list, const QString &text);
+    // The entries with their numbers, in the order of their texts.
+    QList<std::pair<double, QString>> listRows(LookupList list);
+    // Renames the entry `number` (its number stays, so every quotation naming
+    // it follows); an empty text changes nothing.
+    void renameListEntry(LookupList list, double number, const QString &text);
+    // Deletes the entry `number`; the quotations naming it keep the number.
+    void deleteListEntry(LookupList list, double number);
 
     // --- Clients ----------------------------------------------------------------
     std::optional<ClientRow> client(const QString &number);
@@ -274,6 +284,9 @@ public:
     EstimateStateWrite recordEstimateState(double virtualNumber, const EstimateState &state);
     // Deletes a quotation and its versions in one transaction.
     void removeQuotation(double virtualNumber);
+    // Adds a quotation nothing is stored on yet (state 0), numbered
+    // `placeholder`, without client, its dates a week ahead. Returns its key.
+    double addPlaceholderQuotation(const QString &placeholder, const QString &currency);
 
 private:
     void ensureRecordingLock();

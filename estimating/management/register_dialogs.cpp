@@ -58,33 +58,10 @@ QString cellText(const office::Sheet &sheet, int row, int column)
 
 } // namespace
 
-QString refusalText(const reg::Refusal &refusal, const QString &registerPath)
-{
-    const int number = refusal.message();
-    switch (number) {
-    case 4232:
-        return msg(number) + QLatin1Char(' ') + registerPath + QLatin1Char('.');
-    case 6711:
-        return msg(number) + QStringLiteral("\n\n") + msg(refusal.secondMessage());
-    case 9200:
-        return msg(number).arg(reg::fieldName(refusal.field()), refusal.detail());
-    case 9201:
-    case 9203:
-        return msg(number).arg(registerPath);
-    case 9202:
-    case 9204:
-        return msg(number).arg(refusal.detail());
-    case 2714:
-        return refusal.detail() + QLatin1Char(' ') + msg(number) + QLatin1Char(' ') + registerPath + QLatin1Char('.');
-    default:
-        return msg(number);
-    }
-}
-
 void showRefusal(const reg::Refusal &refusal, const QString &registerPath)
 {
     const bool concurrent = refusal.message() == 6711;
-    showMessage(refusalText(refusal, registerPath), concurrent ? MessageIcon::Information : MessageIcon::Exclamation,
+    showMessage(reg::refusalText(refusal, registerPath), concurrent ? MessageIcon::Information : MessageIcon::Exclamation,
                 concurrent ? msg(6527) : QString());
 }
 

@@ -121,8 +121,6 @@ private:
     std::function<void(const QString &)> m_setNumber;
 };
 
-// The message of a register's refusal, as the dialogs show it.
-QString refusalText(const reg::Refusal &refusal, const QString &registerPath);
 // Shows a refusal; an engine error while writing the register says the
 // register was left unchanged.
 void showRefusal(const reg::Refusal &refusal, const QString &registerPath);

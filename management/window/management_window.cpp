@@ -78,7 +78,6 @@ constexpr ToolText kTools[] = {
 
 // The commands whose part of the program is still to come.
 const QStringList kNotThereYet = {
-    QStringLiteral("ID_Supprimer"),       QStringLiteral("ID_Editer"),         QStringLiteral("ID_Nouveau"),
     QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Numerosdesdevis"), QStringLiteral("ID_Authorize"),
     QStringLiteral("ID_ConfigColumns"),   QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
@@ -117,6 +116,9 @@ ManagementWindow::ManagementWindow(EstimateLauncher &launcher, QWidget *parent)
         m_tabs->addTab(grid, QString());
     }
     m_grids[0]->setListener(this);
+    m_listListener = std::make_unique<ListGridListener>(*this);
+    for (int tab = 1; tab < 5; ++tab)
+        m_grids[size_t(tab)]->setListener(m_listListener.get());
     layout->addWidget(m_tabs, 1);
     m_panel = buildFilterPanel();
     layout->addWidget(m_panel);
@@ -154,7 +156,8 @@ ManagementWindow::~ManagementWindow()
 {
     m_timer1.stop();
     m_timer2.stop();
-    m_grids[0]->setListener(nullptr);
+    for (sheet::SheetView *grid : m_grids)
+        grid->setListener(nullptr);
 }
 
 // --- Command bar -----------------------------------------------------------------------
@@ -290,6 +293,12 @@ void ManagementWindow::ToolClick(const QString &id)
         close();
     } else if (id == QLatin1String("ID_OpenEstimate"))
         openEstimate();
+    else if (id == QLatin1String("ID_Supprimer"))
+        MnueditItem(1);
+    else if (id == QLatin1String("ID_Editer"))
+        MnueditItem(2);
+    else if (id == QLatin1String("ID_Nouveau"))
+        MnueditItem(3);
     else if (id == QLatin1String("ID_ZoomIn"))
         zoom(true);
     else if (id == QLatin1String("ID_ZoomOut"))

@@ -72,6 +72,11 @@ public:
     // The register's row shown at a grid row (-1 for subtotal and total rows).
     int recordAtRow(int row) const;
     const ColumnSet &columns() const { return m_columns; }
+    // The edit commands on the tab in front: 1 deletes the selected row, 2
+    // edits it (the record dialog of a quotation), 3 adds a row.
+    void MnueditItem(int command);
+    // The virtual number of the quotation at a grid row (0 for none).
+    double virtualNumberAtRow(int row) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -110,6 +115,17 @@ private:
     void takeColumnWidths();
     void openEstimate();
 
+    // --- Edit commands (edit_commands.cpp) ---------------------------------------------
+    void deleteQuotation();
+    void editQuotation();
+    void newQuotation();
+    void selectQuotation(double virtualNumber);
+    void deleteListRow(int tab);
+    void renameListRow(int tab);
+    void newListRow(int tab);
+    void selectListRow(int tab, double number);
+    void reportFailure(int message, const QString &description);
+
     // --- Filter panel ---------------------------------------------------------------
     Filter panelFilter() const;
     void setPanelFilter(const Filter &filter);
@@ -127,6 +143,10 @@ private:
     void keyDown(int &keyCode, int shift) override;
     void mouseDown(int button, int shift, int x, int y) override;
     void mouseUp(int button, int shift, int x, int y) override;
+
+    // Double clicks on the client and list grids are the edit command.
+    class ListGridListener;
+    std::unique_ptr<ListGridListener> m_listListener;
 
     EstimateLauncher &m_launcher;
     bar::CommandBar m_bar;
@@ -176,6 +196,28 @@ private:
     bool m_groupBySortKey = false;
     int m_sortColumn = 0;
     int m_lastSheetRow = 1;
+};
+
+// The client and list grids: a double click on a data row edits it; the
+// Delete key clears nothing.
+class ManagementWindow::ListGridListener : public sheet::SheetViewListener
+{
+public:
+    explicit ListGridListener(ManagementWindow &window) : m_window(window) {}
+    void doubleClick(int row, int, bool &edit) override
+    {
+        edit = false;
+        if (row > 1)
+            m_window.MnueditItem(2);
+    }
+    void keyDown(int &keyCode, int) override
+    {
+        if (keyCode == 46)
+            keyCode = 0;
+    }
+
+private:
+    ManagementWindow &m_window;
 };
 
 } // namespace kz::mgt

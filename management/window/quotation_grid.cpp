@@ -587,10 +587,12 @@ void ManagementWindow::fillListGrids()
         if (lookup.lastRow(kSheet) >= 2)
             lookup.clearRange(kSheet, {2, 1, lookup.lastRow(kSheet), 2}, sheet::ClearKind::Contents);
         int r = 1;
-        QStringList entries = m_register->listEntries(lists[list]);
-        entries.sort(Qt::CaseInsensitive);
-        for (const QString &entry : entries)
-            lookup.setText(kSheet, ++r, 2, entry);
+        // Column 1 (hidden) holds the entry's number: the key the commands act on.
+        for (const auto &[number, entry] : m_register->listRows(lists[list])) {
+            lookup.setNumber(kSheet, ++r, 1, number);
+            if (!entry.isEmpty())
+                lookup.setText(kSheet, r, 2, entry);
+        }
         lookup.setMaxRow(kSheet, std::max(2, r));
         m_grids[size_t(2 + list)]->refresh();
     }
@@ -655,7 +657,7 @@ void ManagementWindow::doubleClick(int row, int column, bool &edit)
 {
     edit = false;
     if (row > 1)
-        notThereYet();
+        MnueditItem(2);
 }
 
 void ManagementWindow::keyDown(int &keyCode, int shift)

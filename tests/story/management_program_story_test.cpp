@@ -16,6 +16,7 @@
 #include "management/window/estimate_launcher.h"
 #include "management/window/management_window.h"
 #include "platform/bar/command_bar.h"
+#include "platform/db/location.h"
 #include "platform/db/value.h"
 #include "platform/sheet/number_format.h"
 #include "platform/sheet/workbook.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
@@ -243,6 +245,36 @@ protected:
     {
         const int row = int(gridColumn(columnOf(4)).indexOf(number)) + 2;
         clickGridCell(row, columnOf(4));
+    }
+    // A double click on a cell of a grid of the window.
+    void doubleClickCell(int tab, int row, int column)
+    {
+        sheet::SheetView &grid = m_window->grid(tab);
+        grid.setTopLeft(std::max(2, row - 3), 1);
+        const sheet::RangeRect rect = grid.rangeToTwips({row, column, row, column});
+        QWindow *handle = grid.window()->windowHandle();
+        const QPoint at = grid.mapTo(grid.window(), QPoint((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15));
+        QTest::mouseMove(handle, at);
+        QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    }
+    // The texts of a grid row, cell by cell.
+    QString rowText(int tab, int row)
+    {
+        sheet::Workbook &book = m_window->book(tab);
+        QStringList cells;
+        for (int column = 1; column <= book.maxColumn(kSheet); ++column)
+            cells << book.text(kSheet, row, column).trimmed();
+        return cells.join(QLatin1Char('|'));
+    }
+    // The first grid row of a tab whose texts hold `text`; 0 when none.
+    int rowHolding(int tab, const QString &text)
+    {
+        sheet::Workbook &book = m_window->book(tab);
+        for (int row = 2; row <= book.maxRow(kSheet); ++row)
+            if (rowText(tab, row).contains(text))
+                return row;
+        return 0;
     }
 
     mgt::MainProgramLauncher m_launcher{QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6")};
@@ -514,4 +546,176 @@ TEST_F(ManagementProgramStory, WithoutKZ6RunningTheEstimateStartsItAndAFailedSta
 }
 
 } // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+template <class T> T &in(QWidget &dialog, const char *name)
+{
+    T *found = dialog.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        throw std::runtime_error(std::string("no widget ") + name);
+    return *found;
+}
+
+void typeInBox(QWidget &dialog, const char *name, const QString &text)
+{
+    auto &box = in<QLineEdit>(dialog, name);
+    box.setFocus();
+    box.selectAll();
+    // Key by key, accented letters included, as a French keyboard types them.
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void pressIn(QWidget &dialog, const char *name)
+{
+    QTest::mouseClick(&in<QPushButton>(dialog, name), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(ManagementProgramStory, AQuotationIsAddedRecordedVersionByVersionWonAndKeptInTheRegister)
+{
+    const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CreateManagementDatabase(path);
+    {
+        reg::ManagementRegister r(path);
+        r.saveClient({QStringLiteral("DUPONT"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute|69003|Lyon"),
+                      QStringLiteral("M. Dupont"), QString(), QString(), QString()});
+        r.saveClient({QStringLiteral("MARTIN"), QStringLiteral("Martin SARL"), QString(), QString(), QString(), QString(), QString()});
+        // The numbering the contractor chose: the year, a dash, four digits.
+        reg::NumberingSettings numbering;
+        numbering.pattern = QStringLiteral("\\YY\\-");
+        numbering.digits = 4;
+        db::writeBesideFile(db::besideFileLocation(path, QStringLiteral("kz2")), reg::numberingBytes(numbering));
+    }
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+
+    // The project kind "Toiture": a new row on its tab, renamed.
+    m_window->tabs().setCurrentIndex(4);
+    clickManagement("ID_Nouveau");
+    const QString newKind = QStringLiteral("New ") + m_window->book(4).text(kSheet, 1, 2);
+    ASSERT_EQ(m_window->book(4).text(kSheet, m_window->grid(4).activeRow(), 2), newKind);
+    clickManagement("ID_Nouveau");
+    EXPECT_EQ(m_prompts->messageTexts().last(), newKind + QLatin1Char(' ') + msg(6537));
+    m_prompts->queueInput(QStringLiteral("Toiture"));
+    doubleClickCell(4, m_window->grid(4).activeRow(), 2);
+    EXPECT_EQ(m_window->book(4).text(kSheet, m_window->grid(4).activeRow(), 2), QStringLiteral("Toiture"));
+
+    // A new quotation, selected, then double-clicked.
+    m_window->tabs().setCurrentIndex(0);
+    clickManagement("ID_Nouveau");
+    const int placeholderRow = m_window->grid(0).activeRow();
+    ASSERT_EQ(rowHolding(0, msg(5057)), placeholderRow);
+    clickManagement("ID_Nouveau");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(6535));
+    EXPECT_EQ(m_window->grid(0).activeRow(), placeholderRow);
+
+    const QString proposed = QDate::currentDate().toString(QStringLiteral("yy")) + QStringLiteral("-0001");
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QString shownNumber, refusal;
+    QStringList letters;
+    bool dialogSeen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            dialogSeen = true;
+            shownNumber = in<QLineEdit>(dialog, "recordNumber").text();
+            auto &client = in<QComboBox>(dialog, "recordClient");
+            client.setCurrentIndex(client.findText(QStringLiteral("Dupont SA")));
+            typeInBox(dialog, "recordTitle", QStringLiteral("Réfection toiture école"));
+            auto &kind = in<QComboBox>(dialog, "recordProjectKind");
+            kind.setCurrentIndex(kind.findText(QStringLiteral("Toiture")));
+            // An impossible date is refused, naming it; nothing is stored.
+            typeInBox(dialog, "recordBoundDate", QStringLiteral("31.04.2026"));
+            pressIn(dialog, "recordStore");
+            refusal = m_prompts->messageTexts().last();
+            typeInBox(dialog, "recordBoundDate", QStringLiteral("30.04.2026"));
+            pressIn(dialog, "recordStore");
+            auto &tabs = in<QTabWidget>(dialog, "recordTabs");
+            tabs.setCurrentIndex(1);
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            typeInBox(dialog, "recordPrice", QStringLiteral("48 250,00"));
+            typeInBox(dialog, "recordVariantPrice1", QStringLiteral("51 000,00"));
+            typeInBox(dialog, "recordVariantText1", QStringLiteral("Option zinc"));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordStore");
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            typeInBox(dialog, "recordPrice", QStringLiteral("47 900,00"));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordStore");
+            snapshotOf(dialog, "management_record_versions");
+            tabs.setCurrentIndex(2);
+            auto &won = in<QRadioButton>(dialog, "recordWon");
+            QTest::mouseClick(&won, Qt::LeftButton, Qt::NoModifier, QPoint(8, won.height() / 2));
+            typeInBox(dialog, "recordWinPrice", QStringLiteral("47 900,00"));
+            typeInBox(dialog, "recordAwardDate", today);
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordStore");
+            snapshotOf(dialog, "management_record_result");
+            EXPECT_TRUE(won.isChecked());
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, placeholderRow, 2);
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(shownNumber, proposed);
+    EXPECT_TRUE(refusal.contains(msg(4186))) << refusal.toStdString();
+    EXPECT_EQ(letters, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    // The grid follows: the row shows the title, the kind and the price won.
+    const int row = rowHolding(0, QStringLiteral("Réfection toiture école"));
+    ASSERT_GT(row, 1);
+    EXPECT_EQ(m_window->grid(0).activeRow(), row);
+    EXPECT_TRUE(rowText(0, row).contains(QStringLiteral("Toiture"))) << rowText(0, row).toStdString();
+    EXPECT_TRUE(rowText(0, row).contains(QStringLiteral("47")) && rowText(0, row).contains(QStringLiteral("900,00")))
+        << rowText(0, row).toStdString();
+    EXPECT_TRUE(rowText(0, row).contains(proposed));
+    snapshotOf(*m_window, "management_record_grid");
+
+    // A second quotation, deleted after the question, leaves the first alone.
+    clickManagement("ID_Nouveau");
+    const int secondRow = rowHolding(0, msg(5057));
+    ASSERT_GT(secondRow, 1);
+    EXPECT_EQ(m_window->grid(0).activeRow(), secondRow);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickManagement("ID_Supprimer");
+    EXPECT_EQ(rowHolding(0, msg(5057)), 0);
+    EXPECT_GT(rowHolding(0, QStringLiteral("Réfection toiture école")), 1);
+
+    // Closed and reopened: all is there.
+    quitManagement();
+    {
+        reg::ManagementRegister kept(path);
+        const QList<reg::QuotationRow> rows = kept.quotations();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].quotationNumber, proposed);
+        EXPECT_EQ(rows[0].clientNumber, QStringLiteral("DUPONT"));
+        EXPECT_EQ(rows[0].storedState, 9999);
+        EXPECT_EQ(rows[0].projectKind, QStringLiteral("Toiture"));
+        EXPECT_EQ(reg::dateText(rows[0].boundDate), QStringLiteral("30.04.2026"));
+        EXPECT_EQ(rows[0].title, QStringLiteral("Réfection toiture école"));
+        const QList<reg::VersionRow> versions = kept.versions(rows[0].virtualNumber);
+        ASSERT_EQ(versions.size(), 3);
+        EXPECT_EQ(versions[0].price, 48250);
+        EXPECT_EQ(versions[0].variantPrices[0], 51000);
+        EXPECT_EQ(versions[0].variantTexts[0].trimmed(), QStringLiteral("Option zinc"));
+        EXPECT_EQ(versions[1].price, 47900);
+        EXPECT_EQ(versions[2].result, 1);
+        EXPECT_EQ(versions[2].price, 47900);
+    }
+    m_prompts->clear();
+    startManagement();
+    ASSERT_TRUE(waitUntil([this] { return m_window->registerOpen(); }));
+    EXPECT_GT(rowHolding(0, QStringLiteral("Réfection toiture école")), 1);
+    m_window->tabs().setCurrentIndex(4);
+    EXPECT_EQ(m_window->book(4).text(kSheet, 2, 2), QStringLiteral("Toiture"));
+}
+
 } // namespace kz

@@ -1,0 +1,247 @@
+// The edit commands of the main window: delete, edit and add the row in
+// front on the quotation tab and the three list tabs. Every row is found by
+// its key (a quotation's virtual number, a list entry's number), never by a
+// text of the language file.
+
+#include "management_window.h"
+
+#include "record_dialog.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/db/error.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+namespace kz::mgt {
+
+namespace {
+
+constexpr int kSheet = 1;
+constexpr int kDeleteQuotation = 2657, kPlaceholderQuotation = 5057, kPlaceholderExists = 6535;
+constexpr int kDeleteEntry = 6039, kReferencesStay = 2658, kEntryPlaceholderExists = 6537;
+constexpr int kDeleteFailed = 3433, kAddFailed = 3417, kErrorWord = 2538;
+
+reg::LookupList listOfTab(int tab)
+{
+    const reg::LookupList lists[3] = {reg::LookupList::WhoQuote, reg::LookupList::WhoManage, reg::LookupList::ProjectKinds};
+    return lists[tab - 2];
+}
+
+bool askYesNo(const QString &question)
+{
+    return showMessage(question, MessageIcon::Question, {}, MessageButtons::YesNo, 2) == MessageAnswer::Yes;
+}
+
+} // namespace
+
+double ManagementWindow::virtualNumberAtRow(int row) const
+{
+    const int record = recordAtRow(row);
+    return record >= 0 && record < int(m_records.size()) ? m_records[size_t(record)].virtualNumber : 0;
+}
+
+void ManagementWindow::MnueditItem(int command)
+{
+    if (!m_register)
+        return;
+    const int tab = m_tabs->currentIndex();
+    try {
+        if (tab == 0) {
+            if (command == 1)
+                deleteQuotation();
+            else if (command == 2)
+                editQuotation();
+            else if (command == 3)
+                newQuotation();
+        } else if (tab >= 2) {
+            if (command == 1)
+                deleteListRow(tab);
+            else if (command == 2)
+                renameListRow(tab);
+            else if (command == 3)
+                newListRow(tab);
+        } else {
+            notThereYet();
+        }
+    } catch (const reg::Refusal &refusal) {
+        showMessage(reg::refusalText(refusal, m_currentPath), MessageIcon::Exclamation);
+    }
+}
+
+void ManagementWindow::reportFailure(int message, const QString &description)
+{
+    showMessage(msg(message) + QStringLiteral("\n\n") + msg(kErrorWord) + QLatin1Char(' ') + description, MessageIcon::Critical);
+}
+
+// --- Quotations --------------------------------------------------------------------------
+
+void ManagementWindow::selectQuotation(double virtualNumber)
+{
+    sheet::SheetView &grid = *m_grids[0];
+    for (int row = 2; row < int(m_rowRecords.size()); ++row)
+        if (virtualNumberAtRow(row) == virtualNumber) {
+            grid.setActiveCell(row, std::max(1, grid.activeColumn()));
+            grid.showActiveCell();
+            break;
+        }
+    grid.setFocus();
+}
+
+void ManagementWindow::deleteQuotation()
+{
+    sheet::SheetView &grid = *m_grids[0];
+    const int row = grid.activeRow();
+    const double key = virtualNumberAtRow(row);
+    const std::optional<reg::QuotationRow> quotation = key != 0 ? m_register->quotation(key) : std::nullopt;
+    if (!quotation) {
+        QApplication::beep();
+        return;
+    }
+    if (!askYesNo(msg(kDeleteQuotation) + QLatin1Char(' ') + quotation->quotationNumber.trimmed() + QStringLiteral(" ?")))
+        return;
+    try {
+        // The selected quotation alone, with its versions, in one transaction.
+        m_register->removeQuotation(key);
+    } catch (const db::Error &error) {
+        reportFailure(kDeleteFailed, error.description());
+    }
+    runQuery();
+    grid.setActiveCell(std::min(row, std::max(2, m_lastSheetRow)), std::max(1, grid.activeColumn()));
+    grid.setFocus();
+}
+
+void ManagementWindow::newQuotation()
+{
+    // One quotation with nothing stored at a time: the one of the result set is shown.
+    for (const Record &record : m_records) {
+        const std::optional<reg::QuotationRow> row = m_register->quotation(record.virtualNumber);
+        if (row && row->storedState == 0) {
+            showMessage(msg(kPlaceholderExists), MessageIcon::Exclamation);
+            selectQuotation(record.virtualNumber);
+            return;
+        }
+    }
+    double key = 0;
+    try {
+        key = m_register->addPlaceholderQuotation(msg(kPlaceholderQuotation), QStringLiteral("EUR"));
+    } catch (const db::Error &error) {
+        reportFailure(kAddFailed, error.description());
+    }
+    runQuery();
+    if (key != 0)
+        selectQuotation(key);
+}
+
+void ManagementWindow::editQuotation()
+{
+    sheet::SheetView &grid = *m_grids[0];
+    const int row = grid.activeRow();
+    const double key = virtualNumberAtRow(row);
+    if (key == 0) {
+        QApplication::beep();
+        return;
+    }
+    if (!m_register->quotation(key))
+        return;
+    {
+        RecordDialog dialog(*m_register, key, {m_names.singular[0], m_names.singular[1], m_names.singular[2]}, this);
+        dialog.exec();
+    }
+    // The grid and the statistics follow the change; the quotation stays
+    // selected when it still passes the filter.
+    runQuery();
+    bool found = false;
+    for (const Record &record : m_records)
+        found = found || record.virtualNumber == key;
+    if (found)
+        selectQuotation(key);
+    else {
+        grid.setActiveCell(2, 1);
+        QApplication::beep();
+    }
+}
+
+// --- Lists -------------------------------------------------------------------------------
+
+void ManagementWindow::selectListRow(int tab, double number)
+{
+    sheet::Workbook &book = *m_books[size_t(tab)];
+    sheet::SheetView &grid = *m_grids[size_t(tab)];
+    for (int row = 2; row <= book.maxRow(kSheet); ++row)
+        if (book.number(kSheet, row, 1) == number) {
+            grid.setActiveCell(row, 2);
+            grid.showActiveCell();
+            break;
+        }
+    grid.setFocus();
+}
+
+void ManagementWindow::deleteListRow(int tab)
+{
+    sheet::Workbook &book = *m_books[size_t(tab)];
+    const int row = m_grids[size_t(tab)]->activeRow();
+    const double number = row >= 2 ? book.number(kSheet, row, 1) : 0;
+    if (number == 0) {
+        QApplication::beep();
+        return;
+    }
+    if (!askYesNo(msg(kDeleteEntry) + QStringLiteral(" « ") + book.text(kSheet, row, 2).trimmed() + QStringLiteral(" » ?\n\n") +
+                  msg(kReferencesStay)))
+        return;
+    try {
+        m_register->deleteListEntry(listOfTab(tab), number);
+    } catch (const db::Error &error) {
+        reportFailure(kDeleteFailed, error.description());
+    }
+    fillListGrids();
+    fillFilterLists();
+    m_grids[size_t(tab)]->setFocus();
+}
+
+void ManagementWindow::renameListRow(int tab)
+{
+    sheet::Workbook &book = *m_books[size_t(tab)];
+    const int row = m_grids[size_t(tab)]->activeRow();
+    const double number = row >= 2 ? book.number(kSheet, row, 1) : 0;
+    if (number == 0) {
+        QApplication::beep();
+        return;
+    }
+    const QString label = m_names.singular[tab - 2];
+    const std::optional<QString> typed = prompts().inputText(label, label, book.text(kSheet, row, 2).trimmed());
+    if (typed && !typed->trimmed().isEmpty()) {
+        m_register->renameListEntry(listOfTab(tab), number, *typed);
+        fillListGrids();
+        fillFilterLists();
+        runQuery();
+        selectListRow(tab, number);
+    }
+    m_grids[size_t(tab)]->setFocus();
+}
+
+void ManagementWindow::newListRow(int tab)
+{
+    const QString name = QStringLiteral("New ") + m_names.singular[tab - 2];
+    for (const auto &[number, entry] : m_register->listRows(listOfTab(tab)))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            showMessage(name + QLatin1Char(' ') + msg(kEntryPlaceholderExists), MessageIcon::Exclamation);
+            selectListRow(tab, number);
+            return;
+        }
+    double number = 0;
+    try {
+        number = m_register->addListEntry(listOfTab(tab), name);
+    } catch (const db::Error &error) {
+        reportFailure(kAddFailed, error.description());
+    }
+    fillListGrids();
+    fillFilterLists();
+    if (number != 0)
+        selectListRow(tab, number);
+}
+
+} // namespace kz::mgt
