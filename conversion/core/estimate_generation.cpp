@@ -314,7 +314,8 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
         task.position = int(outcome.tasks.size());
         task.level = level;
         task.sheetRow = s;
-        task.lineInSheet = level * 100000 + number;
+        // An inserted root came from no row: it has no key to be found by.
+        task.lineInSheet = s > 0 ? level * 100000 + number : 0;
         task.key = s > 0 ? rowKeyText(level, number) : QString();
         ++line;
         task.label = row.reference.trimmed().left(15);

@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "tests/support/language_file.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST_F(EstimateGenerationTest, TasksTakeCodesKeysOptionsAndLeavesFromTheOutline)
         EXPECT_EQ(task.leaf, e.leaf) << n;
         EXPECT_EQ(task.quantity, e.quantity) << n;
         EXPECT_EQ(task.wholeMinuteIndex, 10000.0 * (n + 1)) << n;
-        EXPECT_EQ(task.lineInSheet, rowKeyValue(task.key.isEmpty() ? QStringLiteral("0x00001") : task.key)) << n;
+        EXPECT_EQ(task.lineInSheet, rowKeyValue(task.key)) << n;
     }
     EXPECT_EQ(outcome.tasks[2].label, QStringLiteral("1.1"));
     EXPECT_EQ(outcome.tasks[2].unit, QStringLiteral("m3"));
@@ -275,7 +276,7 @@ TEST_F(EstimateGenerationTest, TheTasksAndTheirFirstLinesAreWrittenIntoANewEstim
                                        .arg(row.number(5))
                                        .arg(row.number(6));
                       });
-    EXPECT_EQ(tasks, (QStringList{"0100000000000000 0  1 0 1 10000", "0101000000000000 1 1 1 0 100002 20000",
+    EXPECT_EQ(tasks, (QStringList{"0100000000000000 0  1 0 0 10000", "0101000000000000 1 1 1 0 100002 20000",
                                   "0101010000000000 2 1.1 12 -1 200003 30000",
                                   "0101020000000000 3  8 -1 200004 40000"}));
     QStringList lines;
@@ -301,6 +302,152 @@ TEST_F(EstimateGenerationTest, KeysGoIntoColumnHAndThePathIntoH1)
     EXPECT_EQ(book.text(1, 5, kKeyColumn), QStringLiteral("2x00003"));
     EXPECT_EQ(book.text(1, 1, kKeyColumn), QStringLiteral("/chantiers/Ecole.DEV"));
     EXPECT_EQ(book.format(1, 1, kKeyColumn).fontColor, 0xffff0000);
+}
+
+} // namespace
+} // namespace kz::conversion
+
+namespace kz::conversion {
+namespace {
+
+OldTask oldTask(const char *code, int position, int lineInSheet, const char *label, bool leaf, int option = 0)
+{
+    OldTask task;
+    task.code = QString::fromLatin1(code);
+    task.position = position;
+    task.lineInSheet = lineInSheet;
+    task.label = QString::fromLatin1(label);
+    task.thirdLines = QStringLiteral("%1\r\nsuite\r\n").arg(QString::fromLatin1(label));
+    task.leaf = leaf;
+    task.option = option;
+    return task;
+}
+
+TEST_F(EstimateGenerationTest, AnUpdateListsTheTasksWhoseRowsWentOrChangedLevelAndFindsTheNewRows)
+{
+    ordinarySheet({{1, "X", "Lot"}, {2, "X", "Nouveau"}, {2, "X", "Déplacé"}, {2, "X", "Reste"}});
+    book.setText(1, 3, kKeyColumn, QStringLiteral("1x00002"));
+    book.setText(1, 5, kKeyColumn, QStringLiteral("3x00004")); // was level 3, now level 2
+    book.setText(1, 6, kKeyColumn, QStringLiteral("2x00005"));
+    const std::vector<OldTask> old{oldTask("0100000000000000", 0, 0, "", false),
+                                   oldTask("0101000000000000", 1, 100002, "1", false),
+                                   oldTask("0101010000000000", 2, 200003, "Perdu", true),
+                                   oldTask("0101010100000000", 3, 300004, "1.1.1", true),
+                                   oldTask("0101020000000000", 4, 200005, "Reste", true),
+                                   oldTask("0101030000000000", 5, 0, "Ajout", true)};
+    const SheetMatch match = matchSheet(book, 1, old);
+    EXPECT_EQ(match.lost, (QStringList{QStringLiteral("[          Perdu] - [Perdu  suite  "),
+                                       QStringLiteral("[          1.1.1] - [1.1.1  suite   ") + msg(9857)}));
+    EXPECT_EQ(match.largestKey, 5);
+    EXPECT_EQ(match.newRows, std::vector<int>{4});
+    EXPECT_EQ(match.firstWithoutKey,
+              msg(4238) + QStringLiteral(" Ajout ") + msg(5447) + QStringLiteral("\r\n\r\n") + msg(3202));
+}
+
+TEST_F(EstimateGenerationTest, AnUpdateKeepsTheKeysOfColumnHAndNumbersNewRowsAfterTheLargest)
+{
+    ordinarySheet({{1, "X", "Lot"}, {2, "X", "Nouveau"}, {2, "X", "Déplacé"}});
+    book.setText(1, 3, kKeyColumn, QStringLiteral("1x00002"));
+    book.setText(1, 5, kKeyColumn, QStringLiteral("3x00004"));
+    GenerationSettings settings;
+    settings.update = true;
+    settings.largestRowKey = 40;
+    const GenerationOutcome outcome = planTasks(book, 1, settings);
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done) << outcome.message.toStdString();
+    ASSERT_EQ(outcome.tasks.size(), 4u);
+    EXPECT_EQ(outcome.tasks[1].key, QStringLiteral("1x00002"));
+    EXPECT_EQ(outcome.tasks[2].key, QStringLiteral("2x00043")) << "line 3 after the largest key 40";
+    EXPECT_EQ(outcome.tasks[3].key, QStringLiteral("2x00004")) << "its level rewritten, its number kept";
+    EXPECT_EQ(outcome.tasks[3].lineInSheet, 200004);
+
+    struct Case
+    {
+        const char *key;
+        int largest;
+        QString message;
+    };
+    const Case refusals[] = {{"1y00002", 0, msg(9856).arg(QStringLiteral("1y00002")).arg(3)},
+                             {"12", 0, msg(9856).arg(QStringLiteral("12")).arg(3)},
+                             {"", 99998, msg(9850).arg(3)}};
+    for (const Case &c : refusals) {
+        book.setText(1, 3, kKeyColumn, QString::fromLatin1(c.key));
+        settings.largestRowKey = c.largest;
+        const GenerationOutcome refusedRun = planTasks(book, 1, settings);
+        EXPECT_EQ(refusedRun.status, GenerationOutcome::Refused) << c.key;
+        EXPECT_EQ(refusedRun.message, c.message) << c.key;
+    }
+}
+
+TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTasksStillFound)
+{
+    QTemporaryDir folder;
+    const QString oldPath = folder.filePath(QStringLiteral("Ancien.DEV"));
+    CreateEstimateDatabase(oldPath, true, false, false);
+    {
+        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath);
+        old.execute(QStringLiteral("DELETE FROM Minute"));
+        old.execute(QStringLiteral("UPDATE WordProc SET WPRLineInExcel = 100002 WHERE WPRIndex = '0101000000000000'"));
+        old.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLineInExcel, WPRIsAMinute, "
+                                   "WPRByTotal, WPRBordText01, WPRBordText02, WPRBordValue01) VALUES "
+                                   "('0102000000000000', 2, 100003, -1, -1, '0102000000000000', 'LINKED', 2), "
+                                   "('0103000000000000', 3, 100004, -1, 0, '0102000000000000', 'LINKED', 3)"));
+        for (const char *code : {"0102000000000000", "0103000000000000"})
+            for (int line : {0, 1, 2})
+                old.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, ?, ?)"),
+                            {QString::fromLatin1(code), line, QStringLiteral("%1/%2").arg(code).arg(line)});
+        old.close();
+    }
+    std::vector<OldTask> oldTasks;
+    {
+        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.readOnly = true});
+        oldTasks = readOldTasks(old);
+    }
+    // The new sheet: a new task first, then the two old ones.
+    ordinarySheet({{1, "X", "Lot"}, {1, "X", "Nouveau"}, {1, "X", "Maître"}, {1, "X", "Suiveur"}});
+    book.setText(1, 3, kKeyColumn, QStringLiteral("1x00002"));
+    book.setText(1, 5, kKeyColumn, QStringLiteral("1x00003"));
+    book.setText(1, 6, kKeyColumn, QStringLiteral("1x00004"));
+    GenerationSettings settings;
+    settings.update = true;
+    settings.largestRowKey = 4;
+    GenerationOutcome outcome = planTasks(book, 1, settings);
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done);
+    const QString newPath = folder.filePath(QStringLiteral("KZMIXED.DEV"));
+    ASSERT_TRUE(QFile::copy(oldPath, newPath));
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true});
+    writeTasks(database, outcome.tasks, true);
+    mergeOldEstimate(database, oldPath, outcome.tasks, oldTasks);
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, Description, IndexForWholeMinute FROM Minute ORDER BY TaskIndex, LineNumber"),
+                      {}, [&](const db::RowValues &row) {
+                          lines << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()
+                                       + QLatin1Char(' ') + QString::number(row.number(2));
+                      });
+    EXPECT_EQ(lines, (QStringList{"0103000000000000 0102000000000000/0 40000",
+                                  "0103000000000000 0102000000000000/1 40000",
+                                  "0103000000000000 0102000000000000/2 40000",
+                                  "0104000000000000 0103000000000000/0 50000",
+                                  "0104000000000000 0103000000000000/1 50000",
+                                  "0104000000000000 0103000000000000/2 50000"}));
+    QStringList links;
+    database.readRows(QStringLiteral("SELECT WPRIndex, WPRByTotal, WPRBordText01, WPRBordText02, WPRBordValue01 "
+                                     "FROM WordProc WHERE WPRLineInExcel > 100002 ORDER BY WPRIndex"),
+                      {}, [&](const db::RowValues &row) {
+                          links << QStringLiteral("%1 %2 %3 %4 %5")
+                                       .arg(row.value(0).toString())
+                                       .arg(row.number(1))
+                                       .arg(row.value(2).toString(), row.value(3).toString())
+                                       .arg(row.number(4));
+                      });
+    EXPECT_EQ(links, (QStringList{"0102000000000000 0   0", "0103000000000000 -1 0103000000000000 LINKED 2",
+                                  "0104000000000000 0 0103000000000000 LINKED 3"}))
+        << links.join('|').toStdString();
+    database.close();
+    db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.readOnly = true});
+    int oldLines = 0;
+    old.readRows(QStringLiteral("SELECT COUNT(*) FROM Minute"), {},
+                 [&](const db::RowValues &row) { oldLines = int(row.number(0)); });
+    EXPECT_EQ(oldLines, 6) << "the old estimate is only read";
 }
 
 } // namespace
