@@ -3,6 +3,7 @@
 #include "column_totals.h"
 #include "estimate_lines.h"
 #include "hand_off.h"
+#include "text_styles.h"
 
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -31,26 +32,9 @@ constexpr int kTreeRowTitle = 5491, kTreeRowText = 2541, kTreeRowAdvice = 5741;
 constexpr int kTaskNotFound = 994, kTaskNotFoundAdvice = 2564;
 constexpr int kBranchEnd = 6123, kBranchEndLength = 6122;
 
-sheet::Area area(int firstRow, int firstColumn, int lastRow, int lastColumn)
-{
-    return sheet::Area{firstRow, firstColumn, lastRow, lastColumn};
-}
-
 bool isZeroOrNull(const db::Value &value)
 {
     return value.isNull() || value.toDouble() == 0;
-}
-
-void thirdStyle(sheet::CellFormat &format, const ReportHandOff &handOff)
-{
-    if (!handOff.STp.pName.isEmpty())
-        format.fontName = handOff.STp.pName;
-    if (handOff.STp.pSize > 0)
-        format.fontSize = handOff.STp.pSize * 20;
-    format.bold = handOff.STp.pBold;
-    format.italic = handOff.STp.pItalic;
-    format.underline = handOff.STp.pUnderline;
-    format.strikeOut = handOff.STp.pStrikeout;
 }
 
 sheet::HorizontalAlignment horizontalOf(int code)
@@ -127,14 +111,58 @@ void DetailBlocks::insertAll()
 {
     if (!prepare())
         return;
-    for (int row = 3; row <= m_book.lastRow(kSheet); ++row) {
-        if (m_book.text(kSheet, row, kRowKindColumn).size() != 16)
-            continue;
-        const int added = taskBlock(row);
+    // Where each block goes, in the rows as the bill left them.
+    struct Place
+    {
+        int taskRow, start;
+    };
+    std::vector<Place> places;
+    const int last = m_book.lastRow(kSheet);
+    for (int row = 3; row <= last; ++row)
+        if (m_book.text(kSheet, row, kRowKindColumn).size() == 16)
+            places.push_back({row, blockStart(row)});
+
+    // The sheet is written again from the top: the bill's rows are copied
+    // back run by run and each block is built below them, where no row has
+    // to move, so that the whole report costs one pass over its rows.
+    sheet::Workbook bill;
+    bill.copyRange(m_book, kSheet, cells(1, 1, std::max(1, last), kLastColumn), kSheet, 1, 1, sheet::PasteKind::All);
+    struct RowLook
+    {
+        bool hidden, automatic;
+        double height;
+    };
+    std::vector<RowLook> looks(size_t(last) + 1);
+    for (int row = 1; row <= last; ++row)
+        looks[size_t(row)] = {m_book.isRowHidden(kSheet, row), m_book.isRowAutoHeight(kSheet, row),
+                              m_book.rowHeight(kSheet, row)};
+    m_book.clearRange(kSheet, cells(1, 1, 65536, kLastColumn), sheet::ClearKind::All);
+    m_book.setRowsHidden(kSheet, 1, 65536, false);
+    int out = 1, next = 1;
+    const auto copyRun = [&](int to) {
+        if (to < next)
+            return;
+        m_book.copyRange(bill, kSheet, cells(next, 1, to, kLastColumn), kSheet, out, 1, sheet::PasteKind::All);
+        for (int row = next; row <= to; ++row, ++out) {
+            const RowLook &look = looks[size_t(row)];
+            if (look.hidden)
+                m_book.setRowsHidden(kSheet, out, out, true);
+            if (look.automatic)
+                m_book.setRowsAutoHeight(kSheet, out, out, true);
+            else
+                m_book.setRowHeight(kSheet, out, out, look.height);
+        }
+        next = to + 1;
+    };
+    for (const Place &place : places) {
+        copyRun(place.start - 1);
+        const int taskRow = out - (place.start - place.taskRow);
+        const int added = taskBlock(taskRow, out);
         if (added < 0)
             break;
-        row += added;
+        out += added;
     }
+    copyRun(last);
     finalPasses(false);
 }
 
@@ -169,7 +197,19 @@ bool DetailBlocks::forcedWithoutContent(const QString &code) const
     return true;
 }
 
-int DetailBlocks::taskBlock(int r)
+int DetailBlocks::blockStart(int r) const
+{
+    // The block goes just above the next row that starts something else.
+    const int lastUsed = m_book.lastRow(kSheet);
+    const QString subTotal = msg(kSubTotal);
+    for (int i = r + 1; i <= lastUsed; ++i)
+        if (!m_book.text(kSheet, i, kRowKindColumn).trimmed().isEmpty()
+            || (!subTotal.isEmpty() && m_book.text(kSheet, i, 2) == subTotal))
+            return std::max(r + 1, m_settings.ReportedCurLetterMode == 5 ? i - 2 : i - 1);
+    return r + 1;
+}
+
+int DetailBlocks::taskBlock(int r, int start)
 {
     sheet::Workbook &book = m_book;
     const QString kind = book.text(kSheet, r, kRowKindColumn);
@@ -196,7 +236,7 @@ int DetailBlocks::taskBlock(int r)
         byTotal = tree.number(kTreeSheet, treeRow, 14) == -1;
     }
     if (forced && forcedWithoutContent(code)) {
-        book.clearRange(kSheet, area(r, kRowKindColumn, r, kRowKindColumn), sheet::ClearKind::Contents);
+        book.clearRange(kSheet, cells(r, kRowKindColumn, r, kRowKindColumn), sheet::ClearKind::Contents);
         return 0;
     }
     if (m_lines.lineCount() == 0)
@@ -218,18 +258,11 @@ int DetailBlocks::taskBlock(int r)
     }
     const int n = int(rows.size());
 
-    // The block goes just above the next row that starts something else.
-    int s = r + 1;
-    const int lastUsed = book.lastRow(kSheet);
-    const QString subTotal = msg(kSubTotal);
-    for (int i = r + 1; i <= lastUsed; ++i) {
-        if (!book.text(kSheet, i, kRowKindColumn).trimmed().isEmpty()
-            || (!subTotal.isEmpty() && book.text(kSheet, i, 2) == subTotal)) {
-            s = std::max(r + 1, m_settings.ReportedCurLetterMode == 5 ? i - 2 : i - 1);
-            break;
-        }
-    }
-    book.insertRows(kSheet, s, n + 3);
+    const int s = start > 0 ? start : blockStart(r);
+    // Room is made unless the block goes below every row (a shift of the
+    // rows costs a pass over the whole sheet).
+    if (s <= book.lastRow(kSheet))
+        book.insertRows(kSheet, s, n + 3);
     m_nextNumber = int(book.number(kSheet, r, kSequenceKeyColumn)) + 1;
     const int firstNumber = m_nextNumber;
     WriteDetailRows(book, s + 1, rows, m_nextNumber, m_handOff);
@@ -260,11 +293,11 @@ int DetailBlocks::taskBlock(int r)
     book.setNumber(kSheet, t, kSequenceKeyColumn, m_nextNumber);
     book.setNumber(kSheet, r, kRowKindColumn, m_nextNumber);
     ++m_nextNumber;
-    book.changeFormat(kSheet, area(t, 1, t, 50), [&](sheet::CellFormat &format) {
-        thirdStyle(format, m_handOff);
+    book.changeFormat(kSheet, cells(t, 1, t, 50), [&](sheet::CellFormat &format) {
+        takeTextStyle(format, m_handOff.STp);
         format.fontColor = 0xff000000;
     });
-    book.changeFormat(kSheet, area(t, 2, t, 2), [&](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(t, 2, t, 2), [&](sheet::CellFormat &format) {
         format.horizontal = horizontalOf(m_handOff.STHAlign);
         format.wrapText = m_handOff.STbWordWrap;
         format.vertical = verticalOf(m_handOff.STVAlign);
@@ -284,19 +317,19 @@ int DetailBlocks::taskBlock(int r)
     totalRowAmounts(s, n, t, byTotal);
     if (m_settings.WithDetailLines && m_settings.WithMergedLines && n >= 2)
         MergeIdenticalLines(book, s + 1, s + n, m_detail);
-    book.changeFormat(kSheet, area(s, 2, s + n + 1, 2), [](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(s, 2, s + n + 1, 2), [](sheet::CellFormat &format) {
         format.horizontal = sheet::HorizontalAlignment::Left;
         format.wrapText = true;
         format.vertical = sheet::VerticalAlignment::Top;
     });
-    book.changeFormat(kSheet, area(s, 1, s + n + 1, 1), [](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(s, 1, s + n + 1, 1), [](sheet::CellFormat &format) {
         format.horizontal = sheet::HorizontalAlignment::Center;
         format.wrapText = false;
         format.vertical = sheet::VerticalAlignment::Top;
     });
     for (int column = 3; column <= 9; ++column) {
         const sheet::HorizontalAlignment alignment = book.format(kSheet, s, column).horizontal;
-        book.changeFormat(kSheet, area(s, column, s + n + 1, column), [alignment](sheet::CellFormat &format) {
+        book.changeFormat(kSheet, cells(s, column, s + n + 1, column), [alignment](sheet::CellFormat &format) {
             format.horizontal = alignment;
             format.wrapText = false;
             format.vertical = sheet::VerticalAlignment::Top;
@@ -309,8 +342,8 @@ int DetailBlocks::taskBlock(int r)
     }
 
     // The task row keeps its number and text only.
-    book.clearRange(kSheet, area(r, 3, r, 50), sheet::ClearKind::Contents);
-    book.changeFormat(kSheet, area(r, 3, r, 50), [](sheet::CellFormat &format) {
+    book.clearRange(kSheet, cells(r, 3, r, 50), sheet::ClearKind::Contents);
+    book.changeFormat(kSheet, cells(r, 3, r, 50), [](sheet::CellFormat &format) {
         format.pattern = 1;
         format.patternForeground = 0xffffffff;
     });
@@ -393,7 +426,7 @@ void DetailBlocks::totalRowAmounts(int s, int n, int t, bool byTotal)
     sheet::Workbook &book = m_book;
     if (m_settings.AmountMode == 0 && !m_settings.HideCoefficients)
         return;
-    book.clearRange(kSheet, area(t, 5, t, 9), sheet::ClearKind::Contents);
+    book.clearRange(kSheet, cells(t, 5, t, 9), sheet::ClearKind::Contents);
     const double quantity = book.number(kSheet, t, 4);
     for (int column : {6, 9}) {
         const QString letters = ColumnLetters(column);
@@ -451,18 +484,18 @@ int DetailBlocks::coefficientRows(int taskRow, int e, int t, const QString &code
     book.insertRows(kSheet, e + 1, j + 3);
     t += j + 3;
     const int cost = e + 2;
-    book.copyRange(book, kSheet, area(t, 2, t, 9), kSheet, cost, 2, sheet::PasteKind::All);
+    book.copyRange(book, kSheet, cells(t, 2, t, 9), kSheet, cost, 2, sheet::PasteKind::All);
     const bool labels = m_settings.LabelsInsteadOfNumbers;
     book.setText(kSheet, cost, 2,
                  msg(labels ? kTotalByLabel : kTotalByNumber) + QLatin1Char(' ')
                      + book.text(kSheet, taskRow, labels ? 2 : 1) + QLatin1Char(' ') + msg(kCostTotal));
     const auto italicStyle = [&](sheet::CellFormat &format) {
-        thirdStyle(format, m_handOff);
+        takeTextStyle(format, m_handOff.STp);
         format.italic = true;
         format.bold = format.underline = format.strikeOut = false;
         format.fontColor = paletteEntryColour(m_handOff.STp.pcrColor);
     };
-    book.changeFormat(kSheet, area(cost, 1, cost, kLastColumn), italicStyle);
+    book.changeFormat(kSheet, cells(cost, 1, cost, kLastColumn), italicStyle);
     // The selling and cost amounts of the lines (rows with a unit selling
     // price: family totals are not counted twice).
     double selling = 0, costSum = 0;
@@ -492,16 +525,16 @@ int DetailBlocks::coefficientRows(int taskRow, int e, int t, const QString &code
         p = next;
         ++row;
     }
-    book.changeFormat(kSheet, area(e + 3, 1, e + j + 3, kLastColumn), italicStyle);
-    book.changeFormat(kSheet, area(e + 3, 2, e + j + 3, 2), [](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(e + 3, 1, e + j + 3, kLastColumn), italicStyle);
+    book.changeFormat(kSheet, cells(e + 3, 2, e + j + 3, 2), [](sheet::CellFormat &format) {
         format.horizontal = sheet::HorizontalAlignment::Right;
         format.vertical = sheet::VerticalAlignment::Center;
     });
-    book.changeFormat(kSheet, area(e + 3, 4, e + j + 3, 4), [](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(e + 3, 4, e + j + 3, 4), [](sheet::CellFormat &format) {
         format.horizontal = sheet::HorizontalAlignment::Center;
         format.numberFormat = QStringLiteral("General");
     });
-    book.changeFormat(kSheet, area(e + 3, 8, e + j + 3, 8), [](sheet::CellFormat &format) {
+    book.changeFormat(kSheet, cells(e + 3, 8, e + j + 3, 8), [](sheet::CellFormat &format) {
         const QString x = format.numberFormat;
         format.numberFormat = QStringLiteral("+") + x + QStringLiteral(";-") + x + QStringLiteral(";0");
     });
@@ -544,7 +577,7 @@ void DetailBlocks::finalPasses(bool)
             totalsRun = true;
             book.deleteRows(kSheet, start, row - start);
             if (start > 1)
-                book.copyRange(book, kSheet, area(start, 3, start, kLastColumn), kSheet, start - 1, 3);
+                book.copyRange(book, kSheet, cells(start, 3, start, kLastColumn), kSheet, start - 1, 3);
             book.deleteRows(kSheet, start, 1);
             if (m_settings.ReportedCurLetterMode == 5 && start > 1)
                 book.setText(kSheet, start - 1, kFoldedInWords, QStringLiteral("ABC"));

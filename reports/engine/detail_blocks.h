@@ -43,8 +43,11 @@ public:
 
 private:
     bool prepare();
-    // The block of task row `row`; the rows added, -1 to stop the walk.
-    int taskBlock(int row);
+    // The block of task row `row`, put at row `start` (0: just above the
+    // next row that starts something else); the rows added, -1 to stop.
+    int taskBlock(int row, int start = 0);
+    // The row above which the block of task row `r` goes.
+    int blockStart(int r) const;
     void finalPasses(bool totalsDoneHere);
     void balance(int s, int n, double target);
     void totalRowAmounts(int s, int n, int t, bool byTotal);

@@ -4,6 +4,7 @@
 #include "detail_settings.h"
 #include "family_databases.h"
 #include "hand_off.h"
+#include "text_styles.h"
 
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -209,13 +210,7 @@ void WriteDetailRows(sheet::Workbook &book, int firstRow, const std::vector<Deta
         return;
     const int lastRow = firstRow + int(rows.size()) - 1;
     const auto fontOf = [&handOff](sheet::CellFormat &format) {
-        if (!handOff.NTp.pName.isEmpty())
-            format.fontName = handOff.NTp.pName;
-        if (handOff.NTp.pSize > 0)
-            format.fontSize = handOff.NTp.pSize * 20;
-        format.bold = handOff.NTp.pBold;
-        format.italic = handOff.NTp.pItalic;
-        format.underline = handOff.NTp.pUnderline;
+        takeTextStyle(format, handOff.NTp);
         format.strikeOut = false;
         format.fontColor = 0xff000000;
     };

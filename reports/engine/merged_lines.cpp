@@ -4,6 +4,7 @@
 #include "detail_settings.h"
 #include "family_databases.h"
 #include "hand_off.h"
+#include "text_styles.h"
 
 #include "common/message_table.h"
 #include "platform/db/text_compare.h"
@@ -25,20 +26,6 @@ const QString kLocalSource = QStringLiteral("LOCALDB");
 sheet::Area rows(int first, int last, int firstColumn = 1, int lastColumn = kLastColumn)
 {
     return sheet::Area{first, firstColumn, last, lastColumn};
-}
-
-// The third text style of the bill.
-void thirdStyle(sheet::CellFormat &format, const ReportHandOff &handOff)
-{
-    if (!handOff.STp.pName.isEmpty())
-        format.fontName = handOff.STp.pName;
-    if (handOff.STp.pSize > 0)
-        format.fontSize = handOff.STp.pSize * 20;
-    format.bold = handOff.STp.pBold;
-    format.italic = handOff.STp.pItalic;
-    format.underline = handOff.STp.pUnderline;
-    format.strikeOut = handOff.STp.pStrikeout;
-    format.fontColor = paletteEntryColour(handOff.STp.pcrColor);
 }
 
 bool listed(const BlockFamilies &block, const QString &code)
@@ -135,8 +122,7 @@ void writeHeader(sheet::Workbook &book, int row, const QString &key, const QStri
         book.setText(kSheet, row, 2, key);
     }
     book.changeFormat(kSheet, rows(row, row, 1, 2), [&](sheet::CellFormat &format) {
-        thirdStyle(format, handOff);
-        format.fontColor = paletteEntryColour(handOff.STp.pcrColor);
+        takeTextStyle(format, handOff.STp);
     });
 }
 
@@ -279,7 +265,7 @@ int GroupByFamily(sheet::Workbook &book, int first, int last, FamilyContext &con
                 }
             } else if (named) {
                 book.insertRows(kSheet, k, 3);
-                book.changeFormat(kSheet, rows(k, k + 2), [&](sheet::CellFormat &f) { thirdStyle(f, handOff); });
+                book.changeFormat(kSheet, rows(k, k + 2), [&](sheet::CellFormat &f) { takeTextStyle(f, handOff.STp); });
                 writeFamilyTotal(book, k, previous, sellingSum, costSum);
                 writeHeader(book, k + 2, key, caption, handOff);
                 sellingSum = costSum = 0;
@@ -287,7 +273,7 @@ int GroupByFamily(sheet::Workbook &book, int first, int last, FamilyContext &con
                 k += 3;
             } else {
                 book.insertRows(kSheet, k, 2);
-                book.changeFormat(kSheet, rows(k, k + 1), [&](sheet::CellFormat &f) { thirdStyle(f, handOff); });
+                book.changeFormat(kSheet, rows(k, k + 1), [&](sheet::CellFormat &f) { takeTextStyle(f, handOff.STp); });
                 writeFamilyTotal(book, k, previous, sellingSum, costSum);
                 e += 2;
                 k += 2;
@@ -305,7 +291,7 @@ int GroupByFamily(sheet::Workbook &book, int first, int last, FamilyContext &con
             if (added > 0) {
                 book.insertRows(kSheet, k, added);
                 book.changeFormat(kSheet, rows(k, k + added - 1), [&](sheet::CellFormat &f) {
-                    thirdStyle(f, handOff);
+                    takeTextStyle(f, handOff.STp);
                     f.horizontal = sheet::HorizontalAlignment::Left;
                     f.wrapText = true;
                     f.vertical = sheet::VerticalAlignment::Center;
@@ -323,7 +309,7 @@ int GroupByFamily(sheet::Workbook &book, int first, int last, FamilyContext &con
         k += added + 1;
     }
     if (previous != kNoFamilyKey) {
-        book.changeFormat(kSheet, rows(k, k), [&](sheet::CellFormat &f) { thirdStyle(f, handOff); });
+        book.changeFormat(kSheet, rows(k, k), [&](sheet::CellFormat &f) { takeTextStyle(f, handOff.STp); });
         writeFamilyTotal(book, k, previous, sellingSum, costSum);
         book.insertRows(kSheet, k + 1, 1);
         ++e;

@@ -1,5 +1,7 @@
 #include "minutes_report.h"
 
+#include "text_styles.h"
+
 #include "common/estimatefile/kind_line_roles.h"
 #include "common/field_catalogue.h"
 #include "common/message_table.h"
@@ -47,11 +49,6 @@ constexpr std::pair<int, qint32> kPaletteEntries[] = {
     {41, 20687},    {42, 13618944}, {43, 52992},    {44, 13586639}, {45, 9437328}, {46, 65535},   {47, 33023},
     {48, 16776960}, {49, 65280},    {50, 16744703}, {51, 12583104}, {53, 11711154}, {54, 15066597},
 };
-
-sheet::Area area(int firstRow, int firstColumn, int lastRow, int lastColumn)
-{
-    return sheet::Area{firstRow, firstColumn, lastRow, lastColumn};
-}
 
 QRgb colourOf(qint32 stored)
 {
@@ -204,7 +201,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
     book.setSheetProtected(kSheet, false);
     if (book.lastRow(kSheet) > 0)
         book.deleteRows(kSheet, 1, book.lastRow(kSheet));
-    book.clearRange(kSheet, area(1, 1, kLastSheetRow, 256), sheet::ClearKind::All);
+    book.clearRange(kSheet, cells(1, 1, kLastSheetRow, 256), sheet::ClearKind::All);
     book.setRowsHidden(kSheet, 1, kLastSheetRow, false);
     book.setColumnsHidden(kSheet, 1, 256, false);
     book.setMaxColumn(kSheet, 256);
@@ -246,7 +243,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
             profile.setText(1, CaptionRow, c, caption);
         if (profile.sheetCount() >= 3)
             profile.setText(3, SecondCaptionRow, c, caption);
-        const sheet::Area whole = area(1, c, kLastSheetRow, c);
+        const sheet::Area whole = cells(1, c, kLastSheetRow, c);
         if (f >= 1000) {
             const int kind = f - 1000;
             const bool supply = kind < 100;
@@ -321,7 +318,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
         if (profile.sheetCount() < sheetIndex)
             continue;
         const int row = sheetIndex == 1 ? CaptionRow : SecondCaptionRow;
-        profile.changeFormat(sheetIndex, area(row, kFirstFieldColumn, row, LastReportColumn), [&](sheet::CellFormat &format) {
+        profile.changeFormat(sheetIndex, cells(row, kFirstFieldColumn, row, LastReportColumn), [&](sheet::CellFormat &format) {
             format.horizontal = sheet::HorizontalAlignment::Center;
             format.wrapText = true;
             format.vertical = sheet::VerticalAlignment::Center;
@@ -336,7 +333,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
             profile.setRowHeight(sheetIndex, row, row, 1250);
         const int above = sheetIndex == 1 ? row - 1 : 1;
         if (above >= 1)
-            profile.changeFormat(sheetIndex, area(above, 1, above, LastReportColumn), [](sheet::CellFormat &format) {
+            profile.changeFormat(sheetIndex, cells(above, 1, above, LastReportColumn), [](sheet::CellFormat &format) {
                 format.pattern = 1;
                 format.patternForeground = 0xffffffff;
             });
@@ -372,7 +369,7 @@ void MinutesReport::RowStyling(sheet::Workbook &book, int firstRow, int lastRow,
             if (priced ? h.surlined == surlinedPVLines : h.letter == marks.at(7))
                 key = &h;
         const QChar group = marks.at(2);
-        book.changeFormat(kSheet, area(row, DescriptionColumn, row, DescriptionColumn), [&](sheet::CellFormat &format) {
+        book.changeFormat(kSheet, cells(row, DescriptionColumn, row, DescriptionColumn), [&](sheet::CellFormat &format) {
             if (marks.at(4) != QLatin1Char(' '))
                 format.italic = true;
             if (marks.at(5) != QLatin1Char(' '))
@@ -418,7 +415,7 @@ struct MinutesBuild
 
     void fill(int first, int last, QRgb colour)
     {
-        book.changeFormat(kSheet, area(first, 1, last, report.LastReportColumn), [colour](sheet::CellFormat &format) {
+        book.changeFormat(kSheet, cells(first, 1, last, report.LastReportColumn), [colour](sheet::CellFormat &format) {
             format.pattern = 1;
             format.patternForeground = colour;
             format.locked = true;
@@ -530,7 +527,7 @@ struct MinutesBuild
                 break;
             }
         if (description > 0)
-            book.copyRange(tree, kBillSheet, area(first, 2, last, 2), kSheet, row, description, sheet::PasteKind::All);
+            book.copyRange(tree, kBillSheet, cells(first, 2, last, 2), kSheet, row, description, sheet::PasteKind::All);
         for (int r = first; r <= last; ++r) {
             if (!detail.DisplayAllTheBordLines && r != billRow)
                 continue;
@@ -676,7 +673,7 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
                 book.setText(kSheet, S, DescriptionColumn, msg(kLinkedCopy));
                 book.setText(kSheet, S + 1, DescriptionColumn,
                              msg(kLinkedCopyFrom) + QLatin1Char(' ') + tree.text(kTreeSheet, masterRow, 1).trimmed());
-                book.changeFormat(kSheet, area(S, DescriptionColumn, S + 1, DescriptionColumn), [](sheet::CellFormat &f) {
+                book.changeFormat(kSheet, cells(S, DescriptionColumn, S + 1, DescriptionColumn), [](sheet::CellFormat &f) {
                     f.bold = true;
                     f.pattern = 1;
                     f.patternForeground = 0xffffffff;
@@ -687,7 +684,7 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
             } else {
                 n = int(shownLines.size());
                 if (detail.ShowTheGridOnReport && n > 0)
-                    book.changeFormat(kSheet, area(S, 3, S + n - 1, LastReportColumn), [](sheet::CellFormat &f) {
+                    book.changeFormat(kSheet, cells(S, 3, S + n - 1, LastReportColumn), [](sheet::CellFormat &f) {
                         f.bottom.style = 7;
                         f.bottom.color = colourOf(8947848);
                     });
@@ -762,12 +759,12 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
                                 if (column(f) > 0) {
                                     book.setNumber(kSheet, head, column(f),
                                                    book.number(kSheet, head, column(f)) + line.number(f));
-                                    book.clearRange(kSheet, area(r, column(f), r, column(f)), sheet::ClearKind::Contents);
+                                    book.clearRange(kSheet, cells(r, column(f), r, column(f)), sheet::ClearKind::Contents);
                                 }
                             for (int f = 36; f < 96; ++f)
                                 if (column(f) > 0 && line.number(f) != 0) {
                                     book.setNumber(kSheet, head, column(f), book.number(kSheet, head, column(f)) + line.number(f));
-                                    book.clearRange(kSheet, area(r, column(f), r, column(f)), sheet::ClearKind::Contents);
+                                    book.clearRange(kSheet, cells(r, column(f), r, column(f)), sheet::ClearKind::Contents);
                                 }
                         } else {
                             head = 0;
@@ -843,7 +840,7 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
                             forced = RoundValue(cell(field::LineSellingPrice, headRow) / q, RoundingDigits);
                         build.writeNumber(headRow, field::FreeDouble2, forced);
                         if (lastRow > headRow)
-                            book.clearRange(kSheet, area(headRow + 1, kFirstFieldColumn, lastRow, MarkerColumn - 1),
+                            book.clearRange(kSheet, cells(headRow + 1, kFirstFieldColumn, lastRow, MarkerColumn - 1),
                                             sheet::ClearKind::Contents);
                     };
                     int head = 0;
@@ -906,15 +903,15 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
             build.writeNumber(r2, field::Quantity, quantity);
             if (column(field::Unit) > 0)
                 book.setText(kSheet, r2, column(field::Unit), unit);
-            book.changeFormat(kSheet, area(r1, 1, r2, LastReportColumn), [&](sheet::CellFormat &f) {
+            book.changeFormat(kSheet, cells(r1, 1, r2, LastReportColumn), [&](sheet::CellFormat &f) {
                 f.pattern = 1;
                 f.patternForeground = build.extend();
                 f.locked = true;
                 f.bold = true;
             });
-            book.changeFormat(kSheet, area(r2, 1, r2, LastReportColumn), [](sheet::CellFormat &f) { f.bottom.style = 1; });
+            book.changeFormat(kSheet, cells(r2, 1, r2, LastReportColumn), [](sheet::CellFormat &f) { f.bottom.style = 1; });
             if (DescriptionColumn > 3)
-                book.changeFormat(kSheet, area(r1, DescriptionColumn, r2, DescriptionColumn),
+                book.changeFormat(kSheet, cells(r1, DescriptionColumn, r2, DescriptionColumn),
                                   [](sheet::CellFormat &f) { f.horizontal = sheet::HorizontalAlignment::Right; });
             if (linkGroup > 0 && !linkedCopy) {
                 book.setNumber(kSheet, r1, kLinkGroupColumn, linkGroup);
@@ -976,15 +973,15 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
                     book.setText(kSheet, first, column(field::Unit), build.ancestorUnit[size_t(level)]);
                 build.writeNumber(first, field::Quantity, q);
             }
-            book.changeFormat(kSheet, area(first, 1, last, LastReportColumn), [](sheet::CellFormat &f) {
+            book.changeFormat(kSheet, cells(first, 1, last, LastReportColumn), [](sheet::CellFormat &f) {
                 f.bold = true;
                 f.fontColor = 0xff000000;
             });
             if (DescriptionColumn > 3)
-                book.changeFormat(kSheet, area(first, DescriptionColumn, last, DescriptionColumn),
+                book.changeFormat(kSheet, cells(first, DescriptionColumn, last, DescriptionColumn),
                                   [](sheet::CellFormat &f) { f.horizontal = sheet::HorizontalAlignment::Right; });
             build.fill(first - 1, last + 1, build.extend());
-            book.changeFormat(kSheet, area(first - 1, 1, last + 1, LastReportColumn), [](sheet::CellFormat &f) {
+            book.changeFormat(kSheet, cells(first - 1, 1, last + 1, LastReportColumn), [](sheet::CellFormat &f) {
                 f.top.style = f.bottom.style = 1;
             });
             sums.clear();
@@ -1006,10 +1003,10 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
     for (int r = 1; r <= lastRow; ++r)
         if (!book.text(kSheet, r, kHidingRows).isEmpty())
             book.setRowsHidden(kSheet, r, r, true);
-    book.clearRange(kSheet, area(1, kHidingRows, lastRow, kHidingRows), sheet::ClearKind::Contents);
+    book.clearRange(kSheet, cells(1, kHidingRows, lastRow, kHidingRows), sheet::ClearKind::Contents);
     book.setMaxRow(kSheet, lastRow);
     book.setMaxColumn(kSheet, std::max(MarkerColumn, LastReportColumn));
-    book.changeFormat(kSheet, area(lastRow, 1, lastRow, LastReportColumn), [&](sheet::CellFormat &f) {
+    book.changeFormat(kSheet, cells(lastRow, 1, lastRow, LastReportColumn), [&](sheet::CellFormat &f) {
         f.pattern = 1;
         f.patternForeground = build.extend();
     });
