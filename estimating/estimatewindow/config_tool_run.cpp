@@ -615,15 +615,26 @@ void ConfigToolRun::keepFilesAside(const QString &failure)
                 MessageIcon::Critical, msg(2499));
 }
 
+// The description file `iniName` of the Windows folder, one of the tools'
+// "KZV-*.INI" (never a path); empty, the user told, when there is none.
+QString describedTool(const QString &iniName)
+{
+    const QString name = iniName.trimmed();
+    const bool described = name.startsWith(QLatin1String("KZV-"), Qt::CaseInsensitive)
+                           && name.endsWith(QLatin1String(".INI"), Qt::CaseInsensitive);
+    const QString path = described ? configToolFilePath(name) : QString();
+    if (path.isEmpty())
+        showMessage(msg(7194) + QLatin1Char(' ') + WindowsPath + iniName.trimmed(), MessageIcon::Critical);
+    return path;
+}
+
 // The tool `iniName` run on `window`; outside the minute only when the tool
-// allows it, and then not awaited.
+// allows it, and then awaited without its result taken into a minute.
 void runOnWindow(Poste &window, const QString &iniName)
 {
-    const QString path = configToolFilePath(iniName);
-    if (path.isEmpty()) {
-        showMessage(msg(7194) + QLatin1Char(' ') + WindowsPath + iniName, MessageIcon::Critical);
+    const QString path = describedTool(iniName);
+    if (path.isEmpty())
         return;
-    }
     const IniFile config(path);
     if (!AppendLinesToIni(config))
         return;
@@ -692,14 +703,9 @@ void TakeBackRequestedToolResult(const QString &iniName)
     // Whatever happens, the request is answered once.
     estimate.document().DoNotReLaunchSIS = 0;
     // The request names one of the tools' description files, never a path.
-    const QString name = iniName.trimmed();
-    const bool described = name.startsWith(QLatin1String("KZV-"), Qt::CaseInsensitive)
-                           && name.endsWith(QLatin1String(".INI"), Qt::CaseInsensitive);
-    const QString path = described ? configToolFilePath(name) : QString();
-    if (path.isEmpty()) {
-        showMessage(msg(7194) + QLatin1Char(' ') + WindowsPath + name, MessageIcon::Critical);
+    const QString path = describedTool(iniName);
+    if (path.isEmpty())
         return;
-    }
     const IniFile config(path);
     if (!InstallConfigToolDatabase(config))
         return;
@@ -735,11 +741,9 @@ void TakeBackRequestedToolResult(const QString &iniName)
 
 void RunConfigToolFromMenu(const QString &iniName)
 {
-    const QString path = configToolFilePath(iniName);
-    if (path.isEmpty()) {
-        showMessage(msg(7194) + QLatin1Char(' ') + WindowsPath + iniName, MessageIcon::Critical);
+    const QString path = describedTool(iniName);
+    if (path.isEmpty())
         return;
-    }
     if (!InstallConfigToolDatabase(IniFile(path)))
         return;
     if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow())) {
