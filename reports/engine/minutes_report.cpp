@@ -607,24 +607,16 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
         const QString code = tree.text(kTreeSheet, m, 10);
         if (code.size() != 16)
             continue;
+        const int depth = TaskIndexDepth(code);
+        // Every row of the tree is the latest ancestor of its depth for the
+        // rows below it.
+        if (depth >= 1 && depth < int(build.ancestorText.size())) {
+            build.ancestorText[size_t(depth)] = tree.text(kTreeSheet, m, 1).trimmed();
+            build.ancestorUnit[size_t(depth)] = tree.text(kTreeSheet, m, 3);
+            build.ancestorQuantity[size_t(depth)] = tree.number(kTreeSheet, m, 4);
+        }
         if (!detail.TheMinutesToPrint.isEmpty() && !code.startsWith(detail.TheMinutesToPrint))
             continue;
-        const int depth = TaskIndexDepth(code);
-        // The ancestors of the task, from the rows above it.
-        for (int r = m - 1, wanted = depth - 1; r >= 3 && wanted >= 1; --r) {
-            const QString above = tree.text(kTreeSheet, r, 10);
-            if (above.size() != 16)
-                continue;
-            const int d = TaskIndexDepth(above);
-            if (d == wanted) {
-                build.ancestorText[size_t(d)] = tree.text(kTreeSheet, r, 1).trimmed();
-                build.ancestorUnit[size_t(d)] = tree.text(kTreeSheet, r, 3);
-                build.ancestorQuantity[size_t(d)] = tree.number(kTreeSheet, r, 4);
-                --wanted;
-            }
-            if (tree.number(kTreeSheet, r, 253) == -1)
-                break;
-        }
 
         // A task sharing another task's minute shows whose it is.
         int linkGroup = 0;
