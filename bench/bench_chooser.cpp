@@ -10,9 +10,9 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/dbadmin/chooser_list.h"
-#include "estimating/dbadmin/database_chooser.h"
-#include "estimating/dbadmin/prefix_dialog.h"
+#include "common/pricedb/chooser_list.h"
+#include "common/pricedb/windows/database_chooser.h"
+#include "common/pricedb/windows/prefix_dialog.h"
 
 #include <QApplication>
 #include <QDir>

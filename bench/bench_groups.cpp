@@ -19,12 +19,13 @@
 // The queries beside plain SQLite (C API, the same file, the same collation):
 // BM_Plain*.
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
-#include "estimating/groups/group_database.h"
+#include "common/pricedb/windows/list_group_matrix.h"
+#include "common/pricedb/group_database.h"
 #include "common/sheettools/sheet_tools.h"
 #include "platform/bar/command_bar.h"
 #include "platform/sheetview/sheet_view.h"

@@ -25,7 +25,7 @@
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/separators.h"
-#include "estimating/groups/group_database.h"
+#include "common/pricedb/group_database.h"
 #include "estimating/minute/lines_to_articles.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/modification_request.h"

@@ -9,7 +9,7 @@
 //   rows into a table of the minute's shape by one prepared statement, in
 //   one transaction.
 
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/minute/minute_cursor.h"

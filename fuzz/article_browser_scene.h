@@ -5,7 +5,7 @@
 // folder as database folder 1, and a user.
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
-#include "estimating/articles/article_browser_core.h"
+#include "common/pricedb/article_browser_core.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/messages.h"
 

@@ -3,8 +3,8 @@
 // ".FLG"), as the browsers read them when they open. Any file gives values
 // within their limits (a damaged line its default), never a crash; what was
 // read writes out and reads back the same.
-#include "estimating/articles/browser_files.h"
-#include "estimating/groups/group_database.h"
+#include "common/pricedb/browser_files.h"
+#include "common/pricedb/group_database.h"
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>

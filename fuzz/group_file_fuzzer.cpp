@@ -5,8 +5,8 @@
 //
 // An input that is an SQLite file is the group database itself; any other
 // input is an SQL script that builds one (fuzz/sql_script.h).
-#include "estimating/groups/group_database.h"
-#include "estimating/groups/intelligroup.h"
+#include "common/pricedb/group_database.h"
+#include "common/pricedb/intelligroup.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sql_script.h"
 #include "platform/sheet/workbook.h"

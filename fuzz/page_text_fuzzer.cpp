@@ -1,7 +1,7 @@
 // The upgrade pages' transport text, as a download brings it: the text of an
 // HTML page's body (or the plain text) decoded into bytes, in memory and
 // through files in blocks, with the same result; never more bytes than pairs.
-#include "estimating/dbadmin/page_text.h"
+#include "common/pricedb/page_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/net/transfer.h"
 

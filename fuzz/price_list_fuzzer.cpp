@@ -13,7 +13,7 @@
 // file read with the description of corpus seed "acme".
 #include "common/databases/price_databases.h"
 #include "common/ini_file.h"
-#include "estimating/dbadmin/price_list_import.h"
+#include "common/pricedb/price_list_import.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/messages.h"
 #include "platform/db/database.h"

@@ -5,7 +5,7 @@
 // Any file is either refused or read, never a crash or a name outside the
 // TEMP folder; what was read writes out and reads back the same.
 #include "common/number_text.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace kz;

@@ -11,8 +11,12 @@ circle in the table.
 The libraries below the programs: the lines `kz_common_library(FOLDER
 [BELOW...] [CORE_ONLY])` of common/CMakeLists.txt. A file of common/ belongs to
 the deepest library folder that holds it; it may include its own library and
-those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui or
-Widgets header. The companion programs (reports/, management/, conversion/,
+those BELOW, never `estimating/`. A CORE_ONLY library includes no Qt Gui,
+Widgets or PrintSupport header (<QtWidgets/...> or a class header such as
+<QDialog>). So the price databases (common/pricedb, Qt Core) include neither
+a widget nor their windows (common/pricedb/windows), and neither includes the
+estimating program: what the windows need of an estimate they ask through
+their EstimateLink. The companion programs (reports/, management/, conversion/,
 followup/, when they exist) never include `estimating/`; the report engine
 (reports/engine/), the conversion core (conversion/core/) and the management
 core (management/core/) include neither their program's window part nor a
@@ -35,6 +39,27 @@ INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
 SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'),
                     ('management/core/', 'management/window/'))
 SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
+# A Qt class header (<QDialog>) of a screen module: found in the installed Qt
+# headers, or one of the usual ones when Qt is not where it is looked for.
+QT_INCLUDE_ROOTS = ('/usr/include/x86_64-linux-gnu/qt6', '/usr/include/aarch64-linux-gnu/qt6', '/usr/include/qt6')
+SCREEN_MODULES = ('QtGui', 'QtWidgets', 'QtPrintSupport')
+USUAL_SCREEN_CLASSES = {
+    'QApplication', 'QGuiApplication', 'QDialog', 'QLabel', 'QPushButton', 'QMessageBox', 'QMainWindow',
+    'QTableWidget', 'QTreeWidget', 'QLineEdit', 'QComboBox', 'QCheckBox', 'QColor', 'QFont', 'QIcon', 'QImage',
+    'QPixmap', 'QPainter', 'QClipboard', 'QKeyEvent', 'QPrinter',
+}
+
+
+def is_screen_header(target):
+    """An include of Qt Gui, Widgets or PrintSupport."""
+    if SCREEN_HEADER.match(target) or target.startswith('QtPrintSupport/'):
+        return True
+    if '/' in target or not re.match(r'^Q[A-Z]\w*$', target):
+        return False
+    if target in USUAL_SCREEN_CLASSES:
+        return True
+    return any(os.path.isfile(os.path.join(root, module, target))
+               for root in QT_INCLUDE_ROOTS for module in SCREEN_MODULES)
 
 
 def is_test(name):
@@ -96,7 +121,7 @@ def check_libraries(errors):
             for number, quote, target in includes_of(path):
                 where = f'{relative}:{number}'
                 if quote == '<':
-                    if core_only and SCREEN_HEADER.match(target):
+                    if core_only and is_screen_header(target):
                         errors.append(f'{where}: includes <{target}>, but {library}/ is Qt Core only')
                     continue
                 if target.startswith('estimating/'):

@@ -24,6 +24,11 @@ EXPECTED = {
     'conversion/core/layout.cpp:3',       # a screen header in a program's core
     'management/core/query.cpp:2',        # the management core including its window
     'management/core/query.cpp:3',        # <QWidget> in the management core
+    'common/pricedb/transfer.cpp:3',      # the price databases including a program's folder
+    'common/pricedb/transfer.cpp:4',      # a widget (<QDialog>) in the Qt Core price databases
+    'common/pricedb/transfer.cpp:5',      # the price databases including their windows
+    'common/pricedb/transfer.cpp:6',      # <QApplication>
+    'common/pricedb/windows/browser.cpp:3',  # the windows including a program's folder
 }
 
 

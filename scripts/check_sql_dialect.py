@@ -13,8 +13,8 @@ import sys
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 # The price and management database code; estimate files stay SQLite only.
-CHECKED = ["common/databases", "common/register", "estimating/articles", "estimating/articlebrowser", "estimating/dbadmin",
-           "estimating/groups", "estimating/groupbrowser", "management/core", "management/window"]
+CHECKED = ["common/databases", "common/register", "common/pricedb", "estimating/articles", "estimating/pricedbcommands",
+           "management/core", "management/window"]
 NOT_CHECKED = re.compile(r"(estimate_database|_test)\.(cpp|h)$")
 
 FORBIDDEN = [

@@ -1,7 +1,7 @@
 #include "line_update.h"
 
-#include "article_attachments.h"
-#include "article_pricing.h"
+#include "common/pricedb/article_attachments.h"
+#include "common/pricedb/article_pricing.h"
 
 #include "common/databases/database_names.h"
 #include "common/file_helpers.h"
@@ -27,12 +27,6 @@ LineAttachmentStore &attachmentStoreSlot()
 {
     static LineAttachmentStore store;
     return store;
-}
-
-ArticlePriceSheet &priceSheetSlot()
-{
-    static ArticlePriceSheet evaluate;
-    return evaluate;
 }
 
 constexpr double kMissingPriceMark = 999999999.99;
@@ -480,7 +474,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
         } catch (const db::Error &) {
         }
         if (priced) {
-            const ArticleSheetBlock block = priceSheetSlot()(unzippedArticleAttachment(bytes), a);
+            const ArticleSheetBlock block = installedArticlePriceSheet()(unzippedArticleAttachment(bytes), a);
             if (!block.labels) {
                 // A sheet that is no price sheet leaves the article's own values.
             } else if (block.valid) {
@@ -944,14 +938,20 @@ void installLineAttachmentStore(LineAttachmentStore store)
     attachmentStoreSlot() = std::move(store);
 }
 
-void installArticlePriceSheet(ArticlePriceSheet evaluate)
+DiscountContext discountContextOf(const EstimateContext *estimate)
 {
-    priceSheetSlot() = std::move(evaluate);
+    DiscountContext context;
+    if (!estimate)
+        return context;
+    context.estimateWindowOpen = true;
+    context.StringDiscountContext = estimate->document().options.text(QStringLiteral("String_Discount_Context"));
+    context.ContextDate = estimate->document().options.number(QStringLiteral("Date_Discount_Context"));
+    return context;
 }
 
-const ArticlePriceSheet &installedArticlePriceSheet()
+TransferPricing transferPricingFor(const EstimateContext *estimate)
 {
-    return priceSheetSlot();
+    return installedTransferPricing(discountContextOf(estimate));
 }
 
 LineUpdateOptions LineUpdateOptions::fromTexts(const QStringList &texts)

@@ -16,6 +16,7 @@
 // estimate database, inside the window's open transaction.
 
 #include "common/databases/rights_and_discounts.h"
+#include "common/pricedb/article_pricing.h"
 
 #include <QByteArray>
 #include <QList>
@@ -127,20 +128,11 @@ struct LineUpdateRun
     int UpdatedLineCount = 0;           // lines whose writing began
 };
 
-// What an article's price sheet computes (its A2:C2 block) with the
-// article's fields as its names; installed where the program is composed
-// (the sheet engine lives above this folder). Without it, or for a sheet
-// whose block does not compute, the line takes the article's own values.
-struct ArticleSheetBlock
-{
-    bool labels = false; // A1, B1, C1 name the price block: a price sheet
-    bool valid = false;  // and A2, B2, C2 hold numbers
-    double price = 0, discount = 0, time = 0; // discount in percent
-};
-using ArticlePriceSheet = std::function<ArticleSheetBlock(const QByteArray &sheet, const db::Recordset &article)>;
-void installArticlePriceSheet(ArticlePriceSheet evaluate);
-// The evaluator installed (empty before).
-const ArticlePriceSheet &installedArticlePriceSheet();
+// The pricing of a transfer into `estimate` (none: no estimate window): the
+// price sheet computed by the evaluator installed where the program is
+// composed, the estimate's discount context.
+TransferPricing transferPricingFor(const EstimateContext *estimate);
+DiscountContext discountContextOf(const EstimateContext *estimate);
 
 // Stores a text (`sheet` false) or a calculation sheet as the attachment of
 // line `line` of `task`; `feeds`: the sheet's values feed the line. Answers

@@ -4,6 +4,7 @@
 #include "dispatch_table.h"
 #include "later_parts.h"
 
+#include "common/command_not_available.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
@@ -15,9 +16,6 @@
 namespace kz {
 
 namespace {
-
-// "« %1 » n'est pas encore disponible dans cette version."
-constexpr int kNotAvailableMessage = 9940;
 
 bool servesView(const QString &toolId, const QString &views, View view)
 {
@@ -115,21 +113,6 @@ void commitOnlyInMinuteViews()
         if (RegisteredEstimateWindow *window = activeEstimateWindow())
             window->commitAndBeginTransaction();
     }
-}
-
-QString plainCaption(const QString &caption)
-{
-    QString text = caption;
-    text.remove(QLatin1Char('&'));
-    text = text.trimmed();
-    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
-        text.chop(1);
-    return text.trimmed();
-}
-
-void ShowCommandNotAvailable(const QString &caption)
-{
-    showMessage(msg(kNotAvailableMessage).arg(plainCaption(caption)), MessageIcon::Information);
 }
 
 void ShowToolNotAvailable(const QString &toolId, const QString &caption)

@@ -105,15 +105,11 @@ void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &tool
 // The user opens the list of the combo tool `toolId` (SSToolBarsROREV_ComboDropDown).
 void SSToolBarsROREV_ComboDropDown(const QString &toolId);
 
-// Tells the user, in one message, that the command `caption` belongs to a
-// part of the suite that this version does not hold yet.
-void ShowCommandNotAvailable(const QString &caption);
 // Tells the user, in one message, that the tool `toolId` (shown as
 // `caption`) is not available: naming the part of the suite that brings it
-// when it belongs to one (later_parts.h).
+// when it belongs to one (later_parts.h), else as ShowCommandNotAvailable
+// (common/command_not_available.h) does.
 void ShowToolNotAvailable(const QString &toolId, const QString &caption);
-// The caption as a message names it: without its "&" marks and its ending "…".
-QString plainCaption(const QString &caption);
 
 // Commits the active window's minute transaction without opening the next one
 // ("commit only"), in the views that keep one (M and N).

@@ -5,6 +5,7 @@
 #include "tool_pictures.h"
 #include "tool_shortcuts.h"
 
+#include "common/command_not_available.h"
 #include "platform/bar/command_bar.h"
 #include "platform/bar/command_bar_view.h"
 

@@ -3,6 +3,7 @@
 #include "command_dispatcher.h"
 #include "dispatch_table.h"
 
+#include "common/command_not_available.h"
 #include "common/message_table.h"
 #include "tests/support/language_file.h"
 

@@ -1,6 +1,7 @@
 #include "file_repair.h"
 
 #include "document_host.h"
+#include "common/command_not_available.h"
 #include "common/estimatefile/estimate_archive.h"
 #include "estimate_copies.h"
 #include "common/estimatefile/estimate_paths.h"

@@ -32,9 +32,4 @@ inline constexpr int kLineCheckOptionsAtStart = 1 | 2 | 32;
 extern int TaskCheckOptions;
 inline constexpr int kTaskCheckOptionsAtStart = 1 | 2 | 8 | 16 | 64;
 
-// ReplaceFieldsMask, the fields that replacing an article copies into each
-// line of a nomenclature, one bit per field. First: bits 0 to 5 and 8 to 11.
-extern int ReplaceFieldsMask;
-inline constexpr int kReplaceFieldsMaskAtStart = 0x3F | 0xF00;
-
 } // namespace kz

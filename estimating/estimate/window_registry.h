@@ -3,7 +3,7 @@
 // from 0, holding the window and the paths of its estimate. CurrentWindowIndex names the active slot, and
 // WhereAmI answers the question asked before nearly every command: which view
 // the active window shows. The browsers of the price databases keep two smaller
-// registries of the same kind.
+// registries of the same kind (common/pricedb/windows/browser_windows.h).
 //
 // Slots never move while a window lives (its temporary files are named after
 // its slot): the table only grows or shrinks at its end, one slot at a time,
@@ -108,36 +108,7 @@ private:
     std::vector<EstimateWindowSlot> m_slots;
 };
 
-// A registry of browser windows (article or group databases).
-class BrowserWindowRegistry
-{
-public:
-    BrowserWindowRegistry() { m_slots.resize(1); }
-
-    int upperBound() const { return int(m_slots.size()) - 1; }
-    bool isInUse(int slot) const;
-    QWidget *window(int slot) const;
-    void setWindow(int slot, QWidget *window);
-
-    // A slot already marked in use.
-    int allocate();
-    // Releases a slot; the browser is already unloading. False when the slot
-    // does not exist (the caller shows its message).
-    bool release(int slot);
-    void reset();
-
-private:
-    struct Slot
-    {
-        QPointer<QWidget> window;
-        qint16 inUse = 0;
-    };
-    std::vector<Slot> m_slots;
-};
-
 extern EstimateWindowRegistry EstimateWindows;
-extern BrowserWindowRegistry ArticleWindowRegistry;
-extern BrowserWindowRegistry GroupWindowRegistry;
 // The slot of the active estimate window.
 extern qint16 CurrentWindowIndex;
 // -1 while the open command loads an estimate into a new window.
@@ -146,10 +117,6 @@ extern qint16 WindowOpening;
 // The registry operations under the names the program uses.
 int AllocEstimateWindowSlot();
 void FreeEstimateWindowSlot(int slot);
-int AllocArticleWindowSlot();
-int AllocGroupWindowSlot();
-void FreeArticleWindowSlot(int slot);
-void FreeGroupWindowSlot(int slot);
 
 // The view letter of the active estimate window, "X" when none is in use. A
 // window still opening is waited for up to two seconds (events are processed

@@ -1,5 +1,6 @@
 #include "window_registry.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include <gtest/gtest.h>
 
 using namespace kz;

@@ -11,7 +11,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "platform/db/database.h"
 #include "platform/sheetview/sheet_view.h"
 

@@ -16,7 +16,7 @@
 // regular files, never when it is the home, the root or a folder of the
 // suite.
 
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 

@@ -10,7 +10,7 @@
 #include "common/window_helpers.h"
 #include "estimating/boqtools/group_prices.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/wait_cursor.h"
 #include "estimating/estimate/window_registry.h"

@@ -6,7 +6,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/sheet_export_dialog.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"

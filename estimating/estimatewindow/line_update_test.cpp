@@ -13,7 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
-#include "estimating/articles/article_attachments.h"
+#include "common/pricedb/article_attachments.h"
 #include "estimating/articles/line_update.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"

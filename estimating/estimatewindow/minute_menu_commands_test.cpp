@@ -9,7 +9,7 @@
 
 #include "estimate_window_test_support.h"
 #include "window_hooks.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "common/number_text.h"
 #include "common/field_catalogue.h"

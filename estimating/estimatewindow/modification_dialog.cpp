@@ -14,7 +14,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
-#include "estimating/dbadmin/new_database_dialog.h"
+#include "common/pricedb/windows/new_database_dialog.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/task_path_text.h"

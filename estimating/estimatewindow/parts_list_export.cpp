@@ -5,6 +5,7 @@
 #include "poste.h"
 #include "reference_replacement.h"
 
+#include "common/command_not_available.h"
 #include "common/estimatefile/task_codes.h"
 #include "common/file_helpers.h"
 #include "common/folders.h"

@@ -6,7 +6,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/sheet_export_dialog.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 #include "estimating/documents/window_file_names.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/estimate_context.h"

@@ -9,7 +9,7 @@
 #include "common/user_prompts.h"
 #include "common/workbook_files.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/sheet_export_dialog.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"

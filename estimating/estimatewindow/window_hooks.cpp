@@ -4,13 +4,15 @@
 #include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
+#include "program_estimate_link.h"
+
 #include "common/message_table.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/articles/line_source.h"
+#include "common/pricedb/line_source.h"
 #include "estimating/articles/line_update.h"
-#include "estimating/articles/nomenclature_replacement.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/nomenclature_replacement.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
@@ -299,6 +301,7 @@ void installWindowHooks()
     installLineAttachmentStore(storeUpdatedAttachment);
     installNomenclatureReplacement({currentNomenclatureLine, writeNomenclatureLine});
     installMinuteTransfer(transferArticlesIntoMinute);
+    installEstimateLink(&programEstimateLink());
     installLineSourceFinder(cursorLineSource);
     ToolSetHooks &hooks = toolSetHooks();
     hooks.completeInputs = completeToolSetInputs;

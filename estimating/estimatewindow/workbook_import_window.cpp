@@ -8,7 +8,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/spreadsheet_import_window.h"
+#include "common/pricedb/windows/spreadsheet_import_window.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"

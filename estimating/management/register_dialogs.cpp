@@ -3,8 +3,8 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/dbadmin/database_chooser.h"
-#include "estimating/dbadmin/sheet_export_dialog.h"
+#include "common/pricedb/windows/database_chooser.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 
 #include "platform/db/error.h"
 #include "platform/office/spreadsheet_files.h"

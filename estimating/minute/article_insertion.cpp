@@ -13,7 +13,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
-#include "estimating/articles/transfer_buffer.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"

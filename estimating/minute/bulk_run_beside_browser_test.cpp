@@ -14,7 +14,7 @@
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
-#include "estimating/articles/article_browser_core.h"
+#include "common/pricedb/article_browser_core.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/test_support.h"

@@ -3,7 +3,7 @@
 #include "common/message_table.h"
 #include "common/system_services.h"
 #include "common/text_helpers.h"
-#include "estimating/articles/article_attachments.h"
+#include "common/pricedb/article_attachments.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "platform/db/database.h"

@@ -10,7 +10,7 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/tree/tree_model.h"
 

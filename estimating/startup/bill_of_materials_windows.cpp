@@ -8,7 +8,7 @@
 #include "estimating/boqtools/bill_of_materials.h"
 #include "estimating/boqtools/service_order_form.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/sheet_export_dialog.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 #include "estimating/documents/window_file_names.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"

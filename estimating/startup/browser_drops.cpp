@@ -1,11 +1,11 @@
 #include "browser_drops.h"
 
 #include "common/message_table.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimatewindow/grid_drops.h"
-#include "estimating/groupbrowser/article_browser_services.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/article_browser_services.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 
 #include <QPointer>
 #include <QTreeWidget>

@@ -6,8 +6,8 @@
 #include "common/message_table.h"
 #include "common/path_helpers.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/chooser_list.h"
-#include "estimating/dbadmin/config_upgrade.h"
+#include "common/pricedb/chooser_list.h"
+#include "common/pricedb/windows/config_upgrade.h"
 #include "estimating/estimatewindow/config_tool_run.h"
 #include "platform/bar/command_bar.h"
 

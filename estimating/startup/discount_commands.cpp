@@ -5,7 +5,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/discount_manager.h"
+#include "common/pricedb/windows/discount_manager.h"
 #include "estimating/documents/discount_context.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"

@@ -6,6 +6,7 @@
 #include "rorev.h"
 #include "shutdown.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "platform/bar/command_bar.h"
 
 #include "common/start_up_folders.h"

@@ -10,7 +10,7 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
 
 #include "platform/db/error.h"

@@ -5,6 +5,7 @@
 #include "rorev.h"
 #include "shutdown.h"
 
+#include "common/command_not_available.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"

@@ -4,11 +4,11 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
-#include "estimating/articles/browser_requests.h"
+#include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/browser_requests.h"
 #include "estimating/estimatewindow/reference_replacement.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
-#include "estimating/groups/intelligroup.h"
+#include "common/pricedb/windows/list_group_matrix.h"
+#include "common/pricedb/intelligroup.h"
 
 #include <QFile>
 

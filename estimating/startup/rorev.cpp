@@ -6,6 +6,7 @@
 #include "program_state.h"
 #include "shutdown.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "common/database_engine.h"
 #include "common/estimatefile/estimate_database.h"
 #include "common/databases/rights_and_discounts.h"

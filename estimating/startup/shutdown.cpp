@@ -2,6 +2,7 @@
 
 #include "rorev.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/estimate/interface_state.h"

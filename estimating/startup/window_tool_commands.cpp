@@ -3,6 +3,7 @@
 #include "common/ui/help_and_about.h"
 #include "rorev.h"
 
+#include "common/command_not_available.h"
 #include "common/system_services.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/window_registry.h"

@@ -8,7 +8,7 @@
 
 #include "common/message_table.h"
 #include "common/number_text.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

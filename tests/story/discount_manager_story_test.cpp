@@ -13,7 +13,7 @@
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/dbadmin/discount_manager.h"
+#include "common/pricedb/windows/discount_manager.h"
 #include "estimating/documents/discount_context.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/estimate_document_state.h"

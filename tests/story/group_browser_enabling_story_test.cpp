@@ -11,8 +11,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "platform/db/database.h"
 #include "platform/sheetview/control_drag.h"
 #include "tests/support/article_databases.h"

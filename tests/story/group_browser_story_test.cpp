@@ -5,13 +5,14 @@
 
 #include "story.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/separators.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
-#include "estimating/groups/group_database.h"
+#include "common/pricedb/windows/list_group_matrix.h"
+#include "common/pricedb/group_database.h"
 #include "tests/support/group_databases.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 

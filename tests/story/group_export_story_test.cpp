@@ -7,8 +7,8 @@
 #include "story.h"
 
 #include "common/folders.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/list_group_matrix.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "tests/support/article_databases.h"

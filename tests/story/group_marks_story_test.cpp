@@ -17,7 +17,7 @@
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "common/workbook_files.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_print.h"
 #include "estimating/minute/minute_state.h"

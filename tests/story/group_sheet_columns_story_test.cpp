@@ -13,7 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

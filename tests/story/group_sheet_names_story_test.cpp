@@ -26,7 +26,7 @@
 #include "common/scripted_prompts.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/environment/environment_variables.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

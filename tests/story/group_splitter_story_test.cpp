@@ -6,7 +6,7 @@
 #include "story.h"
 
 #include "common/folders.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "tests/support/group_databases.h"
 
 #include <QCoreApplication>

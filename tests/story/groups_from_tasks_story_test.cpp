@@ -12,7 +12,7 @@
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/dbadmin/database_chooser.h"
+#include "common/pricedb/windows/database_chooser.h"
 #include "estimating/estimatewindow/group_building.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"

@@ -6,9 +6,9 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
-#include "estimating/dbadmin/database_chooser.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/windows/database_chooser.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "estimating/startup/news_windows.h"
 #include "estimating/startup/rorev.h"
 #include "platform/sheetview/sheet_view.h"

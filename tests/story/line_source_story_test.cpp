@@ -9,7 +9,7 @@
 
 #include "common/databases/database_names.h"
 #include "common/message_table.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"

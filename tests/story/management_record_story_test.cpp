@@ -7,7 +7,7 @@
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/register/management_register.h"
-#include "estimating/dbadmin/small_dialogs.h"
+#include "common/pricedb/windows/small_dialogs.h"
 #include "estimating/management/record_dialog.h"
 #include "estimating/management/record_grid_test_support.h"
 #include "estimating/management/register_dialogs.h"

@@ -11,11 +11,11 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimatewindow/poste.h"
-#include "estimating/groupbrowser/list_group_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/nomenclature/nomenclature_state.h"
 #include "platform/sheet/workbook.h"

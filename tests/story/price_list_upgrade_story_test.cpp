@@ -10,8 +10,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/dbadmin/config_upgrade.h"
-#include "estimating/dbadmin/new_price_list_check.h"
+#include "common/pricedb/windows/config_upgrade.h"
+#include "common/pricedb/windows/new_price_list_check.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/startup/program_state.h"
 #include "estimating/startup/rorev.h"

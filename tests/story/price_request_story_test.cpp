@@ -9,7 +9,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/separators.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"

@@ -10,12 +10,13 @@
 
 #include "story.h"
 
+#include "common/pricedb/windows/browser_windows.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
-#include "estimating/articles/database_prefixes.h"
-#include "estimating/dbadmin/prefix_dialog.h"
+#include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/database_prefixes.h"
+#include "common/pricedb/windows/prefix_dialog.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"

@@ -10,9 +10,9 @@
 #include "common/folders.h"
 #include "common/ui/qt_prompts.h"
 #include "common/user_prompts.h"
-#include "estimating/dbadmin/chooser_dialogs.h"
-#include "estimating/dbadmin/database_chooser.h"
-#include "estimating/dbadmin/folders_dialog.h"
+#include "common/pricedb/windows/chooser_dialogs.h"
+#include "common/pricedb/windows/database_chooser.h"
+#include "common/pricedb/windows/folders_dialog.h"
 #include "platform/db/location.h"
 
 #include <QCoreApplication>

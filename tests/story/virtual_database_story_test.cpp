@@ -11,7 +11,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
-#include "estimating/articlebrowser/list_art_matrix.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"

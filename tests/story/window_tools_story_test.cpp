@@ -6,6 +6,7 @@
 
 #include "story.h"
 
+#include "common/command_not_available.h"
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/later_parts.h"

@@ -3,7 +3,7 @@
 // with the program's own table of code letters (a test that decodes it checks
 // both sides agree). Lines of 76 characters, broken between pairs.
 
-#include "estimating/dbadmin/page_text.h"
+#include "common/pricedb/page_text.h"
 
 #include <QByteArray>
 

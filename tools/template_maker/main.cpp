@@ -6,7 +6,7 @@
 // folder named second; run by the build.
 #include "common/message_table.h"
 #include "estimating/boqtools/service_order_form.h"
-#include "estimating/dbadmin/exchange_templates.h"
+#include "common/pricedb/exchange_templates.h"
 #include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
 

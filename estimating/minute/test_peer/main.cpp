@@ -14,7 +14,7 @@
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
-#include "estimating/articles/article_browser_core.h"
+#include "common/pricedb/article_browser_core.h"
 #include "estimating/minute/modification_run.h"
 #include "tests/support/language_file.h"
 

@@ -1,0 +1,159 @@
+#include "transfer_buffer.h"
+
+#include "common/databases/database_names.h"
+#include "common/folders.h"
+#include "common/number_text.h"
+#include "common/separators.h"
+#include "common/text_helpers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+
+namespace kz {
+
+namespace {
+
+MinuteTransferHook &installedTransfer()
+{
+    static MinuteTransferHook hook;
+    return hook;
+}
+
+} // namespace
+
+QString transferBufferPath()
+{
+    return TempPath + QStringLiteral("KZArticl.TMP");
+}
+
+QString transferNumber(double value)
+{
+    QString text = DotToDecimalSeparator(QString::number(value, 'g', 15));
+    return (value < 0 ? QString() : QStringLiteral(" ")) + text + QLatin1Char(' ');
+}
+
+TransferRecord emptyTransferRecord()
+{
+    TransferRecord record;
+    for (int line = 12; line <= 15; ++line)
+        record[size_t(line)] = QStringLiteral("0");
+    return record;
+}
+
+bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &records, QString *error)
+{
+    QByteArray bytes = "Buffer to transfer data from articles database to minute\r\n";
+    bytes += AnsiBytes(QString::number(records.size())) + "\r\n";
+    for (const TransferRecord &record : records)
+        for (QString value : record) {
+            value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            bytes += AnsiBytes(value) + "\r\n";
+        }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, bool fixedWidthLineZero)
+{
+    records.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    if (lines.size() < 2)
+        return false;
+    const int count = AnsiText(lines[1]).trimmed().toInt();
+    for (int record = 0; record < count; ++record) {
+        const qsizetype first = 2 + qsizetype(record) * kTransferRecordLines;
+        if (first + kTransferRecordLines > lines.size())
+            break; // the file ends inside this record
+        TransferRecord values;
+        for (int line = 0; line < kTransferRecordLines; ++line) {
+            const QString text = AnsiText(lines[first + line]);
+            values[size_t(line)] = QuotesToApostrophes(line == 0 && fixedWidthLineZero ? text : text.trimmed());
+        }
+        records << values;
+    }
+    return true;
+}
+
+int transferWholeNumber(double value)
+{
+    // Beyond the range (and NaN) the conversion would be undefined.
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return 0;
+    return int(value);
+}
+
+QString transferAttachmentName(const QString &name)
+{
+    const QString plain = name.trimmed();
+    return isPlainFileName(plain) ? plain : QString();
+}
+
+QString groupLineQuantityField(double quantity)
+{
+    if (quantity == 0)
+        return QString(10, QLatin1Char(' '));
+    QString text = DotToDecimalSeparator(QString::number(quantity, 'f', 7)).left(10);
+    const QString separator = DecimalSeparator.isEmpty() ? QStringLiteral(",") : DecimalSeparator.left(1);
+    if (text.endsWith(separator))
+        text = text.chopped(1) + QLatin1Char(' ');
+    return text.leftJustified(10, QLatin1Char(' '));
+}
+
+QString groupHeadQuantityField(double quantity)
+{
+    return DotToDecimalSeparator(QString::number(quantity, 'f', 3)).leftJustified(10, QLatin1Char(' '), true);
+}
+
+QString groupSlotField(int slot)
+{
+    const QString text = QLatin1Char(' ') + QString::number(slot);
+    return text.size() > 10 ? text.right(10) : text.leftJustified(10, QLatin1Char(' '));
+}
+
+QString groupFileField(const QString &fileName)
+{
+    return fileName.trimmed().leftJustified(80, QLatin1Char(' '), true);
+}
+
+GroupLineZero readGroupLineZero(const QString &line)
+{
+    GroupLineZero read;
+    QString text = line;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (text.endsWith(kNoLabourMark)) {
+        read.noLabour = true;
+        text.chop(kNoLabourMark.size());
+    }
+    read.quantity = TextToDouble(text.left(10));
+    read.folder = text.mid(11, 2).trimmed().toInt();
+    read.file = text.mid(20, 80).trimmed();
+    read.text = text.mid(100, 255).trimmed();
+    return read;
+}
+
+void installMinuteTransfer(MinuteTransferHook hook)
+{
+    installedTransfer() = std::move(hook);
+}
+
+bool transferIntoMinute(const MinuteTransfer &transfer)
+{
+    // A program without estimate windows installs none: the buffer is all a transfer writes.
+    return installedTransfer() ? installedTransfer()(transfer) : false;
+}
+
+} // namespace kz
