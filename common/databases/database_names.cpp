@@ -2,6 +2,7 @@
 
 #include "common/message_table.h"
 #include "common/path_helpers.h"
+#include "common/text_helpers.h"
 #include "platform/db/location.h"
 
 #include <QDir>
@@ -91,6 +92,55 @@ QString FindLatestDatedDatabase(const QString &path)
         }
     }
     return best;
+}
+
+bool isDatedDatabaseFileName(const QString &name)
+{
+    const qsizetype open = name.indexOf(QLatin1Char('[')), close = name.indexOf(QLatin1Char(']'));
+    return name.toUpper().endsWith(QLatin1String(".KZB")) && open >= 0 && close == open + 5;
+}
+
+int datedFileNameKey(const QString &name)
+{
+    return name.size() < 10 ? -1 : datedTagKey(name.mid(name.size() - 9, 4));
+}
+
+QString datedFileBaseName(const QString &name)
+{
+    return name.left(name.size() - 10).trimmed();
+}
+
+namespace {
+constexpr int kNewestDatedTableSize = 5000;
+}
+
+QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names)
+{
+    QList<std::pair<QString, QString>> table;
+    QList<int> keys;
+    for (const QString &raw : names) {
+        const QString name = ProperCase(raw.trimmed());
+        if (name.size() <= 11 || !isDatedDatabaseFileName(name))
+            continue;
+        const int key = datedFileNameKey(name);
+        if (key < 0)
+            continue;
+        const QString base = datedFileBaseName(name).toUpper();
+        qsizetype found = -1;
+        for (qsizetype k = 0; k < table.size() && found < 0; ++k)
+            if (table[k].first == base)
+                found = k;
+        if (found >= 0) {
+            if (key > keys[found]) {
+                table[found].second = name;
+                keys[found] = key;
+            }
+        } else if (table.size() < kNewestDatedTableSize) {
+            table.append({base, name});
+            keys.append(key);
+        }
+    }
+    return table;
 }
 
 } // namespace kz

@@ -3,7 +3,9 @@
 // of downloaded databases, "NAME [MMYY].KZB". One year rule serves every
 // reader: a two-digit year up to 80 is 20yy, a higher one 19yy.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kz {
@@ -40,5 +42,19 @@ QString datedFileName(const QString &base, int month, int year);
 // ("...[0101].KZB", or "[~WEB].KZB"); the tags MMYY of all its editions in
 // its folder are compared by datedTagKey. Its file name, empty when none exists.
 QString FindLatestDatedDatabase(const QString &path);
+
+// A dated database's file name "Base [MMYY].KZB": ".KZB" at its end and its
+// first "]" five characters after its first "[".
+bool isDatedDatabaseFileName(const QString &name);
+// The date key of a dated file name, from the four characters of its tag; -1
+// when they are not digits.
+int datedFileNameKey(const QString &name);
+// A dated file name without its tag and extension.
+QString datedFileBaseName(const QString &name);
+// The newest edition of a dated database "Base [MMYY].KZB" among `names`
+// (file names of one folder): the one whose tag gives the greatest key,
+// years below 26 counting as 20xx; the first of equal keys wins. Keyed by
+// the base name in upper case; the value is the file name.
+QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names);
 
 } // namespace kz

@@ -31,7 +31,6 @@ LineAttachmentStore &attachmentStoreSlot()
 
 constexpr double kMissingPriceMark = 999999999.99;
 constexpr int kNeighbours = 101;
-constexpr int kNewestTableSize = 5000;
 constexpr int kToolMark = 4; // FreeField: configuration-tool letter
 
 // Fields of table Articles by their place (every layout shares the first 24).
@@ -57,25 +56,6 @@ QString fourDigits(int n)
 QString designation(int folder, const QString &fileName)
 {
     return QStringLiteral("%1 - ").arg(folder, 2, 10, QLatin1Char('0')) + ProperCase(fileName.trimmed());
-}
-
-// A dated name: ".KZB" at its end and its first "]" five characters after its first "[".
-bool isDatedName(const QString &name)
-{
-    const qsizetype open = name.indexOf(QLatin1Char('[')), close = name.indexOf(QLatin1Char(']'));
-    return name.toUpper().endsWith(QLatin1String(".KZB")) && open >= 0 && close == open + 5;
-}
-
-// The date key of a dated name, from the four characters of its tag; -1 when
-// they are not digits.
-int dateKeyOf(const QString &name)
-{
-    return name.size() < 10 ? -1 : datedTagKey(name.mid(name.size() - 9, 4));
-}
-
-QString baseNameOf(const QString &name)
-{
-    return name.left(name.size() - 10).trimmed();
 }
 
 // The file of `folder` named `name` as the file system spells it (names are
@@ -464,7 +444,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
     // The article's price sheet, when it has one that computes, gives the
     // time, the price and the discount.
     std::optional<ArticleSheetBlock> sheet;
-    if (m_kind != Kind::Batiprix && priceSheetSlot()) {
+    if (m_kind != Kind::Batiprix && installedArticlePriceSheet()) {
         QByteArray bytes;
         bool priced = false;
         try {
@@ -714,8 +694,8 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
 
     // The newest edition of a dated database of the Internet and Intranet folders.
     bool web = false;
-    if (isDatedName(name) && (folder == 9 || (folder == 10 && name.size() > 11)) && dateKeyOf(name) >= 0) {
-        const QString base = baseNameOf(name).toUpper();
+    if (isDatedDatabaseFileName(name) && (folder == 9 || (folder == 10 && name.size() > 11)) && datedFileNameKey(name) >= 0) {
+        const QString base = datedFileBaseName(name).toUpper();
         for (const auto &[tableBase, fileName] : newestOf(folder)) {
             if (tableBase == base) {
                 web = true;
@@ -775,7 +755,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (keyCount < 1)
         return Fate::Next;
 
-    const QString shownName = web ? ProperCase(baseNameOf(name)) + QStringLiteral(" [DATE].KZB") : name;
+    const QString shownName = web ? ProperCase(datedFileBaseName(name)) + QStringLiteral(" [DATE].KZB") : name;
     const QString onDisk = fileOnDisk(folderPath, name);
     const QString path = folderPath + (onDisk.isEmpty() ? name : onDisk);
     if (onDisk.isEmpty()) {
@@ -970,35 +950,6 @@ QStringList LineUpdateOptions::texts() const
     for (bool option : on)
         texts << (option ? QStringLiteral("Y") : QStringLiteral("N"));
     return texts;
-}
-
-QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names)
-{
-    QList<std::pair<QString, QString>> table;
-    QList<int> keys;
-    for (const QString &raw : names) {
-        const QString name = ProperCase(raw.trimmed());
-        if (name.size() <= 11 || !isDatedName(name))
-            continue;
-        const int key = dateKeyOf(name);
-        if (key < 0)
-            continue;
-        const QString base = baseNameOf(name).toUpper();
-        qsizetype found = -1;
-        for (qsizetype k = 0; k < table.size() && found < 0; ++k)
-            if (table[k].first == base)
-                found = k;
-        if (found >= 0) {
-            if (key > keys[found]) {
-                table[found].second = name;
-                keys[found] = key;
-            }
-        } else if (table.size() < kNewestTableSize) {
-            table.append({base, name});
-            keys.append(key);
-        }
-    }
-    return table;
 }
 
 void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run)

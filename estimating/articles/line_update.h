@@ -162,10 +162,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The newest edition of a dated database "Base [MMYY].KZB" among `names`
-// (file names of one folder): the one whose tag gives the greatest key,
-// years below 26 counting as 20xx; the first of equal keys wins. Keyed by
-// the base name in upper case; the value is the file name.
-QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names);
-
 } // namespace kz

@@ -28,6 +28,7 @@
 #include "common/pricedb/windows/article_attachment_windows.h"
 #include "estimating/articles/line_update.h"
 #include "common/pricedb/windows/list_art_matrix.h"
+#include "estimating/pricedbcommands/article_browser_commands.h"
 #include "estimating/pricedbcommands/maintenance_hand_off.h"
 #include "common/pricedb/database_prefixes.h"
 #include "estimating/commandbar/view_tool_sets.h"

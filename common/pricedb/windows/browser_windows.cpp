@@ -3,6 +3,8 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 
+#include <QWidget>
+
 namespace kz {
 
 static_assert(kReplaceFieldsMaskAtStart == 3903);

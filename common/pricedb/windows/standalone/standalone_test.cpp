@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -73,9 +75,12 @@ protected:
     }
     void TearDown() override
     {
+        QList<QPointer<QWidget>> browsers;
         for (QWidget *window : QApplication::topLevelWidgets())
             if (qobject_cast<ListArtMatrix *>(window))
-                delete window;
+                browsers << window;
+        for (const QPointer<QWidget> &browser : browsers)
+            delete browser.data();
         setPrompts(nullptr);
     }
 
