@@ -643,9 +643,14 @@ void RollupMemory::closeUpPositionsLater(db::Database &database, int last, int c
 
 void RollupMemory::writeCloseUp(db::Database &database, const CloseUp &closeUp)
 {
+    closeUpTaskPositions(database, closeUp.last, closeUp.count);
+}
+
+void closeUpTaskPositions(db::Database &database, int last, int count)
+{
     database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
                                     "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
-                     {closeUp.count, closeUp.last, kFirstBufferedPosition});
+                     {count, last, kFirstBufferedPosition});
 }
 
 void RollupMemory::flush(db::Database &database)

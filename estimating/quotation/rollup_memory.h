@@ -191,6 +191,10 @@ private:
     bool namesTaskTable(const QString &sql);
 };
 
+// The positions past `last` (below the buffered ones) move up by `count`,
+// at once: the close-up after a branch taken out.
+void closeUpTaskPositions(db::Database &database, int last, int count);
+
 // The window's memory (installRollupMemory); nullptr when none was installed.
 std::shared_ptr<RollupMemory> rollupMemory(EstimateContext &estimate);
 // Makes the estimate's memory and installs it on its database; where the

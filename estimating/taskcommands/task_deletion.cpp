@@ -205,9 +205,7 @@ void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode, std::
     if (consecutive && closeUpLeft)
         *closeUpLeft = PositionsCloseUp{positions.back(), int(positions.size())};
     else if (consecutive)
-        database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
-                                        "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
-                         {int(positions.size()), positions.back(), kFirstBufferedPosition});
+        closeUpTaskPositions(database, positions.back(), int(positions.size()));
     else
         closeUpPositions(estimate);
 }
