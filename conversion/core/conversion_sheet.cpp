@@ -82,6 +82,21 @@ int rowKeyValue(const QString &key)
     return level * 100000 + line;
 }
 
+int rowKeyLine(const QString &cell)
+{
+    const QString key = cell.trimmed();
+    if (key.isEmpty())
+        return -1;
+    bool ok = false;
+    const int line = key.mid(2, 5).toInt(&ok);
+    return ok ? line : -1;
+}
+
+bool isOutlineMarker(const QString &cell, const char *marker)
+{
+    return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;
+}
+
 std::vector<int> headingChoices(bool minuteSheet)
 {
     if (minuteSheet)

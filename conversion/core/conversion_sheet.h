@@ -76,6 +76,11 @@ DataColumns IdentifyCols(const sheet::Workbook &book, int sheet);
 QString rowKeyText(int level, int line);
 // Level * 100000 + line of a row key, 0 for a text that is none.
 int rowKeyValue(const QString &key);
+// The line number a cell of column H names (characters 3 to 7 of its trimmed
+// text); -1 when it is blank or they are no number.
+int rowKeyLine(const QString &cell);
+// Whether an outline cell holds the marker (either case, not trimmed).
+bool isOutlineMarker(const QString &cell, const char *marker);
 
 // The headings a heading cell offers, by the kind of sheet, in list order.
 std::vector<int> headingChoices(bool minuteSheet);

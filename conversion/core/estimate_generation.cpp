@@ -20,7 +20,7 @@ const QString kFirstTaskCode = QStringLiteral("0101000000000000");
 
 bool isMarker(const QString &cell, const char *marker)
 {
-    return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;
+    return isOutlineMarker(cell, marker);
 }
 
 // One data row of the sheet as the passes read it.
@@ -418,17 +418,6 @@ std::vector<OldTask> readOldTasks(db::Database &database)
 
 namespace {
 
-// The line number of a key of column H; -1 when it holds none.
-int keyLineOf(const QString &cell)
-{
-    const QString key = cell.trimmed();
-    if (key.isEmpty())
-        return -1;
-    bool ok = false;
-    const int line = key.mid(2, 5).toInt(&ok);
-    return ok ? line : -1;
-}
-
 int firstMarkedColumn(const sheet::Workbook &book, int sheet, int row)
 {
     for (int column = 1; column <= kOutlineColumns; ++column)
@@ -467,10 +456,10 @@ SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<
         match.largestKey = std::max(match.largestKey, line);
         int row = 0;
         for (int r = found + 1; r <= last && row == 0; ++r)
-            if (keyLineOf(book.text(sheet, r, kKeyColumn)) == line)
+            if (rowKeyLine(book.text(sheet, r, kKeyColumn)) == line)
                 row = r;
         for (int r = kFirstDataRow; r <= std::min(found, last) && row == 0; ++r)
-            if (keyLineOf(book.text(sheet, r, kKeyColumn)) == line)
+            if (rowKeyLine(book.text(sheet, r, kKeyColumn)) == line)
                 row = r;
         if (row == 0) {
             match.lost << lostLine(task);

@@ -220,8 +220,9 @@ TEST_F(EstimateGenerationTest, TheTextOfATaskFollowsTheChoiceOfRows)
         const RowMemo memo = parseRowMemo(task.memo);
         ASSERT_EQ(int(memo.rows.size()), c.memoRows) << int(c.lines);
         EXPECT_EQ(memo.rows[0].text, QString::fromUtf8("Maçonnerie"));
-        if (c.memoRows > 1)
+        if (c.memoRows > 1) {
             EXPECT_EQ(memo.firstColumnTexts.value(0), QStringLiteral("a"));
+        }
     }
     // A first row without marker is the root, whose text it gives.
     book.clear();
@@ -257,12 +258,12 @@ TEST_F(EstimateGenerationTest, TheTasksAndTheirFirstLinesAreWrittenIntoANewEstim
     const GenerationOutcome outcome = plan();
     ASSERT_EQ(outcome.status, GenerationOutcome::Done);
     {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = true});
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = true, .readOnly = false, .connect = {}});
         writeTasks(database, outcome.tasks);
         setGeneratedOptions(database, true);
         database.close();
     }
-    db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.readOnly = true});
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
     QStringList tasks;
     database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRQuantity, WPRIsAMinute, "
                                      "WPRLineInExcel, WPRWholeMinuteIndex FROM WordProc ORDER BY WPRIndex"),
@@ -399,7 +400,7 @@ TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTask
     }
     std::vector<OldTask> oldTasks;
     {
-        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.readOnly = true});
+        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.exclusive = false, .readOnly = true, .connect = {}});
         oldTasks = readOldTasks(old);
     }
     // The new sheet: a new task first, then the two old ones.
@@ -414,7 +415,7 @@ TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTask
     ASSERT_EQ(outcome.status, GenerationOutcome::Done);
     const QString newPath = folder.filePath(QStringLiteral("KZMIXED.DEV"));
     ASSERT_TRUE(QFile::copy(oldPath, newPath));
-    db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true});
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true, .readOnly = false, .connect = {}});
     writeTasks(database, outcome.tasks, true);
     mergeOldEstimate(database, oldPath, outcome.tasks, oldTasks);
     QStringList lines;
@@ -443,7 +444,7 @@ TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTask
                                   "0104000000000000 0 0103000000000000 LINKED 3"}))
         << links.join('|').toStdString();
     database.close();
-    db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.readOnly = true});
+    db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.exclusive = false, .readOnly = true, .connect = {}});
     int oldLines = 0;
     old.readRows(QStringLiteral("SELECT COUNT(*) FROM Minute"), {},
                  [&](const db::RowValues &row) { oldLines = int(row.number(0)); });

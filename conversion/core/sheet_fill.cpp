@@ -20,18 +20,7 @@ constexpr QRgb kSpecificColour = 0xffffd0d0; // 255,208,208
 
 bool isMarker(const QString &cell, const char *marker)
 {
-    return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;
-}
-
-// The line number of a key ("2x00015" gives 15); -1 for a text that holds none.
-int keyLine(const QString &cellText)
-{
-    const QString key = cellText.trimmed();
-    if (key.isEmpty())
-        return -1;
-    bool ok = false;
-    const int line = key.mid(2, 5).toInt(&ok);
-    return ok ? line : -1;
+    return isOutlineMarker(cell, marker);
 }
 
 void clearColumn(sheet::Workbook &book, int sheet, int column, int lastRow, sheet::ClearKind kind)
@@ -47,7 +36,7 @@ std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill 
 {
     *noQuotation = false;
     try {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.readOnly = true});
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
         {
             db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
             table.moveFirst();
@@ -98,7 +87,7 @@ int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int fr
     const int line = lineInSheet % 100000;
     const int last = book.lastRow(sheet);
     from = std::max(from, kFirstDataRow);
-    const auto matches = [&](int row) { return keyLine(book.text(sheet, row, kKeyColumn)) == line; };
+    const auto matches = [&](int row) { return rowKeyLine(book.text(sheet, row, kKeyColumn)) == line; };
     for (int row = from + 1; row <= last; ++row)
         if (matches(row))
             return row;

@@ -234,7 +234,7 @@ void ConvertForm::run()
         if (!m_update)
             CreateEstimateDatabase(temporary, true, false, false);
         say(msg(kCreated));
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(temporary, {.exclusive = true});
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(temporary, {.exclusive = true, .readOnly = false, .connect = {}});
         say(msg(kWritingLines));
         writeTasks(database, tasks, m_update != nullptr);
         if (m_update) {
@@ -314,16 +314,22 @@ bool ConvertForm::replaceEstimate(const QString &written)
     return true;
 }
 
+bool isConversionSheetOrSay(SheetWindow &window)
+{
+    if (window.book().text(window.currentSheet(), 1, 1).compare(msg(text::Identity), Qt::CaseInsensitive) == 0)
+        return true;
+    showMessage(msg(kNotAConversionSheet) + QStringLiteral("\r\n\r\n") + msg(kNotAConversionSheetHint),
+                MessageIcon::Critical, msg(kGenerateTitle));
+    return false;
+}
+
 QString GenerateEstimate(SheetWindow &window, QWidget *parent)
 {
     const sheet::Workbook &book = window.book();
     const int sheetNumber = window.currentSheet();
     const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    if (!same(book.text(sheetNumber, 1, 1), msg(text::Identity))) {
-        showMessage(msg(kNotAConversionSheet) + QStringLiteral("\r\n\r\n") + msg(kNotAConversionSheetHint),
-                    MessageIcon::Critical, msg(kGenerateTitle));
+    if (!isConversionSheetOrSay(window))
         return {};
-    }
     const bool minute = same(book.text(sheetNumber, kHeadingRow, kKeyColumn), msg(text::MinuteKind));
     if (!minute && !book.text(sheetNumber, 1, kKeyColumn).trimmed().isEmpty()) {
         const QString question = msg(kAlreadyGenerated1) + QStringLiteral("\r\n\r\n") + msg(kAlreadyGenerated2)

@@ -78,6 +78,10 @@ private:
     const UpdateTarget *m_update = nullptr;
 };
 
+// Whether the sheet window shows a conversion sheet; when not, the user is
+// told so once.
+bool isConversionSheetOrSay(SheetWindow &window);
+
 // The generate command on the sheet window: the checks, the question, the run.
 // Returns the path of the estimate written, empty when none was.
 QString GenerateEstimate(SheetWindow &window, QWidget *parent);

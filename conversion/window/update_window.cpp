@@ -35,9 +35,6 @@ namespace kz::conversion {
 
 namespace {
 
-constexpr int kNotAConversionSheet = 1396;
-constexpr int kNotAConversionSheetHint = 5381;
-constexpr int kGenerateTitle = 5275;
 constexpr int kNoEstimateYet = 4173;
 constexpr int kEstimateFilter = 2867;
 constexpr int kOpenTitle = 2176;
@@ -132,12 +129,8 @@ QString UpdateEstimateFromSheet(SheetWindow &window, QWidget *parent)
 {
     sheet::Workbook &book = window.book();
     const int sheetNumber = window.currentSheet();
-    const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    if (!same(book.text(sheetNumber, 1, 1), msg(text::Identity))) {
-        showMessage(msg(kNotAConversionSheet) + QStringLiteral("\r\n\r\n") + msg(kNotAConversionSheetHint),
-                    MessageIcon::Critical, msg(kGenerateTitle));
+    if (!isConversionSheetOrSay(window))
         return {};
-    }
     QString previous = book.text(sheetNumber, 1, kKeyColumn).trimmed();
     if (previous.isEmpty()) {
         showMessage(msg(kNoEstimateYet), MessageIcon::Critical, QString());
@@ -190,7 +183,7 @@ QString UpdateEstimateFromSheet(SheetWindow &window, QWidget *parent)
     QFile::setPermissions(target.workCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     SheetMatch match;
     try {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(old.path(), {.readOnly = true});
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(old.path(), {.exclusive = false, .readOnly = true, .connect = {}});
         target.old = readOldTasks(database);
         database.close();
     } catch (const db::Error &error) {
