@@ -450,6 +450,14 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             continue;
         db::Params params = clientParams(row);
         params[3] = row.contactName; // kept as the sheet holds it
+        constexpr int kSizes[] = {15, 50, 250, 75, 20, 20, 40};
+        bool fits = true;
+        for (int field = 0; field < 7; ++field)
+            fits = fits && params[field].toString().size() <= kSizes[field];
+        if (!fits) {
+            counts.refused << row.number;
+            continue;
+        }
         if (client(row.number)) {
             params << row.number;
             m_database.execute(kUpdateClient, params);

@@ -158,6 +158,7 @@ struct VersionRow
 struct ImportCounts
 {
     int added = 0, updated = 0;
+    QStringList refused; // the numbers of the rows that could not be saved (a text too long for its field)
 };
 
 // What an estimate brings to its row of the register at each recording.
@@ -248,7 +249,8 @@ public:
     void saveClient(const ClientRow &row, const QString &previousNumber = {});
     // Deletes a client; refused while quotations name it (their count).
     void deleteClient(const QString &number);
-    // Adds or updates the rows (numbers upper-cased) in one transaction.
+    // Adds or updates the rows (numbers upper-cased) in one transaction; a
+    // row whose texts do not fit the register is counted among the refused.
     ImportCounts importClients(const QList<ClientRow> &rows);
 
     // --- Quotations ----------------------------------------------------------------

@@ -5,11 +5,14 @@
 
 #include "management_window.h"
 
+#include "client_dialog.h"
 #include "record_dialog.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/db/error.h"
+#include "platform/office/spreadsheet_files.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -23,6 +26,12 @@ namespace {
 constexpr int kSheet = 1;
 constexpr int kDeleteQuotation = 2657, kPlaceholderQuotation = 5057, kPlaceholderExists = 6535;
 constexpr int kDeleteEntry = 6039, kReferencesStay = 2658, kEntryPlaceholderExists = 6537;
+constexpr int kDeleteClient = 1107, kFromRegister = 6040, kUsedClientsStay = 2656, kPlaceholderClient = 5055,
+              kPlaceholderClientExists = 6534;
+constexpr int kImportTitle = 9231, kWorkbookFilter = 2871, kUnreadable = 3454, kUnreadableTitle = 4318, kWrongHeadings = 7595,
+              kWrongHeadingsTitle = 7596, kImportQuestion = 7597, kAdded = 7599, kUpdated = 7598, kNotSaved = 9697;
+// The headings of the client grid, which the first row of a workbook to import repeats.
+constexpr int kClientHeadings[9] = {7303, 2415, 864, 1589, 6713, 4971, 6259, 2778, 2332};
 constexpr int kDeleteFailed = 3433, kAddFailed = 3417, kErrorWord = 2538;
 
 reg::LookupList listOfTab(int tab)
@@ -65,7 +74,12 @@ void ManagementWindow::MnueditItem(int command)
             else if (command == 3)
                 newListRow(tab);
         } else {
-            notThereYet();
+            if (command == 1)
+                deleteClientRow();
+            else if (command == 2)
+                editClientRow();
+            else if (command == 3)
+                newClientRow();
         }
     } catch (const reg::Refusal &refusal) {
         showMessage(reg::refusalText(refusal, m_currentPath), MessageIcon::Exclamation);
@@ -163,6 +177,133 @@ void ManagementWindow::editQuotation()
         grid.setActiveCell(2, 1);
         QApplication::beep();
     }
+}
+
+// --- Clients -----------------------------------------------------------------------------
+
+void ManagementWindow::selectClientRow(const QString &number)
+{
+    sheet::Workbook &book = *m_books[1];
+    sheet::SheetView &grid = *m_grids[1];
+    for (int row = 2; row <= book.maxRow(kSheet); ++row)
+        if (book.text(kSheet, row, 1).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0) {
+            grid.setActiveCell(row, 1);
+            grid.showActiveCell();
+            break;
+        }
+    grid.setFocus();
+}
+
+QString ManagementWindow::clientNumberAtActiveRow() const
+{
+    const int row = m_grids[1]->activeRow();
+    return row >= 2 ? m_books[1]->text(kSheet, row, 1).trimmed() : QString();
+}
+
+void ManagementWindow::deleteClientRow()
+{
+    const QString number = clientNumberAtActiveRow();
+    if (number.isEmpty() || !m_register->client(number)) {
+        QApplication::beep();
+        return;
+    }
+    if (!askYesNo(msg(kDeleteClient) + QLatin1Char(' ') + number + QLatin1Char(' ') + msg(kFromRegister) + QStringLiteral("\n\n") +
+                  msg(kUsedClientsStay)))
+        return;
+    try {
+        // Refused, with their count, while quotations name the client.
+        m_register->deleteClient(number);
+    } catch (const db::Error &error) {
+        reportFailure(kDeleteFailed, error.description());
+    }
+    fillListGrids();
+    m_grids[1]->setFocus();
+}
+
+void ManagementWindow::editClientRow()
+{
+    const QString number = clientNumberAtActiveRow();
+    const std::optional<reg::ClientRow> row = number.isEmpty() ? std::nullopt : m_register->client(number);
+    if (!row) {
+        QApplication::beep();
+        return;
+    }
+    ClientDialog dialog(*m_register, row, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        fillListGrids();
+        runQuery();
+        selectClientRow(dialog.savedNumber());
+    }
+    m_grids[1]->setFocus();
+}
+
+void ManagementWindow::newClientRow()
+{
+    const QString placeholder = msg(kPlaceholderClient).left(15);
+    if (m_register->client(placeholder)) {
+        showMessage(msg(kPlaceholderClientExists), MessageIcon::Exclamation);
+        selectClientRow(placeholder);
+        return;
+    }
+    try {
+        m_register->saveClient({placeholder, placeholder, QString(), QString(), QString(), QString(), QString()});
+    } catch (const db::Error &error) {
+        reportFailure(kAddFailed, error.description());
+    }
+    fillListGrids();
+    selectClientRow(placeholder);
+}
+
+void ManagementWindow::importClients()
+{
+    if (!m_register)
+        return;
+    const std::optional<QString> path = prompts().openFileName({msg(kImportTitle), ProgramPath, QString(), msg(kWorkbookFilter)});
+    if (!path || path->trimmed().isEmpty())
+        return;
+    office::SpreadsheetDocument document;
+    if (!office::readSpreadsheet(*path, &document).ok() || document.sheets.empty()) {
+        showMessage(msg(kUnreadable), MessageIcon::Critical, msg(kUnreadableTitle));
+        return;
+    }
+    // The cells of columns A to I, row by row.
+    std::map<int, QStringList> rows;
+    for (const office::Cell &cell : document.sheets.front().cells) {
+        if (cell.row < 1 || cell.column < 1 || cell.column > 9)
+            continue;
+        QStringList &cells = rows[cell.row];
+        while (cells.size() < 9)
+            cells << QString();
+        cells[cell.column - 1] = cell.kind == office::CellKind::Number ? QString::number(cell.number, 'g', 15) : cell.text;
+    }
+    const QStringList headings = rows.count(1) ? rows[1] : QStringList();
+    for (int c = 0; c < 9; ++c)
+        if (headings.value(c) != msg(kClientHeadings[c])) {
+            showMessage(msg(kWrongHeadings), MessageIcon::Exclamation, msg(kWrongHeadingsTitle));
+            return;
+        }
+    if (showMessage(msg(kImportQuestion), MessageIcon::Question, msg(kWrongHeadingsTitle), MessageButtons::YesNo) !=
+        MessageAnswer::Yes)
+        return;
+    QList<reg::ClientRow> clients;
+    for (const auto &[row, cells] : rows)
+        if (row >= 2 && !cells[0].trimmed().isEmpty())
+            clients << reg::ClientRow{cells[0], cells[1], reg::joinAddress({cells[2], cells[3], cells[4]}), cells[5], cells[6],
+                                      cells[7], cells[8]};
+    try {
+        const reg::ImportCounts counts = m_register->importClients(clients);
+        QString told = QStringLiteral("%1 %2\n\n%3 %4").arg(counts.added).arg(msg(kAdded)).arg(counts.updated).arg(msg(kUpdated));
+        if (!counts.refused.isEmpty())
+            told += QStringLiteral("\n\n%1 %2 %3").arg(counts.refused.size()).arg(msg(kNotSaved), counts.refused.join(QStringLiteral(", ")));
+        showMessage(told, MessageIcon::Information);
+    } catch (const reg::Refusal &refusal) {
+        showMessage(reg::refusalText(refusal, m_currentPath), MessageIcon::Exclamation);
+    } catch (const db::Error &error) {
+        reportFailure(kAddFailed, error.description());
+    }
+    fillListGrids();
+    runQuery();
+    m_grids[1]->setFocus();
 }
 
 // --- Lists -------------------------------------------------------------------------------

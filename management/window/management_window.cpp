@@ -81,7 +81,7 @@ const QStringList kNotThereYet = {
     QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Numerosdesdevis"), QStringLiteral("ID_Authorize"),
     QStringLiteral("ID_ConfigColumns"),   QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
-    QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),        QStringLiteral("ID_ImportXL"),
+    QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
 };
 
 QString s(const char *text)
@@ -293,6 +293,8 @@ void ManagementWindow::ToolClick(const QString &id)
         close();
     } else if (id == QLatin1String("ID_OpenEstimate"))
         openEstimate();
+    else if (id == QLatin1String("ID_ImportXL"))
+        importClients();
     else if (id == QLatin1String("ID_Supprimer"))
         MnueditItem(1);
     else if (id == QLatin1String("ID_Editer"))

@@ -120,6 +120,12 @@ private:
     void editQuotation();
     void newQuotation();
     void selectQuotation(double virtualNumber);
+    void deleteClientRow();
+    void editClientRow();
+    void newClientRow();
+    void selectClientRow(const QString &number);
+    QString clientNumberAtActiveRow() const;
+    void importClients();
     void deleteListRow(int tab);
     void renameListRow(int tab);
     void newListRow(int tab);

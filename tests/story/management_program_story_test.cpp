@@ -18,6 +18,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/db/location.h"
 #include "platform/db/value.h"
+#include "platform/office/spreadsheet_files.h"
 #include "platform/sheet/number_format.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -257,6 +258,14 @@ protected:
         QTest::mouseMove(handle, at);
         QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
         QCoreApplication::processEvents();
+    }
+    // A click on a cell of a grid of the window.
+    void clickGridCellOf(int tab, int row, int column)
+    {
+        sheet::SheetView &grid = m_window->grid(tab);
+        grid.setTopLeft(std::max(2, row - 3), 1);
+        const sheet::RangeRect rect = grid.rangeToTwips({row, column, row, column});
+        clickOnScreen(grid, QPoint((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15));
     }
     // The texts of a grid row, cell by cell.
     QString rowText(int tab, int row)
@@ -716,6 +725,102 @@ TEST_F(ManagementProgramStory, AQuotationIsAddedRecordedVersionByVersionWonAndKe
     EXPECT_GT(rowHolding(0, QStringLiteral("Réfection toiture école")), 1);
     m_window->tabs().setCurrentIndex(4);
     EXPECT_EQ(m_window->book(4).text(kSheet, 2, 2), QStringLiteral("Toiture"));
+}
+
+} // namespace kz
+
+namespace kz {
+
+TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
+{
+    const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CreateManagementDatabase(path);
+    {
+        reg::ManagementRegister r(path);
+        const reg::ClientRow dupont{QStringLiteral("DUPONT"), QStringLiteral("Dupont"), QString(), QString(), QString(), QString(), QString()};
+        r.saveClient(dupont);
+        reg::QuotationInput input;
+        input.clientNumber = dupont.number;
+        input.quotationNumber = QStringLiteral("26-0001");
+        input.title = QStringLiteral("Toiture");
+        r.recordQuotation(input, dupont, reg::ClientWrite::Keep);
+    }
+    // The workbook: three clients, Dupont already there, a row without number, a row too long to keep.
+    const QString workbook = dataFile(QStringLiteral("clients.xlsx"));
+    office::SpreadsheetDocument document;
+    office::Sheet sheet;
+    sheet.name = QStringLiteral("Clients");
+    const int headings[9] = {7303, 2415, 864, 1589, 6713, 4971, 6259, 2778, 2332};
+    const QStringList rows[] = {
+        {QStringLiteral("dupont"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute"), QStringLiteral("69003"), QStringLiteral("Lyon")},
+        {QStringLiteral("MARTIN"), QStringLiteral("Martin SARL")},
+        {QStringLiteral("BERNARD"), QStringLiteral("Bernard & fils")},
+        {QString(), QStringLiteral("Sans numéro")},
+        {QStringLiteral("LONG"), QString(60, QLatin1Char('x'))},
+    };
+    for (int c = 0; c < 9; ++c)
+        sheet.cells.push_back({1, c + 1, office::CellKind::Text, 0, msg(headings[c])});
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].isEmpty())
+                sheet.cells.push_back({r + 2, c + 1, office::CellKind::Text, 0, rows[r][c]});
+    document.sheets.push_back(sheet);
+    ASSERT_TRUE(office::writeXlsx(document, workbook).ok());
+
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    m_window->tabs().setCurrentIndex(1);
+    m_prompts->clear();
+    m_prompts->queueFile(workbook);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickManagement("ID_ImportXL");
+    const QString told = m_prompts->messageTexts().last();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("2 ") + msg(7599) + QStringLiteral("\n\n1 ") + msg(7598))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("1 ") + msg(9697) + QStringLiteral(" LONG"))) << told.toStdString();
+    EXPECT_EQ(rowHolding(1, QStringLiteral("Sans numéro")), 0);
+    EXPECT_TRUE(rowText(1, rowHolding(1, QStringLiteral("DUPONT"))).contains(QStringLiteral("Dupont SA|3 rue Haute|69003|Lyon")));
+
+    // A new client, completed in its form opened by a double click.
+    clickManagement("ID_Nouveau");
+    const int placeholder = m_window->grid(1).activeRow();
+    ASSERT_EQ(m_window->book(1).text(kSheet, placeholder, 1), msg(5055));
+    clickManagement("ID_Nouveau");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(6534));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            typeInBox(dialog, "clientNumber", QStringLiteral("DURAND"));
+            typeInBox(dialog, "clientCompany", QStringLiteral("Durand Frères"));
+            typeInBox(dialog, "clientTown", QStringLiteral("Annecy"));
+            snapshotOf(dialog, "management_client_form");
+            pressIn(dialog, "clientOk");
+        },
+        "kz::mgt::ClientDialog");
+    doubleClickCell(1, placeholder, 2);
+    EXPECT_EQ(m_window->book(1).text(kSheet, m_window->grid(1).activeRow(), 1), QStringLiteral("DURAND"));
+    EXPECT_EQ(rowHolding(1, msg(5055)), 0);
+
+    // Dupont, named by a quotation, is kept; Martin goes.
+    clickGridCellOf(1, rowHolding(1, QStringLiteral("DUPONT")), 1);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickManagement("ID_Supprimer");
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("1 "))) << m_prompts->messageTexts().last().toStdString();
+    EXPECT_GT(rowHolding(1, QStringLiteral("DUPONT")), 1);
+    clickGridCellOf(1, rowHolding(1, QStringLiteral("MARTIN")), 1);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickManagement("ID_Supprimer");
+    EXPECT_EQ(rowHolding(1, QStringLiteral("MARTIN")), 0);
+    snapshotOf(*m_window, "management_clients");
+    quitManagement();
+
+    reg::ManagementRegister kept(path);
+    QStringList numbers;
+    for (const reg::ClientRow &client : kept.clients(reg::ClientOrder::Number))
+        numbers << client.number;
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("BERNARD"), QStringLiteral("DUPONT"), QStringLiteral("DURAND")}));
+    EXPECT_TRUE(kept.client(QStringLiteral("DURAND"))->address.endsWith(QStringLiteral("Annecy")));
 }
 
 } // namespace kz
