@@ -599,6 +599,52 @@ TEST_P(RegisterTest, ListEntriesAreAddedOnceWhateverTheirCase)
     EXPECT_EQ(m_register->quotation(quotation)->projectKind, QStringLiteral("Toiture"));
 }
 
+TEST_P(RegisterTest, ListEntriesMadeInOneSecondKeepTheirOwnNumbersThroughRenameAndDelete)
+{
+    const double first = m_register->addListEntry(LookupList::ProjectKinds, QStringLiteral("Toiture"));
+    const double second = m_register->addListEntry(LookupList::ProjectKinds, QStringLiteral("Charpente l'été"));
+    ASSERT_NE(first, second);
+    QuotationInput input = school();
+    input.projectKind = QStringLiteral("Toiture");
+    const double quotation = m_register->recordQuotation(input, dupont(), ClientWrite::Create);
+
+    m_register->renameListEntry(LookupList::ProjectKinds, first, QStringLiteral("  Couverture "));
+    m_register->renameListEntry(LookupList::ProjectKinds, second, QStringLiteral("   ")); // nothing typed: nothing changes
+    const QList<std::pair<double, QString>> rows = m_register->listRows(LookupList::ProjectKinds);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], std::make_pair(second, QStringLiteral("Charpente l'été")));
+    EXPECT_EQ(rows[1], std::make_pair(first, QStringLiteral("Couverture")));
+    EXPECT_EQ(m_register->quotation(quotation)->projectKind, QStringLiteral("Couverture")) << "the quotation follows the rename";
+
+    m_register->deleteListEntry(LookupList::ProjectKinds, first);
+    EXPECT_EQ(m_register->listEntries(LookupList::ProjectKinds), QStringList{QStringLiteral("Charpente l'été")});
+    try {
+        m_register->deleteListEntry(LookupList::ProjectKinds, first);
+        ADD_FAILURE() << "a gone entry deleted";
+    } catch (const Refusal &) {
+    }
+}
+
+TEST_P(RegisterTest, AnEmptyQuotationIsOpenedByItsFirstRecordingAndImportedRowsTooLongAreNamed)
+{
+    const double empty = m_register->addPlaceholderQuotation(QStringLiteral("Créer un nouveau devis"), QStringLiteral("EUR"));
+    EXPECT_EQ(m_register->quotation(empty)->storedState, 0);
+    QuotationInput input = school();
+    input.virtualNumber = empty;
+    m_register->recordQuotation(input, dupont(), ClientWrite::Create);
+    EXPECT_EQ(m_register->quotation(empty)->storedState, 1);
+    EXPECT_EQ(m_register->quotation(empty)->quotationNumber, input.quotationNumber.trimmed());
+
+    const ImportCounts counts = m_register->importClients(
+        {ClientRow{QStringLiteral("a1"), QStringLiteral("Alpha")}, ClientRow{QStringLiteral("LONG"), QString(51, QLatin1Char('x'))},
+         ClientRow{QStringLiteral("A1"), QStringLiteral("Alpha SA")}, ClientRow{QStringLiteral(" "), QStringLiteral("Sans numéro")}});
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_EQ(counts.refused, QStringList{QStringLiteral("LONG")});
+    EXPECT_EQ(m_register->client(QStringLiteral("A1"))->company, QStringLiteral("Alpha SA"));
+    EXPECT_FALSE(m_register->client(QStringLiteral("LONG")));
+}
+
 // Two programs record the same number in one register at the same moment:
 // the child processes are this test program, run on one test below.
 constexpr char kRaceVariable[] = "KZ_REGISTER_RACE";
