@@ -353,3 +353,35 @@ TEST(DetailBlocks, TheEstimatesFileStaysByteForByteAsItWas)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(FamilyDatabases, OnlyAPlainFileOfAKnownFolderIsOpened)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + QLatin1Char('/');
+    addFamilyTree(makeArticleDatabase(base, QStringLiteral("Bases.kzb"), {}), {{QStringLiteral("BET"), QStringLiteral("Bétons")}}, 1);
+    QDir().mkpath(base + QStringLiteral("sub"));
+    QFile::link(base + QStringLiteral("Bases.kzb"), base + QStringLiteral("Lien.kzb"));
+    std::array<QString, 11> paths;
+    paths[1] = base;
+    FamilyDatabases databases(paths);
+    const struct
+    {
+        const char *designation;
+        bool opens;
+    } cases[] = {
+        {"01 - Bases.kzb", true},   {"01 - ../Bases.kzb", false}, {"01 - sub/Bases.kzb", false},
+        {"01 - ..", false},         {"02 - Bases.kzb", false},    {"99 - Bases.kzb", false},
+        {"xx - Bases.kzb", false},  {"01 - Absent.kzb", false},   {"01 - Lien.kzb", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.designation);
+        databases.close();
+        EXPECT_EQ(databases.open(QString::fromLatin1(c.designation)), c.opens);
+    }
+}
+
+} // namespace
+} // namespace kz::report
