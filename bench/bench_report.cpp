@@ -12,6 +12,10 @@
 // - BM_ColumnTotals: the level totals of the built report (cost amounts).
 // - BM_ReportByLibreOffice: the peer, LibreOffice headless loading the same
 //   report sheet as .xlsx, recalculating and writing it.
+// With the report window on that hand-off: BM_ReportFirstPage (the window's
+// start to the bill's first page shown), BM_ChangeType (the bill to the
+// detailed bill, built and shown), BM_ScrollToEnd (page by page to the last
+// row) and BM_Zoom (one zoom step with its new layout).
 // Peak resident memory is printed beside them.
 
 #include "estimate_5000.h"
@@ -24,6 +28,10 @@
 #include "reports/engine/detail_blocks.h"
 #include "reports/engine/estimate_lines.h"
 #include "reports/engine/hand_off.h"
+#include "reports/engine/running_marker.h"
+#include "reports/window/report_gen.h"
+#include "platform/sheetview/sheet_view.h"
+#include <QElapsedTimer>
 #include "reports/engine/task_records.h"
 #include "estimating/estimatewindow/report_hand_off.h"
 #include "platform/db/database.h"
@@ -306,6 +314,134 @@ void BM_ReportByLibreOffice(benchmark::State &state)
         }
 }
 BENCHMARK(BM_ReportByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The report window started as the program starts it, its first report shown.
+std::unique_ptr<report::ReportGen> startReportWindow(benchmark::State &state)
+{
+    QString failure;
+    if (!report::runningMarker().take(failure)) {
+        state.SkipWithError(qPrintable(failure));
+        return nullptr;
+    }
+    auto window = std::make_unique<report::ReportGen>();
+    window->show();
+    if (!waitFor([&] { return window->isBuilt() && window->Timer4IsOver; })) {
+        state.SkipWithError("the report was not shown");
+        return nullptr;
+    }
+    return window;
+}
+
+void BM_ReportFirstPage(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
+    resetPeakResident();
+    int rows = 0;
+    for (auto _ : state) {
+        QString failure;
+        report::runningMarker().take(failure);
+        auto window = std::make_unique<report::ReportGen>();
+        window->show();
+        if (!waitFor([&] { return window->isBuilt(); }))
+            state.SkipWithError("the report was not shown");
+        rows = window->billSheet().LastBillRow;
+        state.PauseTiming();
+        window.reset();
+        report::runningMarker().release();
+        QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChangeType(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
+    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    if (!window)
+        return;
+    resetPeakResident();
+    for (auto _ : state) {
+        const int built = window->buildsEnded();
+        window->commandBar().notifyComboChange(QStringLiteral("ID_Type"), 0);
+        if (!waitFor([&] { return window->buildsEnded() > built && window->isBuilt(); }))
+            state.SkipWithError("the detailed report was not shown");
+        state.PauseTiming();
+        waitFor([&] { return window->Timer4IsOver; });
+        window->commandBar().notifyComboChange(QStringLiteral("ID_Type"), 1);
+        waitFor([&] { return window->buildsEnded() > built + 1 && window->Timer4IsOver; });
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_ChangeType)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScrollToEnd(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    if (!window)
+        return;
+    sheet::SheetView &view = window->sheetView();
+    const int last = window->Book(1).lastRow(1);
+    resetPeakResident();
+    int pages = 0;
+    for (auto _ : state) {
+        view.setActiveCell(1, 1);
+        pages = 0;
+        while (view.activeRow() < last && pages < 100000) {
+            view.pressKey(34);
+            ++pages;
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Zoom(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    if (!window)
+        return;
+    resetPeakResident();
+    bool in = true;
+    for (auto _ : state) {
+        window->commandBar().notifyToolClick(in ? QStringLiteral("ID_ZoomAvant") : QStringLiteral("ID_ZoomArrière"));
+        window->sheetView().viewport()->repaint();
+        in = !in;
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_Zoom)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace kz::bench5000

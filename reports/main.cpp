@@ -9,6 +9,7 @@
 #include "common/program_end.h"
 #include "common/start_up_folders.h"
 #include "common/ui/qt_prompts.h"
+#include "platform/sys/processes.h"
 
 #include <QApplication>
 
@@ -29,6 +30,15 @@ int runReportGenerator()
     BuildFieldCatalogue();
     QCoreApplication::processEvents();
     report::ReportGen window;
+    // Asked to close by the desktop, it closes as "Fermer" does, once its
+    // report is shown: the layout kept for the next start, the marker freed.
+    sys::whenAskedToClose(&window, [&window] {
+        if (window.isBuilt())
+            window.close();
+        else
+            QObject::connect(&window, &report::ReportGen::reportShown, &window, [&window] { window.close(); },
+                             Qt::SingleShotConnection);
+    });
     window.showMaximized();
     report::followScriptedUser(window);
     return QApplication::exec();

@@ -348,7 +348,20 @@ Band *CommandBar::bandAt(int index) const
 void CommandBar::setRedraw(bool redraw)
 {
     m_redraw = redraw;
-    if (m_redraw)
+    if (drawing())
+        flush();
+}
+
+void CommandBar::holdRedraw()
+{
+    ++m_redrawHolds;
+}
+
+void CommandBar::releaseRedraw()
+{
+    if (m_redrawHolds == 0)
+        return;
+    if (--m_redrawHolds == 0 && m_redraw)
         flush();
 }
 
@@ -490,21 +503,21 @@ void CommandBar::toolChanged(const Tool &tool)
 {
     if (!m_changedTools.contains(tool.id()))
         m_changedTools.append(tool.id());
-    if (m_redraw)
+    if (drawing())
         flush();
 }
 
 void CommandBar::markArrangementChanged()
 {
     m_arrangementChanged = true;
-    if (m_redraw)
+    if (drawing())
         flush();
 }
 
 void CommandBar::markBarChanged()
 {
     m_barChanged = true;
-    if (m_redraw)
+    if (drawing())
         flush();
 }
 

@@ -216,8 +216,19 @@ public:
 
     // The whole bar
 
+    // The plain switch, as last set.
     bool redraw() const { return m_redraw; }
+    // Whether changes reach the views now: the switch is on and no hold
+    // (RedrawHold) is open.
+    bool drawing() const { return m_redraw && m_redrawHolds == 0; }
+    // The plain switch. Switched on while a hold is open, it takes effect
+    // when the last hold closes.
     void setRedraw(bool redraw);
+    // Counted holds: drawing stays off from the first hold to the release of
+    // the last one, which sends what changed meanwhile once.
+    void holdRedraw();
+    void releaseRedraw();
+    int redrawHolds() const { return m_redrawHolds; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
 
@@ -285,6 +296,7 @@ private:
     std::vector<std::unique_ptr<Band>> m_bands;
     BarSettings m_settings;
     bool m_redraw = true;
+    int m_redrawHolds = 0;
     bool m_enabled = true;
     QStringList m_dialogTexts;
     QByteArray m_designLayout;
@@ -295,18 +307,19 @@ private:
     bool m_barChanged = false;
 };
 
-// Keeps a bar's redraw switch off for its life and gives back the setting it found.
+// Keeps a bar's drawing off for its life. Holds nest: only the end of the
+// outermost one draws again, and then once, so a routine called inside a
+// longer operation never resumes the drawing under its caller.
 class RedrawHold
 {
 public:
-    explicit RedrawHold(CommandBar &bar) : m_bar(bar), m_found(bar.redraw()) { bar.setRedraw(false); }
-    ~RedrawHold() { m_bar.setRedraw(m_found); }
+    explicit RedrawHold(CommandBar &bar) : m_bar(bar) { bar.holdRedraw(); }
+    ~RedrawHold() { m_bar.releaseRedraw(); }
     RedrawHold(const RedrawHold &) = delete;
     RedrawHold &operator=(const RedrawHold &) = delete;
 
 private:
     CommandBar &m_bar;
-    bool m_found;
 };
 
 } // namespace kz::bar

@@ -226,5 +226,32 @@ TEST_F(CommandBarTest, DialogTextsByIndex)
     EXPECT_EQ(bar.dialogText(99), QString());
 }
 
+TEST_F(CommandBarTest, NestedRedrawHoldsDrawOnceWhenTheOutermostEnds)
+{
+    QList<QStringList> tools;
+    QObject::connect(&bar, &CommandBar::toolsChanged, [&](const QStringList &ids) { tools.append(ids); });
+    {
+        RedrawHold build(bar);
+        {
+            RedrawHold toolStates(bar);
+            bar.tool("ID_Save")->setEnabled(false);
+            // A routine that switches drawing off and on again by the plain
+            // switch does not draw under an open hold either.
+            bar.setRedraw(false);
+            bar.tool("ID_Bold")->setVisible(false);
+            bar.setRedraw(true);
+        }
+        EXPECT_TRUE(tools.isEmpty());
+        EXPECT_FALSE(bar.drawing());
+        EXPECT_TRUE(bar.redraw());
+        bar.tool("ID_Save")->setEnabled(true);
+    }
+    EXPECT_EQ(tools, QList<QStringList>({QStringList({"ID_Save", "ID_Bold"})}));
+    EXPECT_TRUE(bar.drawing());
+    // A release without a hold changes nothing.
+    bar.releaseRedraw();
+    EXPECT_EQ(bar.redrawHolds(), 0);
+}
+
 } // namespace
 } // namespace kz::bar

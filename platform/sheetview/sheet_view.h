@@ -159,6 +159,11 @@ public:
     // a release there drops nothing).
     void refuseDrop();
 
+    // Acts on a key as if the user pressed it in the view (the grid's key
+    // code and shift state, as the listener's keyDown receives them): the
+    // listener's key events are raised first and may swallow it.
+    void pressKey(int keyCode, int shift = 0);
+
     // Draws the view as it stands into any device (an image for a test, a
     // picture for the clipboard).
     void render(QPainter &painter);

@@ -61,6 +61,28 @@ int keyCodeOf(int qtKey)
     return 0;
 }
 
+int qtKeyOf(int code)
+{
+    for (const KeyMapping &mapping : kKeys)
+        if (mapping.code == code)
+            return mapping.qtKey;
+    if (code >= 112 && code <= 123)
+        return Qt::Key_F1 + (code - 112);
+    return code;
+}
+
+Qt::KeyboardModifiers modifiersOf(int shift)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (shift & 1)
+        modifiers |= Qt::ShiftModifier;
+    if (shift & 2)
+        modifiers |= Qt::ControlModifier;
+    if (shift & 4)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
 int shiftOf(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
@@ -355,6 +377,14 @@ bool isExtendingMove(int code, int shift)
 }
 
 } // namespace
+
+void SheetView::pressKey(int keyCode, int shift)
+{
+    QKeyEvent press(QEvent::KeyPress, qtKeyOf(keyCode), modifiersOf(shift));
+    keyPressEvent(&press);
+    QKeyEvent release(QEvent::KeyRelease, qtKeyOf(keyCode), modifiersOf(shift));
+    keyReleaseEvent(&release);
+}
 
 void SheetView::keyPressEvent(QKeyEvent *event)
 {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -169,6 +170,40 @@ bool endProcess(qint64 processId)
     if (processId <= 0)
         return false;
     return ::kill(pid_t(processId), SIGKILL) == 0 || errno == ESRCH;
+}
+
+bool askProcessToClose(qint64 processId)
+{
+    return processId > 0 && ::kill(pid_t(processId), SIGTERM) == 0;
+}
+
+namespace {
+
+int closeRequestPipe[2] = {-1, -1};
+
+void closeRequested(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(closeRequestPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void whenAskedToClose(QObject *context, std::function<void()> close)
+{
+    if (closeRequestPipe[0] >= 0 || ::pipe2(closeRequestPipe, O_CLOEXEC) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(closeRequestPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [close = std::move(close)] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(closeRequestPipe[0], &byte, 1);
+        close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = closeRequested;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace kz::sys

@@ -12,7 +12,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace kz::sys {
 
@@ -47,5 +50,13 @@ bool isProcessRunning(qint64 processId, quint64 startTicks);
 
 // Ends the process at once. True when it has ended or was no longer there.
 bool endProcess(qint64 processId);
+
+// Asks a process to close as its user would (the desktop's request at the
+// end of a session, SIGTERM): a program that listens closes its windows in
+// order; false when there is no such process.
+bool askProcessToClose(qint64 processId);
+// Runs `close` on the event loop of `context` when this process is asked to
+// close (SIGTERM), instead of ending at once. Once a program.
+void whenAskedToClose(QObject *context, std::function<void()> close);
 
 } // namespace kz::sys

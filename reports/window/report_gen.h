@@ -1,40 +1,70 @@
 #pragma once
 // ReportGen, the window of the report generator: the five workbooks the
-// report engine works on, the report shown, and the tools that end the
-// program or hand work back to the main program.
+// report engine works on, the report shown page after page, its state and
+// the command bar that drives it.
 //   Book(0) export copy and scratch workbook
-//   Book(1) the report's source sheet, shown
-//   Book(2) the profile workbook
+//   Book(1) the report sheet, shown
+//   Book(2) the profile workbook: sheet 1 column layout, sheet 2 settings
 //   Book(3) the hand-off quotation workbook "SpredRep.VTS"
 //   Book(4) the environment workbook "SpredShe.VTS"
+// A build runs on Timer1 (report_build.cpp), the commands in
+// report_commands.cpp, the tool states in report_tools.cpp.
 
 #include "reports/engine/bill_sheet.h"
 #include "reports/engine/detail_blocks.h"
 #include "reports/engine/estimate_lines.h"
-#include "reports/engine/hand_off.h"
 #include "reports/engine/minutes_report.h"
+#include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
+#include "reports/window/report_rules.h"
 
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view_listener.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
 #include <array>
 #include <memory>
+#include <optional>
+
+class QLabel;
 
 namespace kz::bar {
 class CommandBarView;
 }
 namespace kz::sheet {
 class SheetView;
+class PagerBar;
 }
 
 namespace kz::report {
 
-class ReportGen : public QMainWindow
+// Settings cells of the profile's settings sheet (sheet 2, column 1).
+namespace settingsRow {
+inline constexpr int kShowWithoutRebuild = 25;
+inline constexpr int kTopMargin = 90, kBottomMargin = 91, kLeftMargin = 92, kRightMargin = 93;
+inline constexpr int kOrientation = 94, kHorizPrint = 95, kVerticPrint = 96;
+inline constexpr int kDisplayRef = 97, kMaskDetail = 98, kBlackWhite = 100, kNoGroup = 101, kNSZero = 102;
+inline constexpr int kPercent = 103, kLevel = 106, kLabelsInsteadOfNumbers = 109, kShowGrid = 117;
+inline constexpr int kBordKind = 121, kHideVAT = 122, kOneDetail = 123, kHideMinutes = 124, kHideK = 125;
+} // namespace settingsRow
+inline constexpr int kSettingsSheet = 2;
+
+// Page settings read from the profile, with their limits applied.
+struct PageSettings
+{
+    int ReportTopMargin = 13, ReportBottomMargin = 13, ReportLeftMargin = 10, ReportRightMargin = 10;
+    int ReportOrientation = 1;
+    bool HorizPrint = false, VerticPrint = false, BlackWhite = false;
+};
+// Reads rows 90 to 100 of the settings sheet: an empty cell or one out of
+// its range (margins 0 to 50 mm, orientation 1 or 2) gives the default.
+PageSettings readPageSettings(const sheet::Workbook &profile);
+
+class ReportGen : public QMainWindow, private sheet::SheetViewListener
 {
     Q_OBJECT
 public:
@@ -48,57 +78,163 @@ public:
     db::Database &estimateDatabase() { return m_estimate; }
     bar::CommandBar &commandBar() { return m_bar; }
     sheet::SheetView &sheetView() { return *m_view; }
+    sheet::PagerBar &pager() { return *m_pager; }
     const BillSheetState &billSheet() const { return m_bill; }
     ReportSettings &settings() { return m_settings; }
     DetailSettings &detailSettings() { return m_detail; }
     // The entry of the report type list "ID_Type" that belongs to the
-    // current settings.
-    int reportTypeEntry() const;
+    // current report type.
+    int reportTypeEntry() const { return m_type.entry(); }
     // True from the moment the column totals are armed until they are done.
     bool columnTotalsPending() const { return ColumnTotalsPending; }
+    const ReportType &reportType() const { return m_type; }
+    const PageSettings &pageSettings() const { return m_page; }
     // Set once the first build has shown the report.
-    bool isBuilt() const { return m_built; }
+    bool isBuilt() const { return FirstBuildDone && !BuildInProgress; }
+    // Counts the builds that ended (tests wait on it).
+    int buildsEnded() const { return m_buildsEnded; }
+    int zoom() const;
 
-    // The command bar's dispatcher.
+    // The command bar's events.
     void SSActiveToolBars1_ToolClick(const QString &id);
-    // Writes the request files, releases the marker and ends the program;
-    // stays open, having said why, when a request could not be written.
+    void SSActiveToolBars1_Combo(const QString &id);
+    // Writes the request files, records the layout, releases the marker and
+    // ends the program; stays open, having said why, when a request could
+    // not be written.
     void RequestMainProgramAndEnd(bool minuteMode, bool callOptions, bool noCompensation);
-    void LockMainBar(bool locked);
+    void LockMainBar();
+    void UpdateToolStates();
+    void SetToolVisibility();
+    void ArrangeWindow();
+    // Back to the default report: the layout forgotten, "Generic.PFL" gone.
+    void ResetReport();
+    // After a profile that could not be used: forgotten, default report.
+    void AfterError();
+
+    // Public state of the window.
+    bool TheReportGenIsLoaded = false;
+    bool ShouldRepaginate = false;
+    bool ReportIsLocked = false;
+    bool ShowTheGridOnReport = true;
+    bool DisplayAllTheBordLines = false;
+    bool ShowGroupedOn = false;
+    bool Timer4IsOver = false;
+    bool WeReGettingAnOldOne = false;
+    bool KeepMasked = false;
+    QString TheMinutesToPrint;
+    QString PageSep = QStringLiteral("  ");
+    int LastLineMade = 0;
+    int LastColumn = 9;
 
 signals:
     void reportShown();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The build driver (report_build.cpp).
     void Timer1_Timer();
-    void buildCommandBar();
-    // The report type list and what a choice in it does.
-    void addReportTypeTool(QStringList &entries);
-    void applyReportType(int entry);
-    // The body of the report after the header names: the bill with the
-    // detail blocks the report type asks for, or the minutes only.
+    void prepareProfile();
+    void choosePageSettings();
+    void buildReport();
+    void showReport();
+    void endOfOrdinaryBuild();
+    void endOfRun();
+    void errorEnd();
+    void applyPriceCheck();
+    void shapeDefaultLayout();
+    void writeTypeSettings();
+    void readTypeSettings();
+    bool loadGenericProfile();
+    void recordGenericProfile();
+    ReportSettings engineSettings() const;
+    // The body of the report after the header names (report_type.cpp): the
+    // bill with the detail blocks the report type asks for, or the minutes
+    // only; the column totals two seconds later.
     void buildReportBody();
+    void armColumnTotals();
     void CalcColSpecTimer_Timer();
+    // Timers (report_gen.cpp).
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void Timer6_Timer();
+    void startTimer4(int ms);
+    // Commands (report_commands.cpp).
+    void rebuild();
+    void toggleOption(bool &flag, int settingsRow, const QString &toolId);
+    void zoomBy(bool in);
+    void printReport(bool withPreview);
+    void chooseType(const QString &text);
+    void notYetThere(const QString &toolId);
+    void closeReport();
+    // Tool table (report_tools.cpp).
+    void buildCommandBar();
+    void SetToolTexts();
+    void setTool(const char *id, std::optional<bool> enabled, std::optional<bool> visible = {},
+                 std::optional<bool> checked = {});
+    void setSetting(int row, bool on);
+    bool settingOn(int row) const;
+
+    // Page view events.
+    void keyDown(int &keyCode, int shift) override;
+    void keyUp(int &keyCode, int shift) override;
+    void wheel(int notches, bool &handled) override;
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
     ReportHandOff m_handOff;
     ReportSettings m_settings;
     BillSheetState m_bill;
+    ReportType m_type;
+    PageSettings m_page;
     db::Database m_estimate;
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;
+    QWidget *m_area = nullptr;
     sheet::SheetView *m_view = nullptr;
-    QTimer Timer1;
+    sheet::PagerBar *m_pager = nullptr;
+    QLabel *SSPanel1 = nullptr;
+    QTimer Timer1, Timer2, Timer4, Timer5, Timer6;
     DetailSettings m_detail;
     DetailNotices m_notices;
     EstimateLines m_lines;
     MinutesReport m_minutes;
     QTimer CalcColSpecTimer;
     bool ColumnTotalsPending = false;
-    bool m_built = false;
+
+    // Private state.
+    bool BuildInProgress = false;
+    bool FirstBuildDone = false;
+    bool LayoutEstablished = false;
+    bool ProfileInPlace = false;
+    bool ReportShownBefore = false;
+    bool ReportDisplayed = false;
+    bool ProfileLoadFailed = false;
+    bool ProfileLoaded = false;
+    bool BuildErrorMet = false;
+    bool RebuiltAfterError = false;
+    QString KeptError;
+    bool IgnoreToolEvents = false;
+    bool KeysBlocked = true;
+    bool WheelHookActive = false;
+    bool TopmostReleased = false;
+    bool RecentKeyPress = false;
+    bool PendingTypeRestore = false;
+    bool WarnMaskDetail = false;
+    bool DetailPricesAccepted = false;
+    bool ShowWithoutRebuild = false;
+    bool TheTimerPVAreShown = false;
+    bool EstimateHasOptions = false;
+    int SavedZoom = 100;
+    int CurrentLevel = 8;
+    int BordKind = 0;
+    bool HideVATOn = false, OneDetailOn = false, HideMinutesOn = false, HideKOn = false;
+    bool DisplayRefOn = false, MaskDetailOn = false, NoGroupOn = false, NSZeroOn = false, PercentOn = false;
+    bool LabelsInsteadOfNumbersOn = false;
+    QString LastReportTypeText;
+    int m_buildsEnded = 0;
     bool m_profileRecorded = false;
 };
 

@@ -21,80 +21,13 @@ namespace {
 constexpr int kFreeAreaText = 5139;
 constexpr int kColumnTotalsDelayMs = 2000;
 
-// The entries of "ID_Type" (captions) and the flags each sets.
-struct ReportType
-{
-    int caption;
-    bool all, lines, merged, families, sourceTrees, ownTree, minutesOnly;
-};
-constexpr ReportType kReportTypes[] = {
-    {1275, true, false, false, false, false, false, false},
-    {1282, false, false, false, false, false, false, false},
-    {4575, true, true, true, false, false, false, false},
-    {4574, true, true, false, false, false, false, false},
-    {4576, true, true, true, true, false, false, false},
-    {4570, true, true, true, true, true, false, false},
-    {4571, true, true, true, true, false, true, false},
-    {4674, false, false, false, false, false, false, true},
-};
-const QString kTypeTool = QStringLiteral("ID_Type");
-
 } // namespace
 
-void ReportGen::addReportTypeTool(QStringList &entries)
+void ReportGen::armColumnTotals()
 {
-    bar::Tool *type = m_bar.addTool(kTypeTool, bar::ToolKind::Combo);
-    type->setCategory(QStringLiteral("General"));
-    for (const ReportType &entry : kReportTypes)
-        type->addListEntry(msg(entry.caption));
-    type->setListIndex(reportTypeEntry());
-    entries << kTypeTool;
-    connect(&m_bar, &bar::CommandBar::comboChange, this, [this](bar::Tool *tool) {
-        if (tool->id() == kTypeTool && tool->listIndex() >= 0)
-            applyReportType(tool->listIndex());
-    });
     CalcColSpecTimer.setSingleShot(true);
     CalcColSpecTimer.setInterval(kColumnTotalsDelayMs);
     connect(&CalcColSpecTimer, &QTimer::timeout, this, &ReportGen::CalcColSpecTimer_Timer);
-}
-
-int ReportGen::reportTypeEntry() const
-{
-    const ReportSettings &s = m_settings;
-    if (s.ShowOnlyTheMinutes)
-        return 7;
-    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies && m_detail.WithOwnTree)
-        return 6;
-    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies && m_detail.WithSourceTrees)
-        return 5;
-    if (s.WithDetailLines && s.WithMergedLines && m_detail.WithFamilies)
-        return 4;
-    if (s.WithDetailLines && s.WithMergedLines)
-        return 2;
-    if (s.WithDetailLines)
-        return 3;
-    if (s.WithAllDetailLines)
-        return 0;
-    return 1;
-}
-
-void ReportGen::applyReportType(int entry)
-{
-    if (entry < 0 || entry >= int(std::size(kReportTypes)) || entry == reportTypeEntry())
-        return;
-    const ReportType &type = kReportTypes[entry];
-    m_settings.WithAllDetailLines = type.all;
-    m_settings.WithDetailLines = type.lines;
-    m_settings.WithMergedLines = type.merged;
-    m_settings.ShowOnlyTheMinutes = type.minutesOnly;
-    m_detail.WithFamilies = type.families;
-    m_detail.WithSourceTrees = type.sourceTrees;
-    m_detail.WithOwnTree = type.ownTree;
-    // A new type throws the built sheet away and builds again.
-    CalcColSpecTimer.stop();
-    ColumnTotalsPending = false;
-    m_built = false;
-    Timer1.start();
 }
 
 void ReportGen::buildReportBody()

@@ -186,9 +186,12 @@ TEST_F(ReportProgramStory, TheMainProgramSeesTheGeneratorRunAsLongAsItLives)
 TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesAndTheOptions)
 {
     openVilla();
-    leaveHandOff(false);
+    // Prices out of date: "Recalculer les prix de vente" is offered only
+    // then. The question after the build is answered No.
+    leaveHandOff(true);
+    m_prompts->queueAnswer(MessageAnswer::No);
     QPointer<report::ReportGen> window = startGenerator();
-    ASSERT_TRUE(waitUntil([&] { return window && window->isBuilt(); }));
+    ASSERT_TRUE(waitUntil([&] { return window && window->isBuilt() && window->Timer4IsOver; }));
     EXPECT_TRUE(window->isMaximized());
     snapshotOf(*window, "report-bill");
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Villa.DVZ")));
@@ -219,6 +222,7 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
 
     // Started again by the main program, it is asked for the rounding options.
     forgetRequests();
+    leaveHandOff(false);
     window = startGenerator();
     ASSERT_TRUE(waitUntil([&] { return window && window->isBuilt(); }));
     clickBandTool(*window, "ID_Formatnombre");

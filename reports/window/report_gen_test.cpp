@@ -1,0 +1,317 @@
+// The report window on a hand-off left in a fresh data folder: a start-up
+// that cannot go on ends with one message and a failure status, the marker
+// freed; a profile that cannot be used is set aside and the default report
+// comes back; the after-build check asks for or hands back the selling
+// prices; the layout chosen is found again at the next start; the bar's
+// guards come back after every command.
+
+#include "reports/window/report_gen.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/program_end.h"
+#include "common/report_hand_off_format.h"
+#include "common/scripted_prompts.h"
+#include "platform/db/database.h"
+#include "platform/sheetview/pager_bar.h"
+#include "platform/sheetview/sheet_view.h"
+#include "reports/engine/running_marker.h"
+#include "tests/support/language_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace kz::report {
+namespace {
+
+class ReportWindowTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        DataPath = folders.data();
+        QDir().mkpath(DataPath);
+        EstimatesRoot = folders.temp() + QStringLiteral("estimates");
+        QDir().mkpath(cacheFolder());
+        emptyHandOffNumberWarned() = false;
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        runningMarker().release();
+    }
+
+    static bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // The bill of three tasks as the main program hands it over, and the
+    // hand-off naming its working copy.
+    void leaveHandOff(bool pricesOutOfDate, int envirWord = 0, int lines = kReportHandOffLines)
+    {
+        const QString database = cacheFolder() + QStringLiteral("Dupont.DEV");
+        if (!QFile::exists(database))
+            db::Workspace::defaultWorkspace().createDatabase(database).close();
+        sheet::Workbook quotation;
+        quotation.insertSheets(2, 1);
+        const char *labels[] = {"Terrassement", "Maçonnerie", "Charpente"};
+        for (int task = 0; task < 3; ++task) {
+            const int row = 3 + task;
+            quotation.setText(2, row, 1, QStringLiteral("1.%1").arg(task + 1));
+            quotation.setText(2, row, 2, QString::fromUtf8(labels[task]));
+            quotation.setNumber(2, row, 4, 1);
+            quotation.setNumber(2, row, 8, 4160);
+            quotation.setFormula(2, row, 9, QStringLiteral("D%1*H%1").arg(row));
+            quotation.setText(2, row, 10, QStringLiteral("010%1000000000000").arg(task + 1));
+        }
+        quotation.setNumber(2, 1, 13, 7);
+        quotation.setText(2, 7, 2, QStringLiteral("MONTANT TOTAL H.T."));
+        quotation.setFormula(2, 7, 9, QStringLiteral("SUM(I3:I5)"));
+        quotation.setMaxRow(2, 20);
+        ASSERT_EQ(quotation.write(reportWorkbookPath()), sheet::SheetError::None);
+        QStringList handOff{QString(), database, handOffFlag(pricesOutOfDate), QStringLiteral(",")};
+        while (handOff.size() < 24)
+            handOff << handOffWhole(0);
+        handOff[13] = handOffWhole(envirWord);
+        handOff << DataPath + QStringLiteral("Dupont.DVZ");
+        while (handOff.size() < lines)
+            handOff << (handOff.size() >= 932 && handOff.size() < 1832 ? handOffReal(1) : handOffWhole(0));
+        ASSERT_TRUE(writeHandOffLines(reportHandOffPath(), handOff).isEmpty());
+    }
+
+    ReportGen &start()
+    {
+        QString failure;
+        EXPECT_TRUE(runningMarker().take(failure)) << failure.toStdString();
+        try {
+            window = new ReportGen;
+        } catch (const ProgramEnd &) {
+            ADD_FAILURE() << prompts->messageTexts().join('|').toStdString();
+            throw;
+        }
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return window && window->isBuilt(); }));
+        return *window;
+    }
+
+    // The after-build check done, the tools in reach.
+    bool settled() { return window && window->Timer4IsOver; }
+
+    void click(const char *id) { window->commandBar().notifyToolClick(QString::fromUtf8(id)); }
+    void choose(const char *id, int entry) { window->commandBar().notifyComboChange(QString::fromUtf8(id), entry); }
+    bool enabled(const char *id) { return window->commandBar().tool(QString::fromUtf8(id))->isEnabled(); }
+
+    TestFolders folders;
+    ScopedScriptedPrompts prompts;
+    QPointer<ReportGen> window;
+};
+
+TEST_F(ReportWindowTest, AStartThatCannotGoOnEndsWithOneMessageTheMarkerFreed)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(ReportWindowTest &)> leave;
+        QString named;
+    } cases[] = {
+        {"no hand-off", [](ReportWindowTest &) {}, reportHandOffPath()},
+        {"a short hand-off", [](ReportWindowTest &t) { t.leaveHandOff(false, 0, 1200); }, reportHandOffPath()},
+        {"an estimate that is no database",
+         [](ReportWindowTest &t) {
+             t.leaveHandOff(false);
+             QFile database(cacheFolder() + QStringLiteral("Dupont.DEV"));
+             database.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             database.write(QByteArray(4096, 'x'));
+         },
+         cacheFolder() + QStringLiteral("Dupont.DEV")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(reportHandOffPath());
+        prompts->clear();
+        c.leave(*this);
+        QString failure;
+        ASSERT_TRUE(runningMarker().take(failure));
+        int exitCode = 0;
+        try {
+            ReportGen refused;
+        } catch (const ProgramEnd &end) {
+            exitCode = end.exitCode();
+        }
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(prompts->messageTexts().size(), 1) << prompts->messageTexts().join('|').toStdString();
+        EXPECT_TRUE(prompts->messageTexts().first().contains(c.named))
+            << prompts->messageTexts().first().toStdString();
+        EXPECT_FALSE(runningMarker().isHeld());
+    }
+}
+
+TEST_F(ReportWindowTest, TheFirstBuildShowsTheBillAndFreesTheTools)
+{
+    leaveHandOff(false);
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
+    EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Type"))->text(), msg(1282));
+    EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Level"))->text(), msg(6355));
+    EXPECT_EQ(report.Book(1).text(1, 4, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_TRUE(enabled("ID_Fermer"));
+    EXPECT_TRUE(enabled("ID_Type"));
+    EXPECT_FALSE(enabled("ID_CalcPV")); // the prices are up to date
+    EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_ZoomAvant"))->toolTip(), msg(6998));
+    // Column 27 is headed by the character after "Z".
+    EXPECT_EQ(report.sheetView().columnHeadingText(27), QStringLiteral("["));
+    EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(report.commandBar().redrawHolds());
+}
+
+TEST_F(ReportWindowTest, PricesOutOfDateAreAskedForAfterTheBillAndHandedBackWithoutAQuestionForMinutes)
+{
+    // The bill: after the first build the tools stay locked, then the
+    // question; No leaves the report and frees the tools.
+    leaveHandOff(true);
+    prompts->queueAnswer(MessageAnswer::No);
+    start();
+    EXPECT_FALSE(enabled("ID_Fermer"));
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(3684) + QStringLiteral("\r\r") + msg(6827)});
+    EXPECT_TRUE(enabled("ID_Fermer"));
+    EXPECT_TRUE(enabled("ID_CalcPV"));
+    EXPECT_FALSE(QFile::exists(requestRecalcPath()));
+    window->close();
+    delete window.data();
+
+    // A profile of the bill with minutes, the estimate priced by its
+    // minutes (so the detail's prices are its own): handed back at once, the
+    // recalculation request alone.
+    leaveHandOff(true, 0x2000);
+    sheet::Workbook profile;
+    ASSERT_EQ(profile.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+    profile.setNumber(2, 1, 1, -1);
+    profile.setNumber(2, 1, 2, -1);
+    ASSERT_EQ(profile.write(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+    prompts->clear();
+    QString failure;
+    ASSERT_TRUE(runningMarker().take(failure));
+    window = new ReportGen;
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window.isNull() || !window->isVisible(); }));
+    EXPECT_TRUE(QFile::exists(requestRecalcPath()));
+    for (const QString &other : {requestOptionsPath(), requestMinuteModePath(), requestNoCompensationPath()})
+        EXPECT_FALSE(QFile::exists(other)) << other.toStdString();
+    EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(runningMarker().isHeld());
+}
+
+TEST_F(ReportWindowTest, TheLayoutChosenIsFoundAgainAtTheNextStart)
+{
+    leaveHandOff(false);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    // The detailed type, zeros masked, zoomed in twice.
+    window->commandBar().tool(QStringLiteral("ID_Type"))->setListIndex(0);
+    const int built = window->buildsEnded();
+    choose("ID_Type", 0);
+    ASSERT_TRUE(waitUntil([&] { return window->buildsEnded() > built && settled(); }));
+    click("ID_NSZero");
+    ASSERT_TRUE(waitUntil([&] { return window->buildsEnded() > built + 1 && settled(); }));
+    click("ID_ZoomAvant");
+    click("ID_ZoomAvant");
+    EXPECT_EQ(window->zoom(), 121);
+    click("ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return window.isNull() || !window->isVisible(); }));
+    EXPECT_TRUE(QFile::exists(DataPath + QStringLiteral("Generic.PFL")));
+    delete window.data();
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(window->reportType().entry(), 0);
+    EXPECT_EQ(window->commandBar().tool(QStringLiteral("ID_Type"))->text(), msg(1275));
+    EXPECT_TRUE(window->commandBar().tool(QStringLiteral("ID_NSZero"))->isChecked());
+    EXPECT_EQ(window->zoom(), 121);
+}
+
+TEST_F(ReportWindowTest, AProfileThatBreaksTheBuildIsSetAsideAndTheDefaultReportComesBack)
+{
+    // A profile of a report type this version cannot build.
+    leaveHandOff(false);
+    sheet::Workbook profile;
+    profile.insertSheets(1, 4);
+    profile.setNumber(2, 1, 6, -1);
+    profile.setText(2, 4, 1, QStringLiteral("broken"));
+    ASSERT_EQ(profile.write(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+    prompts->queueAnswer(MessageAnswer::No); // no copy of the layout kept
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled() && report.buildsEnded() == 1; }));
+    ASSERT_GE(prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(prompts->messageTexts().first().startsWith(msg(2481)));
+    EXPECT_FALSE(QFile::exists(DataPath + QStringLiteral("Generic.PFL")));
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.read(DataPath + QStringLiteral("Generic.BAK")), sheet::SheetError::None);
+    EXPECT_EQ(kept.text(2, 4, 1), QStringLiteral("broken"));
+    EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
+    EXPECT_EQ(report.Book(1).text(1, 5, 2), QStringLiteral("Charpente"));
+    EXPECT_TRUE(report.isVisible());
+}
+
+TEST_F(ReportWindowTest, ZoomStopsAtItsBoundsAndTheToolsComeBackAfterEveryCommand)
+{
+    leaveHandOff(false);
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    for (int step = 0; step < 20; ++step)
+        click("ID_ZoomArrière");
+    EXPECT_EQ(report.zoom(), kMinimumZoom);
+    for (int step = 0; step < 30; ++step)
+        click("ID_ZoomAvant");
+    EXPECT_EQ(report.zoom(), kMaximumZoom);
+    // A command refused (No to the reset) leaves the next one working.
+    prompts->queueAnswer(MessageAnswer::No);
+    click("ID_Reinit");
+    click("ID_ZoomArrière");
+    EXPECT_EQ(report.zoom(), 364);
+    // A tool of a later part says so in one message.
+    prompts->clear();
+    click("ID_Export");
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(2749))});
+}
+
+TEST_F(ReportWindowTest, KeysWheelAndPagerMoveThroughThePageView)
+{
+    leaveHandOff(false);
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    sheet::SheetView &view = report.sheetView();
+    view.setActiveCell(1, 1);
+    // The pager's lower arrow: one row down, the bar back in its middle.
+    report.pager().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view.activeRow(), 2);
+    EXPECT_EQ(report.pager().value(), sheet::PagerBar::kMiddle);
+    // One notch of the wheel towards the user: three rows.
+    QWheelEvent notch(QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &notch);
+    EXPECT_EQ(view.activeRow(), 5);
+    // Ctrl+End does nothing; End alone moves as usual.
+    view.pressKey(35, 2);
+    EXPECT_EQ(view.activeRow(), 5);
+}
+
+} // namespace
+} // namespace kz::report

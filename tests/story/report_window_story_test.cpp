@@ -1,0 +1,191 @@
+// A contractor's report of "Dupont.DVZ" (three tasks, 12 480,00 in all). From
+// the estimate window "Générateur d'états" starts the report program, which
+// shows the bill and, asked to close, keeps its layout for the next start.
+// In its window he picks the detailed report, masks the zeros, zooms in
+// twice and closes; at the next start all of it is there again. Back in the
+// estimate he changes a price: the report asks for a recalculation, he
+// answers Yes and the program hands back with the recalculation request
+// alone. He prints the report to a PDF file, which holds the three tasks and
+// the total.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/report_hand_off_format.h"
+#include "estimating/estimatewindow/companion_wait.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/sys/processes.h"
+#include "reports/engine/running_marker.h"
+#include "reports/window/report_gen.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ReportWindowStory : public Story
+{
+protected:
+    void openDupont()
+    {
+        startProgram();
+        const QString path = estimateFile(QStringLiteral("Dupont.DEV"), {{"0100000000000000", 0, "Dupont"},
+                                                                         {"0101000000000000", 1, "Terrassement"},
+                                                                         {"0102000000000000", 2, "Maçonnerie"},
+                                                                         {"0103000000000000", 3, "Charpente"}});
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
+            priceByMinute(QString::fromUtf8(task), "Ouvrage", "2", "2080");
+    }
+
+    // The real report program in the program folder, where the main program
+    // looks for it.
+    static void installReportProgram()
+    {
+        const QString target = ProgramPath + QStringLiteral("KZ6RGN");
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/KZ6RGN"), target));
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+    }
+
+    // The report window started as its program starts it.
+    report::ReportGen *startReport()
+    {
+        QString failure;
+        EXPECT_TRUE(report::runningMarker().take(failure)) << failure.toStdString();
+        auto *report = new report::ReportGen;
+        report->setAttribute(Qt::WA_DeleteOnClose);
+        report->showMaximized();
+        return report;
+    }
+
+    static bool settled(report::ReportGen *report) { return report && report->isBuilt() && report->Timer4IsOver; }
+
+    static QString pdfText(const QString &path)
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+
+    static sheet::Workbook genericProfile()
+    {
+        sheet::Workbook profile;
+        EXPECT_EQ(profile.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+        return profile;
+    }
+};
+
+TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
+{
+    openDupont();
+    installReportProgram();
+
+    // "Générateur d'états": the main program hands the estimate over and
+    // starts the report program, which shows the bill; asked to close, it
+    // keeps the bill's layout and frees the marker.
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([] { return reportGeneratorIsRunning(); }, 60000));
+    const qint64 started = CompanionWait::of(window()).CompanionProcessId;
+    ASSERT_GT(started, 0);
+    ASSERT_TRUE(sys::askProcessToClose(started));
+    ASSERT_TRUE(waitUntil([] { return !reportGeneratorIsRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    ASSERT_TRUE(QFileInfo::exists(DataPath + QStringLiteral("Generic.PFL")));
+    EXPECT_EQ(genericProfile().number(2, 1, 1), 0); // the bill, not the detail
+    EXPECT_FALSE(QFileInfo::exists(requestRecalcPath()));
+
+    // The same report window on the hand-off left: the bill with its total.
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); }));
+    snapshotOf(*report, "report-window-bill");
+    const sheet::Workbook &shown = *report->sheetView().workbook();
+    const QString total = QString::fromUtf8("12 480,00");
+    bool totalShown = false;
+    for (int row = 1; row <= shown.lastRow(1); ++row)
+        totalShown = totalShown || shown.text(1, row, 9).replace(QChar(0xA0), QLatin1Char(' ')) == total;
+    EXPECT_TRUE(totalShown);
+
+    // The detailed report, zeros masked, zoomed in twice.
+    report->commandBar().notifyComboChange(QStringLiteral("ID_Type"), 0);
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->reportType().entry() == 0; }));
+    clickBandTool(*report, "ID_NSZero");
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->commandBar().tool("ID_NSZero")->isChecked(); }));
+    clickBandTool(*report, "ID_ZoomAvant");
+    clickBandTool(*report, "ID_ZoomAvant");
+    EXPECT_EQ(report->zoom(), 121);
+    snapshotOf(*report, "report-window-detailed");
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    EXPECT_EQ(genericProfile().number(2, 1, 1), -1);
+
+    // Back in the estimate he changes a price; the report tool hands the
+    // estimate over with its selling prices out of date.
+    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
+    priceByMinute(QStringLiteral("Charpente"), "Ouvrage", "2", "2100");
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+
+    // The report comes back detailed and zoomed; asked to have the prices
+    // recalculated, he answers Yes: the recalculation request alone, the
+    // layout kept, the marker freed.
+    const int asked = int(m_prompts->messageTexts().size());
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return report && report->isBuilt(); }));
+    EXPECT_EQ(report->reportType().entry(), 0);
+    EXPECT_EQ(report->zoom(), 121);
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }, 30000));
+    ASSERT_GT(int(m_prompts->messageTexts().size()), asked);
+    EXPECT_EQ(m_prompts->messageTexts().at(asked), msg(3684) + QStringLiteral("\r\r") + msg(6827));
+    EXPECT_TRUE(QFileInfo::exists(requestRecalcPath()));
+    for (const QString &other : {requestOptionsPath(), requestMinuteModePath(), requestNoCompensationPath()})
+        EXPECT_FALSE(QFileInfo::exists(other)) << other.toStdString();
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    QFile::remove(requestRecalcPath());
+
+    // The estimate recalculated, the report printed to a PDF file.
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); }));
+    const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    inNextModalWindow(
+        [pdf](QWidget &dialog) {
+            auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "QPrintDialog");
+    clickBandTool(*report, "ID_Imprimer");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    const QString text = pdfText(pdf);
+    for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(task))) << task;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("12 520,00"))) << text.toStdString();
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+} // namespace
+} // namespace kz
