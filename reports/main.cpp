@@ -24,24 +24,38 @@ int runReportGenerator()
     InstallMissingSettingsFiles();
     CheckInstalledVersion();
     StartUpPrologue();
+    // Asked to close by the desktop, it closes as "Fermer" does, once its
+    // report is shown: the layout kept for the next start, the marker freed.
+    // Asked while it starts, it closes once its first report is shown.
+    report::ReportGen *window = nullptr;
+    bool closeAsked = false;
+    QObject closer;
+    const auto closeWhenShown = [&window] {
+        if (window->isBuilt())
+            window->close();
+        else
+            QObject::connect(window, &report::ReportGen::reportShown, window, [&window] { window->close(); },
+                             Qt::SingleShotConnection);
+    };
+    sys::whenAskedToClose(&closer, [&] {
+        closeAsked = true;
+        if (window)
+            closeWhenShown();
+    });
     QString failure;
     if (!report::runningMarker().take(failure))
         endProgramWithMessage(failure, msg(3986));
     BuildFieldCatalogue();
     QCoreApplication::processEvents();
-    report::ReportGen window;
-    // Asked to close by the desktop, it closes as "Fermer" does, once its
-    // report is shown: the layout kept for the next start, the marker freed.
-    sys::whenAskedToClose(&window, [&window] {
-        if (window.isBuilt())
-            window.close();
-        else
-            QObject::connect(&window, &report::ReportGen::reportShown, &window, [&window] { window.close(); },
-                             Qt::SingleShotConnection);
-    });
-    window.showMaximized();
-    report::followScriptedUser(window);
-    return QApplication::exec();
+    report::ReportGen shown;
+    window = &shown;
+    if (closeAsked)
+        closeWhenShown();
+    shown.showMaximized();
+    report::followScriptedUser(shown);
+    const int status = QApplication::exec();
+    window = nullptr;
+    return status;
 }
 
 } // namespace

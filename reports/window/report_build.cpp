@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kz::report {
@@ -465,6 +466,11 @@ void ReportGen::showReport()
     // Headings A to Z, then the characters after "Z" (column 27 is "[").
     for (int column = 1; column <= kLayoutColumns; ++column)
         m_view->setColumnHeadingText(column, QString(QChar(64 + column)));
+    // The report's columns and no more.
+    if (m_bill.LastColumn > 0)
+        LastColumn = m_bill.LastColumn;
+    Book(1).setMaxColumn(kReportSheet, std::clamp(LastColumn, 1, kLayoutColumns));
+    m_view->refresh();
     m_view->setActiveCell(1, 1);
     m_view->setTopLeft(1, 1);
     LastLineMade = m_bill.LastBillRow;
@@ -496,6 +502,10 @@ void ReportGen::endOfOrdinaryBuild()
     setTool("ID_HideMinutes", {}, {}, HideMinutesOn);
     setTool("ID_HideK", {}, {}, HideKOn);
     setTool("ID_InsertPageBreak", true);
+    for (const char *id : {"ID_CalcEditor", "ID_Level", "ID_Refresh", "ID_PageSetup", "ID_PrintArea",
+                           "ID_FormatMinutes"})
+        setTool(id, {}, false);
+    setTool("ID_ConfPrinter", {}, true);
     m_bar.tool(QStringLiteral("ID_Type"))->setListIndex(m_type.entry());
     setTool("ID_CalcPV", m_handOff.SellingPricesOutOfDate);
     Timer5.start();

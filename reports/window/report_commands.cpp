@@ -46,6 +46,8 @@ struct StateToggle
 
 void ReportGen::rebuild()
 {
+    // Set again once the new report is shown and checked.
+    Timer4IsOver = false;
     LockMainBar();
     Timer1.start();
 }

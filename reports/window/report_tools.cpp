@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QScopedValueRollback>
+#include <QToolBar>
 
 namespace kz::report {
 
@@ -173,14 +174,23 @@ void ReportGen::buildCommandBar()
         if (definition.band)
             bands[QString::fromLatin1(definition.band)] << id;
     }
-    for (const char *band : {kExporter, kEdition2, kEdition})
-        m_bar.addBand(QString::fromLatin1(band))->setEntries(bands.value(QString::fromLatin1(band)));
+    // One row of the bar each: the report's commands, its content options,
+    // the editing of a page of the layout.
+    int line = 0;
+    for (const char *band : {kExporter, kEdition2, kEdition}) {
+        bar::Band *added = m_bar.addBand(QString::fromLatin1(band));
+        added->setEntries(bands.value(QString::fromLatin1(band)));
+        added->setDock(bar::DockArea::Top, line++);
+    }
     m_bar.tool(QStringLiteral("ID_PRValid"))->setChecked(true);
     bar::Tool *size = m_bar.tool(QStringLiteral("ID_Size"));
     for (const char *entry : kSizes)
         size->addListEntry(QString::fromLatin1(entry));
     size->setText(QStringLiteral("10"));
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    for (const char *band : {kEdition2, kEdition})
+        if (QToolBar *row = m_barView->toolBar(QString::fromLatin1(band)))
+            insertToolBarBreak(row);
     connect(&m_bar, &bar::CommandBar::toolClick, this,
             [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
     connect(&m_bar, &bar::CommandBar::comboChange, this,

@@ -13,6 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/report_hand_off_format.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
@@ -48,6 +49,20 @@ protected:
         ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
         for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
             priceByMinute(QString::fromUtf8(task), "Ouvrage", "2", "2080");
+        // The selling prices calculated.
+        click("ID_SommePV");
+        ASSERT_TRUE(waitForWindow());
+    }
+
+    // "Générateur d'états": a total sold at its cost (within 1 %) is asked
+    // about first; he answers Yes.
+    void clickReportTool()
+    {
+        const sheet::Workbook &book = estimate().quotation();
+        const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+        if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+        click("ID_Generateuretats");
     }
 
     // The real report program in the program folder, where the main program
@@ -56,7 +71,7 @@ protected:
     {
         const QString target = ProgramPath + QStringLiteral("KZ6RGN");
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/KZ6RGN"), target));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"), target));
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     }
 
@@ -81,36 +96,38 @@ protected:
         return QString::fromUtf8(text.readAllStandardOutput());
     }
 
-    static sheet::Workbook genericProfile()
+    // A cell of the settings sheet of the layout kept as "Generic.PFL".
+    static double keptSetting(int row, int column)
     {
         sheet::Workbook profile;
         EXPECT_EQ(profile.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
-        return profile;
+        return profile.number(2, row, column);
     }
 };
 
 TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
 {
-    openDupont();
-    installReportProgram();
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    ASSERT_NO_FATAL_FAILURE(installReportProgram());
 
     // "Générateur d'états": the main program hands the estimate over and
     // starts the report program, which shows the bill; asked to close, it
     // keeps the bill's layout and frees the marker.
-    click("ID_Generateuretats");
-    ASSERT_TRUE(waitUntil([] { return reportGeneratorIsRunning(); }, 60000));
+    clickReportTool();
+    ASSERT_TRUE(waitUntil([] { return reportGeneratorIsRunning(); }, 60000))
+        << m_prompts->messageTexts().join('|').toStdString();
     const qint64 started = CompanionWait::of(window()).CompanionProcessId;
     ASSERT_GT(started, 0);
     ASSERT_TRUE(sys::askProcessToClose(started));
     ASSERT_TRUE(waitUntil([] { return !reportGeneratorIsRunning(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
     ASSERT_TRUE(QFileInfo::exists(DataPath + QStringLiteral("Generic.PFL")));
-    EXPECT_EQ(genericProfile().number(2, 1, 1), 0); // the bill, not the detail
+    EXPECT_EQ(keptSetting(1, 1), 0); // the bill, not the detail
     EXPECT_FALSE(QFileInfo::exists(requestRecalcPath()));
 
     // The same report window on the hand-off left: the bill with its total.
     QPointer<report::ReportGen> report = startReport();
-    ASSERT_TRUE(waitUntil([&] { return settled(report); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
     snapshotOf(*report, "report-window-bill");
     const sheet::Workbook &shown = *report->sheetView().workbook();
     const QString total = QString::fromUtf8("12 480,00");
@@ -131,14 +148,13 @@ TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
     EXPECT_FALSE(reportGeneratorIsRunning());
-    EXPECT_EQ(genericProfile().number(2, 1, 1), -1);
+    EXPECT_EQ(keptSetting(1, 1), -1);
 
     // Back in the estimate he changes a price; the report tool hands the
     // estimate over with its selling prices out of date.
     QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
     priceByMinute(QStringLiteral("Charpente"), "Ouvrage", "2", "2100");
-    m_prompts->queueAnswer(MessageAnswer::Ok);
-    click("ID_Generateuretats");
+    clickReportTool();
     ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
 
     // The report comes back detailed and zoomed; asked to have the prices
@@ -162,8 +178,7 @@ TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
     // The estimate recalculated, the report printed to a PDF file.
     click("ID_SommePV");
     ASSERT_TRUE(waitForWindow());
-    m_prompts->queueAnswer(MessageAnswer::Ok);
-    click("ID_Generateuretats");
+    clickReportTool();
     ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
     report = startReport();
     ASSERT_TRUE(waitUntil([&] { return settled(report); }));
