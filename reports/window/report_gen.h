@@ -90,7 +90,7 @@ public:
     const ReportType &reportType() const { return m_type; }
     const PageSettings &pageSettings() const { return m_page; }
     // Set once the first build has shown the report.
-    bool isBuilt() const { return FirstBuildDone && !BuildInProgress; }
+    bool isBuilt() const { return FirstBuildDone && !BuildInProgress && !Timer1.isActive(); }
     // Counts the builds that ended (tests wait on it).
     int buildsEnded() const { return m_buildsEnded; }
     int zoom() const;

@@ -253,7 +253,7 @@ TEST_F(ReportWindowTest, AProfileThatBreaksTheBuildIsSetAsideAndTheDefaultReport
     leaveHandOff(false);
     sheet::Workbook profile;
     profile.insertSheets(1, 4);
-    profile.setNumber(2, 1, 6, -1);
+    profile.setNumber(2, 104, 1, -1); // the spreadsheet edition
     profile.setText(2, 4, 1, QStringLiteral("broken"));
     ASSERT_EQ(profile.write(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
     prompts->queueAnswer(MessageAnswer::No); // no copy of the layout kept

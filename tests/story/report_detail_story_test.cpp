@@ -170,6 +170,8 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     EXPECT_EQ(rowShowing(*report, 2, QStringLiteral("Maçon")), family + 4);
 
     // The minutes alone: every line, the task's total and the sub-totals.
+    // Asked whether the bill's layout may give way to the minutes' own: Yes.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
     chooseReportType(*generator, 4674);
     ASSERT_TRUE(waitUntil([&] { return generator->isBuilt() && generator->sheetView().workbook(); }));
     report = generator->sheetView().workbook();
