@@ -327,6 +327,28 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     EXPECT_GT(rowOfTask(QStringLiteral("1.1 bis")), 0);
     EXPECT_EQ(rowOfTask(QStringLiteral("1.3")), 0);
     snapshot("conversion-estimate-updated");
+
+    // An update the user cancels while looking at the sheet leaves the archive as it was.
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    QFile archiveBefore(archive);
+    ASSERT_TRUE(archiveBefore.open(QIODevice::ReadOnly));
+    const QByteArray bytes = archiveBefore.readAll();
+    archiveBefore.close();
+    bool cancelled = false;
+    whenWindowShows("ColorSelected", [&](QWidget &confirm) {
+        cancelled = true;
+        confirm.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    });
+    oneRowPerTask();
+    m_prompts->queueFile(archive);
+    clickConversion("ID_MettreàjourfichierVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return cancelled; }));
+    QFile after(archive);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QDir(m_folders.data()).entryList({QStringLiteral("Ecole *.DVZ")}).size(), 1) << "no new safety copy";
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("Ecole.DEV"))));
 }
 
 } // namespace
