@@ -1,6 +1,7 @@
 #include "management_window.h"
 
 #include "management_texts.h"
+#include "numbering_dialog.h"
 #include "password_dialog.h"
 
 #include "common/databases/price_databases.h"
@@ -78,7 +79,7 @@ constexpr ToolText kTools[] = {
 
 // The commands whose part of the program is still to come.
 const QStringList kNotThereYet = {
-    QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Numerosdesdevis"), QStringLiteral("ID_Authorize"),
+    QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Authorize"),
     QStringLiteral("ID_ConfigColumns"),   QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
     QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
@@ -293,7 +294,12 @@ void ManagementWindow::ToolClick(const QString &id)
         close();
     } else if (id == QLatin1String("ID_OpenEstimate"))
         openEstimate();
-    else if (id == QLatin1String("ID_ImportXL"))
+    else if (id == QLatin1String("ID_Numerosdesdevis")) {
+        if (m_register) {
+            NumberingDialog dialog(m_currentPath, this);
+            dialog.exec();
+        }
+    } else if (id == QLatin1String("ID_ImportXL"))
         importClients();
     else if (id == QLatin1String("ID_Supprimer"))
         MnueditItem(1);

@@ -596,16 +596,31 @@ TEST_F(ManagementProgramStory, AQuotationIsAddedRecordedVersionByVersionWonAndKe
         r.saveClient({QStringLiteral("DUPONT"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute|69003|Lyon"),
                       QStringLiteral("M. Dupont"), QString(), QString(), QString()});
         r.saveClient({QStringLiteral("MARTIN"), QStringLiteral("Martin SARL"), QString(), QString(), QString(), QString(), QString()});
-        // The numbering the contractor chose: the year, a dash, four digits.
-        reg::NumberingSettings numbering;
-        numbering.pattern = QStringLiteral("\\YY\\-");
-        numbering.digits = 4;
-        db::writeBesideFile(db::besideFileLocation(path, QStringLiteral("kz2")), reg::numberingBytes(numbering));
     }
     startManagement();
     m_prompts->queueFile(path);
     clickManagement("ID_Ouvrirbasedegestion");
     ASSERT_TRUE(m_window->registerOpen());
+
+    // The numbering: the year, a dash, four digits.
+    inNextModalWindow(
+        [this](QWidget &dialog) {
+            typeInBox(dialog, "numberingPattern", QStringLiteral("\\yy\\-"));
+            auto &digits = in<QComboBox>(dialog, "numberingDigits");
+            digits.setCurrentIndex(digits.findText(QStringLiteral("4")));
+            emit digits.activated(digits.currentIndex());
+            EXPECT_EQ(in<QLineEdit>(dialog, "numberingFirst").text(), QStringLiteral("0001"));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "numberingOk");
+        },
+        "kz::mgt::NumberingDialog");
+    clickManagement("ID_Numerosdesdevis");
+    {
+        reg::ManagementRegister r(path);
+        ASSERT_TRUE(r.numbering());
+        EXPECT_EQ(r.numbering()->pattern, QStringLiteral("\\YY\\-"));
+        EXPECT_EQ(r.numbering()->digits, 4);
+    }
 
     // The project kind "Toiture": a new row on its tab, renamed.
     m_window->tabs().setCurrentIndex(4);
