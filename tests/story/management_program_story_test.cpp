@@ -79,8 +79,13 @@ protected:
 
     void clickManagement(const char *id, std::source_location where = std::source_location::current())
     {
-        bar::Tool *tool = m_window->commandBar().tool(QString::fromUtf8(id));
-        if (!tool || !tool->isVisible() || !tool->isEnabled() || QApplication::activeModalWidget()) {
+        // As a user would, wait for the tool to become clickable (the window may still be
+        // finishing what the last click started) before saying it cannot be clicked.
+        const auto clickable = [this, id] {
+            bar::Tool *tool = m_window->commandBar().tool(QString::fromUtf8(id));
+            return tool && tool->isVisible() && tool->isEnabled() && !QApplication::activeModalWidget();
+        };
+        if (!waitUntil(clickable, 5000)) {
             ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the user cannot click " << id;
             return;
         }
