@@ -11,6 +11,7 @@
 #include "common/message_table.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"
+#include "tests/support/language_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -234,6 +235,8 @@ TEST(DetailBlocks, IdenticalLinesMergeAndFallUnderTheirFamilies)
                {2, QStringLiteral("Maçon"), QStringLiteral("h"), 10, 40, 45},
                {3, QStringLiteral("Sable"), QStringLiteral("t"), 1, 30, 40, {}, QStringLiteral("S1"), QStringLiteral("SAB"), source},
                {4, QStringLiteral("Béton C25"), QStringLiteral("m3"), 2, 100, 120, {}, QStringLiteral("B25"), QStringLiteral("BET"), source}}};
+    // The texts the report writes come from the language file: read it before taking one.
+    loadLanguageFileForTests();
     const QString total = msg(6124) + QLatin1Char(' ');
     struct Case
     {

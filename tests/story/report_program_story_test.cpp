@@ -125,7 +125,9 @@ protected:
     {
         const QString target = ProgramPath + QStringLiteral("KZ6RGN");
         QFile::remove(target);
-        ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"), target));
+        // A copy of its own: the main program refuses to start a generator whose program file
+        // runs, and stories beside this one run the build's generator.
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"), target));
     }
 
     // The main program's wait for its generator is over: no panel, every
