@@ -771,6 +771,27 @@ void BM_BillViewToXlsx(benchmark::State &state)
 }
 BENCHMARK(BM_BillViewToXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Times LibreOffice, headless, loading `source` and saving it as .xlsx into
+// `folder`: the peer of the suite's own spreadsheet writing.
+void timeLibreOfficeSavingAsXlsx(benchmark::State &state, const QString &folder, const QString &source,
+                                 const char *failure)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess convert;
+        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                               QStringLiteral("--outdir"), folder, source});
+        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+    }
+}
+
 // The reference: LibreOffice converting the same workbook to .xlsx.
 void BM_BillViewToXlsxByLibreOffice(benchmark::State &state)
 {
@@ -786,20 +807,7 @@ void BM_BillViewToXlsxByLibreOffice(benchmark::State &state)
     copySheetAsValues(window->estimate().quotation(), kBillSheet, 10, 26, buffer);
     buffer.write(source, sheet::FileType::ExcelWorkbook);
     suite.close();
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty()) {
-        state.SkipWithError("LibreOffice is not installed");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess convert;
-        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
-                               QStringLiteral("--outdir"), folder.path(), source});
-        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
-            state.SkipWithError("LibreOffice did not convert the workbook");
-            break;
-        }
-    }
+    timeLibreOfficeSavingAsXlsx(state, folder.path(), source, "LibreOffice did not convert the workbook");
 }
 BENCHMARK(BM_BillViewToXlsxByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -1087,20 +1095,7 @@ void BM_QuotationWorkbookByLibreOffice(benchmark::State &state)
     QDir().mkpath(QFileInfo(source).absolutePath());
     window->estimate().quotation().write(source, sheet::FileType::ExcelWorkbook);
     suite.close();
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty()) {
-        state.SkipWithError("LibreOffice is not installed");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess convert;
-        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
-                               QStringLiteral("--outdir"), folder.path(), source});
-        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
-            state.SkipWithError("LibreOffice did not save the workbook");
-            break;
-        }
-    }
+    timeLibreOfficeSavingAsXlsx(state, folder.path(), source, "LibreOffice did not save the workbook");
 }
 BENCHMARK(BM_QuotationWorkbookByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
