@@ -13,6 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
+#include "common/ui/presentation.h"
 #include "platform/bar/bar_layout.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/sheetview/sheet_view.h"
@@ -512,6 +513,28 @@ TEST_F(ConversionStory, TheKindSwitchMakesAMinuteSheetAndTheCommandBarKeepsItsLa
 
     start();
     EXPECT_EQ(m_frame->commandBar().band(QStringLiteral("Conversion"))->dockArea(), bar::DockArea::Left);
+}
+
+TEST_F(ConversionStory, TheSplashGoesAtTheFirstCommandAndTheSumsToolSaysWhereTheSumsAre)
+{
+    // Started with a file name on the command line: no splash.
+    EXPECT_FALSE(showStartSplash({QStringLiteral("Bordereau.xlsx")}));
+    // Started without: the splash shows the program's name until the first command.
+    const QPointer<Presentation> splash = showStartSplash({});
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->programName(), QStringLiteral("Conversion de feuilles de calcul"));
+    start();
+    snapshot("splash-at-start");
+    click("ID_SommePRPV");
+    QTRY_VERIFY(!splash);
+    ASSERT_EQ(m_prompts.messageTexts().size(), 1);
+    EXPECT_EQ(m_prompts.messageTexts().constLast(), msg(9720));
+
+    // A splash left alone goes by its own timer.
+    const QPointer<Presentation> again = showStartSplash({QStringLiteral("  ")});
+    ASSERT_TRUE(again);
+    QTRY_VERIFY_WITH_TIMEOUT(!again, 5000);
 }
 
 TEST_F(ConversionStory, WholeRowsAndColumnsGoInAndOutButNothingIsPushedOffTheSheet)

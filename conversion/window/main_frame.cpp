@@ -14,6 +14,7 @@
 #include "common/message_table.h"
 #include "common/sheettools/sheet_tools.h"
 #include "common/ui/paste_special_dialog.h"
+#include "common/ui/presentation.h"
 #include "common/user_prompts.h"
 #include "common/workbook_files.h"
 #include "platform/bar/bar_layout.h"
@@ -62,6 +63,7 @@ constexpr int kHelpNotThere = 9663;
 constexpr int kUnableToSave = 9666;
 constexpr int kUnableToWrite = 9667;
 constexpr int kAbout = 9679;
+constexpr int kSumsNotThere = 9720;
 
 struct ToolDesign
 {
@@ -228,6 +230,26 @@ QString commandBarLayoutPath()
     return DataPath + QStringLiteral("ATBSaveConv.atb");
 }
 
+QString conversionProgramName()
+{
+    // "Vazuziv - Conversion de feuilles de calcul": the part after the product.
+    const QString caption = msg(kFrameCaption);
+    const qsizetype dash = caption.indexOf(QStringLiteral(" - "));
+    return dash >= 0 ? caption.mid(dash + 3) : caption;
+}
+
+QPointer<Presentation> showStartSplash(const QStringList &arguments)
+{
+    if (!arguments.join(QLatin1Char(' ')).trimmed().isEmpty())
+        return {};
+    auto *splash = new Presentation;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    // Named again once the program's texts are read, when they were not yet.
+    splash->setProgramName(conversionProgramName());
+    splash->show();
+    return splash;
+}
+
 MainFrame::MainFrame()
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -383,6 +405,18 @@ void MainFrame::notYetThere()
 
 void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
 {
+    // The first command takes the splash away.
+    if (SplashShowing) {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<Presentation *>(widget)) {
+                splash->close();
+                splash->deleteLater();
+            }
+        SplashShowing = false;
+        SplashClosed = true;
+        unsetCursor();
+        QApplication::restoreOverrideCursor();
+    }
     if (!m_commandBarReady)
         return;
     SheetWindow *window = activeSheetWindow();
@@ -484,6 +518,9 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
             showMessage(msg(kUpdateWithSheetsOpen), MessageIcon::Exclamation, QStringLiteral(" "));
         else
             showMessage(msg(kUpdatedByPackage), MessageIcon::Information, QString());
+    } else if (isId(id, "ID_SommePRPV")) {
+        // The sums of cost and selling prices belong to the estimate window.
+        showMessage(msg(kSumsNotThere), MessageIcon::Information, QString());
     } else if (isId(id, "ID_Nouveau")) {
         if (SheetWindow *fresh = NewSheetWindow())
             fresh->setFocus();

@@ -10,6 +10,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -19,6 +20,9 @@ class QMdiSubWindow;
 namespace kz::bar {
 class CommandBarView;
 }
+namespace kz {
+class Presentation;
+}
 
 namespace kz::conversion {
 
@@ -26,6 +30,11 @@ class SheetWindow;
 
 // The bar's layout file in the data folder.
 QString commandBarLayoutPath();
+// The program's name as its splash shows it under the product's.
+QString conversionProgramName();
+// The splash of a start without command line (none otherwise); it closes by
+// its own timer or at the first command of the frame.
+QPointer<Presentation> showStartSplash(const QStringList &arguments);
 
 class MainFrame : public QMainWindow
 {
