@@ -473,7 +473,8 @@ void ReportGen::showReport()
     m_view->refresh();
     m_view->setActiveCell(1, 1);
     m_view->setTopLeft(1, 1);
-    LastLineMade = m_bill.LastBillRow;
+    m_pages = PaginationState();
+    LastLineMade = 0;
     SavedZoom = m_view->viewScale();
     ReportShownBefore = true;
     // The layout of the profile follows the report's columns.
@@ -625,6 +626,7 @@ void ReportGen::Timer1_Timer()
             buildReport();
             showReport();
             endOfOrdinaryBuild();
+            PositionPageBreaks(true, 0, false, false);
         } catch (const BuildFailure &failure) {
             BuildErrorMet = true;
             KeptError = failure.text;

@@ -179,6 +179,10 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         printReport(false);
     } else if (is(id, "ID_PrintPreview")) {
         printReport(true);
+    } else if (is(id, "ID_InsertPageBreak")) {
+        InsertManualPageBreak();
+    } else if (is(id, "ID_Supprimertouslessauts")) {
+        RemoveAllPageBreaks();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
     } else if (tool) {

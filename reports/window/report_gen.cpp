@@ -263,9 +263,11 @@ void ReportGen::keyDown(int &keyCode, int shift)
         keyCode = 0;
         return;
     }
-    constexpr int kEnd = 35;
+    constexpr int kEnd = 35, kPageDown = 34, kDown = 40;
     if (keyCode == kEnd && shift == 2)
         keyCode = 0;
+    else if (keyCode == kPageDown || keyCode == kDown)
+        DownPage();
 }
 
 void ReportGen::keyUp(int &, int)

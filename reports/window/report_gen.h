@@ -14,6 +14,7 @@
 #include "reports/engine/detail_blocks.h"
 #include "reports/engine/estimate_lines.h"
 #include "reports/engine/minutes_report.h"
+#include "reports/engine/pagination.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_rules.h"
@@ -111,6 +112,24 @@ public:
     // After a profile that could not be used: forgotten, default report.
     void AfterError();
 
+    // Pages (report_pages.cpp). Paginates the report sheet: (true, 0, false,
+    // false) after a build, (false, 65535, true, false) to the end for a
+    // print or an export, (false, 0, false, false) after an edit of breaks.
+    void PositionPageBreaks(bool StartFilling, int ForForcedRowCur, bool IgnoreRowCurSpec,
+                            bool PaginateWithTheArray);
+    // The pagination thrown away: the report built again.
+    void RemoveAllPageBreaks();
+    // Paginates ahead of the rows the view shows.
+    void DownPage();
+    // A forced break above the active row; false (with a beep) when refused.
+    bool InsertManualPageBreak();
+    // The break at separator `row` back to automatic.
+    void RemoveManualPageBreak(int row);
+    // The break at separator `row` moved to `target` as a forced one.
+    bool MovePageBreak(int row, int target);
+    const PaginationState &pagination() const { return m_pages; }
+    const ProfileBlocks &profileBlockSizes() const { return m_blocks; }
+
     // Public state of the window.
     bool TheReportGenIsLoaded = false;
     bool ShouldRepaginate = false;
@@ -167,6 +186,9 @@ private:
     void toggleOption(bool &flag, int settingsRow, const QString &toolId);
     void zoomBy(bool in);
     void printReport(bool withPreview);
+    PageFrame pageFrame() const;
+    QString endOfReportMarker() const;
+    void stripSeparatorsBelow(int row);
     void chooseType(const QString &text);
     void notYetThere(const QString &toolId);
     void closeReport();
@@ -198,6 +220,8 @@ private:
     QLabel *SSPanel1 = nullptr;
     QTimer Timer1, Timer2, Timer4, Timer5, Timer6;
     DetailSettings m_detail;
+    PaginationState m_pages;
+    ProfileBlocks m_blocks;
     DetailNotices m_notices;
     EstimateLines m_lines;
     MinutesReport m_minutes;

@@ -1,0 +1,308 @@
+// The report's pages on screen: pagination after a build and ahead of the
+// view, forced breaks inserted, moved and removed.
+#include "report_gen.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheetview/print_layout.h"
+#include "platform/sheetview/sheet_geometry.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScopedValueRollback>
+
+#include <cmath>
+
+namespace kz::report {
+
+namespace {
+
+constexpr int kReport = 1;
+constexpr int kEndOfReportText = 5139;
+constexpr int kInsertFailed = 6743, kReportUnpaginated = 6634;
+constexpr int kNumbersDecrease = 4070, kCheckTheRows = 6202, kRowWord = 3722;
+constexpr int kPaginationPanelText = 5207;
+constexpr int kToTheEnd = 65535;
+
+} // namespace
+
+QString ReportGen::endOfReportMarker() const
+{
+    return msg(kEndOfReportText);
+}
+
+// The paper of the report's page set-up, turned as it prints, in twips.
+PageFrame ReportGen::pageFrame() const
+{
+    const sheet::PageSetup setup = m_books[kReport]->pageSetup(kReport);
+    const QSizeF paper = sheet::paperSize(setup.paper);
+    PageFrame frame;
+    const int width = int(std::lround(paper.width() * 20));
+    const int height = int(std::lround(paper.height() * 20));
+    frame.portrait = !setup.landscape;
+    frame.paperWidth = setup.landscape ? height : width;
+    frame.paperHeight = setup.landscape ? width : height;
+    frame.lastColumn = LastColumn;
+    return frame;
+}
+
+void ReportGen::PositionPageBreaks(bool StartFilling, int ForForcedRowCur, bool IgnoreRowCurSpec,
+                                   bool PaginateWithTheArray)
+{
+    if (StartFilling)
+        m_pages = PaginationState();
+    if (m_pages.PaginationDisabled)
+        return;
+    if (!LayoutEstablished || m_type.ShowOnlyTheMinutes || m_type.spreadsheetType())
+        return;
+    const QScopedValueRollback<bool> blocked(KeysBlocked, true);
+    const int activeRow = m_view->activeRow(), activeColumn = m_view->activeColumn();
+    m_view->setEnabled(false);
+    if (StartFilling) {
+        m_blocks = profileBlocks(Book(2));
+    }
+    PaginationRequest request;
+    request.startFilling = StartFilling;
+    request.forForcedRowCur = ForForcedRowCur;
+    request.ignoreRowCurSpec = IgnoreRowCurSpec;
+    request.paginateWithTheArray = PaginateWithTheArray;
+    request.secondTitleMarker = endOfReportMarker();
+    request.checkNumbering = !WeReGettingAnOldOne && !OneDetailOn;
+    if (ForForcedRowCur == 0) {
+        const int viewTwips = m_view->height() * sheet::kTwipsPerPixel;
+        const int shownRow = m_view->rowAtHeight(std::max(0, viewTwips - 1000));
+        request.sliceEnd = std::max(shownRow, m_view->topRow()) + 150;
+    }
+    const SheetMeasure measure{&sheet::rowHeightTwips, &sheet::columnWidthTwips};
+    const PaginationOutcome outcome =
+        positionPageBreaks(Book(1), Book(2), m_blocks, m_pages, pageFrame(), measure, request);
+    LastLineMade = m_pages.LastLineMade;
+    m_view->refresh();
+    m_view->setEnabled(true);
+    if (activeRow >= 1 && activeRow <= Book(1).lastRow(kReport))
+        m_view->setActiveCell(activeRow, std::max(1, activeColumn));
+    if (outcome.failure == PaginationFailure::InsertFailed && !WeReGettingAnOldOne) {
+        // The report stays unpaginated: nothing prints or exports from it
+        // until it is built again.
+        m_pages.LastLineMade = LastLineMade = 0;
+        showMessage(msg(kInsertFailed) + QStringLiteral("\r\r") + msg(kReportUnpaginated), MessageIcon::Critical,
+                    msg(3986));
+    } else if (outcome.failure == PaginationFailure::NumbersDecrease) {
+        sheet::SheetDisplay display = m_view->display();
+        display.rowHeadings = true;
+        m_view->setDisplay(display);
+        showMessage(msg(kNumbersDecrease) + QStringLiteral("\r\r") + msg(kCheckTheRows) + QStringLiteral("\r\r")
+                        + msg(kRowWord) + QLatin1Char(' ') + QString::number(outcome.failedRow),
+                    MessageIcon::Critical, msg(3986));
+    }
+    ArrangeWindow();
+    UpdateToolStates();
+}
+
+void ReportGen::RemoveAllPageBreaks()
+{
+    WheelHookActive = false;
+    LockMainBar();
+    deleteReportPictures(Book(1));
+    KeepMasked = true;
+    m_view->hide();
+    Timer1_Timer();
+    UpdateToolStates();
+}
+
+void ReportGen::DownPage()
+{
+    if (!LayoutEstablished || !FirstBuildDone || m_pages.complete())
+        return;
+    const double zoom = std::clamp(m_view->viewScale() / 100.0, 0.1, 4.0);
+    const int ahead = int(std::nearbyint(150 / zoom));
+    if (LastLineMade >= m_view->topRow() + ahead)
+        return;
+    PositionPageBreaks(false, m_view->topRow() + ahead + 10, true, false);
+}
+
+void ReportGen::stripSeparatorsBelow(int row)
+{
+    stripPageSeparators(Book(1), row, m_pages, m_blocks, endOfReportMarker());
+}
+
+bool ReportGen::InsertManualPageBreak()
+{
+    sheet::Workbook &report = Book(1);
+    const int d = m_view->activeRow();
+    const QScopedValueRollback<bool> blocked(KeysBlocked, true);
+    const auto refuse = [] {
+        QApplication::beep();
+        return false;
+    };
+    if (!FirstBuildDone || d < m_pages.PaginatedTopRows + 2)
+        return refuse();
+    // Landmarks: the free area and the end of the report.
+    const QString endMarker = endOfReportMarker();
+    const int last = std::min(report.lastRow(kReport), 65535);
+    int freeArea = 100000, endRow = 100000;
+    for (int row = 1; row <= last; ++row) {
+        const QString text = report.text(kReport, row, 1);
+        if (text == kFreeAreaStart)
+            freeArea = row;
+        if (text == endMarker) {
+            endRow = row;
+            break;
+        }
+    }
+    for (int row = d; row <= d + 2 && row < report.lastRow(kReport); ++row)
+        if (isPageSeparator(report, row))
+            return refuse();
+    int backStart = 0;
+    if (m_blocks.backPageRows > 1)
+        for (int row = std::min(d + 3, report.lastRow(kReport)); row >= 1 && backStart == 0; --row)
+            if (report.text(kReport, row, kBackPageColumn) == kStartBackPage)
+                backStart = row;
+    // No separator too close above.
+    int limit = 0;
+    const bool inBack = backStart > 0 && d >= backStart;
+    if (inBack)
+        limit = d - 4;
+    else if (d >= endRow)
+        limit = std::max(d - m_blocks.secondTitleRows - 3, endRow - 5);
+    else if (d >= freeArea)
+        limit = std::max(d - 4, freeArea - 5);
+    else
+        limit = std::max(d - m_blocks.pageTitleRows - 3, m_pages.PaginatedTopRows - 2);
+    for (int row = d; row > 1 && row >= limit; --row) {
+        if (inBack && report.text(kReport, row + 1, kBackPageColumn) == kStartBackPage)
+            break;
+        if (isPageSeparator(report, row))
+            return refuse();
+    }
+    report.setSheetProtected(kReport, false);
+    report.deleteColumns(kReport, kMarkColumn, 1);
+    if (isPageSeparator(report, d) || isPageSeparator(report, d - 1))
+        return refuse();
+    stripSeparatorsBelow(d);
+    m_pages.LastLineMade = LastLineMade = d;
+    m_pages.AccumulatedHeight = 100000;
+    m_pages.NoBreakBeforeRow = 0;
+    report.insertRows(kReport, d, 1);
+    report.clearRange(kReport, sheet::Area{d, 1, d, kMarkColumn}, sheet::ClearKind::All);
+    report.setRowHeight(kReport, d, d, 80);
+    report.setText(kReport, d, 1, kManualPageSep);
+    report.setText(kReport, d, kMarkColumn, kManualMark);
+    m_view->setActiveCell(d + 1, std::max(1, m_view->activeColumn()));
+    PositionPageBreaks(false, 0, false, false);
+    ArrangeWindow();
+    m_view->setFocus();
+    return true;
+}
+
+void ReportGen::RemoveManualPageBreak(int row)
+{
+    sheet::Workbook &report = Book(1);
+    if (report.text(kReport, row, 1) != kManualPageSep)
+        return;
+    const QScopedValueRollback<bool> blocked(KeysBlocked, true);
+    report.setSheetProtected(kReport, false);
+    report.deleteColumns(kReport, kMarkColumn, 1);
+    report.setText(kReport, row, 1, kPageSep);
+    int previous = 1;
+    for (int r = row - 1; r >= 1; --r)
+        if (isPageSeparator(report, r)) {
+            previous = r;
+            break;
+        }
+    m_pages.AccumulatedHeight = 0;
+    m_pages.NoBreakBeforeRow = 0;
+    m_pages.LastLineMade = previous + 1;
+    const QString endMarker = endOfReportMarker();
+    for (int r = previous + 1; r <= report.lastRow(kReport) && r < 65535; ++r) {
+        if (report.text(kReport, r, 1) == endMarker) {
+            m_pages.LastLineMade = r + 1;
+            break;
+        }
+        if (isPageSeparator(report, r))
+            break;
+    }
+    stripSeparatorsBelow(previous + 1);
+    PositionPageBreaks(false, 0, false, false);
+    for (int r = 1; r <= report.lastRow(kReport); ++r)
+        if (report.text(kReport, r, 1) == endMarker)
+            report.setRowHeight(kReport, r, r, 0);
+    ArrangeWindow();
+    m_view->setFocus();
+}
+
+bool ReportGen::MovePageBreak(int row, int target)
+{
+    sheet::Workbook &report = Book(1);
+    if (target == row || !isPageSeparator(report, row)) {
+        QApplication::beep();
+        return false;
+    }
+    const QScopedValueRollback<bool> blocked(KeysBlocked, true);
+    // The rows the break may go to: below the block of the separator above,
+    // above the next separator.
+    int previous = 0;
+    for (int r = row - 1; r >= 1 && previous == 0; --r)
+        if (isPageSeparator(report, r))
+            previous = r;
+    int after = previous > m_pages.PaginatedTopRows ? previous + m_pages.PaginatedTitleRows + 1
+                                                    : m_pages.PaginatedTopRows + 2;
+    if (m_pages.PaginatedEndMarkerRow >= 1 && previous > m_pages.PaginatedTopRows
+        && previous + 1 >= m_pages.PaginatedEndMarkerRow - m_pages.PaginatedLastPageRows)
+        after = previous + m_pages.PaginatedLastPageRows + 1;
+    int before = report.lastRow(kReport);
+    for (int r = row + 1; r <= report.lastRow(kReport); ++r)
+        if (isPageSeparator(report, r)) {
+            before = r - 1;
+            break;
+        }
+    report.setSheetProtected(kReport, false);
+    report.deleteColumns(kReport, kMarkColumn, 1);
+    if (target <= after || target >= before || target <= m_pages.PaginatedTopRows || isPageSeparator(report, target)
+        || isPageSeparator(report, target - 1)) {
+        QApplication::beep();
+        return false;
+    }
+    if (target <= m_pages.PaginatedEndMarkerRow - m_pages.PaginatedLastPageRows || m_pages.PaginatedEndMarkerRow == 0)
+        m_pages.PaginatedEndMarkerRow = 0;
+    report.setText(kReport, target, kMarkColumn, kManualMark);
+    int restart = 1;
+    for (int r = std::min(target, row); r >= 1; --r)
+        if (report.text(kReport, r, 1) == kPageSep && r != row) {
+            restart = r;
+            break;
+        }
+    if (report.text(kReport, row, 1) == kPageSep)
+        restart = target;
+    m_pages.LastLineMade = restart;
+    m_pages.NoBreakBeforeRow = 0;
+    m_pages.AccumulatedHeight = restart == 1 ? 0 : 100000;
+    report.setText(kReport, row, 1, kPageSep);
+    stripSeparatorsBelow(restart);
+    // The mark again, where the rows moved it.
+    int found = 0;
+    for (int r = target; r >= std::max(1, target - 300) && found == 0; --r)
+        if (report.text(kReport, r, kMarkColumn) == kManualMark)
+            found = r;
+    for (int r = target; r <= std::min(65535, target + 300) && found == 0; ++r)
+        if (report.text(kReport, r, kMarkColumn) == kManualMark)
+            found = r;
+    if (found == 0) {
+        showMessage(msg(2552), MessageIcon::Critical, QString());
+        return false;
+    }
+    if (m_pages.LastLineMade > found)
+        m_pages.LastLineMade = found;
+    report.insertRows(kReport, found, 1);
+    report.clearRange(kReport, sheet::Area{found, 1, found, kMarkColumn}, sheet::ClearKind::All);
+    report.setRowHeight(kReport, found, found, 80);
+    report.setText(kReport, found, 1, kManualPageSep);
+    report.setText(kReport, found, kMarkColumn, kManualMark);
+    PositionPageBreaks(false, 0, false, false);
+    ArrangeWindow();
+    m_view->setFocus();
+    return true;
+}
+
+} // namespace kz::report
