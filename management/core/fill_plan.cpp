@@ -1,5 +1,7 @@
 #include "fill_plan.h"
 
+#include <algorithm>
+
 namespace kz::mgt {
 
 std::vector<PlanRow> fillPlan(const std::vector<GroupKeys> &records, int levels)
@@ -71,6 +73,24 @@ QString revisionLetters(int storedState)
         letters += QChar(64 + k);
     letters += QChar(65 + (v - 26 * k));
     return letters;
+}
+
+std::vector<int> paletteColumnColours(const std::vector<int> &columnColours, int headerColour)
+{
+    constexpr int kBlack = 0, kWhiteColour = 16777215, kSilver = 12632256, kPlaced = 50;
+    std::vector<int> placed;
+    for (int colour : columnColours) {
+        if (colour == 0)
+            colour = kWhiteColour;
+        if (colour == kBlack || colour == kWhiteColour || colour == kSilver || colour == headerColour)
+            continue;
+        if (std::find(placed.begin(), placed.end(), colour) != placed.end())
+            continue;
+        if (int(placed.size()) == kPlaced)
+            break;
+        placed.push_back(colour);
+    }
+    return placed;
 }
 
 } // namespace kz::mgt

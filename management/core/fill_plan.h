@@ -40,6 +40,12 @@ std::vector<PlanRow> fillPlan(const std::vector<GroupKeys> &records, int levels)
 // lookups by themselves; anything else does not group (0).
 int groupEntryOf(int sortEntry);
 
+// The colours of the grid's palette from entry 5 on, in the order of the
+// entries 5, 6, ... (as given to entries 54, 53, ...): the column colours
+// (Windows RGB; 0 reads as white) that are not black, white, silver or the
+// header colour, each once, at most 50.
+std::vector<int> paletteColumnColours(const std::vector<int> &columnColours, int headerColour);
+
 // The revision letters of a stored state of 2 to 9998 ("A" for 2, "Z" for 27, "AA" for 28).
 QString revisionLetters(int storedState);
 

@@ -118,6 +118,19 @@ TEST(FillPlan, GroupColumnsAndRevisionLetters)
     EXPECT_EQ(revisionLetters(54), QStringLiteral("BA"));
 }
 
+TEST(FillPlan, ThePaletteTakesEachNewColumnColourOnceAndFiftyAtMost)
+{
+    const int header = 12640511, silver = 12632256, white = 16777215;
+    EXPECT_EQ(paletteColumnColours({0, white, silver, header, 255, 255, 65280}, header), (std::vector<int>{255, 65280}));
+    std::vector<int> many;
+    for (int c = 1; c <= 60; ++c)
+        many.push_back(c * 1000);
+    const std::vector<int> placed = paletteColumnColours(many, header);
+    ASSERT_EQ(placed.size(), 50u);
+    EXPECT_EQ(placed.front(), 1000);
+    EXPECT_EQ(placed.back(), 50000);
+}
+
 // --- Zoom ---------------------------------------------------------------------------------------------
 
 TEST(Zoom, StepsOfTenPercentWithinTheLimits)

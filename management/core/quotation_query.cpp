@@ -172,6 +172,14 @@ BuiltQuery buildQuotationQuery(db::Database &database, const Filter &filter, con
     return query;
 }
 
+BuiltQuery quotationRowQuery(double virtualNumber)
+{
+    BuiltQuery query;
+    query.sql = QStringLiteral("SELECT ") + selectList() + kJoins + QStringLiteral(" AND q.[QUO-VirtualNumber] = ?");
+    query.params << virtualNumber;
+    return query;
+}
+
 QStringList registerCurrencies(db::Database &database)
 {
     QStringList codes;

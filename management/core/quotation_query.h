@@ -77,6 +77,10 @@ struct BuiltQuery
 BuiltQuery buildQuotationQuery(db::Database &database, const Filter &filter, const ColumnSet &set,
                                const SortOrder &order, const LookupCaptions &lookupNames);
 
+// The one quotation `virtualNumber` with the same select list (a row of the
+// grid rewritten after an edit); no row when it is gone.
+BuiltQuery quotationRowQuery(double virtualNumber);
+
 // The currencies of the register's quotations for the filter's list: each
 // last currency (trimmed, without double quotes), first met first, compared
 // without regard to case; at most 101.

@@ -165,8 +165,12 @@ void ManagementWindow::editQuotation()
         RecordDialog dialog(*m_register, key, {m_names.singular[0], m_names.singular[1], m_names.singular[2]}, this);
         dialog.exec();
     }
-    // The grid and the statistics follow the change; the quotation stays
-    // selected when it still passes the filter.
+    // Its row alone is rewritten, the statistics follow; a quotation the
+    // grid no longer shows brings the whole result set back.
+    if (rewriteQuotationRow(key)) {
+        selectQuotation(key);
+        return;
+    }
     runQuery();
     bool found = false;
     for (const Record &record : m_records)

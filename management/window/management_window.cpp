@@ -1,8 +1,10 @@
 #include "management_window.h"
 
+#include "key_panels.h"
 #include "management_texts.h"
 #include "numbering_dialog.h"
 #include "password_dialog.h"
+#include "register_picker.h"
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
@@ -73,8 +75,8 @@ constexpr ToolText kTools[] = {
     {"ID_Help", 0, 918, "&?"},
     {"ID_Aide", 126, 126, nullptr},
     {"ID_Aproposde", 292, 3572, nullptr},
-    {"ID_ZoomIn", 0, 6998, "ZoomIn"},
-    {"ID_ZoomOut", 0, 6997, "ZoomOut"},
+    {"ID_ZoomIn", 6998, 6998, nullptr},
+    {"ID_ZoomOut", 6997, 6997, nullptr},
 };
 
 // The commands whose part of the program is still to come.
@@ -124,7 +126,8 @@ ManagementWindow::ManagementWindow(EstimateLauncher &launcher, QWidget *parent)
     m_panel = buildFilterPanel();
     layout->addWidget(m_panel);
     setCentralWidget(central);
-    statusBar()->showMessage(QString());
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    new KeyPanels(*statusBar());
     connect(m_tabs, &QTabWidget::currentChanged, this, &ManagementWindow::tabChanged);
 
     // Loading: the window's texts and the state without a register.
@@ -151,12 +154,16 @@ ManagementWindow::ManagementWindow(EstimateLauncher &launcher, QWidget *parent)
     m_timer2.setSingleShot(true);
     m_timer2.setInterval(50);
     connect(&m_timer2, &QTimer::timeout, this, &ManagementWindow::takeColumnWidths);
+    m_resize.setSingleShot(true);
+    m_resize.setInterval(100);
+    connect(&m_resize, &QTimer::timeout, this, &ManagementWindow::refitRows);
 }
 
 ManagementWindow::~ManagementWindow()
 {
     m_timer1.stop();
     m_timer2.stop();
+    m_resize.stop();
     for (sheet::SheetView *grid : m_grids)
         grid->setListener(nullptr);
 }
@@ -392,6 +399,24 @@ void ManagementWindow::newRegister()
 
 void ManagementWindow::openRegisterFromDialog()
 {
+    // A register last taken from the firm's server, or a second folder on
+    // it: the registers of that server folder are offered first.
+    const QString lastPath = lastRegisterPath(DataPath);
+    QString serverFolder;
+    if (db::isServerLocation(lastPath))
+        serverFolder = serverFolderOf(lastPath);
+    else if (db::isServerLocation(SecondPath.trimmed()))
+        serverFolder = SecondPath.trimmed();
+    while (serverFolder.endsWith(QLatin1Char('/')))
+        serverFolder.chop(1);
+    if (!serverFolder.isEmpty()) {
+        RegisterPicker picker(serverFolder, this);
+        picker.exec();
+        if (picker.choice() == RegisterPicker::Choice::Register)
+            openRegister(picker.location(), true);
+        if (picker.choice() != RegisterPicker::Choice::Files)
+            return;
+    }
     FileRequest request;
     request.title = msg(text::OpenRegisterTitle);
     request.filter = msg(text::OpenRegisterFilter);

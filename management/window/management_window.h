@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QCheckBox;
@@ -77,6 +79,10 @@ public:
     void MnueditItem(int command);
     // The virtual number of the quotation at a grid row (0 for none).
     double virtualNumberAtRow(int row) const;
+    // Rewrites the grid row of one quotation from the register (after an
+    // edit), leaving the other rows, subtotals and total; false when the
+    // grid does not show it or the register no longer holds it.
+    bool rewriteQuotationRow(double virtualNumber);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +119,7 @@ private:
     void runQuery();
     void zoom(bool in);
     void takeColumnWidths();
+    void refitRows();
     void openEstimate();
 
     // --- Edit commands (edit_commands.cpp) ---------------------------------------------
@@ -162,6 +169,7 @@ private:
     std::array<sheet::SheetView *, 5> m_grids{};
     QWidget *m_panel = nullptr;
     QTimer m_timer1, m_timer2;
+    QTimer m_resize; // one-shot refit of the quotation rows after a heading drag
 
     // filter panel
     QLineEdit *m_text1 = nullptr, *m_text2 = nullptr, *m_text3 = nullptr;
@@ -197,6 +205,13 @@ private:
     std::vector<Record> m_records;
     std::array<int, 110> m_slotOfColumn{}; // query column -> slot of Record::values, -1 none
     const db::Value &valueOf(const Record &record, int queryColumn) const;
+    Record recordOf(const db::RowValues &row) const;
+    std::vector<int> m_queryColumns; // the query columns a Record keeps, by slot
+    // The latest statement of each quotation (its fields 0 to 107), when time tracking is on.
+    using Statements = std::unordered_map<double, std::vector<db::Value>>;
+    Statements latestStatements(std::optional<double> only = std::nullopt) const;
+    // Writes grid row `r` of a quotation; formula columns copy row `formulaRow`'s (0: none written yet).
+    void writeQuotationRow(int r, const Record &record, int formulaRow, const Statements &statements);
     std::vector<int> m_rowRecords; // grid row -> record (-1: none), from row 0
     SortOrder m_order;
     bool m_groupBySortKey = false;

@@ -21,6 +21,7 @@ namespace kz::mgt {
 namespace {
 
 constexpr int kSheet = 1;
+constexpr int kPreviousSheet = 2; // the latest statement's values, cell for cell
 constexpr int kHeaderHeight = 500; // twips
 
 QRgb rgbOf(int windowsColour)
@@ -160,6 +161,15 @@ void ManagementWindow::layoutGrids()
     book.setPaletteColor(2, qRgb(255, 255, 255));
     book.setPaletteColor(3, qRgb(192, 192, 192));
     book.setPaletteColor(4, rgbOf(m_names.headerColor));
+    {
+        std::vector<int> colours;
+        for (int e = 1; e < kColumnEntries; ++e)
+            colours.push_back(m_columns[size_t(e)].color);
+        // The columns' own colours from entry 54 downwards, offered by the format dialogs.
+        const std::vector<int> placed = paletteColumnColours(colours, m_names.headerColor);
+        for (size_t i = 0; i < placed.size(); ++i)
+            book.setPaletteColor(54 - int(i), rgbOf(placed[i]));
+    }
     for (int e = 1; e < kColumnEntries; ++e)
         if (m_columns[size_t(e)].color == 0)
             m_columns[size_t(e)].color = kWhite;
@@ -347,6 +357,23 @@ const db::Value &ManagementWindow::valueOf(const Record &record, int queryColumn
     return slot >= 0 && slot < int(record.values.size()) ? record.values[size_t(slot)] : none;
 }
 
+ManagementWindow::Record ManagementWindow::recordOf(const db::RowValues &row) const
+{
+    Record record;
+    record.values.reserve(m_queryColumns.size());
+    for (int q : m_queryColumns)
+        record.values.push_back(row.value(q));
+    const db::Value result = row.value(11), amount = row.value(12), currency = row.value(10);
+    if (!result.isNull())
+        record.result.result = int(result.toDouble());
+    if (!amount.isNull())
+        record.result.amount = amount.toDouble();
+    if (!currency.isNull())
+        record.result.currency = currency.toString();
+    record.virtualNumber = row.number(8);
+    return record;
+}
+
 void ManagementWindow::runQuery()
 {
     if (!m_register)
@@ -365,32 +392,19 @@ void ManagementWindow::runQuery()
         showMessage(missing + QLatin1Char(' ') + msg(text::LookupGone), MessageIcon::Exclamation, QStringLiteral(" "));
 
     // What the grid shows of each row: the shown entries' values.
-    std::vector<int> queryColumns;
+    m_queryColumns.clear();
     for (int e = 1; e < kColumnEntries; ++e)
         if (m_columns[size_t(e)].position > 0)
-            queryColumns.push_back(m_columns[size_t(e)].queryColumn);
-    std::sort(queryColumns.begin(), queryColumns.end());
-    queryColumns.erase(std::unique(queryColumns.begin(), queryColumns.end()), queryColumns.end());
+            m_queryColumns.push_back(m_columns[size_t(e)].queryColumn);
+    std::sort(m_queryColumns.begin(), m_queryColumns.end());
+    m_queryColumns.erase(std::unique(m_queryColumns.begin(), m_queryColumns.end()), m_queryColumns.end());
     m_records.clear();
     m_slotOfColumn.fill(-1);
-    for (size_t slot = 0; slot < queryColumns.size(); ++slot)
-        m_slotOfColumn[size_t(queryColumns[slot])] = int(slot);
+    for (size_t slot = 0; slot < m_queryColumns.size(); ++slot)
+        m_slotOfColumn[size_t(m_queryColumns[slot])] = int(slot);
     try {
-        m_register->database().readRows(query.sql, query.params, [&](const db::RowValues &row) {
-            Record record;
-            record.values.reserve(queryColumns.size());
-            for (int q : queryColumns)
-                record.values.push_back(row.value(q));
-            const db::Value result = row.value(11), amount = row.value(12), currency = row.value(10);
-            if (!result.isNull())
-                record.result.result = int(result.toDouble());
-            if (!amount.isNull())
-                record.result.amount = amount.toDouble();
-            if (!currency.isNull())
-                record.result.currency = currency.toString();
-            record.virtualNumber = row.number(8);
-            m_records.push_back(std::move(record));
-        });
+        m_register->database().readRows(query.sql, query.params,
+                                        [&](const db::RowValues &row) { m_records.push_back(recordOf(row)); });
     } catch (const db::Error &error) {
         showMessage(error.description(), MessageIcon::Critical);
     }
@@ -453,33 +467,12 @@ void ManagementWindow::fillQuotationGrid()
         if (m_columns[size_t(e)].position > 0)
             shownEntries.push_back(e);
     int firstFormulaRow = 0;
+    const Statements statements = latestStatements();
     for (const PlanRow &row : plan) {
         const int r = row.sheetRow;
         if (row.kind == PlanRowKind::Quotation) {
             m_rowRecords[size_t(r)] = row.record;
-            const Record &record = m_records[size_t(row.record)];
-            for (int e : shownEntries) {
-                const ColumnDescriptor &c = m_columns[size_t(e)];
-                if (c.isFormula()) {
-                    if (!firstFormulaRow) {
-                        book.setFormula(kSheet, r, c.position, c.serieOrFormula.mid(1).trimmed().left(255));
-                    } else {
-                        const QString moved = book.formulaMovedTo(book.formula(kSheet, firstFormulaRow, c.position),
-                                                                  firstFormulaRow, c.position, r, c.position);
-                        book.setFormula(kSheet, r, c.position, moved);
-                    }
-                    continue;
-                }
-                const db::Value &value = valueOf(record, c.queryColumn);
-                if (e == 9 || e == 10)
-                    book.setText(kSheet, r, c.position, shownText(e, value));
-                else if (value.isNull())
-                    continue;
-                else if (value.isNumber())
-                    book.setNumber(kSheet, r, c.position, value.toDouble());
-                else
-                    book.setText(kSheet, r, c.position, value.toString());
-            }
+            writeQuotationRow(r, m_records[size_t(row.record)], firstFormulaRow, statements);
             if (!firstFormulaRow)
                 firstFormulaRow = r;
             continue;
@@ -557,6 +550,128 @@ void ManagementWindow::fillQuotationGrid()
     grid.setRepaintEnabled(true);
     grid.refresh();
     showResultStatistics();
+}
+
+void ManagementWindow::writeQuotationRow(int r, const Record &record, int formulaRow, const Statements &statements)
+{
+    sheet::Workbook &book = *m_books[0];
+    const auto statement = statements.find(record.virtualNumber);
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        if (c.position <= 0)
+            continue;
+        if (c.isFormula()) {
+            // The first row takes the column's formula; the others its copy, references following the row.
+            if (!formulaRow || formulaRow == r)
+                book.setFormula(kSheet, r, c.position, c.serieOrFormula.mid(1).trimmed().left(255));
+            else
+                book.setFormula(kSheet, r, c.position,
+                                book.formulaMovedTo(book.formula(kSheet, formulaRow, c.position), formulaRow,
+                                                    c.position, r, c.position));
+        } else {
+            const db::Value &value = valueOf(record, c.queryColumn);
+            if (e == 9 || e == 10)
+                book.setText(kSheet, r, c.position, shownText(e, value));
+            else if (value.isNull())
+                ;
+            else if (value.isNumber())
+                book.setNumber(kSheet, r, c.position, value.toDouble());
+            else
+                book.setText(kSheet, r, c.position, value.toString());
+        }
+        // The latest statement's value of the same field, beside on the sheet "Previous".
+        if (statement != statements.end() && c.quotationFieldIndex >= 0
+            && c.quotationFieldIndex < int(statement->second.size())) {
+            const db::Value &previous = statement->second[size_t(c.quotationFieldIndex)];
+            if (previous.isNull())
+                continue;
+            if (previous.isNumber())
+                book.setNumber(kPreviousSheet, r, c.position, previous.toDouble());
+            else
+                book.setText(kPreviousSheet, r, c.position, previous.toString());
+        }
+    }
+}
+
+ManagementWindow::Statements ManagementWindow::latestStatements(std::optional<double> only) const
+{
+    Statements latest;
+    if (!m_register || !m_settings.timeTracking)
+        return latest;
+    try {
+        db::Database &database = m_register->database();
+        if (!database.hasTable(QStringLiteral("TrackFollowTable")))
+            return latest;
+        QString sql = QStringLiteral("SELECT * FROM TrackFollowTable");
+        db::Params params;
+        if (only) {
+            sql += QStringLiteral(" WHERE [QUO-VirtualNumber] = ?");
+            params << *only;
+        }
+        sql += QStringLiteral(" ORDER BY [QUO-VirtualNumber], [RecordingDate]");
+        // Fields 0 to 107 are those of Quotation, in the same order (8 its key).
+        constexpr int kVirtualNumberField = 8;
+        database.readRows(sql, params, [&latest](const db::RowValues &row) {
+            std::vector<db::Value> values;
+            const int count = std::min(row.count(), 108);
+            values.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                values.push_back(row.value(i));
+            latest[row.number(kVirtualNumberField)] = std::move(values);
+        });
+    } catch (const db::Error &) {
+        // Without statements the sheet "Previous" stays empty.
+        latest.clear();
+    }
+    return latest;
+}
+
+bool ManagementWindow::rewriteQuotationRow(double virtualNumber)
+{
+    if (!m_register)
+        return false;
+    int r = 0;
+    for (int row = 2; row < int(m_rowRecords.size()); ++row) {
+        const int index = m_rowRecords[size_t(row)];
+        if (index >= 0 && m_records[size_t(index)].virtualNumber == virtualNumber) {
+            r = row;
+            break;
+        }
+    }
+    if (r == 0)
+        return false;
+    std::optional<Record> fresh;
+    try {
+        const BuiltQuery query = quotationRowQuery(virtualNumber);
+        m_register->database().readRows(query.sql, query.params,
+                                        [&](const db::RowValues &row) { fresh = recordOf(row); });
+    } catch (const db::Error &) {
+        return false;
+    }
+    if (!fresh)
+        return false;
+    sheet::Workbook &book = *m_books[0];
+    sheet::SheetView &grid = *m_grids[0];
+    grid.setRepaintEnabled(false);
+    const int lastColumn = std::max(1, book.maxColumn(kSheet));
+    // Its values only: the formats, the other rows, the subtotals and the total stay.
+    book.clearRange(kSheet, {r, 1, r, lastColumn}, sheet::ClearKind::Contents);
+    book.clearRange(kPreviousSheet, {r, 1, r, 256}, sheet::ClearKind::All);
+    m_records[size_t(m_rowRecords[size_t(r)])] = std::move(*fresh);
+    writeQuotationRow(r, m_records[size_t(m_rowRecords[size_t(r)])], 2, latestStatements(virtualNumber));
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        if (c.position <= 0)
+            continue;
+        book.setColumnsHidden(kSheet, c.position, c.position, c.width == -1);
+        if (c.width != -1)
+            book.setColumnWidth(kSheet, c.position, c.position, c.width / 256.0);
+    }
+    book.recalc();
+    grid.setRepaintEnabled(true);
+    grid.refresh();
+    showResultStatistics();
+    return true;
 }
 
 void ManagementWindow::fillListGrids()
@@ -680,9 +795,22 @@ void ManagementWindow::mouseDown(int button, int shift, int x, int y)
 
 void ManagementWindow::mouseUp(int button, int shift, int x, int y)
 {
+    if (y < 250 && m_headerPressY > 0)
+        m_resize.start();
     if (m_headerPressY > 0)
         m_timer2.start();
     m_headerPressY = 0;
+}
+
+// After a drag in the headings, the quotation rows fit their contents again,
+// also those whose height the user had set by hand; the header row keeps its own.
+void ManagementWindow::refitRows()
+{
+    m_resize.stop();
+    if (!m_register || m_lastSheetRow < 2)
+        return;
+    m_books[0]->setRowsAutoHeight(kSheet, 2, m_lastSheetRow, true);
+    m_grids[0]->refresh();
 }
 
 void ManagementWindow::takeColumnWidths()

@@ -844,3 +844,141 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
 }
 
 } // namespace kz
+
+namespace kz {
+
+// The window as the contractor sees it day to day: its key panels, its zoom
+// tools, the statement values beside the grid, one quotation's row refreshed
+// after its record dialog closes, the rows refitted after a heading drag.
+TEST_F(ManagementProgramStory, TheWindowFollowsTheKeysAndRefreshesOneQuotationAfterItsDialog)
+{
+    const QString path = fixtureRegister();
+    startManagement();
+    EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_ZoomIn"))->caption(), msg(6998));
+    EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_ZoomOut"))->caption(), msg(6997));
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+
+    // The key panels: a capital typed without shift shows the capitals locked.
+    auto &caps = widget<QLabel>("StatusCaps");
+    auto &insert = widget<QLabel>("StatusInsert");
+    EXPECT_EQ(caps.text(), QStringLiteral("Maj"));
+    EXPECT_FALSE(caps.isEnabled());
+    EXPECT_TRUE(insert.isEnabled());
+    auto &number = widget<QLineEdit>("Text1");
+    number.setFocus();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, &number, Qt::Key_Q, QStringLiteral("Q"), Qt::NoModifier);
+    EXPECT_TRUE(caps.isEnabled());
+    QTest::keyClick(&number, Qt::Key_CapsLock);
+    EXPECT_FALSE(caps.isEnabled());
+    QTest::keyClick(&number, Qt::Key_Insert);
+    EXPECT_FALSE(insert.isEnabled());
+    number.clear();
+    snapshotOf(*m_window, "management_key_panels");
+
+    // Time tracking on, with a statement of Q-040 taken when it was titled otherwise.
+    clickManagement("ID_Fermerbase");
+    {
+        reg::ManagementRegister r(path);
+        const double q40 = *r.findQuotationNumber(QStringLiteral("Q-040"));
+        r.database().execute(QStringLiteral("UPDATE SettingsTable SET Val04 = -1"), {});
+        r.database().execute(QStringLiteral("INSERT INTO TrackFollowTable ([QUO-VirtualNumber], [QUO-Title], "
+                                            "[QUO-LastAmount], [RecordingDate], [StatementName]) VALUES (?, ?, ?, ?, ?)"),
+                             {q40, QStringLiteral("Chantier 40 (avant-projet)"), 35000.0, q40 + 1, QStringLiteral("Relevé")});
+    }
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    const int row40 = int(gridColumn(columnOf(4)).indexOf(QStringLiteral("Q-040"))) + 2;
+    const int row38 = int(gridColumn(columnOf(4)).indexOf(QStringLiteral("Q-038"))) + 2;
+    ASSERT_GT(row40, 1);
+    EXPECT_EQ(m_window->book(0).text(2, row40, columnOf(5)), QStringLiteral("Chantier 40 (avant-projet)"));
+    EXPECT_EQ(m_window->book(0).number(2, row40, columnOf(7)), 35000.0);
+    EXPECT_EQ(m_window->book(0).text(2, row38, columnOf(5)), QString());
+
+    // A colleague retitles; the contractor opens Q-040 and
+    // closes it: its row alone shows the change, the total stays in place.
+    {
+        reg::ManagementRegister r(path);
+        for (const char *n : {"Q-040", "Q-038"})
+            r.database().execute(QStringLiteral("UPDATE Quotation SET [QUO-Title] = ? WHERE [QUO-QuotationNumber] = ?"),
+                                 {QStringLiteral("Nouveau titre ") + QString::fromLatin1(n), QString::fromLatin1(n)});
+    }
+    const int totalRow = m_window->book(0).maxRow(kSheet);
+    const QString total = m_window->book(0).text(kSheet, totalRow, columnOf(5));
+    bool dialogSeen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            dialogSeen = true;
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, row40, columnOf(4));
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(m_window->book(0).text(kSheet, row40, columnOf(5)), QStringLiteral("Nouveau titre Q-040"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, row38, columnOf(5)), QStringLiteral("Chantier 38"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, totalRow, columnOf(5)), total);
+    EXPECT_EQ(m_window->grid(0).activeRow(), row40);
+
+    // A row sized by hand fits its contents again after a drag in the headings.
+    m_window->book(0).setRowHeight(kSheet, 3, 3, 900);
+    ASSERT_FALSE(m_window->book(0).isRowAutoHeight(kSheet, 3));
+    dragColumnBorder(columnOf(5), 40);
+    EXPECT_TRUE(waitUntil([&] { return m_window->book(0).isRowAutoHeight(kSheet, 3); }, 3000));
+    snapshotOf(*m_window, "management_row_rewritten");
+    quitManagement();
+}
+
+// A firm keeping its registers on its database server: the open command
+// lists the registers of the server folder; the one chosen opens and comes
+// back at the next start. Needs the test server (KZ_TEST_SERVER).
+TEST_F(ManagementProgramStory, ARegisterOnTheFirmsServerIsPickedFromItsFolder)
+{
+    const QString server = qEnvironmentVariable("KZ_TEST_SERVER");
+    if (server.isEmpty())
+        GTEST_SKIP() << "no PostgreSQL test server (scripts/test.sh starts one and sets KZ_TEST_SERVER)";
+    const QString folder = server + QStringLiteral("/kzstory%1_registers").arg(QCoreApplication::applicationPid());
+    const QString agence = db::databaseLocation(folder, QStringLiteral("Agence.kzc"));
+    CreateManagementDatabase(agence);
+    CreateManagementDatabase(db::databaseLocation(folder, QStringLiteral("Siège.kzc")));
+    struct Drop
+    {
+        QString folder;
+        ~Drop()
+        {
+            try {
+                for (const QString &name : db::listDatabases(folder))
+                    db::removeDatabase(db::databaseLocation(folder, name));
+            } catch (const db::Error &) {
+            }
+        }
+    } drop{folder};
+
+    startManagement();
+    SecondPath = folder + QLatin1Char('/');
+    QStringList listed;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &list = in<QListWidget>(dialog, "pickerRegisters");
+            for (int i = 0; i < list.count(); ++i)
+                listed << list.item(i)->text();
+            list.setCurrentRow(int(listed.indexOf(QStringLiteral("Agence.kzc"))));
+            snapshotOf(dialog, "management_server_registers");
+            pressIn(dialog, "pickerOk");
+        },
+        "kz::mgt::RegisterPicker");
+    clickManagement("ID_Ouvrirbasedegestion");
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Agence.kzc"), QStringLiteral("Siège.kzc")}));
+    ASSERT_TRUE(m_window->registerOpen()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_window->currentPath(), agence);
+    quitManagement();
+
+    // The next start reopens it from the server.
+    startManagement();
+    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_EQ(m_window->currentPath(), agence);
+    quitManagement();
+}
+
+} // namespace kz
