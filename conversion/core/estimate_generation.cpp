@@ -6,6 +6,7 @@
 #include "common/estimatefile/row_memo.h"
 #include "common/estimatefile/task_codes.h"
 #include "common/message_table.h"
+#include "common/number_text.h"
 
 namespace kz::conversion {
 
@@ -181,7 +182,165 @@ void markLeaves(std::vector<GeneratedTask> &tasks)
     }
 }
 
+
+// The columns of a minute sheet's detail fields: the first column (from I to
+// the last heading) whose row-2 heading is exactly the field's text, the last
+// one for the quantity; 0 when the sheet has none.
+struct DetailColumns
+{
+    int description = 0, unit = 0, quantity = 0, pricePerUnit = 0, priceOff = 0, coeffOnPrice = 0, coeffOnTime = 0,
+        timePerUnit = 0, freeDouble2 = 0, localDouble = 0, supplyKind = 0, timeKind = 0, supplier = 0,
+        reference = 0, family = 0, userField = 0;
+};
+
+DetailColumns detailColumns(const sheet::Workbook &book, int sheet)
+{
+    int last = kSheetColumns;
+    while (last >= kKeyColumn && book.text(sheet, kHeadingRow, last).trimmed().isEmpty())
+        --last;
+    const std::pair<int, int DetailColumns::*> fields[] = {
+        {4442, &DetailColumns::description}, {6605, &DetailColumns::unit},       {670, &DetailColumns::pricePerUnit},
+        {678, &DetailColumns::priceOff},     {674, &DetailColumns::coeffOnPrice}, {673, &DetailColumns::coeffOnTime},
+        {679, &DetailColumns::timePerUnit},  {676, &DetailColumns::freeDouble2}, {675, &DetailColumns::localDouble},
+        {680, &DetailColumns::supplyKind},   {681, &DetailColumns::timeKind},    {671, &DetailColumns::supplier},
+        {677, &DetailColumns::reference},    {672, &DetailColumns::family},      {669, &DetailColumns::userField}};
+    DetailColumns columns;
+    for (int column = kFirstDataColumn; column <= last; ++column) {
+        const QString heading = book.text(sheet, kHeadingRow, column);
+        if (heading == msg(5558))
+            columns.quantity = column;
+        for (const auto &[message, field] : fields)
+            if (columns.*field == 0 && heading == msg(message))
+                columns.*field = column;
+    }
+    return columns;
+}
+
+QString detailText(const sheet::Workbook &book, int sheet, int row, int column, int width)
+{
+    if (column <= 0)
+        return {};
+    QString text = book.text(sheet, row, column);
+    text.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return text.left(width).trimmed();
+}
+
+double detailNumber(const sheet::Workbook &book, int sheet, int row, int column)
+{
+    return column > 0 && book.cellType(sheet, row, column) == sheet::CellType::Number ? book.number(sheet, row, column)
+                                                                                         : 0;
+}
+
+double within(double value, double low, double high, double otherwise)
+{
+    return value < low || value > high ? otherwise : value;
+}
+
+// A coefficient: 0 and what lies outside 0.1 to 5 become 1.
+double coefficient(double value)
+{
+    return value == 0 ? 1 : within(value, 0.1, 5, 1);
+}
+
+int smallWhole(double value)
+{
+    return int(roundHalfEven(within(value, 0, 99, 0)));
+}
+
+// The bold, italic and underline marks of a text cell into the style letters.
+void addStyleLetters(const sheet::Workbook &book, int sheet, int row, int column, QString &letters)
+{
+    if (column <= 0)
+        return;
+    const sheet::CellFormat f = book.format(sheet, row, column);
+    if (f.italic)
+        letters[4] = QLatin1Char('X');
+    if (f.bold)
+        letters[5] = QLatin1Char('X');
+    if (f.underline)
+        letters[6] = QLatin1Char('X');
+}
+
+DetailLine readDetail(const sheet::Workbook &book, int sheet, int row, const DetailColumns &c)
+{
+    DetailLine line;
+    line.sheetRow = row;
+    line.description = detailText(book, sheet, row, c.description, 250);
+    addStyleLetters(book, sheet, row, c.description, line.styleLetters);
+    line.unit = detailText(book, sheet, row, c.unit, 10);
+    line.quantity = within(detailNumber(book, sheet, row, c.quantity), -999999999, 999999999, 0);
+    line.pricePerUnit = within(detailNumber(book, sheet, row, c.pricePerUnit), 0, 9999999999.0, 0);
+    line.priceOff = within(detailNumber(book, sheet, row, c.priceOff), 0, 99.9, 0);
+    line.coeffOnPrice = coefficient(detailNumber(book, sheet, row, c.coeffOnPrice));
+    line.coeffOnTime = coefficient(detailNumber(book, sheet, row, c.coeffOnTime));
+    line.timePerUnit = within(detailNumber(book, sheet, row, c.timePerUnit), 0, 9999999999.0, 0);
+    const double free2 = detailNumber(book, sheet, row, c.freeDouble2);
+    line.freeDouble2 = free2 == -1 ? -1 : within(free2, 0, 9999999999.0, 0);
+    line.localDouble = smallWhole(detailNumber(book, sheet, row, c.localDouble));
+    line.supplyKind = smallWhole(detailNumber(book, sheet, row, c.supplyKind));
+    line.timeKind = smallWhole(detailNumber(book, sheet, row, c.timeKind));
+    line.supplier = detailText(book, sheet, row, c.supplier, 20);
+    addStyleLetters(book, sheet, row, c.supplier, line.styleLetters);
+    line.reference = detailText(book, sheet, row, c.reference, 50);
+    addStyleLetters(book, sheet, row, c.reference, line.styleLetters);
+    line.family = detailText(book, sheet, row, c.family, 20);
+    addStyleLetters(book, sheet, row, c.family, line.styleLetters);
+    line.userField = detailText(book, sheet, row, c.userField, 20);
+    addStyleLetters(book, sheet, row, c.userField, line.styleLetters);
+    return line;
+}
+
+bool isDetailMark(const QString &cell)
+{
+    return cell == QLatin1String("X");
+}
+
+// The detail lines of the leaves of a minute sheet: the rows marked "X" in
+// column H between a leaf's row and the next task's row. Marked rows that no
+// leaf takes are told back.
+bool readDetails(const sheet::Workbook &book, int sheet, std::vector<GeneratedTask> &tasks,
+                 std::vector<int> &unattached, const GenerationSettings &settings)
+{
+    const int last = book.lastRow(sheet);
+    std::vector<bool> taskRow(std::size_t(std::max(last, 0) + 2), false);
+    for (const GeneratedTask &task : tasks)
+        if (task.sheetRow > 0)
+            taskRow[std::size_t(task.sheetRow)] = true;
+    std::vector<bool> taken(taskRow.size(), false);
+    const DetailColumns columns = detailColumns(book, sheet);
+    int referenceColumn = 0;
+    for (int column = kFirstDataColumn; column <= kSheetColumns && referenceColumn == 0; ++column)
+        if (book.text(sheet, kHeadingRow, column) == msg(5801))
+            referenceColumn = column;
+    const QString total = QLatin1Char('/') + QString::number(last);
+    for (GeneratedTask &task : tasks) {
+        if (!task.leaf || task.sheetRow <= 0)
+            continue;
+        if (settings.cancelled && settings.cancelled())
+            return false;
+        if (settings.progress && referenceColumn > 0)
+            settings.progress(msg(1855) + QLatin1Char(' ') + book.text(sheet, task.sheetRow, referenceColumn));
+        for (int row = task.sheetRow + 1; row <= last && !taskRow[std::size_t(row)]; ++row) {
+            if (!isDetailMark(book.text(sheet, row, kKeyColumn)))
+                continue;
+            if (settings.progress)
+                settings.progress(msg(1856) + QLatin1Char(' ') + QString::number(row) + total);
+            task.details.push_back(readDetail(book, sheet, row, columns));
+            taken[std::size_t(row)] = true;
+        }
+    }
+    for (int row = kFirstDataRow; row <= last; ++row)
+        if (!taken[std::size_t(row)] && isDetailMark(book.text(sheet, row, kKeyColumn)))
+            unattached.push_back(row);
+    return true;
+}
+
 } // namespace
+
+DetailLine readDetailLine(const sheet::Workbook &book, int sheet, int row)
+{
+    return readDetail(book, sheet, row, detailColumns(book, sheet));
+}
 
 std::optional<OutlineFault> checkOutline(const sheet::Workbook &book, int sheet, bool minuteSheet)
 {
@@ -279,7 +438,8 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
         }
         wholeMinute += kWholeMinuteStep;
 
-        const std::size_t end = blockEnd(rows, a, settings.linesPerTask);
+        const std::size_t end =
+            blockEnd(rows, a, settings.minuteSheet ? LinesPerTask::OneRow : settings.linesPerTask);
         if (option) {
             if (!optionRun) {
                 if (rows[a].quantity != 0)
@@ -342,6 +502,11 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
         outcome.tasks.push_back(std::move(task));
     }
     markLeaves(outcome.tasks);
+    if (settings.minuteSheet && !settings.update
+        && !readDetails(book, sheet, outcome.tasks, outcome.unattachedRows, settings)) {
+        outcome.tasks.clear();
+        outcome.status = GenerationOutcome::Cancelled;
+    }
     return outcome;
 }
 
@@ -381,11 +546,23 @@ void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks,
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) "
         "VALUES (?, ?, '', '', '', '', '', '', '', '', '', ?)");
+    const QString detail = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, PriceOff, "
+        "CoeffOnPrice, CoeffOnTime, TimePerUnit, FreeDouble2, LocalDouble, SupplyKind, TimeKind, Supplier, "
+        "Reference, Familly, UserDefinedField, FreeField, TimeUnit, DatabaseSource, IndexForWholeMinute) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?)");
     for (const GeneratedTask &task : tasks) {
         if (!task.leaf || update)
             continue;
         database.execute(line, {task.code, 0, task.wholeMinuteIndex});
-        database.execute(line, {task.code, 1, task.wholeMinuteIndex});
+        if (task.details.empty())
+            database.execute(line, {task.code, 1, task.wholeMinuteIndex});
+        int number = 0;
+        for (const DetailLine &d : task.details)
+            database.execute(detail, {task.code, ++number, d.description, d.unit, d.quantity, d.pricePerUnit,
+                                      d.priceOff, d.coeffOnPrice, d.coeffOnTime, d.timePerUnit, d.freeDouble2,
+                                      d.localDouble, d.supplyKind, d.timeKind, d.supplier, d.reference, d.family,
+                                      d.userField, d.styleLetters, task.wholeMinuteIndex});
     }
     transaction.commit();
 }
@@ -567,6 +744,30 @@ void setGeneratedOptions(db::Database &database, bool lockStructure)
     writeNumberOption(database, QStringLiteral("Lock_Structure"), lockStructure ? -1 : 0);
 }
 
+namespace {
+
+void generatedPathFont(sheet::CellFormat &f)
+{
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.fontColor = 0xffff0000;
+    f.bold = f.italic = f.underline = f.strikeOut = false;
+}
+
+} // namespace
+
+void markMinuteSheet(sheet::Workbook &book, int sheet, const std::vector<int> &unattachedRows)
+{
+    Unprotected unprotected(book, sheet);
+    book.setText(sheet, 1, kKeyColumn, QString());
+    book.changeFormat(sheet, {1, kKeyColumn, 1, kKeyColumn}, generatedPathFont);
+    const int last = book.lastRow(sheet);
+    if (last >= kFirstDataRow)
+        fillSolid(book, sheet, {kFirstDataRow, kKeyColumn, last, kKeyColumn}, kHeaderBeige);
+    for (int row : unattachedRows)
+        fillSolid(book, sheet, {row, kKeyColumn, row, kKeyColumn}, 0xffff0000);
+}
+
 void writeKeysAndPath(sheet::Workbook &book, int sheet, const std::vector<GeneratedTask> &tasks,
                       const QString &estimatePath)
 {
@@ -581,10 +782,7 @@ void writeKeysAndPath(sheet::Workbook &book, int sheet, const std::vector<Genera
     book.changeFormat(sheet, {1, kKeyColumn, 1, kKeyColumn}, [](sheet::CellFormat &f) {
         f.pattern = 1;
         f.patternForeground = 0xffff0000;
-        f.fontName = QStringLiteral("Arial");
-        f.fontSize = 160;
-        f.fontColor = 0xffff0000;
-        f.bold = f.italic = f.underline = f.strikeOut = false;
+        generatedPathFont(f);
     });
 }
 

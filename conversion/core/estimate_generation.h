@@ -42,6 +42,18 @@ enum class LinesPerTask {
     OneRow = 2,               // the task's row alone
 };
 
+// One detail line of a task read from a minute sheet (a row marked "X" in
+// column H under the task's row), its fields within the estimate's limits.
+struct DetailLine
+{
+    int sheetRow = 0;
+    QString description, unit, supplier, reference, family, userField;
+    double quantity = 0, pricePerUnit = 0, priceOff = 0, coeffOnPrice = 1, coeffOnTime = 1, timePerUnit = 0,
+           freeDouble2 = 0;
+    int localDouble = 0, supplyKind = 0, timeKind = 0;
+    QString styleLetters = QString(10, QLatin1Char(' ')); // FreeField: bold, italic, underline marks
+};
+
 // One task of the generated estimate.
 struct GeneratedTask
 {
@@ -63,6 +75,7 @@ struct GeneratedTask
     QString linkText01, linkText02; // WPRBordText01, WPRBordText02
     double linkValue01 = 0;          // WPRBordValue01
     QString oldCode;                 // the old task whose minute lines it takes
+    std::vector<DetailLine> details; // a leaf of a minute sheet: its lines from the sheet
 };
 
 struct GenerationSettings
@@ -76,6 +89,9 @@ struct GenerationSettings
     // key numbered after `largestRowKey`.
     bool update = false;
     int largestRowKey = 0;
+    // A minute sheet: every task is its row alone, and each leaf takes the
+    // detail lines marked "X" in column H below it.
+    bool minuteSheet = false;
 };
 
 struct GenerationOutcome
@@ -83,7 +99,14 @@ struct GenerationOutcome
     enum Status { Done, Cancelled, Refused } status = Done;
     QString message;                  // the refusal, as the user reads it
     std::vector<GeneratedTask> tasks; // in sheet order
+    // A minute sheet: the rows marked "X" in column H that no leaf took (under
+    // a branch, above the first task); they stay red on the sheet.
+    std::vector<int> unattachedRows;
 };
+
+// The detail line of sheet row `row` as the minute sheet's headings give its
+// fields (exact headings, from column I to the last heading).
+DetailLine readDetailLine(const sheet::Workbook &book, int sheet, int row);
 
 // The tasks an ordinary sheet makes: refused rows and the cancel stop the pass.
 GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const GenerationSettings &settings);
@@ -139,5 +162,9 @@ void setGeneratedOptions(db::Database &database, bool lockStructure);
 // other rows' keys emptied from row 3) and the estimate's path into H1 in red.
 void writeKeysAndPath(sheet::Workbook &book, int sheet, const std::vector<GeneratedTask> &tasks,
                       const QString &estimatePath);
+// After a generation from a minute sheet: H1 emptied in the red font of a
+// generated sheet, the detail marks of column H light again but for the rows
+// no task took, which are red.
+void markMinuteSheet(sheet::Workbook &book, int sheet, const std::vector<int> &unattachedRows);
 
 } // namespace kz::conversion

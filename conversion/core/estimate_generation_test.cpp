@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kz::conversion {
@@ -290,6 +291,176 @@ TEST_F(EstimateGenerationTest, TheTasksAndTheirFirstLinesAreWrittenIntoANewEstim
     EXPECT_EQ(lines, (QStringList{"0101010000000000 0 30000", "0101010000000000 1 30000",
                                   "0101020000000000 0 40000", "0101020000000000 1 40000"}));
     EXPECT_EQ(readNumberOption(database, QStringLiteral("Lock_Structure")), -1.0);
+}
+
+TEST_F(EstimateGenerationTest, ADetailRowOfAMinuteSheetBecomesALineWithinTheEstimatesLimits)
+{
+    // Headings beside the minute sheet's own (columns I to L): price, discount,
+    // coefficients, time, free number, local value, kinds, texts.
+    const int price = 13, off = 14, coeffPrice = 15, coeffTime = 16, time = 17, free2 = 18, local = 19, supply = 20,
+              timeKind = 21, supplier = 22, reference = 23, family = 24, user = 25;
+    const std::pair<int, int> headings[] = {{price, 670},   {off, 678},      {coeffPrice, 674}, {coeffTime, 673},
+                                            {time, 679},    {free2, 676},    {local, 675},      {supply, 680},
+                                            {timeKind, 681}, {supplier, 671}, {reference, 677}, {family, 672},
+                                            {user, 669}};
+    struct Case
+    {
+        const char *name;
+        std::function<void(sheet::Workbook &)> cells; // row 4
+        std::function<void(const DetailLine &)> check;
+    };
+    const Case cases[] = {
+        {"plain values are kept",
+         [&](sheet::Workbook &b) {
+             b.setText(1, 4, kDescriptionColumn, QStringLiteral("  Béton \"C25\"  "));
+             b.setText(1, 4, kUnitColumn, QStringLiteral("m3"));
+             b.setNumber(1, 4, kQuantityColumn, 12.5);
+             b.setNumber(1, 4, price, 95);
+             b.setNumber(1, 4, off, 10);
+             b.setNumber(1, 4, coeffPrice, 1.2);
+             b.setNumber(1, 4, time, 0.75);
+             b.setNumber(1, 4, local, 2.5);
+             b.setNumber(1, 4, supply, 3.5);
+             b.setText(1, 4, supplier, QStringLiteral("Négoce"));
+         },
+         [](const DetailLine &d) {
+             EXPECT_EQ(d.description, QStringLiteral("Béton 'C25'"));
+             EXPECT_EQ(d.unit, QStringLiteral("m3"));
+             EXPECT_EQ(d.quantity, 12.5);
+             EXPECT_EQ(d.pricePerUnit, 95);
+             EXPECT_EQ(d.priceOff, 10);
+             EXPECT_EQ(d.coeffOnPrice, 1.2);
+             EXPECT_EQ(d.coeffOnTime, 1) << "an empty coefficient is 1";
+             EXPECT_EQ(d.timePerUnit, 0.75);
+             EXPECT_EQ(d.localDouble, 2) << "a half goes to the even whole number";
+             EXPECT_EQ(d.supplyKind, 4);
+             EXPECT_EQ(d.supplier, QStringLiteral("Négoce"));
+         }},
+        {"values out of their range are replaced",
+         [&](sheet::Workbook &b) {
+             b.setNumber(1, 4, kQuantityColumn, 2e9);
+             b.setNumber(1, 4, price, -5);
+             b.setNumber(1, 4, off, 100);
+             b.setNumber(1, 4, coeffPrice, 7);
+             b.setNumber(1, 4, coeffTime, 0.05);
+             b.setNumber(1, 4, free2, -1);
+             b.setNumber(1, 4, timeKind, 120);
+             b.setText(1, 4, time, QStringLiteral("12"));
+         },
+         [](const DetailLine &d) {
+             EXPECT_EQ(d.quantity, 0);
+             EXPECT_EQ(d.pricePerUnit, 0);
+             EXPECT_EQ(d.priceOff, 0);
+             EXPECT_EQ(d.coeffOnPrice, 1);
+             EXPECT_EQ(d.coeffOnTime, 1);
+             EXPECT_EQ(d.freeDouble2, -1) << "-1 stays -1";
+             EXPECT_EQ(d.timeKind, 0);
+             EXPECT_EQ(d.timePerUnit, 0) << "a text is no number";
+         }},
+        {"texts are cut to their field",
+         [&](sheet::Workbook &b) {
+             b.setText(1, 4, kUnitColumn, QStringLiteral("mètres carrés"));
+             b.setText(1, 4, family, QString(30, QLatin1Char('F')));
+             b.setText(1, 4, reference, QString(60, QLatin1Char('R')));
+         },
+         [](const DetailLine &d) {
+             EXPECT_EQ(d.unit, QStringLiteral("mètres car"));
+             EXPECT_EQ(d.family, QString(20, QLatin1Char('F')));
+             EXPECT_EQ(d.reference, QString(50, QLatin1Char('R')));
+         }},
+        {"bold and underlined texts leave their marks",
+         [&](sheet::Workbook &b) {
+             b.setText(1, 4, kDescriptionColumn, QStringLiteral("Gras souligné"));
+             b.changeFormat(1, {4, kDescriptionColumn, 4, kDescriptionColumn}, [](sheet::CellFormat &f) {
+                 f.bold = true;
+                 f.underline = true;
+             });
+             b.setText(1, 4, user, QStringLiteral("Italique"));
+             b.changeFormat(1, {4, user, 4, user}, [](sheet::CellFormat &f) { f.italic = true; });
+         },
+         [](const DetailLine &d) { EXPECT_EQ(d.styleLetters, QStringLiteral("    XXX   ")); }},
+        {"the last quantity column wins",
+         [&](sheet::Workbook &b) {
+             b.setText(1, 2, 26, msg(text::Quantity));
+             b.setNumber(1, 4, kQuantityColumn, 3);
+             b.setNumber(1, 4, 26, 9);
+         },
+         [](const DetailLine &d) { EXPECT_EQ(d.quantity, 9); }},
+        {"a heading in another case is no field",
+         [&](sheet::Workbook &b) {
+             b.setText(1, 2, price, msg(670).toUpper());
+             b.setNumber(1, 4, price, 95);
+         },
+         [](const DetailLine &d) { EXPECT_EQ(d.pricePerUnit, 0); }},
+    };
+    for (const Case &c : cases) {
+        book.clearRange(1, {1, 1, 40, 40}, sheet::ClearKind::All);
+        ordinarySheet({{1, "X", "Lot"}});
+        for (const auto &[column, message] : headings)
+            book.setText(1, 2, column, msg(message));
+        c.cells(book);
+        SCOPED_TRACE(c.name);
+        c.check(readDetailLine(book, 1, 4));
+    }
+}
+
+TEST_F(EstimateGenerationTest, AMinuteSheetGivesEachLeafTheDetailRowsMarkedBelowIt)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Ecole.DEV"));
+    CreateEstimateDatabase(path, true, false, false);
+    // Rows 3 to 12: a level-1 task with two leaves under it; marked rows
+    // under the branch, under the leaves (one in lower case), and without any.
+    ordinarySheet({{0, "", "Chantier"},
+                   {1, "X", "Gros oeuvre"},
+                   {0, "", "Sous la branche"},
+                   {2, "X", "Fondations", 12},
+                   {0, "", "Béton", 8},
+                   {0, "", "Ferraillage", 120},
+                   {0, "", "Non marqué"},
+                   {0, "", "Minuscule", 3},
+                   {2, "X", "Murs", 30},
+                   {0, "", "Parpaings", 300}});
+    book.setText(1, 2, kKeyColumn, msg(text::MinuteKind));
+    for (int row : {5, 7, 8, 12})
+        book.setText(1, row, kKeyColumn, QStringLiteral("X"));
+    book.setText(1, 10, kKeyColumn, QStringLiteral("x"));
+    GenerationSettings settings;
+    settings.minuteSheet = true;
+    settings.linesPerTask = LinesPerTask::UpToNextMarker; // a minute sheet takes each row alone anyway
+    const GenerationOutcome outcome = planTasks(book, 1, settings);
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done) << outcome.message.toStdString();
+    ASSERT_EQ(outcome.tasks.size(), 4u);
+    EXPECT_EQ(outcome.tasks[2].thirdLines, QStringLiteral("Fondations\r\n")) << "the task's row alone";
+    EXPECT_EQ(outcome.unattachedRows, std::vector<int>{5}) << "the row under the branch";
+    {
+        db::Database database =
+            db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = true, .readOnly = false, .connect = {}});
+        writeTasks(database, outcome.tasks);
+        database.close();
+    }
+    db::Database database =
+        db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, Description, Quantity, IndexForWholeMinute "
+                                     "FROM Minute ORDER BY TaskIndex, LineNumber"),
+                      {}, [&](const db::RowValues &row) {
+                          lines << QStringLiteral("%1 %2 %3 %4 %5")
+                                       .arg(row.value(0).toString())
+                                       .arg(row.number(1))
+                                       .arg(row.value(2).toString())
+                                       .arg(row.number(3))
+                                       .arg(row.number(4));
+                      });
+    EXPECT_EQ(lines, (QStringList{"0101010000000000 0  0 30000", "0101010000000000 1 Béton 8 30000",
+                                  "0101010000000000 2 Ferraillage 120 30000", "0101020000000000 0  0 40000",
+                                  "0101020000000000 1 Parpaings 300 40000"}));
+
+    markMinuteSheet(book, 1, outcome.unattachedRows);
+    EXPECT_EQ(book.text(1, 1, kKeyColumn), QString()) << "a minute sheet keeps no estimate path";
+    EXPECT_EQ(book.format(1, 5, kKeyColumn).patternForeground, 0xffff0000) << "left over: red";
+    EXPECT_EQ(book.format(1, 7, kKeyColumn).patternForeground, kHeaderBeige);
+    EXPECT_EQ(book.text(1, 7, kKeyColumn), QStringLiteral("X")) << "the marks stay";
 }
 
 TEST_F(EstimateGenerationTest, KeysGoIntoColumnHAndThePathIntoH1)

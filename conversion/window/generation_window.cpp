@@ -65,7 +65,7 @@ constexpr int kDoneTitle = 1865;
 constexpr int kNotWritten = 9851;
 constexpr int kEstimateInUse = 9852;
 constexpr int kNotPutInPlace = 9853;
-constexpr int kMinuteSheetNotYet = 9854;
+constexpr int kDetailsLeftOver = 1381;
 constexpr int kBeforeUpdate = 9855;
 constexpr int kWasUpdated = 779;
 constexpr int kSafetyCopy = 6724;
@@ -215,6 +215,7 @@ void ConvertForm::run()
     }
     sheet::Workbook &book = m_sheetWindow.book();
     const int sheetNumber = m_sheetWindow.currentSheet();
+    settings.minuteSheet = isMinuteSheet(book, sheetNumber);
     const GenerationOutcome plan = planTasks(book, sheetNumber, settings);
     QApplication::restoreOverrideCursor();
     if (plan.status == GenerationOutcome::Refused)
@@ -277,10 +278,17 @@ void ConvertForm::run()
     }
     m_written = path;
 
-    writeKeysAndPath(book, sheetNumber, plan.tasks, path);
+    if (settings.minuteSheet)
+        markMinuteSheet(book, sheetNumber, plan.unattachedRows);
+    else
+        writeKeysAndPath(book, sheetNumber, plan.tasks, path);
     m_sheetWindow.setModified(true);
     m_sheetWindow.SS().setSelection({1, kKeyColumn, 1, kKeyColumn});
     m_sheetWindow.SS().viewport()->update();
+    if (!plan.unattachedRows.empty()) {
+        showMessage(msg(kDetailsLeftOver), MessageIcon::Information, QString());
+        return;
+    }
     showMessage(msg(kTheEstimate) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(kWasCreated)
                     + QStringLiteral("\r\r") + msg(kKeysWritten) + QStringLiteral("\r\r") + msg(kOpenIt),
                 MessageIcon::Information, msg(kDoneTitle));
@@ -327,10 +335,9 @@ QString GenerateEstimate(SheetWindow &window, QWidget *parent)
 {
     const sheet::Workbook &book = window.book();
     const int sheetNumber = window.currentSheet();
-    const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
     if (!isConversionSheetOrSay(window))
         return {};
-    const bool minute = same(book.text(sheetNumber, kHeadingRow, kKeyColumn), msg(text::MinuteKind));
+    const bool minute = isMinuteSheet(book, sheetNumber);
     if (!minute && !book.text(sheetNumber, 1, kKeyColumn).trimmed().isEmpty()) {
         const QString question = msg(kAlreadyGenerated1) + QStringLiteral("\r\n\r\n") + msg(kAlreadyGenerated2)
                                  + QStringLiteral("\r\n\r\n") + msg(kAlreadyGenerated3);
@@ -343,15 +350,16 @@ QString GenerateEstimate(SheetWindow &window, QWidget *parent)
                     MessageIcon::Critical, QStringLiteral(" "));
         return {};
     }
-    if (minute) {
-        showMessage(msg(kMinuteSheetNotYet), MessageIcon::Information, QString());
-        return {};
+    // A minute sheet takes each task's row alone, without asking.
+    int choice = int(LinesPerTask::OneRow);
+    if (!minute) {
+        HowManyLines question(parent);
+        question.exec();
+        choice = question.choice();
     }
-    HowManyLines question(parent);
-    question.exec();
-    if (question.choice() < 0)
+    if (choice < 0)
         return {};
-    ConvertForm form(window, LinesPerTask(question.choice()), parent);
+    ConvertForm form(window, LinesPerTask(choice), parent);
     form.exec();
     return form.writtenPath();
 }

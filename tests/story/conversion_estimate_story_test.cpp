@@ -351,5 +351,63 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("Ecole.DEV"))));
 }
 
+TEST_F(ConversionEstimateStory, AMinuteSheetGivesItsTasksTheDetailLinesMarkedUnderThem)
+{
+    startProgram();
+    // The client's bill: a note, a work and the two supplies it takes.
+    sheet::Workbook bill;
+    const char *headings[] = {"Réf.", "Désignation", "U", "Qté"};
+    for (int column = 1; column <= 4; ++column)
+        bill.setText(1, 1, column, QString::fromUtf8(headings[column - 1]));
+    const char *rows[][4] = {{"", "Voir le plan de masse", "", ""},
+                             {"2.1", "Dallage sur terre-plein", "m2", "40"},
+                             {"", "Béton C25/30", "m3", "5"},
+                             {"", "Treillis soudé", "m2", "44"}};
+    for (int n = 0; n < 4; ++n) {
+        for (int column = 1; column <= 3; ++column)
+            bill.setText(1, n + 2, column, QString::fromUtf8(rows[n][column - 1]));
+        if (*rows[n][3])
+            bill.setNumber(1, n + 2, 4, QString::fromLatin1(rows[n][3]).toDouble());
+    }
+    const QString path = dataFile(QStringLiteral("Dallage.xlsx"));
+    ASSERT_EQ(bill.write(path, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    startConversion();
+    m_prompts->queueFile(path);
+    clickConversion("ID_Open");
+    ASSERT_TRUE(m_conversion->activeSheetWindow()) << m_prompts->messageTexts().join('|').toStdString();
+
+    // A minute sheet: the work is a task, its supplies detail lines ("X" in
+    // column H); the note above the first task is marked too.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    mark(2, conversion::kKeyColumn, 'm');
+    ASSERT_EQ(sheetText(2, conversion::kKeyColumn), msg(2123));
+    mark(5, 1, 'x');
+    for (int row : {4, 6, 7})
+        mark(row, conversion::kKeyColumn, 'x');
+    ASSERT_EQ(sheetText(6, conversion::kKeyColumn), QStringLiteral("X"));
+
+    // Generated without the question of the rows of a text.
+    const QString estimate = dataFile(QStringLiteral("Dallage.DEV"));
+    m_prompts->queueFile(estimate);
+    m_prompts->queueAnswer(MessageAnswer::No);
+    const qsizetype told = m_prompts->messageTexts().size();
+    clickConversion("ID_GénérerfichierVazuziv");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(estimate) && !QApplication::activeModalWidget(); }))
+        << m_prompts->messageTexts().mid(told).join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(1381)) << "the note was taken by no task";
+    EXPECT_EQ(sheetText(1, conversion::kKeyColumn), QString()) << "a minute sheet keeps no path";
+    const sheet::Workbook &book = sheetWindow().book();
+    EXPECT_EQ(book.format(1, 4, conversion::kKeyColumn).patternForeground, 0xffff0000u) << "the note stays red";
+    EXPECT_NE(book.format(1, 6, conversion::kKeyColumn).patternForeground, 0xffff0000u);
+    conversionSnapshot("conversion-minute-generated");
+
+    // The main program shows the task's minute with the two supplies.
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(estimate, QStringLiteral("2.1")));
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Béton C25/30")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Treillis soudé")), minuteRowShowing(QStringLiteral("Béton C25/30")));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Voir le plan de masse")), 0);
+    snapshot("conversion-minute-estimate");
+}
+
 } // namespace
 } // namespace kz
