@@ -1,6 +1,7 @@
 #include "sheet_fill.h"
 
 #include "conversion_sheet.h"
+#include "sheet_preparation.h"
 
 #include "common/estimatefile/option_rows.h"
 #include "common/message_table.h"
@@ -17,6 +18,7 @@ constexpr int kTreeSheet = 1, kBillSheet = 2;
 constexpr int kTreeBillRowColumn = 12;
 constexpr int kFirstKindColumn = 26;
 constexpr QRgb kSpecificColour = 0xffffd0d0; // 255,208,208
+constexpr int kThickLine = 5;
 
 bool isMarker(const QString &cell, const char *marker)
 {
@@ -155,8 +157,11 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
             if (j > 0)
                 book.setText(sheet, 2, target, QString::number(j + 1) + msg(2336));
             clearColumn(book, sheet, target, last, sheet::ClearKind::All);
-            if (last >= kFirstDataRow)
+            if (last >= kFirstDataRow) {
                 fillSolid(book, sheet, {kFirstDataRow, target, last, target}, kSpecificColour);
+                // Framed in black, the lines between its cells as they were.
+                applyBorders(book, sheet, {kFirstDataRow, target, last, target}, {kThickLine, -1, -1, -1, -1});
+            }
             kindSources.push_back(k);
         }
     }

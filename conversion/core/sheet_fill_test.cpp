@@ -164,6 +164,15 @@ TEST_F(SheetFillTest, ThePerKindColumnsOfTheBillGoIntoTheSpecificColumnsAndASeco
         EXPECT_EQ(book.text(1, 4, kSpecific), QStringLiteral("24")) << "task 1.1: bill row 12";
         EXPECT_EQ(book.text(1, 4, kSpecific + 1), QStringLiteral("36"));
         EXPECT_EQ(book.format(1, 4, kSpecific).patternForeground, 0xffffd0d0);
+        // Each specific column framed in black from row 3 to the last row.
+        const int last = book.lastRow(1);
+        for (int column : {kSpecific, kSpecific + 1}) {
+            EXPECT_EQ(book.format(1, 3, column).top, (sheet::Border{5, 0xff000000}));
+            EXPECT_EQ(book.format(1, last, column).bottom, (sheet::Border{5, 0xff000000}));
+            EXPECT_EQ(book.format(1, 4, column).left, (sheet::Border{5, 0xff000000}));
+            EXPECT_EQ(book.format(1, 4, column).right, (sheet::Border{5, 0xff000000}));
+            EXPECT_EQ(book.format(1, 4, column).top.style, 0) << "no line drawn between its cells";
+        }
     }
 }
 
