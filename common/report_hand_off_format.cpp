@@ -27,7 +27,10 @@ bool reportGeneratorIsRunning()
     const int fd = ::open(QFile::encodeName(reportRunningMarkerPath()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    // A shared look, as for an estimate file: two looks at once never see
+    // each other as the generator, and the generator taking its marker tries
+    // again past a look.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
     ::close(fd);
     return held;
 }

@@ -1,7 +1,10 @@
 #include "estimate_lock.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,14 +13,23 @@ namespace kz {
 
 namespace {
 
+// How long a lock is tried again before its holder counts as another
+// window or program: a look from another process (estimateFileIsLocked) holds
+// the file for an instant only, a real holder for as long as it works on it.
+constexpr int kLookWaitMs = 1000;
+
 int lockedDescriptor(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
+    const QDeadlineTimer deadline(kLookWaitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+            ::close(fd);
+            return -1;
+        }
+        QThread::msleep(5);
     }
     return fd;
 }
@@ -46,7 +58,8 @@ bool estimateFileIsLocked(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    // A shared look: two looks at once never see each other as the holder.
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
     ::close(fd);
     return locked;
 }
