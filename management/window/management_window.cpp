@@ -1,5 +1,6 @@
 #include "management_window.h"
 
+#include "column_chooser.h"
 #include "key_panels.h"
 #include "management_texts.h"
 #include "numbering_dialog.h"
@@ -82,7 +83,7 @@ constexpr ToolText kTools[] = {
 // The commands whose part of the program is still to come.
 const QStringList kNotThereYet = {
     QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Authorize"),
-    QStringLiteral("ID_ConfigColumns"),   QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
+    QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
     QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
 };
@@ -306,7 +307,9 @@ void ManagementWindow::ToolClick(const QString &id)
             NumberingDialog dialog(m_currentPath, this);
             dialog.exec();
         }
-    } else if (id == QLatin1String("ID_ImportXL"))
+    } else if (id == QLatin1String("ID_ConfigColumns"))
+        configureColumns();
+    else if (id == QLatin1String("ID_ImportXL"))
         importClients();
     else if (id == QLatin1String("ID_Supprimer"))
         MnueditItem(1);
@@ -573,6 +576,19 @@ void ManagementWindow::closeRegister()
     m_rowRecords.clear();
     applyBaseToolState(false);
     resetToolsNoBase();
+}
+
+void ManagementWindow::configureColumns()
+{
+    if (!m_register)
+        return;
+    ColumnChooser chooser(m_columns, m_register->workspace(), m_register->database(), this);
+    chooser.exec();
+    if (!chooser.validated())
+        return;
+    m_columns = chooser.columns();
+    layoutGrids();
+    runQuery();
 }
 
 void ManagementWindow::changePassword()

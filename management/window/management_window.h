@@ -104,6 +104,7 @@ private:
     bool openRegister(const QString &path, bool askPassword);
     void closeRegister();
     void changePassword();
+    void configureColumns();
     void refuse(const QString &path, const QString &detail);
 
     // --- Grids ----------------------------------------------------------------------

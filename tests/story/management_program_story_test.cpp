@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
 #include <csignal>
 
@@ -978,6 +979,140 @@ TEST_F(ManagementProgramStory, ARegisterOnTheFirmsServerIsPickedFromItsFolder)
     startManagement();
     EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
     EXPECT_EQ(m_window->currentPath(), agence);
+    quitManagement();
+}
+
+} // namespace kz
+
+namespace kz {
+
+// The person in charge shapes the quotation grid: the free field NUM01
+// shown as "Surface", a column doubling it, the layout kept as the frame
+// "Bureau.mpf" and applied to the register of the agency.
+TEST_F(ManagementProgramStory, ColumnsAreChosenKeptAsAFrameAndAppliedToAnotherRegister)
+{
+    const QString path = fixtureRegister();
+    const QString agence = dataFile(QStringLiteral("Agence.kzc"));
+    CreateManagementDatabase(agence);
+    const QString frame = dataFile(QStringLiteral("Bureau.mpf"));
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    {
+        // The surfaces, as the main program records them from the estimates.
+        reg::ManagementRegister r(path);
+        r.database().execute(QStringLiteral("UPDATE Quotation SET FN01 = 120 WHERE [QUO-QuotationNumber] = ?"), {QStringLiteral("Q-040")});
+    }
+    clickManagement("ID_Rafraîchirlesdonnées");
+
+    const mgt::ColumnSet &columns = m_window->columns();
+    const QString num01 = columns[15].defaultName, num02 = columns[16].defaultName;
+    bool chooserSeen = false, editorSeen = false, framesSeen = false;
+    QString formulaShown;
+    inNextModalWindow(
+        [&](QWidget &chooser) {
+            chooserSeen = true;
+            auto &available = in<QTreeWidget>(chooser, "ListView1");
+            auto pick = [&](const QString &caption) {
+                const QList<QTreeWidgetItem *> found = available.findItems(caption, Qt::MatchExactly);
+                ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
+                available.setCurrentItem(found.first());
+                pressIn(chooser, "AddToList");
+            };
+            pick(num01);
+            // Its caption, typed in the box the caption's field opens.
+            m_prompts->queueInput(QStringLiteral("Surface"));
+            QTest::mouseClick(&in<QLineEdit>(chooser, "Text2"), Qt::LeftButton);
+            pick(num02);
+            m_prompts->queueInput(QStringLiteral("Double surface"));
+            QTest::mouseClick(&in<QLineEdit>(chooser, "Text2"), Qt::LeftButton);
+            // Its formula, typed in its red cell of the preview: twice the surface (column O).
+            inNextModalWindow(
+                [&](QWidget &editor) {
+                    editorSeen = true;
+                    auto &preview = in<sheet::SheetView>(editor, "F1Book1");
+                    QTRY_VERIFY(preview.isEditing());
+                    preview.cancelEdit();
+                    typeAt(preview, 2, 16, QStringLiteral("=O2*2"));
+                    snapshotOf(editor, "management_formula_editor");
+                    pressIn(editor, "Command1");
+                },
+                "kz::mgt::FrameEditor");
+            QTest::mouseClick(&in<QLineEdit>(chooser, "Text3"), Qt::LeftButton);
+            formulaShown = in<QLineEdit>(chooser, "Text3").text();
+            snapshotOf(chooser, "management_column_chooser");
+            // The layout kept as a frame.
+            inNextModalWindow(
+                [&](QWidget &editor) {
+                    framesSeen = true;
+                    m_prompts->queueFile(frame);
+                    pressIn(editor, "Command6");
+                    snapshotOf(editor, "management_frames");
+                    pressIn(editor, "Command4");
+                },
+                "kz::mgt::FrameEditor");
+            pressIn(chooser, "ShowProfiles");
+            pressIn(chooser, "Valid");
+        },
+        "kz::mgt::ColumnChooser");
+    clickManagement("ID_ConfigColumns");
+    ASSERT_TRUE(chooserSeen);
+    EXPECT_TRUE(editorSeen);
+    EXPECT_TRUE(framesSeen);
+    EXPECT_EQ(formulaShown, QStringLiteral("O2*2"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, 16), QStringLiteral("Double surface"));
+    const int row40 = int(gridColumn(columnOf(4)).indexOf(QStringLiteral("Q-040"))) + 2;
+    EXPECT_EQ(m_window->book(0).number(kSheet, row40, 15), 120.0);
+    EXPECT_EQ(m_window->book(0).number(kSheet, row40, 16), 240.0);
+    snapshotOf(*m_window, "management_surface_columns");
+    ASSERT_TRUE(QFileInfo::exists(frame));
+
+    // The agency's register takes the frame.
+    clickManagement("ID_Fermerbase");
+    m_prompts->queueFile(agence);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    EXPECT_NE(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
+    // A damaged frame first: refused whole, nothing changes.
+    const QString damaged = dataFile(QStringLiteral("Abîmé.mpf"));
+    {
+        QFile source(frame), copy(damaged);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly));
+        copy.write(source.readAll().left(2000));
+    }
+    for (const QString &file : {damaged, frame}) {
+        inNextModalWindow(
+            [&](QWidget &chooser) {
+                inNextModalWindow(
+                    [&](QWidget &editor) {
+                        m_prompts->queueFile(file);
+                        pressIn(editor, "Command5");
+                        if (editor.isVisible())
+                            pressIn(editor, "Command3");
+                    },
+                    "kz::mgt::FrameEditor");
+                pressIn(chooser, "ShowProfiles");
+                pressIn(chooser, "Valid");
+            },
+            "kz::mgt::ColumnChooser");
+        clickManagement("ID_ConfigColumns");
+        if (file == damaged) {
+            EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(3450))) << m_prompts->messageTexts().last().toStdString();
+            EXPECT_NE(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
+        }
+    }
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, 16), QStringLiteral("Double surface"));
+    quitManagement();
+
+    // Kept in the agency's register.
+    startManagement();
+    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_EQ(m_window->currentPath(), agence);
+    EXPECT_EQ(m_window->columns()[16].serieOrFormula, QStringLiteral("=O2*2"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
     quitManagement();
 }
 
