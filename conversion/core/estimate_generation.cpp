@@ -440,6 +440,12 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
 
         const std::size_t end =
             blockEnd(rows, a, settings.minuteSheet ? LinesPerTask::OneRow : settings.linesPerTask);
+        if (settings.showingBlock) {
+            std::vector<BlockRow> block;
+            for (std::size_t r = a; r <= end; ++r)
+                block.push_back({rows[r].reference, rows[r].description, rows[r].unit, rows[r].quantity});
+            settings.showingBlock(block);
+        }
         if (option) {
             if (!optionRun) {
                 if (rows[a].quantity != 0)
@@ -614,12 +620,15 @@ QString lostLine(const OldTask &task)
 
 } // namespace
 
-SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old)
+SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old,
+                      const std::function<void(const OldTask &)> &showing)
 {
     SheetMatch match;
     const int last = book.lastRow(sheet);
     int found = kFirstDataRow;
     for (const OldTask &task : old) {
+        if (showing)
+            showing(task);
         if (task.lineInSheet == 0) {
             if (match.firstWithoutKey.isEmpty() && task.position > 0) {
                 const QString label = task.label.trimmed();

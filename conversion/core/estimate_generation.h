@@ -78,11 +78,21 @@ struct GeneratedTask
     std::vector<DetailLine> details; // a leaf of a minute sheet: its lines from the sheet
 };
 
+// One row of the text of the task being written, as the generation window
+// shows it.
+struct BlockRow
+{
+    QString reference, description, unit;
+    double quantity = 0;
+};
+
 struct GenerationSettings
 {
     LinesPerTask linesPerTask = LinesPerTask::UpToNextMarker;
     // Told the progress of the passes ("Lecture de la ligne 12/40").
     std::function<void(const QString &)> progress;
+    // Shown the rows of each task's text before the task is written.
+    std::function<void(const std::vector<BlockRow> &)> showingBlock;
     // Asked between rows: true stops the run as cancelled.
     std::function<bool()> cancelled;
     // The update of an estimate: the keys of column H are kept, rows without
@@ -142,7 +152,9 @@ struct SheetMatch
     QString firstWithoutKey;    // the warning for the first task that came from no row
     std::vector<int> newRows;   // rows marked "X" without key
 };
-SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old);
+// `showing` (when given) is told each task before its row is looked for.
+SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<OldTask> &old,
+                      const std::function<void(const OldTask &)> &showing = {});
 // Columns A to G of the new rows in red.
 void colourNewRows(sheet::Workbook &book, int sheet, const std::vector<int> &rows);
 // Columns A to G of every data row back to the sheet's light colour.

@@ -1,5 +1,7 @@
 #include "fill_window.h"
 
+#include "update_window.h"
+
 #include "sheet_window.h"
 
 #include "conversion/core/conversion_sheet.h"
@@ -136,15 +138,14 @@ bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, QWidget *p
 
     // The estimate is read from a private copy: neither it nor its archive is touched.
     QTemporaryDir folder(QDir(TempPath).filePath(QStringLiteral("fill-XXXXXX")));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SourceCopy copy(source, folder.isValid() ? folder.path() + QLatin1Char('/') : QString());
-    QApplication::restoreOverrideCursor();
-    if (copy.path().isEmpty())
+    const std::unique_ptr<SourceCopy> copy =
+        copyPrivately(source, folder.isValid() ? folder.path() + QLatin1Char('/') : QString(), parent);
+    if (!copy)
         return false;
     EstimateForFill estimate;
     sheet::Workbook quotation;
     bool noQuotation = false;
-    const std::optional<QString> error = readEstimateForFill(copy.path(), estimate, quotation, &noQuotation);
+    const std::optional<QString> error = readEstimateForFill(copy->path(), estimate, quotation, &noQuotation);
     if (noQuotation) {
         showMessage(msg(kNoQuotation), MessageIcon::Critical, QString());
         return false;

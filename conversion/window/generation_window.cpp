@@ -1,6 +1,7 @@
 #include "generation_window.h"
 
 #include "sheet_window.h"
+#include "zip_window.h"
 
 #include "conversion/core/conversion_sheet.h"
 
@@ -43,6 +44,10 @@ constexpr int kLinesChoices[3] = {3662, 3663, 4941};
 constexpr int kContinue = 188;
 constexpr int kCancel = 143;
 constexpr int kFormCaption = 1778;
+constexpr int kNumberHeading = 7563;
+constexpr int kDescriptionHeading = 4441;
+constexpr int kUnitHeading = 6605;
+constexpr int kQuantityHeading = 5558;
 constexpr int kInterrupt = 431;
 constexpr int kInterrupting = 2029;
 constexpr int kEstimateFilter = 2867;
@@ -123,6 +128,20 @@ ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *
     setWindowTitle(msg(kFormCaption));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *layout = new QVBoxLayout(this);
+    m_shownBook = std::make_unique<sheet::Workbook>();
+    const int headings[] = {kNumberHeading, kDescriptionHeading, kUnitHeading, kQuantityHeading};
+    for (int column = 1; column <= 4; ++column)
+        m_shownBook->setText(1, 1, column, msg(headings[column - 1]).trimmed());
+    m_shownBook->setColumnWidth(1, 1, 1, 8);
+    m_shownBook->setColumnWidth(1, 2, 2, 40);
+    m_shownBook->setColumnWidth(1, 3, 4, 8);
+    m_shownBook->changeFormat(1, {3, 2, 40, 2}, [](sheet::CellFormat &f) { f.wrapText = true; });
+    m_shown = new sheet::SheetView(this);
+    m_shown->setObjectName(QStringLiteral("F1Book1_0"));
+    m_shown->setWorkbook(m_shownBook.get());
+    m_shown->setMinimumSize(8445 / 15, 160);
+    m_shown->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_shown, 1);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("Label1"));
     QFont bold = m_label->font();
@@ -152,6 +171,21 @@ void ConvertForm::showEvent(QShowEvent *event)
             done(m_written.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
         });
     }
+}
+
+void ConvertForm::showBlock(const std::vector<BlockRow> &block)
+{
+    m_shownBook->clearRange(1, {3, 1, 10, 4}, sheet::ClearKind::Contents);
+    int row = 3;
+    for (const BlockRow &line : block) {
+        m_shownBook->setText(1, row, 1, line.reference);
+        m_shownBook->setText(1, row, 2, line.description);
+        m_shownBook->setText(1, row, 3, line.unit);
+        if (line.quantity != 0)
+            m_shownBook->setNumber(1, row, 4, line.quantity);
+        ++row;
+    }
+    m_shown->viewport()->update();
 }
 
 void ConvertForm::say(const QString &text)
@@ -208,6 +242,7 @@ void ConvertForm::run()
     GenerationSettings settings;
     settings.linesPerTask = m_lines;
     settings.progress = [this](const QString &text) { say(text); };
+    settings.showingBlock = [this](const std::vector<BlockRow> &block) { showBlock(block); };
     settings.cancelled = [this] { return m_cancelled; };
     if (m_update) {
         settings.update = true;
@@ -304,7 +339,8 @@ bool ConvertForm::replaceEstimate(const QString &written)
     if (done) {
         if (estimate.endsWith(kDvz, Qt::CaseInsensitive)) {
             // Packed back into its archive, which is replaced only by a tested new one.
-            done = ZipOrUnzipEstimate(written, estimate, ArchiveMode::ZipCurrentFile);
+            done = runZipJob(ZipJob::Pack, written, estimate,
+                             [&] { return ZipOrUnzipEstimate(written, estimate, ArchiveMode::ZipCurrentFile); }, this);
         } else {
             const QString beside = estimate + QStringLiteral(".partial");
             QFile::remove(beside);

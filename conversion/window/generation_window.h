@@ -10,11 +10,16 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QRadioButton;
+
+namespace kz::sheet {
+class SheetView;
+}
 
 namespace kz::conversion {
 
@@ -66,11 +71,15 @@ private:
     void run();
     bool replaceEstimate(const QString &written);
     void say(const QString &text);
+    void showBlock(const std::vector<BlockRow> &block);
     std::optional<QString> chooseTarget();
 
     SheetWindow &m_sheetWindow;
     LinesPerTask m_lines;
     QLabel *m_label;
+    // The text of the task being written, in a sheet of the window's own.
+    std::unique_ptr<sheet::Workbook> m_shownBook;
+    sheet::SheetView *m_shown = nullptr;
     QPushButton *m_cancel;
     bool m_cancelled = false;
     bool m_started = false;

@@ -3,6 +3,7 @@
 #include "generation_window.h"
 #include "main_frame.h"
 #include "sheet_window.h"
+#include "zip_window.h"
 
 #include "conversion/core/conversion_sheet.h"
 #include "conversion/core/estimate_generation.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kz::conversion {
 
 namespace {
@@ -51,8 +54,66 @@ constexpr int kCancel = 143;
 constexpr int kLostButton = 4525;
 constexpr int kLostCaption = 5360;
 constexpr int kOk = 340;
+constexpr int kProgressCaption = 1665;
+constexpr int kTaskCaption = 2181;
+constexpr int kCopying = 1801;
+constexpr int kMatching = 3585;
+constexpr int kPositionWord = 5348;
 
 } // namespace
+
+std::unique_ptr<SourceCopy> copyPrivately(const QString &source, const QString &folder, QWidget *parent)
+{
+    std::unique_ptr<SourceCopy> copy;
+    const auto work = [&] {
+        copy = std::make_unique<SourceCopy>(source, folder);
+        return !copy->path().isEmpty();
+    };
+    // An archive is unpacked in the zip window, which the user may give up.
+    const bool done = source.endsWith(QStringLiteral(".DVZ"), Qt::CaseInsensitive)
+                          ? runZipJob(ZipJob::Unpack, source, QFileInfo(source).completeBaseName() + QStringLiteral(".DEV"),
+                                      work, parent)
+                          : work();
+    if (!done)
+        copy.reset();
+    return copy;
+}
+
+DisplayEvolution::DisplayEvolution(bool copyMode, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DisplayEvolution"));
+    setWindowTitle(msg(kProgressCaption));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedWidth(6960 / 15);
+    auto *layout = new QHBoxLayout(this);
+    QFont bold = font();
+    bold.setBold(true);
+    if (copyMode) {
+        auto *copying = new QLabel(msg(kCopying), this);
+        copying->setObjectName(QStringLiteral("Label3"));
+        copying->setFont(bold);
+        copying->setAlignment(Qt::AlignCenter);
+        copying->setForegroundRole(QPalette::Highlight);
+        layout->addWidget(copying, 1);
+    } else {
+        auto *caption = new QLabel(msg(kTaskCaption), this);
+        caption->setObjectName(QStringLiteral("Label1"));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(caption);
+        m_item = new QLabel(QStringLiteral("0"), this);
+        m_item->setObjectName(QStringLiteral("Label2"));
+        m_item->setFont(bold);
+        m_item->setForegroundRole(QPalette::Highlight);
+        layout->addWidget(m_item, 1);
+    }
+}
+
+void DisplayEvolution::showItem(const QString &text)
+{
+    if (m_item)
+        m_item->setText(text);
+    QCoreApplication::processEvents();
+}
 
 KilledTasks::KilledTasks(const QStringList &lines, QWidget *parent) : QDialog(parent)
 {
@@ -167,30 +228,48 @@ QString UpdateEstimateFromSheet(SheetWindow &window, QWidget *parent)
     QTemporaryDir folder(QDir(TempPath).filePath(QStringLiteral("update-XXXXXX")));
     if (!folder.isValid())
         return {};
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SourceCopy old(source, folder.path() + QLatin1Char('/'));
-    QApplication::restoreOverrideCursor();
-    if (old.path().isEmpty())
+    const std::unique_ptr<SourceCopy> old = copyPrivately(source, folder.path() + QLatin1Char('/'), parent);
+    if (!old)
         return {};
     UpdateTarget target;
     target.estimatePath = source;
-    target.oldDatabase = old.path();
+    target.oldDatabase = old->path();
     target.workCopy = folder.filePath(QStringLiteral("KZMIXED.DEV"));
-    if (!QFile::copy(old.path(), target.workCopy)) {
-        showMessage(msg(kNotWritten).arg(target.workCopy), MessageIcon::Critical, QString());
-        return {};
+    {
+        DisplayEvolution copying(true, parent);
+        copying.show();
+        QCoreApplication::processEvents();
+        if (!QFile::copy(old->path(), target.workCopy)) {
+            copying.close();
+            showMessage(msg(kNotWritten).arg(target.workCopy), MessageIcon::Critical, QString());
+            return {};
+        }
     }
     QFile::setPermissions(target.workCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     SheetMatch match;
-    try {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(old.path(), {.exclusive = false, .readOnly = true, .connect = {}});
-        target.old = readOldTasks(database);
-        database.close();
-    } catch (const db::Error &error) {
-        showMessage(msg(kNotWritten).arg(QString::fromUtf8(error.what())), MessageIcon::Critical, QString());
-        return {};
+    {
+        DisplayEvolution progress(false, parent);
+        progress.show();
+        progress.showItem(msg(kMatching));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(
+                old->path(), {.exclusive = false, .readOnly = true, .connect = {}});
+            target.old = readOldTasks(database);
+            database.close();
+        } catch (const db::Error &error) {
+            QApplication::restoreOverrideCursor();
+            progress.close();
+            showMessage(msg(kNotWritten).arg(QString::fromUtf8(error.what())), MessageIcon::Critical, QString());
+            return {};
+        }
+        match = matchSheet(book, sheetNumber, target.old, [&progress](const OldTask &task) {
+            progress.showItem(task.label.trimmed().isEmpty()
+                                  ? msg(kPositionWord) + QLatin1Char(' ') + QString::number(task.position)
+                                  : task.label);
+        });
+        QApplication::restoreOverrideCursor();
     }
-    match = matchSheet(book, sheetNumber, target.old);
     target.largestRowKey = match.largestKey;
     target.lost = match.lost;
     if (!match.firstWithoutKey.isEmpty())

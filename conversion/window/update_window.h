@@ -9,9 +9,30 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
+class QLabel;
+
+namespace kz {
+class SourceCopy;
+}
+
 namespace kz::conversion {
 
 class SheetWindow;
+
+// The progress of an update while it copies the estimate (copy mode: one
+// line saying so) and while it looks for each task's row (the task shown).
+class DisplayEvolution : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DisplayEvolution(bool copyMode, QWidget *parent = nullptr);
+    void showItem(const QString &text);
+
+private:
+    QLabel *m_item = nullptr;
+};
 
 class KilledTasks : public QDialog
 {
@@ -34,6 +55,10 @@ protected:
 private:
     int m_answer = -1;
 };
+
+// A private copy of the estimate `source` in `folder` (an archive unpacked in
+// the zip window); null when it failed (told) or the user gave it up.
+std::unique_ptr<SourceCopy> copyPrivately(const QString &source, const QString &folder, QWidget *parent);
 
 // The update command on the sheet window; the path of the estimate updated,
 // empty when none was.

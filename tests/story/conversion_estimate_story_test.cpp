@@ -8,6 +8,7 @@
 #include "conversion/window/main_frame.h"
 #include "conversion/window/sheet_window.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "platform/bar/command_bar.h"
 #include "platform/sheet/workbook.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
@@ -131,7 +133,29 @@ protected:
             m_conversion->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 
+    // What the user does, and sees, the moment a window named `name` shows
+    // (a window that does its work as soon as it is shown).
+    void onEveryShow(const char *name, std::function<void(QWidget &)> act)
+    {
+        m_shown.push_back(std::make_unique<ShowWatch>(QString::fromLatin1(name), std::move(act)));
+        qApp->installEventFilter(m_shown.back().get());
+    }
+
+    struct ShowWatch : QObject
+    {
+        ShowWatch(QString wanted, std::function<void(QWidget &)> act) : name(std::move(wanted)), act(std::move(act)) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == name && watched->isWidgetType())
+                act(*static_cast<QWidget *>(watched));
+            return false;
+        }
+        QString name;
+        std::function<void(QWidget &)> act;
+    };
+
     QPointer<conversion::MainFrame> m_conversion;
+    std::vector<std::unique_ptr<ShowWatch>> m_shown;
 };
 
 TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAndPrices)
@@ -165,6 +189,23 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     clickConversion("ID_SAVE_AS");
     ASSERT_TRUE(QFile::exists(converted));
 
+    // What the windows that work on their own show while they work.
+    QStringList zipWindows, progressShown, textShown;
+    onEveryShow("ZipUnzip", [&zipWindows](QWidget &window) {
+        zipWindows << window.findChild<QLabel *>(QStringLiteral("OldFormCaption"))->text() + QLatin1Char('|')
+                          + window.findChild<QLabel *>(QStringLiteral("Label2"))->text() + QLatin1Char('|')
+                          + window.findChild<QLabel *>(QStringLiteral("Label3"))->text();
+    });
+    onEveryShow("DisplayEvolution", [&progressShown](QWidget &window) {
+        for (QLabel *label : window.findChildren<QLabel *>())
+            progressShown << label->text();
+    });
+    onEveryShow("ConvertForm", [&textShown](QWidget &window) {
+        auto *shown = window.findChild<sheet::SheetView *>(QStringLiteral("F1Book1_0"));
+        for (int column = 1; column <= 4; ++column)
+            textShown << shown->workbook()->text(1, 1, column);
+    });
+
     // Generate: one row per task, saved as "Ecole.DEV", the structure left free.
     const QString estimate = dataFile(QStringLiteral("Ecole.DEV"));
     bool asked = false;
@@ -181,6 +222,8 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(estimate) && !QApplication::activeModalWidget(); }))
         << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(asked) << "the rows of a task's text were asked";
+    EXPECT_EQ(textShown, (QStringList{msg(7563).trimmed(), msg(4441), msg(6605), msg(5558)}))
+        << "the window shows the text of the task being written under its headings";
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(4078) + QLatin1Char(' ') + estimate + QLatin1Char(' ') + msg(775)
                                                     + QStringLiteral("\r\r") + msg(6951) + QStringLiteral("\r\r")
                                                     + msg(1119));
@@ -251,7 +294,29 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     EXPECT_EQ(sheetText(4, 9), QStringLiteral("1.1"));
     EXPECT_DOUBLE_EQ(book.number(1, 4, totalPriceColumn), 0) << "a task without price";
     EXPECT_TRUE(QFile::exists(archive)) << "the archive is only read";
+    EXPECT_EQ(zipWindows, QStringList{msg(1983) + QStringLiteral("|Ecole.DVZ|Ecole.DEV")})
+        << "the archive unpacked in the zip window";
     conversionSnapshot("conversion-filled");
+
+    // A fill whose unpacking the user gives up at once changes nothing.
+    {
+        auto gaveUp = std::make_shared<bool>(false);
+        onEveryShow("ZipUnzip", [gaveUp](QWidget &window) {
+            if (!*gaveUp) {
+                *gaveUp = true;
+                window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            }
+        });
+        sheetWindow().book().setNumber(1, 5, unitPriceColumn, 1);
+        m_prompts->queueFile(archive);
+        const qsizetype toldBefore = m_prompts->messageTexts().size();
+        clickConversion("ID_RenseigneràpartirdeVazuziv");
+        ASSERT_TRUE(waitUntil([&] { return *gaveUp && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(m_prompts->messageTexts().size(), toldBefore) << "given up, not failed";
+        EXPECT_DOUBLE_EQ(sheetWindow().book().number(1, 5, unitPriceColumn), 1) << "nothing filled";
+        EXPECT_EQ(QDir(TempPath).entryList({QStringLiteral("fill-*")}, QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        sheetWindow().book().setNumber(1, 5, unitPriceColumn, prices[1].toDouble());
+    }
 
     // An update while the main program holds the estimate open is refused.
     const auto oneRowPerTask = [this] {
@@ -306,6 +371,10 @@ TEST_F(ConversionEstimateStory, ABillBecomesAnEstimateThatTheMainProgramOpensAnd
     ASSERT_TRUE(waitUntil([&] { return m_prompts->messageTexts().size() >= before + 2; }))
         << m_prompts->messageTexts().mid(before).join('|').toStdString();
     EXPECT_TRUE(red) << "the new row shows red while the user decides";
+    EXPECT_TRUE(progressShown.contains(msg(1801))) << "the copy of the estimate shown";
+    EXPECT_TRUE(progressShown.contains(msg(2181))) << "then the task being looked for";
+    EXPECT_TRUE(zipWindows.contains(msg(1679) + QStringLiteral("|KZMIXED.DEV|Ecole.DVZ")))
+        << "packed back into its archive in the zip window: " << zipWindows.join(',').toStdString();
     ASSERT_EQ(listed.size(), 1) << listed.join('|').toStdString();
     EXPECT_TRUE(listed.first().startsWith(QStringLiteral("[            1.3] - [Maçonnerie de parpaings")))
         << listed.first().toStdString();
