@@ -4,6 +4,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/format_tool_state.h"
 
 #include <optional>
 
@@ -11,36 +12,20 @@ namespace kz {
 
 namespace {
 
-constexpr int kNoFontBlanks = 31;
-
-// The format of the active cell of the view's workbook; an empty format in
-// the views without one; nothing while the environment is busy.
-struct ActiveCellFormat
+// The tool state of the active cell of the view's workbook: the blank state
+// in the views without one; nothing while the environment is busy.
+std::optional<sheet::FormatToolState> activeCellState(EstimateContext &estimate, int row, int column)
 {
-    bool busy = false;
-    std::optional<sheet::CellFormat> format; // empty: the view shows no format
-    sheet::FontSpec defaultFont;
-};
-
-ActiveCellFormat activeCellFormat(EstimateContext &estimate, int row, int column)
-{
-    ActiveCellFormat cell;
     const View view = estimate.view();
     sheet::Workbook *book = nullptr;
     if (view == View::B) {
         book = &estimate.workbook(0);
     } else if (view == View::E) {
-        if (estimate.window().EnvironBusy == -1) {
-            cell.busy = true;
-            return cell;
-        }
+        if (estimate.window().EnvironBusy == -1)
+            return std::nullopt;
         book = &estimate.workbook(1);
     }
-    if (!book || book->sheetCount() < 1)
-        return cell;
-    cell.format = book->format(book->currentSheet(), row, column);
-    cell.defaultFont = book->defaultFont();
-    return cell;
+    return sheet::formatToolState(book, row, column);
 }
 
 // One refresher: CommandBarReady is 0 while the tools change, then -1; a busy
@@ -49,58 +34,38 @@ template <typename SetTools>
 void refresh(EstimateContext &estimate, int row, int column, SetTools setTools)
 {
     CommandBarReady = 0;
-    const ActiveCellFormat cell = activeCellFormat(estimate, row, column);
-    if (cell.busy)
+    const std::optional<sheet::FormatToolState> state = activeCellState(estimate, row, column);
+    if (!state)
         return;
     {
         MainBarChanges tools;
-        setTools(tools, cell);
+        setTools(tools, *state);
     }
     CommandBarReady = -1;
 }
 
-void setFontAndSize(MainBarChanges &tools, const ActiveCellFormat &cell)
+void setFontAndSize(MainBarChanges &tools, const sheet::FormatToolState &state)
 {
-    if (!cell.format) {
-        tools.setText("ID_Font", QString(kNoFontBlanks, QLatin1Char(' ')));
-        tools.setText("ID_Size", formatSizeText(0));
-        return;
-    }
-    const sheet::CellFormat &f = *cell.format;
-    tools.setText("ID_Font", f.fontName.isEmpty() ? cell.defaultFont.name : f.fontName);
-    tools.setText("ID_Size", formatSizeText(f.fontSize ? f.fontSize : cell.defaultFont.size));
+    tools.setText("ID_Font", state.fontName);
+    tools.setText("ID_Size", state.sizeText);
 }
 
-void setFace(MainBarChanges &tools, const ActiveCellFormat &cell)
+void setFace(MainBarChanges &tools, const sheet::FormatToolState &state)
 {
-    const sheet::CellFormat f = cell.format.value_or(sheet::CellFormat());
-    const bool shown = cell.format.has_value();
-    tools.setPressed("ID_Bold", shown && f.bold);
-    tools.setPressed("ID_Italic", shown && f.italic);
-    tools.setPressed("ID_Underline", shown && f.underline);
+    tools.setPressed("ID_Bold", state.bold);
+    tools.setPressed("ID_Italic", state.italic);
+    tools.setPressed("ID_Underline", state.underline);
 }
 
-void setAlignment(MainBarChanges &tools, const ActiveCellFormat &cell)
+void setAlignment(MainBarChanges &tools, const sheet::FormatToolState &state)
 {
-    using sheet::HorizontalAlignment;
-    const bool shown = cell.format.has_value();
-    const HorizontalAlignment h = shown ? cell.format->horizontal : HorizontalAlignment::General;
-    tools.setPressed("ID_AlignLeft", shown && h == HorizontalAlignment::Left);
-    tools.setPressed("ID_Center", shown && h == HorizontalAlignment::Center);
-    tools.setPressed("ID_AlignRight", shown && h == HorizontalAlignment::Right);
-    tools.setPressed("ID_Fusionneretcentrer", shown && h == HorizontalAlignment::CenterAcrossSelection);
+    tools.setPressed("ID_AlignLeft", state.alignLeft);
+    tools.setPressed("ID_Center", state.center);
+    tools.setPressed("ID_AlignRight", state.alignRight);
+    tools.setPressed("ID_Fusionneretcentrer", state.centerAcross);
 }
 
 } // namespace
-
-QString formatSizeText(int twentieths)
-{
-    const double points = twentieths / 20.0;
-    QString text = QString::number(points, 'f', 2);
-    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
-        text.chop(1);
-    return points < 0 ? text : QLatin1Char(' ') + text;
-}
 
 void UpdateCBOFontAndSize(EstimateContext &estimate, int row, int column)
 {

@@ -2,16 +2,14 @@
 // The format tools of the command bar follow the active cell of the workbook
 // the view shows (the bill in view B, the environment workbook in view E):
 // font name and size, bold, italic and underline, horizontal alignment. In
-// the other views the tools show nothing.
+// the other views the tools show nothing. The state itself is the shared
+// one of the sheet windows (platform/sheetview/format_tool_state.h).
 
 #include <QString>
 
 namespace kz {
 
 class EstimateContext;
-
-// The size text of a size in twentieths of a point: " 10", " 8.5".
-QString formatSizeText(int twentieths);
 
 // The three refreshers of the window: each reads the active cell (row,
 // column) of the view's workbook and sets its tools of the main command bar

@@ -102,7 +102,7 @@ void ReportGen::closeReport()
 
 void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
 {
-    if (IgnoreToolEvents)
+    if (IgnoreToolEvents || FormatToolsRefreshing)
         return;
     const QScopedValueRollback<bool> ignoring(IgnoreToolEvents, true);
     KeepMasked = false;
@@ -185,6 +185,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         RemoveAllPageBreaks();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
+    } else if (runLayoutCommand(id, pressed)) {
+        // A command of the page being edited.
     } else if (tool) {
         notYetThere(id);
     }
@@ -213,6 +215,8 @@ void ReportGen::SSActiveToolBars1_Combo(const QString &id)
             QApplication::beep();
     } else if (is(id, "ID_Type")) {
         chooseType(tool->text());
+    } else if (is(id, "ID_Font") || is(id, "ID_Size")) {
+        applyFontCombo(id);
     } else if (tool) {
         notYetThere(id);
     }

@@ -1,5 +1,7 @@
 #include "report_gen.h"
 
+#include "layout_sheet_events.h"
+
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/program_end.h"
@@ -63,6 +65,13 @@ ReportGen::ReportGen()
     m_view->setObjectName(QStringLiteral("ReportSheet"));
     m_view->setListener(this);
     m_view->hide();
+    // The profile workbook, shown in place of the report while a page of
+    // the layout is edited.
+    m_layoutView = new sheet::SheetView(m_area);
+    m_layoutView->setObjectName(QStringLiteral("ProfileSheet"));
+    m_layoutEvents = std::make_unique<LayoutSheetEvents>(*this);
+    m_layoutView->setListener(m_layoutEvents.get());
+    m_layoutView->hide();
     m_pager = new sheet::PagerBar(*m_view, m_area);
     m_pager->hide();
     SSPanel1 = new QLabel(msg(kBuildPanelText), m_area);
@@ -133,6 +142,8 @@ ReportGen::~ReportGen()
 {
     m_view->setListener(nullptr);
     m_view->setWorkbook(nullptr);
+    m_layoutView->setListener(nullptr);
+    m_layoutView->setWorkbook(nullptr);
     runningMarker().release();
 }
 
@@ -227,6 +238,7 @@ void ReportGen::ArrangeWindow()
     const auto pixels = [](int twips) { return twips / sheet::kTwipsPerPixel; };
     m_view->setGeometry(pixels(layout.sheet.left()), 0, pixels(layout.sheet.width()), m_area->height());
     m_pager->setGeometry(pixels(layout.pager.left()), 0, pixels(layout.pager.width()), m_area->height());
+    m_layoutView->setGeometry(0, 0, m_area->width(), m_area->height());
     m_pager->setVisible(layout.pagerVisible);
     m_pager->raise();
     SSPanel1->setGeometry((m_area->width() - 360) / 2, (m_area->height() - 60) / 2, 360, 60);

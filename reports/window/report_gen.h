@@ -17,6 +17,7 @@
 #include "reports/engine/pagination.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
+#include "reports/window/layout_edits.h"
 #include "reports/window/report_rules.h"
 
 #include "platform/bar/command_bar.h"
@@ -64,6 +65,8 @@ struct PageSettings
 // Reads rows 90 to 100 of the settings sheet: an empty cell or one out of
 // its range (margins 0 to 50 mm, orientation 1 or 2) gives the default.
 PageSettings readPageSettings(const sheet::Workbook &profile);
+
+class LayoutSheetEvents;
 
 class ReportGen : public QMainWindow, private sheet::SheetViewListener
 {
@@ -145,6 +148,16 @@ public:
     int LastLineMade = 0;
     int LastColumn = 9;
 
+    // Editing the page sheets of the layout (page_editing.cpp): page 1 the
+    // first page and the column layout, 0 the page header, 3 the block after
+    // the end of the report, 4 the back page.
+    void SwitchPageEditing(bool leaving, int pageNumber);
+    bool pageEditingActive() const { return PageEditingActive; }
+    // The profile workbook's view, shown while a page is edited.
+    sheet::SheetView &layoutView() { return *m_layoutView; }
+    // Row counts of the page sheets, kept on leaving a page.
+    int FirstPageRows = 2, PageHeaderRows = 2, LastPageRows = 3, BackPageRows = 1;
+
 signals:
     void reportShown();
 
@@ -192,6 +205,25 @@ private:
     void chooseType(const QString &text);
     void notYetThere(const QString &toolId);
     void closeReport();
+    // Page editing and the layout's own commands (page_editing.cpp,
+    // layout_commands.cpp).
+    friend class LayoutSheetEvents;
+    void enterPage(int pageNumber);
+    void leavePage(int pageNumber);
+    bool runLayoutCommand(const QString &id, bool pressed);
+    bool editingGuardRefuses(const QString &id);
+    void showRefusal(const layout::Refusal &refusal);
+    void RefreshFormatTools();
+    void layoutSelectionChanged();
+    void ApplyHorizontalAlignment(int choice);
+    void ApplyFontAttribute(layout::FontApplyMode mode, const layout::FontChoice &choice);
+    void applyFontCombo(const QString &id);
+    void C_Copy();
+    void C_Cut();
+    void C_Paste();
+    void C_Clear();
+    sheet::Area layoutSelection() const;
+    int layoutSheet() const;
     // Tool table (report_tools.cpp).
     void buildCommandBar();
     void SetToolTexts();
@@ -206,6 +238,14 @@ private:
     void wheel(int notches, bool &handled) override;
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
+    sheet::SheetView *m_layoutView = nullptr;
+    std::unique_ptr<LayoutSheetEvents> m_layoutEvents;
+    bool PageEditingActive = false;
+    bool LayoutModified = false;
+    bool ProfileJustLoaded = false;
+    bool ZoomPending = false;
+    bool FormatToolsRefreshing = false;
+    bool RemarqueWasShown = false;
     ReportHandOff m_handOff;
     ReportSettings m_settings;
     BillSheetState m_bill;

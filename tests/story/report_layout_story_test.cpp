@@ -1,0 +1,186 @@
+// In the report of "Dupont.DVZ" the contractor edits the first page: he
+// types the title "DEVIS N° 2024-017" in row 7 in 14 points, bold, centred
+// across the bill's columns, adds a report column at column 10 which he
+// calls "Observations", hides column 4 and leaves the page: the report is
+// built again with the new layout, column 4 hidden and the new column
+// there. Typing into the fixed rows is refused. Closed and started again,
+// the report has the same layout, which "Generic.PFL" keeps.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/estimatewindow/companion_wait.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_geometry.h"
+#include "platform/sheetview/sheet_view.h"
+#include "reports/engine/running_marker.h"
+#include "reports/window/report_gen.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+const QString kTitle = QString::fromUtf8("DEVIS N° 2024-017");
+
+class ReportLayoutStory : public Story
+{
+protected:
+    void openDupontAndHandOver()
+    {
+        startProgram();
+        const QString path = estimateFile(QStringLiteral("Dupont.DEV"), {{"0100000000000000", 0, "Dupont"},
+                                                                         {"0101000000000000", 1, "Terrassement"},
+                                                                         {"0102000000000000", 2, "Maçonnerie"},
+                                                                         {"0103000000000000", 3, "Charpente"}});
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
+            priceByMinute(QString::fromUtf8(task), "Ouvrage", "2", "2080");
+        click("ID_SommePV");
+        ASSERT_TRUE(waitForWindow());
+        // "Générateur d'états": the hand-off written; the report window is
+        // then started here on it, as its program starts it.
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        click("ID_Generateuretats");
+        ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    }
+
+    report::ReportGen *startReport()
+    {
+        QString failure;
+        EXPECT_TRUE(report::runningMarker().take(failure)) << failure.toStdString();
+        auto *report = new report::ReportGen;
+        report->setAttribute(Qt::WA_DeleteOnClose);
+        report->showMaximized();
+        return report;
+    }
+
+    static bool settled(report::ReportGen *report) { return report && report->isBuilt() && report->Timer4IsOver; }
+
+    // A click on the heading of a column of a grid.
+    static void clickColumnHeading(sheet::SheetView &grid, int column, Qt::KeyboardModifiers keys = {})
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({1, column, 1, column});
+        const QPoint at((cell.left + cell.width / 2) / sheet::kTwipsPerPixel, cell.top / sheet::kTwipsPerPixel - 4);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, keys, at);
+    }
+
+    // A text typed into a combo of the window's bar, then Enter.
+    static void typeInCombo(QWidget &window, const char *id, const QString &text)
+    {
+        auto *combo = window.findChild<QComboBox *>(QString::fromUtf8(id));
+        ASSERT_NE(combo, nullptr) << id;
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), text);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    }
+
+    // The row of sheet 1 of a workbook whose column 1 shows `text`; 0 when none.
+    static int rowShowing(const sheet::Workbook &book, const QString &text)
+    {
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            if (book.text(1, row, 1) == text)
+                return row;
+        return 0;
+    }
+};
+
+TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupontAndHandOver());
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const int builds = report->buildsEnded();
+
+    // "Première page": the layout shown in place of the report.
+    clickBandTool(*report, "ID_FirstPage");
+    sheet::SheetView &layout = report->layoutView();
+    ASSERT_TRUE(waitUntil([&] { return layout.isVisible() && !report->sheetView().isVisible(); }));
+    EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_AddColumn"))->isEnabled());
+    EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_Imprimer"))->isEnabled());
+
+    // The fixed rows refuse typing; the title goes in row 7.
+    const int told = int(m_prompts->messageTexts().size());
+    typeAt(layout, 2, 3, QStringLiteral("x"));
+    ASSERT_GT(int(m_prompts->messageTexts().size()), told);
+    EXPECT_EQ(m_prompts->messageTexts().at(told), msg(3296));
+    QTest::keyClick(&layout, Qt::Key_Escape);
+    typeAt(layout, 7, 1, kTitle);
+    EXPECT_EQ(report->Book(2).text(1, 7, 1), kTitle);
+
+    // Row 7 across the bill's columns: 14 points, bold, centred across.
+    layout.setActiveCell(7, 1);
+    for (int step = 0; step < 8; ++step)
+        QTest::keyClick(&layout, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(layout.selection(), (sheet::Area{7, 1, 7, 9}));
+    typeInCombo(*report, "ID_Font", QStringLiteral("Arial"));
+    typeInCombo(*report, "ID_Size", QStringLiteral("14"));
+    clickBandTool(*report, "ID_Bold");
+    clickBandTool(*report, "ID_Fusionneretcentrer");
+    const sheet::CellFormat title = report->Book(2).format(1, 7, 1);
+    EXPECT_EQ(title.fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(title.fontSize, 280);
+    EXPECT_TRUE(title.bold);
+    EXPECT_EQ(title.horizontal, sheet::HorizontalAlignment::CenterAcrossSelection);
+    EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Fusionneretcentrer"))->isChecked());
+    EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_Center"))->isChecked());
+
+    // A report column at column 10, "Observations"; column 4 hidden.
+    clickColumnHeading(layout, 10);
+    ASSERT_EQ(layout.selection(), (sheet::Area{1, 10, sheet::kMaxRows, 10}));
+    clickBandTool(*report, "ID_AddColumn");
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(4463));
+    typeAt(layout, 3, 10, QStringLiteral("Observations"));
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2944)) << "a typed column";
+    typeAt(layout, 8, 10, QStringLiteral("Observations"));
+    clickColumnHeading(layout, 4);
+    clickBandTool(*report, "ID_DisplayColumn");
+    EXPECT_TRUE(report->Book(2).isColumnHidden(1, 4));
+    snapshotOf(*report, "report-layout-first-page");
+
+    // Leaving the page builds the report again with the new layout.
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(layout.isVisible());
+    EXPECT_TRUE(report->sheetView().isVisible());
+    const sheet::Workbook &shown = report->Book(1);
+    EXPECT_TRUE(shown.isColumnHidden(1, 4));
+    EXPECT_FALSE(shown.isColumnHidden(1, 10));
+    EXPECT_GE(shown.maxColumn(1), 10) << "the new column is part of the report";
+    EXPECT_EQ(report->FirstPageRows, report->Book(2).maxRow(1) - 6);
+    snapshotOf(*report, "report-layout-rebuilt");
+
+    // Closed and started again: the layout as he left it.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+    EXPECT_EQ(kept.text(1, 7, 1), kTitle);
+    EXPECT_TRUE(kept.format(1, 7, 1).bold);
+    EXPECT_TRUE(kept.isColumnHidden(1, 4));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(report->Book(2).text(1, 7, 1), kTitle);
+    EXPECT_EQ(report->Book(2).format(1, 7, 1).fontSize, 280);
+    EXPECT_TRUE(report->Book(1).isColumnHidden(1, 4));
+    EXPECT_FALSE(report->Book(1).isColumnHidden(1, 10));
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return report->layoutView().isVisible(); }));
+    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral("Observations"));
+    snapshotOf(*report, "report-layout-after-restart");
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->sheetView().isVisible(); }));
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+} // namespace
+} // namespace kz
