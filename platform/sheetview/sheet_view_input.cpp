@@ -352,6 +352,13 @@ bool navigationMove(const SheetView::Impl &d, int code, int shift, Move &move)
 void applyMove(SheetView::Impl &d, const Move &move, bool extend)
 {
     int row = d.activeRow, column = d.activeColumn;
+    if (extend && d.interaction.selection && !d.selections.empty()) {
+        // A Shift move goes on from the corner facing the anchor, so that
+        // each press grows the selection by one more row or column.
+        const Area &current = d.selections.front();
+        row = current.firstRow == d.anchorRow ? current.lastRow : current.firstRow;
+        column = current.firstColumn == d.anchorColumn ? current.lastColumn : current.firstColumn;
+    }
     if (move.toFirstCell)
         row = column = 1;
     if (move.toFirstColumn || move.toFirstCell)

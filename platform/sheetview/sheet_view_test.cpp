@@ -231,6 +231,19 @@ TEST_F(SheetViewTest, MovesSkipHiddenRows)
     EXPECT_EQ(view.activeRow(), 5);
 }
 
+TEST_F(SheetViewTest, EachShiftArrowGrowsTheSelectionFromTheAnchorByOneMore)
+{
+    view.setActiveCell(4, 3);
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view.selection(), (Area{4, 3, 5, 6}));
+    EXPECT_EQ(view.activeColumn(), 3) << "the cursor stays on the anchor";
+    for (int press = 0; press < 5; ++press)
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view.selection(), (Area{4, 1, 5, 3})) << "back over the anchor to its left";
+}
+
 TEST_F(SheetViewTest, CodeChangingTheSelectionRaisesSelChangeOnce)
 {
     view.setActiveCell(4, 3);

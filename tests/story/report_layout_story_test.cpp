@@ -11,6 +11,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/estimatewindow/companion_wait.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
@@ -72,6 +73,14 @@ protected:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, keys, at);
     }
 
+    // A click on the heading of a row of a grid.
+    static void clickRowHeading(sheet::SheetView &grid, int row)
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({row, 1, row, 1});
+        const QPoint at(cell.left / sheet::kTwipsPerPixel - 8, (cell.top + cell.height / 2) / sheet::kTwipsPerPixel);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     // A text typed into a combo of the window's bar, then Enter.
     static void typeInCombo(QWidget &window, const char *id, const QString &text)
     {
@@ -112,12 +121,18 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     ASSERT_GT(int(m_prompts->messageTexts().size()), told);
     EXPECT_EQ(m_prompts->messageTexts().at(told), msg(3296));
     QTest::keyClick(&layout, Qt::Key_Escape);
+    // A row of its own for the title, above the column headings.
+    const int rowsBefore = report->Book(2).maxRow(1);
+    clickRowHeading(layout, 7);
+    ASSERT_EQ(layout.selection(), (sheet::Area{7, 1, 7, sheet::kMaxColumns}));
+    clickBandTool(*report, "ID_MoreLines");
+    EXPECT_EQ(report->Book(2).maxRow(1), rowsBefore + 1);
     typeAt(layout, 7, 1, kTitle);
     EXPECT_EQ(report->Book(2).text(1, 7, 1), kTitle);
 
     // Row 7 across the bill's columns: 14 points, bold, centred across.
     layout.setActiveCell(7, 1);
-    for (int step = 0; step < 8; ++step)
+    for (int step = 0; step < 5; ++step)
         QTest::keyClick(&layout, Qt::Key_Right, Qt::ShiftModifier);
     ASSERT_EQ(layout.selection(), (sheet::Area{7, 1, 7, 9}));
     typeInCombo(*report, "ID_Font", QStringLiteral("Arial"));
@@ -132,17 +147,22 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Fusionneretcentrer"))->isChecked());
     EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_Center"))->isChecked());
 
-    // A report column at column 10, "Observations"; column 4 hidden.
+    // Every column shown, a report column added at column 10,
+    // "Observations"; column 4 hidden with the three the bill hides.
+    clickBandTool(*report, "ID_SeeAllCols");
     clickColumnHeading(layout, 10);
     ASSERT_EQ(layout.selection(), (sheet::Area{1, 10, sheet::kMaxRows, 10}));
     clickBandTool(*report, "ID_AddColumn");
     EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(4463));
     typeAt(layout, 3, 10, QStringLiteral("Observations"));
     EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2944)) << "a typed column";
-    typeAt(layout, 8, 10, QStringLiteral("Observations"));
+    typeAt(layout, 9, 10, QStringLiteral("Observations"));
     clickColumnHeading(layout, 4);
+    clickColumnHeading(layout, 7, Qt::ShiftModifier);
+    ASSERT_EQ(layout.selection(), (sheet::Area{1, 4, sheet::kMaxRows, 7}));
     clickBandTool(*report, "ID_DisplayColumn");
-    EXPECT_TRUE(report->Book(2).isColumnHidden(1, 4));
+    for (int column = 4; column <= 7; ++column)
+        EXPECT_TRUE(report->Book(2).isColumnHidden(1, column)) << column;
     snapshotOf(*report, "report-layout-first-page");
 
     // Leaving the page builds the report again with the new layout.
