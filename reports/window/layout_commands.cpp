@@ -164,7 +164,7 @@ bool ReportGen::runLayoutCommand(const QString &id, bool pressed)
             for (int other : {kLayoutSheet, layout::kHeaderSheet, layout::kEndSheet})
                 layout::copyColumnLayout(Book(1), 1, profile, other);
             if (!m_type.ShowSpreadSheetEdition)
-                rebuild();
+                RemoveAllPageBreaks();
         }
     } else if (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts")) {
         // On the report these belong to the pagination; on the back page

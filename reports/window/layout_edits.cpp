@@ -504,6 +504,11 @@ Area applyFontAttribute(Workbook &book, int sheet, const Area &selection, FontAp
                     break;
                 }
             });
+    // A larger font gets rows high enough to show it.
+    if (mode == FontApplyMode::Size)
+        for (int row = area.firstRow; row <= area.lastRow; ++row)
+            if (book.rowHeight(sheet, row) < choice.points * 26)
+                book.setRowHeight(sheet, row, row, choice.points * 26);
     return area;
 }
 

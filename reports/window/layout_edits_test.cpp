@@ -354,6 +354,7 @@ TEST_F(LayoutEdits, AFontAttributeIsAppliedCellByCellEachCellKeepingItsOthers)
     EXPECT_FALSE(profile.format(kLayoutSheet, 10, 2).bold) << "a whole column stops at the last used row";
     applyFontAttribute(profile, kLayoutSheet, Area{7, 2, 9, 2}, FontApplyMode::Size, FontChoice{QString(), 14});
     EXPECT_EQ(profile.format(kLayoutSheet, 9, 2).fontSize, 280);
+    EXPECT_GE(profile.rowHeight(kLayoutSheet, 9), 14 * 20) << "the row shows the larger font";
     EXPECT_TRUE(profile.format(kLayoutSheet, 9, 2).bold);
 
     using sheet::HorizontalAlignment;

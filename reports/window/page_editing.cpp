@@ -230,23 +230,9 @@ void ReportGen::leavePage(int pageNumber)
 
     if (const std::optional<layout::PageSheet> page = layout::pageSheet(pageNumber)) {
         profile.setCurrentSheet(page->sheet);
-        const int rows = layout::keepRowLimit(profile, *page);
-        switch (pageNumber) {
-        case 1:
-            FirstPageRows = rows;
-            break;
-        case 0:
-            PageHeaderRows = rows;
-            break;
-        case 3:
-            LastPageRows = rows;
-            break;
-        case 4:
-            BackPageRows = rows;
-            break;
-        default:
-            break;
-        }
+        // The row counts the pagination takes its blocks from.
+        layout::keepRowLimit(profile, *page);
+        m_blocks = profileBlocks(profile);
     }
     m_bar.band(QStringLiteral("Exporter"))->setVisible(true);
     m_bar.band(QStringLiteral("Edition"))->setVisible(false);
@@ -305,7 +291,7 @@ void ReportGen::leavePage(int pageNumber)
                 TheReportGenIsLoaded = false;
                 Timer5.stop();
             }
-            rebuild();
+            RemoveAllPageBreaks();
         } else {
             UpdateToolStates();
             QApplication::processEvents();
@@ -422,7 +408,7 @@ void LayoutSheetEvents::keyDown(int &keyCode, int shift)
         auto horizontal = sheet::HorizontalAlignment::Center;
         auto vertical = sheet::VerticalAlignment::Center;
         const sheet::Workbook &report = w.Book(1);
-        for (int row = w.FirstPageRows + 1; row <= report.lastRow(1); ++row)
+        for (int row = w.m_blocks.titleRows + 1; row <= report.lastRow(1); ++row)
             if (!report.text(1, row, 3).isEmpty() || !report.text(1, row, 4).isEmpty()) {
                 const sheet::CellFormat price = report.format(1, row, 8);
                 horizontal = price.horizontal;

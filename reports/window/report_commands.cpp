@@ -179,6 +179,9 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         printReport(false);
     } else if (is(id, "ID_PrintPreview")) {
         printReport(true);
+    } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
+        // The back page's own separators while it is edited.
+        runLayoutCommand(id, pressed);
     } else if (is(id, "ID_InsertPageBreak")) {
         InsertManualPageBreak();
     } else if (is(id, "ID_Supprimertouslessauts")) {

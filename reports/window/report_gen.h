@@ -155,8 +155,6 @@ public:
     bool pageEditingActive() const { return PageEditingActive; }
     // The profile workbook's view, shown while a page is edited.
     sheet::SheetView &layoutView() { return *m_layoutView; }
-    // Row counts of the page sheets, kept on leaving a page.
-    int FirstPageRows = 2, PageHeaderRows = 2, LastPageRows = 3, BackPageRows = 1;
 
 signals:
     void reportShown();

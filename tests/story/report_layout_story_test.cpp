@@ -175,7 +175,10 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_TRUE(shown.isColumnHidden(1, 4));
     EXPECT_FALSE(shown.isColumnHidden(1, 10));
     EXPECT_GE(shown.maxColumn(1), 10) << "the new column is part of the report";
-    EXPECT_EQ(report->FirstPageRows, report->Book(2).maxRow(1) - 6);
+    EXPECT_EQ(report->profileBlockSizes().titleRows, report->Book(2).maxRow(1) - 6);
+    // The report begins with the first page as edited.
+    EXPECT_EQ(shown.text(1, 1, 1), kTitle);
+    EXPECT_EQ(shown.format(1, 1, 1).fontSize, 280);
     snapshotOf(*report, "report-layout-rebuilt");
 
     // Closed and started again: the layout as he left it.
