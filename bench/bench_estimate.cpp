@@ -66,7 +66,7 @@
 #include "common/databases/price_databases.h"
 #include "common/register/management_register.h"
 #include "estimating/management/estimate_record.h"
-#include "estimating/management/record_grid_test_support.h"
+#include "common/register/record_grid_test_support.h"
 #include "estimating/management/register_recording.h"
 #include "platform/db/location.h"
 #include "common/estimatefile/estimate_archive.h"

@@ -892,6 +892,9 @@ void ManagementRegister::removeQuotation(double virtualNumber)
     if (m_database.execute(QStringLiteral("DELETE FROM Quotation WHERE [QUO-VirtualNumber] = ?"), {virtualNumber}) == 0)
         throw Refusal(kQuotationMissing, Field::None, m_location);
     m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ?"), {virtualNumber});
+    // The management program's statements of the quotation go with it.
+    if (m_database.hasTable(QStringLiteral("TrackFollowTable")))
+        m_database.execute(QStringLiteral("DELETE FROM TrackFollowTable WHERE [QUO-VirtualNumber] = ?"), {virtualNumber});
     transaction.commit();
 }
 

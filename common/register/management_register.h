@@ -284,7 +284,7 @@ public:
     // closed quotation (state 9999 or above). A value that does not fit its
     // column leaves that column as it was; the rest is written.
     EstimateStateWrite recordEstimateState(double virtualNumber, const EstimateState &state);
-    // Deletes a quotation and its versions in one transaction.
+    // Deletes a quotation, its versions and its statements in one transaction.
     void removeQuotation(double virtualNumber);
     // Adds a quotation nothing is stored on yet (state 0), numbered
     // `placeholder`, without client, its dates a week ahead. Returns its key.

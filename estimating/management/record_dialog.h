@@ -10,7 +10,7 @@
 
 #include "estimate_record.h"
 #include "record_print.h"
-#include "record_grid.h"
+#include "common/register/record_grid.h"
 
 #include "common/register/management_register.h"
 

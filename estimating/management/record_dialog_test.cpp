@@ -2,7 +2,7 @@
 
 #include "estimate_record.h"
 #include "record_commands.h"
-#include "record_grid_test_support.h"
+#include "common/register/record_grid_test_support.h"
 
 #include "common/databases/price_databases.h"
 #include "common/register/management_register.h"

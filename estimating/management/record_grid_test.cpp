@@ -1,6 +1,6 @@
-#include "record_grid.h"
+#include "common/register/record_grid.h"
 
-#include "record_grid_test_support.h"
+#include "common/register/record_grid_test_support.h"
 
 #include "common/message_table.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"

@@ -206,7 +206,8 @@ TEST_P(ColumnSetTest, TheProgramsTablesAreAddedOnceWithTheirDefaults)
     EXPECT_EQ(rows(QStringLiteral("NamingTable")), 6);
     EXPECT_EQ(rows(QStringLiteral("ExtendedDataTable")), 1);
     EXPECT_EQ(readSettings(base()).viewScale, 110);
-    EXPECT_EQ(base().tableDef(QStringLiteral("TrackFollowTable")).fields.size(), 110);
+    // The 108 fields of Quotation, the moment, the name and the number of the statement.
+    EXPECT_EQ(base().tableDef(QStringLiteral("TrackFollowTable")).fields.size(), 111);
     const RegisterNames names = readNames(base());
     EXPECT_EQ(names.headerColor, kDefaultHeaderColor);
     EXPECT_EQ(names.fontColor, 0);

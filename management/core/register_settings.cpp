@@ -1,5 +1,7 @@
 #include "register_settings.h"
 
+#include "statements.h"
+
 #include "common/message_table.h"
 #include "common/secrets.h"
 #include "platform/sys/durable_files.h"
@@ -126,6 +128,7 @@ void addProgramTables(db::Workspace &workspace, db::Database &database, int view
         database.createTable(table);
     }
     transaction.commit();
+    numberStatements(workspace, database);
 }
 
 bool upgradeOldestLayout(db::Workspace &workspace, db::Database &database)

@@ -47,7 +47,8 @@ bool upgradeOldestLayout(db::Workspace &workspace, db::Database &database);
 
 // Adds what an older register lacks (ExtendedDataTable with one row), then
 // SettingsTable (its row holding `viewScale`), NamingTable (the six default
-// names) and TrackFollowTable when missing, in one transaction.
+// names) and TrackFollowTable when missing, in one transaction; then numbers
+// the statements when they have no numbers yet.
 void addProgramTables(db::Workspace &workspace, db::Database &database, int viewScale);
 
 RegisterNames readNames(db::Database &database);

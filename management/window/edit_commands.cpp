@@ -162,7 +162,8 @@ void ManagementWindow::editQuotation()
     if (!m_register->quotation(key))
         return;
     {
-        RecordDialog dialog(*m_register, key, {m_names.singular[0], m_names.singular[1], m_names.singular[2]}, this);
+        RecordDialog dialog(*m_register, key, {m_names.singular[0], m_names.singular[1], m_names.singular[2]},
+                            m_settings.timeTracking, this);
         dialog.exec();
     }
     // Its row alone is rewritten, the statistics follow; a quotation the

@@ -82,7 +82,7 @@ constexpr ToolText kTools[] = {
 
 // The commands whose part of the program is still to come.
 const QStringList kNotThereYet = {
-    QStringLiteral("ID_MoveToStatement"), QStringLiteral("ID_Authorize"),
+    QStringLiteral("ID_Authorize"),
     QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
     QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
@@ -311,6 +311,8 @@ void ManagementWindow::ToolClick(const QString &id)
         configureColumns();
     else if (id == QLatin1String("ID_ImportXL"))
         importClients();
+    else if (id == QLatin1String("ID_MoveToStatement"))
+        recordStatementsOfSelection();
     else if (id == QLatin1String("ID_Supprimer"))
         MnueditItem(1);
     else if (id == QLatin1String("ID_Editer"))

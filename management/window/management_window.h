@@ -140,6 +140,9 @@ private:
     void selectListRow(int tab, double number);
     void reportFailure(int message, const QString &description);
 
+    // --- Statements (statement_commands.cpp) ----------------------------------------------
+    void recordStatementsOfSelection();
+
     // --- Filter panel ---------------------------------------------------------------
     Filter panelFilter() const;
     void setPanelFilter(const Filter &filter);

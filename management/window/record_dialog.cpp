@@ -23,6 +23,7 @@ namespace kz::mgt {
 namespace {
 
 constexpr int kClosedState = 9999;
+constexpr int kFreeFieldPage = 3;
 
 QLineEdit *lineBox(QWidget *parent, const char *name, int length)
 {
@@ -51,8 +52,9 @@ void choose(QComboBox *box, const QString &text)
 
 } // namespace
 
-RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, const QStringList &labels, QWidget *parent)
-    : QDialog(parent), m_register(reg), m_virtualNumber(virtualNumber)
+RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, const QStringList &labels, bool timeTracking,
+                           QWidget *parent)
+    : QDialog(parent), m_register(reg), m_virtualNumber(virtualNumber), m_timeTracking(timeTracking)
 {
     setObjectName(QStringLiteral("RecordDialog"));
     setWindowTitle(msg(2194));
@@ -62,6 +64,7 @@ RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, c
     m_tabs->addTab(buildIdentification(labels), msg(7398));
     m_tabs->addTab(buildVersions(labels), msg(5878));
     m_tabs->addTab(buildResult(), msg(5860));
+    m_tabs->addTab(buildFreeFields(), msg(7627));
     layout->addWidget(m_tabs);
 
     auto *row = new QHBoxLayout;
@@ -83,7 +86,11 @@ RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, c
     connect(m_next, &QPushButton::clicked, this, &RecordDialog::nextVersion);
     connect(m_store, &QPushButton::clicked, this, &RecordDialog::store);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { enablePages(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == kFreeFieldPage)
+            reloadFreeFields();
+        enablePages();
+    });
     load();
 }
 
@@ -236,6 +243,7 @@ void RecordDialog::load()
         m_resultComments->setPlainText(result->comments.trimmed());
     }
     showVersion(m_state > 0 && m_state < kClosedState ? m_state - 1 : std::max(0, int(m_versions.size()) - 1));
+    loadFreeFields();
     enablePages();
 }
 
@@ -280,8 +288,10 @@ void RecordDialog::enablePages()
     m_previous->setEnabled(page == 1 && m_shown > 0);
     const int last = closed ? int(m_versions.size()) - 1 : m_state - 1;
     m_next->setEnabled(page == 1 && m_shown < last);
-    // A closed record keeps what it holds; page 0 stays editable.
-    m_store->setEnabled(page == 0 || (!closed && (page == 2 || m_shown == m_state - 1)));
+    // A closed record keeps what it holds; page 0 stays editable, and so does
+    // the free-field page unless a statement is on show.
+    m_store->setEnabled(page == 0 || (page == kFreeFieldPage && !m_statement)
+                        || (!closed && (page == 2 || (page == 1 && m_shown == m_state - 1))));
     for (QWidget *box : std::initializer_list<QWidget *>{m_result[0], m_result[1], m_result[2], m_winPrice, m_awardDate,
                                                         m_resultComments})
         box->setEnabled(!closed);
@@ -311,6 +321,11 @@ void RecordDialog::store()
             break;
         case 2:
             stored = storeResult();
+            break;
+        case kFreeFieldPage:
+            // The free fields are stored with the identification page.
+            m_tabs->setCurrentIndex(0);
+            stored = storeIdentification();
             break;
         default:
             break;
@@ -348,7 +363,9 @@ bool RecordDialog::storeIdentification()
     input.whoManage = m_whoManage->currentText();
     input.comments = m_comments->toPlainText();
     const std::optional<reg::ClientRow> client = m_register.client(input.clientNumber);
-    m_register.recordQuotation(input, client.value_or(reg::ClientRow{}), reg::ClientWrite::Keep);
+    m_register.recordQuotation(input, client.value_or(reg::ClientRow{}), reg::ClientWrite::Keep,
+                               m_grid ? m_grid->recordedValues() : QList<reg::ExtendedValue>{});
+    m_variablesModified = false;
     return true;
 }
 

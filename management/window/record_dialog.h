@@ -2,12 +2,20 @@
 // The record dialog of the management program: one quotation of the open
 // register, its identification (client, number, title, dates, kind,
 // manager), its versions A, B, C... with their prices and variants, and its
-// result. Each store is one recording of the register library; a refusal
-// names the box at fault and leaves both register and dialog as they were.
+// result, and the page of its free fields (the register's column set made a
+// small workbook: typed values, value lists, formulas over the grid's row)
+// with, when time tracking is on, the quotation's statements to record,
+// page through and delete. Each store is one recording of the register
+// library; a refusal names the box at fault and leaves both register and
+// dialog as they were.
+
+#include "management/core/statements.h"
 
 #include "common/register/management_register.h"
+#include "common/register/record_grid.h"
 
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -16,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableWidget;
 
 namespace kz::mgt {
 
@@ -25,12 +34,19 @@ class RecordDialog : public QDialog
 public:
     // `labels`: the singular names of the three lists (who quotes, who
     // manages, project kinds) as the register names them.
-    RecordDialog(reg::ManagementRegister &reg, double virtualNumber, const QStringList &labels, QWidget *parent = nullptr);
+    RecordDialog(reg::ManagementRegister &reg, double virtualNumber, const QStringList &labels, bool timeTracking,
+                 QWidget *parent = nullptr);
 
     // The store button: the page in front is recorded.
     void store();
     void previousVersion();
     void nextVersion();
+
+    // The statement buttons of the free-field page.
+    void previousStatement();
+    void nextStatement();
+    void deleteShownStatement();
+    void recordStatement();
 
     int state() const { return m_state; }
     double virtualNumber() const { return m_virtualNumber; }
@@ -46,6 +62,16 @@ private:
     bool storeVersion();
     bool storeResult();
     void refused(const reg::Refusal &refusal);
+    // --- The free-field page (record_free_fields.cpp) --------------------------------
+    QWidget *buildFreeFields();
+    void loadFreeFields();
+    // Back to the record's own values (time tracking: what was loaded), the
+    // statement buttons as for the record.
+    void reloadFreeFields();
+    void showFreeFields();
+    void freeFieldEdited(int row, int column);
+    void showStatement(const mgt::Statement &statement);
+    StandardValues standardValues() const;
     void failed(const QString &engineText);
 
     reg::ManagementRegister &m_register;
@@ -69,6 +95,17 @@ private:
     QRadioButton *m_result[3] = {};
     QLineEdit *m_winPrice = nullptr, *m_awardDate = nullptr;
     QPushButton *m_previous = nullptr, *m_next = nullptr, *m_store = nullptr, *m_close = nullptr;
+
+    bool m_timeTracking = false;
+    std::optional<ColumnDefinitions> m_definitions;
+    std::unique_ptr<RecordGrid> m_grid;
+    QTableWidget *m_gridView = nullptr;
+    QLabel *m_statementLabel = nullptr;
+    // Previous, next, delete, record.
+    QPushButton *m_statementButtons[4] = {};
+    std::optional<mgt::Statement> m_statement; // the statement on show
+    bool m_variablesModified = false;
+    bool m_filling = false;
 };
 
 } // namespace kz::mgt

@@ -15,6 +15,9 @@
 #include "estimating/startup/rorev.h"
 #include "management/window/estimate_launcher.h"
 #include "management/window/management_window.h"
+#include "management/core/statements.h"
+#include "management/core/register_settings.h"
+#include "management/core/column_set.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/location.h"
 #include "platform/db/value.h"
@@ -36,6 +39,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -1114,6 +1119,187 @@ TEST_F(ManagementProgramStory, ColumnsAreChosenKeptAsAFrameAndAppliedToAnotherRe
     EXPECT_EQ(m_window->columns()[16].serieOrFormula, QStringLiteral("=O2*2"));
     EXPECT_EQ(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
     quitManagement();
+}
+
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// The row of the free-field page whose caption is `caption`; -1 when none.
+int freeFieldRow(QWidget &dialog, const QString &caption)
+{
+    auto &view = in<QTableWidget>(dialog, "F1Book1");
+    for (int row = 0; row < view.rowCount(); ++row)
+        if (view.item(row, 0) && view.item(row, 0)->text() == caption)
+            return row;
+    return -1;
+}
+
+QString freeFieldValue(QWidget &dialog, const QString &caption)
+{
+    const int row = freeFieldRow(dialog, caption);
+    return row < 0 ? QStringLiteral("<none>") : in<QTableWidget>(dialog, "F1Book1").item(row, 2)->text();
+}
+
+// A double click on the value cell, the text typed, Enter.
+void typeFreeField(QWidget &dialog, const QString &caption, const QString &text)
+{
+    auto &view = in<QTableWidget>(dialog, "F1Book1");
+    const int row = freeFieldRow(dialog, caption);
+    ASSERT_GE(row, 0) << caption.toStdString();
+    const QPoint at = view.visualItemRect(view.item(row, 2)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != &view) << "no cell editor";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void showPage(QWidget &dialog, int page)
+{
+    auto &tabs = in<QTabWidget>(dialog, "recordTabs");
+    ASSERT_TRUE(tabs.isTabVisible(page) && tabs.isTabEnabled(page)) << page;
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(page).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tabs.currentIndex(), page);
+}
+
+} // namespace
+
+// With time tracking on, the contractor records a statement of the school
+// quotation from the grid, changes its free fields in the record dialog (a
+// typed surface, a covering from its list, a doubled surface computed), pages
+// back to the statement and forth, records and deletes another statement;
+// closed and reopened, the register holds the new values and the statement
+// the old ones.
+TEST_F(ManagementProgramStory, StatementsFreezeAQuotationAndItsFreeFieldsAreTypedPickedAndComputed)
+{
+    const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CreateManagementDatabase(path);
+    double school = 0;
+    {
+        // A register an earlier session laid out: the surface (grid column
+        // P), its double and the covering, picked in a list; time tracking on.
+        reg::ManagementRegister r(path);
+        reg::QuotationInput input;
+        input.quotationNumber = QStringLiteral("26-0001");
+        input.clientNumber = QStringLiteral("DUPONT");
+        input.title = QStringLiteral("Réfection toiture école");
+        input.boundDate = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        input.delayedDate = QDate::currentDate().addDays(7).toString(QStringLiteral("dd.MM.yyyy"));
+        school = r.recordQuotation(input, {QStringLiteral("DUPONT"), QStringLiteral("Dupont SA"), {}, {}, {}, {}, {}},
+                                   reg::ClientWrite::Create);
+        const mgt::ColumnSet defaults = mgt::defaultColumnSet({QStringLiteral("Type"), QStringLiteral("Chiffreur"),
+                                                               QStringLiteral("Responsable")});
+        mgt::layOutRegister(r.workspace(), r.database(), defaults);
+        mgt::addProgramTables(r.workspace(), r.database(), 100);
+        mgt::ColumnSet set = defaults;
+        set[15].name = QStringLiteral("Surface");
+        set[15].position = 16;
+        set[16].name = QStringLiteral("Surface double");
+        set[16].position = 17;
+        set[16].serieOrFormula = QStringLiteral("=P2*2");
+        set[65].name = QStringLiteral("Couverture");
+        set[65].position = 18;
+        set[65].serieOrFormula = QStringLiteral("Zinc;Ardoise;Tuile");
+        mgt::saveColumnSet(r.workspace(), r.database(), set);
+        mgt::RegisterSettings settings = mgt::readSettings(r.database());
+        settings.timeTracking = true;
+        mgt::saveSettings(r.workspace(), r.database(), settings);
+        r.writeExtendedValues(school, {{1, 120.0}, {51, QStringLiteral("Zinc")}});
+    }
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+
+    // A statement "Janvier" of the quotation chosen in the grid.
+    const int row = rowHolding(0, QStringLiteral("Réfection toiture école"));
+    ASSERT_GT(row, 1);
+    clickGridCellOf(0, row, 4);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueInput(QStringLiteral("Janvier"));
+    clickManagement("ID_MoveToStatement");
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+    EXPECT_EQ(m_prompts->messageTexts().last(), QStringLiteral("1 ") + msg(7784));
+
+    QStringList seen;
+    bool dialogSeen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            dialogSeen = true;
+            showPage(dialog, 3);
+            seen << freeFieldValue(dialog, QStringLiteral("Surface")) << freeFieldValue(dialog, QStringLiteral("Surface double"));
+            typeFreeField(dialog, QStringLiteral("Surface"), QStringLiteral("150"));
+            auto &covering = in<QComboBox>(dialog, "ExtendCombo51");
+            covering.setCurrentIndex(covering.findText(QStringLiteral("Ardoise")));
+            emit covering.textActivated(QStringLiteral("Ardoise"));
+            QCoreApplication::processEvents();
+            // Unsaved values make no statement.
+            pressIn(dialog, "Command14");
+            seen << m_prompts->messageTexts().last().section(QLatin1Char('\n'), 0, 0);
+            // Stored with the identification page; the page shows them again.
+            pressIn(dialog, "recordStore");
+            showPage(dialog, 3);
+            seen << freeFieldValue(dialog, QStringLiteral("Surface")) << freeFieldValue(dialog, QStringLiteral("Surface double"));
+            snapshotOf(dialog, "management_free_fields");
+            // Back to "Janvier": the values it froze, greyed.
+            pressIn(dialog, "Command9");
+            seen << in<QLabel>(dialog, "statementShown").text().section(QStringLiteral("  "), 1)
+                 << freeFieldValue(dialog, QStringLiteral("Surface"));
+            EXPECT_FALSE(in<QPushButton>(dialog, "recordStore").isEnabled());
+            snapshotOf(dialog, "management_statement_shown");
+            pressIn(dialog, "Command9");
+            seen << m_prompts->messageTexts().last();
+            // Forth to the record.
+            pressIn(dialog, "Command11");
+            seen << freeFieldValue(dialog, QStringLiteral("Surface"));
+            // "Février" recorded here, then deleted.
+            m_prompts->queueInput(QStringLiteral("Février"));
+            pressIn(dialog, "Command14");
+            seen << m_prompts->messageTexts().last();
+            pressIn(dialog, "Command9");
+            seen << in<QLabel>(dialog, "statementShown").text().section(QStringLiteral("  "), 1);
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "Command12");
+            seen << freeFieldValue(dialog, QStringLiteral("Surface"));
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, row, 4);
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("120"), QStringLiteral("240"), msg(7766), QStringLiteral("150"),
+                                 QStringLiteral("300"), QStringLiteral("Janvier"), QStringLiteral("120"), msg(7776),
+                                 QStringLiteral("150"), msg(7773), QStringLiteral("Février"), QStringLiteral("150")}));
+
+    // The grid row follows the stored values.
+    const int after = rowHolding(0, QStringLiteral("Réfection toiture école"));
+    EXPECT_TRUE(rowText(0, after).contains(QStringLiteral("Ardoise"))) << rowText(0, after).toStdString();
+    quitManagement();
+    {
+        reg::ManagementRegister kept(path);
+        double surface = 0;
+        QString covering;
+        kept.database().readRows(QStringLiteral("SELECT FN01, TX1001 FROM Quotation WHERE [QUO-VirtualNumber] = ?"), {school},
+                                 [&](const db::RowValues &values) {
+                                     surface = values.number(0);
+                                     covering = values.value(1).toString();
+                                 });
+        EXPECT_EQ(surface, 150);
+        EXPECT_EQ(covering, QStringLiteral("Ardoise"));
+        const QList<mgt::StatementHeading> statements = mgt::statementHeadings(kept.database(), school);
+        ASSERT_EQ(statements.size(), 1);
+        EXPECT_EQ(statements[0].name, QStringLiteral("Janvier"));
+        const std::optional<mgt::Statement> janvier = mgt::readStatement(kept.database(), school, statements[0].number);
+        ASSERT_TRUE(janvier);
+        EXPECT_EQ(janvier->fields[17].toDouble(), 120);
+        EXPECT_EQ(janvier->fields[67].toString(), QStringLiteral("Zinc"));
+    }
 }
 
 } // namespace kz

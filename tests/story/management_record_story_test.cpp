@@ -9,7 +9,7 @@
 #include "common/register/management_register.h"
 #include "common/pricedb/windows/small_dialogs.h"
 #include "estimating/management/record_dialog.h"
-#include "estimating/management/record_grid_test_support.h"
+#include "common/register/record_grid_test_support.h"
 #include "estimating/management/register_dialogs.h"
 #include "common/settings_file.h"
 

@@ -14,7 +14,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/management/record_dialog.h"
-#include "estimating/management/record_grid_test_support.h"
+#include "common/register/record_grid_test_support.h"
 
 #include "platform/db/database.h"
 #include "platform/db/database_p.h"

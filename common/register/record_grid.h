@@ -108,12 +108,16 @@ public:
     void fillStandard(const StandardValues &values);
     // The values written into the register: the rows marked "RECORD".
     QList<reg::ExtendedValue> recordedValues() const;
+    // The values of every variable's row, typed, computed or fed, as shown.
+    QList<reg::ExtendedValue> shownValues() const;
     // The values the estimate keeps in LocalValues: typed variables only.
     void storeLocalValues(db::Workspace &workspace, db::Database &estimate, const ColumnDefinitions &definitions) const;
 
     sheet::Workbook &book() { return m_book; }
 
 private:
+    QList<reg::ExtendedValue> valuesOfRows(bool recordedOnly) const;
+
     sheet::Workbook m_book;
     std::array<int, kStandardSlots + 1> m_standardColumns{};
 };

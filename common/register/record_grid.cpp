@@ -302,9 +302,20 @@ void RecordGrid::fillStandard(const StandardValues &values)
 
 QList<reg::ExtendedValue> RecordGrid::recordedValues() const
 {
+    return valuesOfRows(true);
+}
+
+QList<reg::ExtendedValue> RecordGrid::shownValues() const
+{
+    return valuesOfRows(false);
+}
+
+QList<reg::ExtendedValue> RecordGrid::valuesOfRows(bool recordedOnly) const
+{
     QList<reg::ExtendedValue> values;
     for (int r = 2; r <= kLastRow; ++r) {
-        if (m_book.text(kData, r, Record) != QLatin1String("RECORD") || m_book.number(kData, r, Position) <= 0)
+        if (recordedOnly
+            && (m_book.text(kData, r, Record) != QLatin1String("RECORD") || m_book.number(kData, r, Position) <= 0))
             continue;
         const int n = int(m_book.number(kData, r, Number));
         if (n < 1 || n > kVariables)
