@@ -1,9 +1,8 @@
 #include "tool_pictures.h"
 
 #include "platform/bar/command_bar.h"
+#include "platform/bar/command_bar_view.h"
 
-#include <QIcon>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -332,26 +331,7 @@ constexpr ToolPicture kPictures[] = {
 
 void SetToolPictures(bar::CommandBar &bar)
 {
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QString::fromLatin1(kFallbackIconTheme));
-    // Some platforms (a session without a desktop) look for themes in no
-    // folder of the system: the icon folders of the data folders are added.
-    QStringList paths = QIcon::themeSearchPaths();
-    const QStringList folders =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-    bool added = false;
-    for (const QString &folder : folders) {
-        if (!paths.contains(folder)) {
-            paths.append(folder);
-            added = true;
-        }
-    }
-    if (added)
-        QIcon::setThemeSearchPaths(paths);
-    // Without a desktop theme no theme is searched at all, the fallback
-    // included: the fallback theme stands in for it.
-    if (QIcon::themeName().isEmpty())
-        QIcon::setThemeName(QString::fromLatin1(kFallbackIconTheme));
+    bar::useFallbackIconTheme(QString::fromLatin1(kFallbackIconTheme));
     const bar::RedrawHold hold(bar);
     for (const ToolPicture &picture : kPictures) {
         bar::Tool *tool = bar.tool(QString::fromUtf8(picture.tool));

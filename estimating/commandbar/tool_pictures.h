@@ -4,6 +4,8 @@
 // the suite installs, so that the bars show pictures on any desktop. Tool
 // bars show the picture, menus and tooltips the caption.
 
+#include "platform/bar/command_bar_view.h"
+
 #include <QString>
 
 namespace kz {
@@ -13,7 +15,7 @@ class CommandBar;
 }
 
 // The theme used where the desktop's own theme lacks an icon.
-inline constexpr char kFallbackIconTheme[] = "breeze";
+using bar::kFallbackIconTheme;
 
 struct ToolPicture
 {

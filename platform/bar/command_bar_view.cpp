@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -127,6 +128,30 @@ DockArea dockAreaOf(Qt::ToolBarArea area)
 }
 
 } // namespace
+
+void useFallbackIconTheme(const QString &fallbackTheme)
+{
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(fallbackTheme);
+    // Some platforms (a session without a desktop) look for themes in no
+    // folder of the system: the icon folders of the data folders are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                          QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    bool added = false;
+    for (const QString &folder : folders) {
+        if (!paths.contains(folder)) {
+            paths.append(folder);
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+    // Without a desktop theme no theme is searched at all, the fallback
+    // included: the fallback theme stands in for it.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(fallbackTheme);
+}
 
 QIcon toolPicture(const QString &picture)
 {

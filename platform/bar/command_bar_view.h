@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class QAction;
 class QIcon;
@@ -25,6 +26,12 @@ class Tool;
 // The icon of a tool's picture: an image file, or an icon of the desktop's
 // theme (its fallback theme when the desktop's lacks it); null for none.
 QIcon toolPicture(const QString &picture);
+// Makes `fallbackTheme` the icon theme used where the desktop's lacks an icon,
+// and the theme itself when the session has none (no desktop), after adding
+// the icon folders of the data folders to the theme search: the bars then
+// show pictures on any desktop. The suite installs Breeze for that.
+inline constexpr char kFallbackIconTheme[] = "breeze";
+void useFallbackIconTheme(const QString &fallbackTheme = QString::fromLatin1(kFallbackIconTheme));
 
 class CommandBarView : public QObject
 {

@@ -4,6 +4,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/sheettools/sheet_printing.h"
+#include "common/ui/help_and_about.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
 #include "platform/sheetview/sheet_geometry.h"
@@ -186,6 +187,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         InsertManualPageBreak();
     } else if (is(id, "ID_Supprimertouslessauts")) {
         RemoveAllPageBreaks();
+    } else if (is(id, "ID_Help")) {
+        ShowEnterpriseHelp();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
     } else if (runLayoutCommand(id, pressed)) {

@@ -85,6 +85,7 @@ ReportGen::ReportGen()
         for (int n = 1; n <= 10; ++n)
             setTool(QStringLiteral("ID_Macro%1").arg(n).toLatin1().constData(), {}, false);
     }
+    loadStyleToolPictures();
 
     QString failure;
     if (!ReadHandOffFile(m_handOff, Book(3), failure))
@@ -122,6 +123,7 @@ ReportGen::ReportGen()
             setTool(id, {}, true);
     }
     KeysBlocked = true;
+    SetUpMacroTools();
 
     for (QTimer *timer : {&Timer1, &Timer2, &Timer4, &Timer5, &Timer6})
         timer->setSingleShot(true);

@@ -225,6 +225,12 @@ private:
     // Tool table (report_tools.cpp).
     void buildCommandBar();
     void SetToolTexts();
+    // The pictures of the bold, italic and underline tools from the icon
+    // files of the program folder, when it has them.
+    void loadStyleToolPictures();
+    // "ID_Macro1" to "ID_Macro10" shown and captioned as the macro files of
+    // the data folder say.
+    void SetUpMacroTools();
     void setTool(const char *id, std::optional<bool> enabled, std::optional<bool> visible = {},
                  std::optional<bool> checked = {});
     void setSetting(int row, bool on);

@@ -12,6 +12,7 @@
 #include "common/program_end.h"
 #include "common/report_hand_off_format.h"
 #include "common/scripted_prompts.h"
+#include "platform/bar/command_bar_view.h"
 #include "platform/db/database.h"
 #include "platform/sheetview/pager_bar.h"
 #include "platform/sheetview/sheet_view.h"
@@ -290,6 +291,37 @@ TEST_F(ReportWindowTest, ZoomStopsAtItsBoundsAndTheToolsComeBackAfterEveryComman
     prompts->clear();
     click("ID_Export");
     EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(2749))});
+}
+
+TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasAPicture)
+{
+    leaveHandOff(false);
+    QByteArray macros;
+    for (const char *title : {"", "Totaux par lot"})
+        macros += QByteArray("Sub Macro\r\n") + title + "\r\n" + QByteArray("x\r\n").repeated(13);
+    for (const auto &[file, bytes] : {std::pair{"KZXLMacr.INI", macros}, std::pair{"KZXLMac2.INI", QByteArray("-1\r\n-1\r\n")}}) {
+        QFile out(DataPath + QString::fromLatin1(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    bar::CommandBar &bar = report.commandBar();
+    // Entry 1 has no title: hidden; entry 2 is shown under its title.
+    EXPECT_FALSE(bar.tool(QStringLiteral("ID_Macro1"))->isVisible());
+    EXPECT_TRUE(bar.tool(QStringLiteral("ID_Macro2"))->isVisible());
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_Macro2"))->caption(), QStringLiteral("Totaux par lot"));
+    EXPECT_FALSE(bar.tool(QStringLiteral("ID_Macro3"))->isVisible());
+    // The macros themselves come with a later part: one message says so.
+    prompts->clear();
+    click("ID_Macro2");
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(3984))});
+    // Every tool the bar shows as a button has a picture of the theme.
+    for (int n = 0; n < bar.toolCount(); ++n) {
+        const bar::Tool *tool = bar.toolAt(n);
+        if (tool->kind() != bar::ToolKind::Combo)
+            EXPECT_FALSE(bar::toolPicture(tool->picture()).isNull()) << tool->id().toStdString();
+    }
 }
 
 TEST_F(ReportWindowTest, KeysWheelAndPagerMoveThroughThePageView)

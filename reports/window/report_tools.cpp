@@ -1,11 +1,16 @@
 // The report window's command bar: its tools, their tooltips, and which of
 // them the user may reach in each report mode.
 #include "report_gen.h"
+#include "macro_tools.h"
+
+#include "common/folders.h"
 
 #include "common/message_table.h"
 #include "platform/bar/command_bar_view.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QScopedValueRollback>
 #include <QToolBar>
 
@@ -34,97 +39,97 @@ constexpr ToolDefinition kTools[] = {
     {"ID_RecordProfil", ToolKind::Button, 2407, kExporter, "document-save"},
     {"ID_Imprimer", ToolKind::Button, 3549, kExporter, "document-print"},
     {"ID_PrintPreview", ToolKind::Button, 1000, kExporter, "document-print-preview"},
-    {"ID_PrintArea", ToolKind::Button, 2008, kExporter},
-    {"ID_ConfPrinter", ToolKind::Button, 1696, kExporter, "document-page-setup"},
-    {"ID_PageSetup", ToolKind::Button, 2009, kExporter},
+    {"ID_PrintArea", ToolKind::Button, 2008, kExporter, "select-rectangular"},
+    {"ID_ConfPrinter", ToolKind::Button, 1696, kExporter, "printer"},
+    {"ID_PageSetup", ToolKind::Button, 2009, kExporter, "document-page-setup-symbolic"},
     {"ID_Export", ToolKind::Button, 2749, kExporter, "x-office-spreadsheet"},
     {"ID_SendMail", ToolKind::Button, 0, kExporter, "mail-send"},
     {"ID_Word", ToolKind::Button, 2727, kExporter, "x-office-document"},
     {"ID_Photo", ToolKind::Button, 6159, kExporter, "camera-photo"},
-    {"ID_Album", ToolKind::Button, 1728, kExporter},
-    {"ID_Lock", ToolKind::Button, 7689, kExporter, "system-lock-screen"},
+    {"ID_Album", ToolKind::Button, 1728, kExporter, "folder-pictures"},
+    {"ID_Lock", ToolKind::Button, 7689, kExporter, "object-locked"},
     {"ID_ZoomAvant", ToolKind::Button, 6998, kExporter, "zoom-in"},
     {"ID_ZoomArrière", ToolKind::Button, 6997, kExporter, "zoom-out"},
-    {"ID_CalcPV", ToolKind::Button, 5664, kExporter, "view-refresh"},
-    {"ID_Formatnombre", ToolKind::Button, 1031, kExporter},
-    {"ID_Macro", ToolKind::Button, 3993, kExporter},
-    {"ID_Macro1", ToolKind::Button, 3975, kExporter},
-    {"ID_Macro2", ToolKind::Button, 3984, kExporter},
-    {"ID_Macro3", ToolKind::Button, 3977, kExporter},
-    {"ID_Macro4", ToolKind::Button, 3978, kExporter},
-    {"ID_Macro5", ToolKind::Button, 3979, kExporter},
-    {"ID_Macro6", ToolKind::Button, 3980, kExporter},
-    {"ID_Macro7", ToolKind::Button, 3981, kExporter},
-    {"ID_Macro8", ToolKind::Button, 3982, kExporter},
-    {"ID_Macro9", ToolKind::Button, 3983, kExporter},
-    {"ID_Macro10", ToolKind::Button, 3976, kExporter},
+    {"ID_CalcPV", ToolKind::Button, 5664, kExporter, "accessories-calculator"},
+    {"ID_Formatnombre", ToolKind::Button, 1031, kExporter, "format-precision-less"},
+    {"ID_Macro", ToolKind::Button, 3993, kExporter, "system-run"},
+    {"ID_Macro1", ToolKind::Button, 3975, kExporter, "media-playback-start"},
+    {"ID_Macro2", ToolKind::Button, 3984, kExporter, "media-playback-start"},
+    {"ID_Macro3", ToolKind::Button, 3977, kExporter, "media-playback-start"},
+    {"ID_Macro4", ToolKind::Button, 3978, kExporter, "media-playback-start"},
+    {"ID_Macro5", ToolKind::Button, 3979, kExporter, "media-playback-start"},
+    {"ID_Macro6", ToolKind::Button, 3980, kExporter, "media-playback-start"},
+    {"ID_Macro7", ToolKind::Button, 3981, kExporter, "media-playback-start"},
+    {"ID_Macro8", ToolKind::Button, 3982, kExporter, "media-playback-start"},
+    {"ID_Macro9", ToolKind::Button, 3983, kExporter, "media-playback-start"},
+    {"ID_Macro10", ToolKind::Button, 3976, kExporter, "media-playback-start"},
     {"ID_Help", ToolKind::Button, 816, kExporter, "help-contents"},
-    {"ID_Type", ToolKind::Combo, 6444, kEdition2},
-    {"ID_Level", ToolKind::Combo, 5928, kEdition2},
-    {"ID_BordKind", ToolKind::Combo, 7670, kEdition2},
-    {"ID_HideVAT", ToolKind::StateButton, 7671, kEdition2},
-    {"ID_HideMinutes", ToolKind::StateButton, 7685, kEdition2},
-    {"ID_HideK", ToolKind::StateButton, 7688, kEdition2},
-    {"ID_NSZero", ToolKind::StateButton, 6194, kEdition2},
-    {"ID_OneDetail", ToolKind::StateButton, 7681, kEdition2},
-    {"ID_DisplayRef", ToolKind::StateButton, 910, kEdition2},
-    {"ID_MaskDetail", ToolKind::StateButton, 4605, kEdition2},
-    {"ID_NoGroup", ToolKind::StateButton, 2122, kEdition2},
-    {"ID_Percent", ToolKind::Button, 903, kEdition2},
-    {"ID_LabelsInsteadOfNumbers", ToolKind::StateButton, 891, kEdition2},
-    {"ID_ShowHideBord", ToolKind::StateButton, 4847, kEdition2},
-    {"ID_Showgrouped", ToolKind::StateButton, 4603, kEdition2},
-    {"ID_ShowGrid", ToolKind::StateButton, 7416, kEdition2},
-    {"ID_Letters", ToolKind::Button, 4811, kEdition2},
-    {"ID_Interligne", ToolKind::Button, 951, kEdition2},
-    {"ID_FormatMinutes", ToolKind::Button, 4700, kEdition2},
-    {"ID_DefineFamilies", ToolKind::Button, 5296, kEdition2},
-    {"ID_MatchTree", ToolKind::Button, 5922, kEdition2},
-    {"ID_Conformer", ToolKind::Button, 913, kEdition2},
-    {"ID_Reinit", ToolKind::Button, 5868, kEdition2, "edit-clear"},
-    {"ID_InsertPageBreak", ToolKind::Button, 3618, kEdition2},
-    {"ID_Supprimertouslessauts", ToolKind::Button, 6195, kEdition2},
-    {"ID_ApplyCurrentValues", ToolKind::Button, 1021, kEdition2},
-    {"ID_FirstPage", ToolKind::StateButton, 2286, kEdition2},
-    {"ID_CommonPage", ToolKind::StateButton, 2363, kEdition2},
-    {"ID_OptionPage", ToolKind::StateButton, 2413, kEdition2},
-    {"ID_BackPage", ToolKind::StateButton, 7755, kEdition2},
-    {"ID_LastPage", ToolKind::StateButton, 4634, nullptr},
-    {"ID_SeeAllCols", ToolKind::Button, 6720, kEdition2},
-    {"ID_DisplayColumn", ToolKind::Button, 4606, kEdition2},
-    {"ID_CalcEditor", ToolKind::Button, 5292, kEdition2},
-    {"ID_Refresh", ToolKind::Button, 5633, kEdition2},
-    {"ID_PVValid", ToolKind::StateButton, 3262, kEdition2},
-    {"ID_PRValid", ToolKind::StateButton, 4873, kEdition2},
-    {"ID_Collerunnom", ToolKind::Button, 1619, kEdition},
-    {"ID_Importergraphique", ToolKind::Button, 3247, kEdition},
+    {"ID_Type", ToolKind::Combo, 6444, kEdition2, "view-choose"},
+    {"ID_Level", ToolKind::Combo, 5928, kEdition2, "view-list-tree"},
+    {"ID_BordKind", ToolKind::Combo, 7670, kEdition2, "view-list-details"},
+    {"ID_HideVAT", ToolKind::StateButton, 7671, kEdition2, "format-currency"},
+    {"ID_HideMinutes", ToolKind::StateButton, 7685, kEdition2, "view-list-text"},
+    {"ID_HideK", ToolKind::StateButton, 7688, kEdition2, "view-statistics"},
+    {"ID_NSZero", ToolKind::StateButton, 6194, kEdition2, "view-filter"},
+    {"ID_OneDetail", ToolKind::StateButton, 7681, kEdition2, "view-list-details"},
+    {"ID_DisplayRef", ToolKind::StateButton, 910, kEdition2, "documentinfo"},
+    {"ID_MaskDetail", ToolKind::StateButton, 4605, kEdition2, "view-hidden"},
+    {"ID_NoGroup", ToolKind::StateButton, 2122, kEdition2, "view-group"},
+    {"ID_Percent", ToolKind::Button, 903, kEdition2, "format-number-percent"},
+    {"ID_LabelsInsteadOfNumbers", ToolKind::StateButton, 891, kEdition2, "insert-text"},
+    {"ID_ShowHideBord", ToolKind::StateButton, 4847, kEdition2, "view-visible"},
+    {"ID_Showgrouped", ToolKind::StateButton, 4603, kEdition2, "object-group"},
+    {"ID_ShowGrid", ToolKind::StateButton, 7416, kEdition2, "show-grid"},
+    {"ID_Letters", ToolKind::Button, 4811, kEdition2, "draw-text"},
+    {"ID_Interligne", ToolKind::Button, 951, kEdition2, "format-line-spacing-normal"},
+    {"ID_FormatMinutes", ToolKind::Button, 4700, kEdition2, "view-calendar-list"},
+    {"ID_DefineFamilies", ToolKind::Button, 5296, kEdition2, "table"},
+    {"ID_MatchTree", ToolKind::Button, 5922, kEdition2, "view-list-tree"},
+    {"ID_Conformer", ToolKind::Button, 913, kEdition2, "tools-wizard"},
+    {"ID_Reinit", ToolKind::Button, 5868, kEdition2, "edit-reset"},
+    {"ID_InsertPageBreak", ToolKind::Button, 3618, kEdition2, "insert-page-break"},
+    {"ID_Supprimertouslessauts", ToolKind::Button, 6195, kEdition2, "edit-delete"},
+    {"ID_ApplyCurrentValues", ToolKind::Button, 1021, kEdition2, "dialog-ok-apply"},
+    {"ID_FirstPage", ToolKind::StateButton, 2286, kEdition2, "go-top"},
+    {"ID_CommonPage", ToolKind::StateButton, 2363, kEdition2, "page-simple"},
+    {"ID_OptionPage", ToolKind::StateButton, 2413, kEdition2, "document-properties"},
+    {"ID_BackPage", ToolKind::StateButton, 7755, kEdition2, "go-bottom"},
+    {"ID_LastPage", ToolKind::StateButton, 4634, nullptr, "go-last"},
+    {"ID_SeeAllCols", ToolKind::Button, 6720, kEdition2, "adjustcol"},
+    {"ID_DisplayColumn", ToolKind::Button, 4606, kEdition2, "view-right-new"},
+    {"ID_CalcEditor", ToolKind::Button, 5292, kEdition2, "code-function"},
+    {"ID_Refresh", ToolKind::Button, 5633, kEdition2, "view-refresh"},
+    {"ID_PVValid", ToolKind::StateButton, 3262, kEdition2, "view-financial-list"},
+    {"ID_PRValid", ToolKind::StateButton, 4873, kEdition2, "games-config-options"},
+    {"ID_Collerunnom", ToolKind::Button, 1619, kEdition, "edit-rename"},
+    {"ID_Importergraphique", ToolKind::Button, 3247, kEdition, "insert-image"},
     {"ID_Cut", ToolKind::Button, 1831, kEdition, "edit-cut"},
     {"ID_Copy", ToolKind::Button, 1809, kEdition, "edit-copy"},
     {"ID_Paste", ToolKind::Button, 1622, kEdition, "edit-paste"},
-    {"ID_Font", ToolKind::Combo, 1538, kEdition},
-    {"ID_Size", ToolKind::Combo, 6229, kEdition},
+    {"ID_Font", ToolKind::Combo, 1538, kEdition, "preferences-desktop-font"},
+    {"ID_Size", ToolKind::Combo, 6229, kEdition, "format-font-size-more"},
     {"ID_Bold", ToolKind::StateButton, 3049, kEdition, "format-text-bold"},
     {"ID_Italic", ToolKind::StateButton, 3639, kEdition, "format-text-italic"},
     {"ID_Underline", ToolKind::StateButton, 6117, kEdition, "format-text-underline"},
     {"ID_AlignLeft", ToolKind::StateButton, 141, kEdition, "format-justify-left"},
     {"ID_Center", ToolKind::StateButton, 163, kEdition, "format-justify-center"},
     {"ID_AlignRight", ToolKind::StateButton, 140, kEdition, "format-justify-right"},
-    {"ID_Fusionneretcentrer", ToolKind::StateButton, 2967, kEdition},
-    {"ID_Bordure", ToolKind::Button, 1285, kEdition},
-    {"ID_Remplissage", ToolKind::Button, 5779, kEdition},
-    {"ID_Couleurdecaractères", ToolKind::Button, 1821, kEdition},
-    {"ID_Formatcellule", ToolKind::Button, 2930, kEdition},
-    {"ID_SpecialData", ToolKind::Button, 2224, kEdition},
-    {"ID_SpecialField", ToolKind::Button, 7557, kEdition},
-    {"ID_FormatSpecial", ToolKind::Button, 2934, kEdition},
-    {"ID_AddTotal", ToolKind::StateButton, 6135, kEdition},
-    {"ID_AddColumn", ToolKind::Button, 3619, kEdition},
-    {"ID_KillColumn", ToolKind::Button, 2140, kEdition},
-    {"ID_MoreLines", ToolKind::Button, 945, kEdition},
-    {"ID_LessLines", ToolKind::Button, 6200, kEdition},
-    {"ID_Zoned'impression", ToolKind::Button, 6992, nullptr},
-    {"ID_Miseenpage", ToolKind::Button, 4701, nullptr},
-    {"ID_SommePRPV", ToolKind::Button, 5663, nullptr},
+    {"ID_Fusionneretcentrer", ToolKind::StateButton, 2967, kEdition, "merge"},
+    {"ID_Bordure", ToolKind::Button, 1285, kEdition, "format-border-set-all"},
+    {"ID_Remplissage", ToolKind::Button, 5779, kEdition, "format-fill-color"},
+    {"ID_Couleurdecaractères", ToolKind::Button, 1821, kEdition, "format-text-color"},
+    {"ID_Formatcellule", ToolKind::Button, 2930, kEdition, "document-edit"},
+    {"ID_SpecialData", ToolKind::Button, 2224, kEdition, "edit-table-insert-column-right"},
+    {"ID_SpecialField", ToolKind::Button, 7557, kEdition, "text-field"},
+    {"ID_FormatSpecial", ToolKind::Button, 2934, kEdition, "format-currency"},
+    {"ID_AddTotal", ToolKind::StateButton, 6135, kEdition, "gnumeric-autosum"},
+    {"ID_AddColumn", ToolKind::Button, 3619, kEdition, "edit-table-insert-column-right"},
+    {"ID_KillColumn", ToolKind::Button, 2140, kEdition, "edit-table-delete-column"},
+    {"ID_MoreLines", ToolKind::Button, 945, kEdition, "edit-table-insert-row-below"},
+    {"ID_LessLines", ToolKind::Button, 6200, kEdition, "edit-table-delete-row"},
+    {"ID_Zoned'impression", ToolKind::Button, 6992, nullptr, "select-rectangular"},
+    {"ID_Miseenpage", ToolKind::Button, 4701, nullptr, "document-page-setup-symbolic"},
+    {"ID_SommePRPV", ToolKind::Button, 5663, nullptr, "accessories-calculator"},
 };
 
 constexpr int kLevelMessages[] = {4957, 4964, 4959, 4960, 4961, 4962, 4963, 6355};
@@ -162,6 +167,7 @@ constexpr const char *kPageTools[] = {"ID_MatchTree",   "ID_InsertPageBreak", "I
 
 void ReportGen::buildCommandBar()
 {
+    bar::useFallbackIconTheme();
     QHash<QString, QStringList> bands;
     for (const ToolDefinition &definition : kTools) {
         const QString id = QString::fromUtf8(definition.id);
@@ -206,6 +212,32 @@ void ReportGen::SetToolTexts()
     kinds->clearList();
     for (int message : kBordKindMessages)
         kinds->addListEntry(msg(message));
+}
+
+void ReportGen::loadStyleToolPictures()
+{
+    static const std::pair<const char *, const char *> kFiles[] = {
+        {"ID_Bold", "KZBold.ico"}, {"ID_Italic", "KZItalic.ico"}, {"ID_Underline", "KZUnderline.ico"}};
+    const QString folder = runningProgramFolder();
+    for (const auto &[id, file] : kFiles) {
+        const QString path = folder + QString::fromLatin1(file);
+        // A missing or unreadable file leaves the tool its own picture.
+        if (QFile::exists(path) && !QIcon(path).pixmap(16, 16).isNull())
+            m_bar.tool(QString::fromLatin1(id))->setPicture(path);
+    }
+}
+
+void ReportGen::SetUpMacroTools()
+{
+    const std::array<MacroTool, kMacroTools> macros = readMacroTools(DataPath);
+    const bar::RedrawHold hold(m_bar);
+    for (int n = 1; n <= kMacroTools; ++n) {
+        const MacroTool &macro = macros[size_t(n - 1)];
+        bar::Tool *tool = m_bar.tool(QStringLiteral("ID_Macro%1").arg(n));
+        if (macro.shown)
+            tool->setCaption(macro.title);
+        tool->setVisible(macro.shown);
+    }
 }
 
 void ReportGen::setTool(const char *id, std::optional<bool> enabled, std::optional<bool> visible,
