@@ -10,6 +10,7 @@
 #include "platform/sheetview/pager_bar.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
+#include "letters_sums.h"
 #include "reports/engine/header_names.h"
 #include "reports/engine/layout_captions.h"
 #include "reports/engine/profile_record.h"
@@ -189,6 +190,7 @@ void ReportGen::readTypeSettings()
     OneDetailOn = settingOn(settingsRow::kOneDetail);
     HideMinutesOn = settingOn(settingsRow::kHideMinutes);
     HideKOn = settingOn(settingsRow::kHideK);
+    readLetterSettings(profile, m_settings);
 }
 
 // "Generic.PFL" of the data folder into the profile workbook; false when it
@@ -410,8 +412,18 @@ void ReportGen::buildReport()
     m_detail.WithSourceTrees = m_type.FamilyTreeType;
     m_detail.WithOwnTree = m_type.FamilyTree2Type;
     buildReportBody();
-    if (!LayoutEstablished)
+    const bool newLayout = !LayoutEstablished;
+    if (newLayout && !m_type.ShowOnlyTheMinutes)
         shapeDefaultLayout();
+    // The bill's heading rows leave the report: the profile's blocks head
+    // its pages. A new layout keeps the bill's nine columns on its heading
+    // rows, the user columns coming after them.
+    Book(1).deleteRows(kReportSheet, 1, 2);
+    if (newLayout && !m_type.ShowOnlyTheMinutes)
+        Book(2).deleteCells(kLayoutSheet, sheet::Area{1, 10, 2, 26}, sheet::ShiftKind::CellsRight);
+    m_bill.LastBillRow -= 2;
+    if (m_bill.LastBillRow > 0)
+        Book(1).setMaxRow(kReportSheet, m_bill.LastBillRow);
     LayoutEstablished = true;
     // The report's columns as the profile lays them out.
     if (ProfileLoaded || ProfileInPlace)

@@ -1,5 +1,6 @@
 // The commands of the report window's bar: the tool-click and combo events.
 #include "report_gen.h"
+#include "letters_sums.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -187,6 +188,10 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         InsertManualPageBreak();
     } else if (is(id, "ID_Supprimertouslessauts")) {
         RemoveAllPageBreaks();
+    } else if (is(id, "ID_Letters")) {
+        LettersSums dialog(m_settings, Book(2), this);
+        if (dialog.exec() == QDialog::Accepted)
+            RemoveAllPageBreaks();
     } else if (is(id, "ID_Help")) {
         ShowEnterpriseHelp();
     } else if (is(id, "ID_LastPage")) {

@@ -137,7 +137,7 @@ public:
     bool TheReportGenIsLoaded = false;
     bool ShouldRepaginate = false;
     bool ReportIsLocked = false;
-    bool ShowTheGridOnReport = true;
+    bool ShowTheGridOnReport = false;
     bool DisplayAllTheBordLines = false;
     bool ShowGroupedOn = false;
     bool Timer4IsOver = false;

@@ -20,7 +20,12 @@
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -171,7 +176,10 @@ TEST_F(ReportWindowTest, TheFirstBuildShowsTheBillAndFreesTheTools)
     EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
     EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Type"))->text(), msg(1282));
     EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Level"))->text(), msg(6355));
-    EXPECT_EQ(report.Book(1).text(1, 4, 2), QStringLiteral("Maçonnerie"));
+    // The bill's heading rows left the report: its first row is the first task.
+    EXPECT_EQ(report.Book(1).text(1, 1, 2), QStringLiteral("Terrassement"));
+    EXPECT_EQ(report.Book(1).text(1, 2, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(report.Book(1).text(1, 5, 2), QStringLiteral("MONTANT TOTAL H.T."));
     EXPECT_TRUE(enabled("ID_Fermer"));
     EXPECT_TRUE(enabled("ID_Type"));
     EXPECT_FALSE(enabled("ID_CalcPV")); // the prices are up to date
@@ -180,6 +188,12 @@ TEST_F(ReportWindowTest, TheFirstBuildShowsTheBillAndFreesTheTools)
     EXPECT_EQ(report.sheetView().columnHeadingText(27), QStringLiteral("["));
     EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
     EXPECT_FALSE(report.commandBar().redrawHolds());
+    // The report shows as it prints, without grid lines, until the user asks
+    // for them.
+    EXPECT_FALSE(report.sheetView().display().gridLines);
+    EXPECT_FALSE(report.commandBar().tool(QStringLiteral("ID_ShowGrid"))->isChecked());
+    click("ID_ShowGrid");
+    EXPECT_TRUE(report.sheetView().display().gridLines);
 }
 
 TEST_F(ReportWindowTest, PricesOutOfDateAreAskedForAfterTheBillAndHandedBackWithoutAQuestionForMinutes)
@@ -267,7 +281,7 @@ TEST_F(ReportWindowTest, AProfileThatBreaksTheBuildIsSetAsideAndTheDefaultReport
     ASSERT_EQ(kept.read(DataPath + QStringLiteral("Generic.BAK")), sheet::SheetError::None);
     EXPECT_EQ(kept.text(2, 4, 1), QStringLiteral("broken"));
     EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
-    EXPECT_EQ(report.Book(1).text(1, 5, 2), QStringLiteral("Charpente"));
+    EXPECT_EQ(report.Book(1).text(1, 3, 2), QStringLiteral("Charpente"));
     EXPECT_TRUE(report.isVisible());
 }
 
@@ -319,9 +333,45 @@ TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasA
     // Every tool the bar shows as a button has a picture of the theme.
     for (int n = 0; n < bar.toolCount(); ++n) {
         const bar::Tool *tool = bar.toolAt(n);
-        if (tool->kind() != bar::ToolKind::Combo)
+        if (tool->kind() != bar::ToolKind::Combo) {
             EXPECT_FALSE(bar::toolPicture(tool->picture()).isNull()) << tool->id().toStdString();
+        }
     }
+}
+
+TEST_F(ReportWindowTest, TheWordsChosenInTheLettersDialogAreWrittenUnderTheTotalAndKeptWithTheLayout)
+{
+    leaveHandOff(false);
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const auto wordsRow = [&] { return report.Book(1).text(1, 6, 2); };
+    EXPECT_FALSE(wordsRow().endsWith(QStringLiteral("francs."))) << wordsRow().toStdString();
+    // The dialog, answered as the user does: other currency words, OK.
+    bool shown = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("LettersSums"))
+            return;
+        answer.stop();
+        shown = true;
+        dialog->findChild<QLineEdit *>(QStringLiteral("MonnaiePluriel"))->setText(QStringLiteral("francs"));
+        dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    answer.start();
+    const int built = report.buildsEnded();
+    click("ID_Letters");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitUntil([&] { return report.buildsEnded() > built && settled(); }));
+    EXPECT_TRUE(wordsRow().endsWith(QStringLiteral("francs."))) << wordsRow().toStdString();
+    // Kept with the layout: the next start writes the same words.
+    click("ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return window.isNull() || !window->isVisible(); }));
+    delete window.data();
+    ReportGen &again = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_TRUE(again.Book(1).text(1, 6, 2).endsWith(QStringLiteral("francs."))) << again.Book(1).text(1, 6, 2).toStdString();
 }
 
 TEST_F(ReportWindowTest, KeysWheelAndPagerMoveThroughThePageView)
