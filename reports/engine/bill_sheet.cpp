@@ -3,6 +3,7 @@
 #include "hand_off.h"
 #include "special_columns.h"
 #include "task_records.h"
+#include "user_columns.h"
 
 #include "common/amount_in_words.h"
 #include "common/message_table.h"
@@ -462,41 +463,6 @@ void wordsUnderEachTotal(sheet::Workbook &book, const ReportHandOff &handOff, co
 // The rows that are no longer task rows of the report: the branches' title
 // rows, their total rows above the free area (or labelled as a sub-total)
 // and the bill's last row become "WAS".
-void markFormerRows(sheet::Workbook &book, bool ownCodes, const QString &freeAreaMarker, int lastRow)
-{
-    const QString was = QStringLiteral("WAS");
-    const auto isOpen = [&](const QString &kind) {
-        return !kind.isEmpty() && kind != QLatin1String("LAST ROW") && kind != was;
-    };
-    for (int row = kFirstRow; row <= lastRow; ++row) {
-        const QString own = ownCodes ? book.text(kSheet, row, kOwnCodeColumn) : QString();
-        const QString kind = own.size() == 16 ? own : book.text(kSheet, row, kRowKindColumn);
-        if (kind == QLatin1String("NODE"))
-            book.setText(kSheet, row, kRowKindColumn, was);
-    }
-    const QString subTotal = msg(6131);
-    const int cut = msg(6130).size();
-    int previous = 0;
-    bool inFreeArea = false;
-    for (int row = kFirstRow; row <= lastRow; ++row) {
-        if (!freeAreaMarker.isEmpty() && book.text(kSheet, row, 1) == freeAreaMarker)
-            inFreeArea = true;
-        const QString kind = book.text(kSheet, row, kRowKindColumn);
-        if (kind == QLatin1String("LAST ROW")) {
-            book.setText(kSheet, row, kRowKindColumn, was);
-            continue;
-        }
-        if (!isOpen(kind))
-            continue;
-        const int level = kind.size() == 16 ? TaskIndexDepth(kind) : 0;
-        if (level < previous
-            && (!inFreeArea
-                || (!subTotal.isEmpty() && book.text(kSheet, row, 2).toUpper().left(cut) == subTotal)))
-            book.setText(kSheet, row, kRowKindColumn, was);
-        previous = level;
-    }
-}
-
 // The total rows of branches: their text starts with the sub-total caption
 // (the task's text in place of its number with labels).
 bool isBranchTotal(const sheet::Workbook &book, int row, const ReportSettings &settings)
@@ -911,28 +877,18 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
             wordsUnderEachTotal(source, handOff, settings, wordsColumn, state);
     }
 
-    // The profile's own columns: those it names, the special ones summed
-    // over each task's minute lines.
-    state.UserColumnsPresent = false;
-    state.LastUserColumn = 0;
+    // The profile's own columns: formulas, cost codes summed over each
+    // task's minute lines, formats and rounding; then the rows that are no
+    // task rows any more, unless the last formula column marked them.
     state.LastColumn = 9;
-    if (books.profile.sheetCount() >= 1)
-        for (int column = 10; column <= 50; ++column) {
-            const QString caption = books.profile.text(1, 2, column).trimmed();
-            if (!caption.isEmpty() && caption != msg(4463)) {
-                state.UserColumnsPresent = true;
-                state.LastUserColumn = column;
-            }
-        }
-    if (state.UserColumnsPresent) {
-        if (estimate)
+    const bool marked = LayUserColumns(source, books.profile, settings, ownCodes, freeAreaMarker, state, [&] {
+        if (state.UserColumnsPresent && estimate)
             ComputeSpecialColumns(ReadSpecialColumns(books.profile), source, bill, handOff, settings, *estimate);
-        state.LastColumn = state.LastUserColumn;
-    }
+    });
     source.changeFormat(kSheet, area(1, 7, std::max(1, state.LastBillRow), 7),
                         [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("0.0000"); });
-
-    markFormerRows(source, ownCodes, freeAreaMarker, state.LastBillRow);
+    if (!marked)
+        RoundColumnAndMarkRows(source, books.profile, settings, ownCodes, freeAreaMarker, state.LastBillRow, true, 0);
 
     if (coefficientsShown) {
         if (handOff.EnvirWord & kEstimateCoefficients)
@@ -941,6 +897,9 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
                  || (!settings.WithDetailLines && !settings.WithAllDetailLines))
             taskCoefficientRows(source, handOff, settings, *tasks, state);
     }
+
+    if (!settings.WithAllDetailLines && !settings.WithDetailLines && !settings.WithMergedLines)
+        RollUpUserColumns(source, books.profile, state);
 
     if (mode == 5 && tasks)
         wordsUnderEveryTask(source, handOff, settings, books.profile, *tasks, state);

@@ -144,7 +144,9 @@ TEST(BillSheet, TheBillArrivesAsValuesCellByCellWithItsKeys)
     EXPECT_EQ(f.report().text(1, 5, kRowKindColumn), QStringLiteral("0102000000000000"));
     EXPECT_EQ(f.report().number(1, 5, kSequenceKeyColumn), 30000);
     EXPECT_EQ(f.report().number(1, 5, kTreeRowColumn), 5);
-    EXPECT_EQ(f.report().number(1, 4, kLevelColumn), 2);
+    // The bill alone: the task levels served the roll-up of the user columns
+    // and are gone.
+    EXPECT_EQ(f.report().cellType(1, 4, kLevelColumn), sheet::CellType::Empty);
     EXPECT_EQ(f.report().cellType(1, 4, 10), sheet::CellType::Empty);
     // The sheet ends at the totals and their free rows.
     EXPECT_EQ(f.state.LastBillRow, 9);

@@ -87,6 +87,10 @@ public:
             quotation.setText(2, row, 10, QStringLiteral("010%1000000000000").arg(task + 1));
         }
         quotation.setNumber(2, 1, 13, 7);
+        // The bill's two heading rows.
+        quotation.setText(2, 1, 1, QStringLiteral("N°"));
+        quotation.setText(2, 1, 2, QStringLiteral("Désignation"));
+        quotation.setText(2, 2, 8, QStringLiteral("Unitaire"));
         quotation.setText(2, 7, 2, QStringLiteral("MONTANT TOTAL H.T."));
         quotation.setFormula(2, 7, 9, QStringLiteral("SUM(I3:I5)"));
         quotation.setMaxRow(2, 20);
@@ -176,10 +180,14 @@ TEST_F(ReportWindowTest, TheFirstBuildShowsTheBillAndFreesTheTools)
     EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
     EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Type"))->text(), msg(1282));
     EXPECT_EQ(report.commandBar().tool(QStringLiteral("ID_Level"))->text(), msg(6355));
-    // The bill's heading rows left the report: its first row is the first task.
-    EXPECT_EQ(report.Book(1).text(1, 1, 2), QStringLiteral("Terrassement"));
-    EXPECT_EQ(report.Book(1).text(1, 2, 2), QStringLiteral("Maçonnerie"));
-    EXPECT_EQ(report.Book(1).text(1, 5, 2), QStringLiteral("MONTANT TOTAL H.T."));
+    // The bill's heading rows left the report: the first page opens with the
+    // first-page block of the layout, which holds them, and the tasks follow.
+    EXPECT_EQ(report.Book(1).text(1, 1, 2), QStringLiteral("Désignation"));
+    EXPECT_EQ(report.Book(1).text(1, 2, 8), QStringLiteral("Unitaire"));
+    EXPECT_EQ(report.Book(1).text(1, 3, 2), QStringLiteral("Terrassement"));
+    EXPECT_EQ(report.Book(1).text(1, 4, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(report.Book(1).text(1, 7, 2), QStringLiteral("MONTANT TOTAL H.T."));
+    EXPECT_EQ(report.Book(2).text(1, 7, 2), QStringLiteral("Désignation"));
     EXPECT_TRUE(enabled("ID_Fermer"));
     EXPECT_TRUE(enabled("ID_Type"));
     EXPECT_FALSE(enabled("ID_CalcPV")); // the prices are up to date
@@ -281,7 +289,7 @@ TEST_F(ReportWindowTest, AProfileThatBreaksTheBuildIsSetAsideAndTheDefaultReport
     ASSERT_EQ(kept.read(DataPath + QStringLiteral("Generic.BAK")), sheet::SheetError::None);
     EXPECT_EQ(kept.text(2, 4, 1), QStringLiteral("broken"));
     EXPECT_EQ(report.reportType().entry(), ReportType::kBillEntry);
-    EXPECT_EQ(report.Book(1).text(1, 3, 2), QStringLiteral("Charpente"));
+    EXPECT_EQ(report.Book(1).text(1, 5, 2), QStringLiteral("Charpente"));
     EXPECT_TRUE(report.isVisible());
 }
 
@@ -344,7 +352,7 @@ TEST_F(ReportWindowTest, TheWordsChosenInTheLettersDialogAreWrittenUnderTheTotal
     leaveHandOff(false);
     ReportGen &report = start();
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
-    const auto wordsRow = [&] { return report.Book(1).text(1, 6, 2); };
+    const auto wordsRow = [&] { return report.Book(1).text(1, 8, 2); };
     EXPECT_FALSE(wordsRow().endsWith(QStringLiteral("francs."))) << wordsRow().toStdString();
     // The dialog, answered as the user does: other currency words, OK.
     bool shown = false;
@@ -371,7 +379,7 @@ TEST_F(ReportWindowTest, TheWordsChosenInTheLettersDialogAreWrittenUnderTheTotal
     delete window.data();
     ReportGen &again = start();
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
-    EXPECT_TRUE(again.Book(1).text(1, 6, 2).endsWith(QStringLiteral("francs."))) << again.Book(1).text(1, 6, 2).toStdString();
+    EXPECT_TRUE(again.Book(1).text(1, 8, 2).endsWith(QStringLiteral("francs."))) << again.Book(1).text(1, 8, 2).toStdString();
 }
 
 TEST_F(ReportWindowTest, KeysWheelAndPagerMoveThroughThePageView)

@@ -201,15 +201,16 @@ TEST_F(ReportProgramStory, TheReportShowsTheBillAndHandsBackForTheSellingPricesA
     ASSERT_NE(shown.workbook(), nullptr);
     // The bill as the estimate laid it out, its amounts as values.
     const sheet::Workbook &report = *shown.workbook();
-    EXPECT_EQ(report.text(1, 3, 2), QStringLiteral("Maçonnerie"));
-    EXPECT_EQ(report.text(1, 3, 3), QStringLiteral("m2"));
+    // Its heading rows are the pages' headers: the report starts with the task.
+    EXPECT_EQ(report.text(1, 1, 2), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(report.text(1, 1, 3), QStringLiteral("m2"));
+    EXPECT_EQ(report.number(1, 1, 9), 546);
+    EXPECT_FALSE(report.hasFormula(1, 1, 9));
+    EXPECT_EQ(report.text(1, 3, 2), QStringLiteral("MONTANT TOTAL H.T."));
     EXPECT_EQ(report.number(1, 3, 9), 546);
-    EXPECT_FALSE(report.hasFormula(1, 3, 9));
-    EXPECT_EQ(report.text(1, 5, 2), QStringLiteral("MONTANT TOTAL H.T."));
-    EXPECT_EQ(report.number(1, 5, 9), 546);
     // The total written in words under it.
-    EXPECT_EQ(report.text(1, 6, 2), QStringLiteral("Cinq cent quarante six euros."));
-    EXPECT_EQ(window->billSheet().LastBillRow, 6);
+    EXPECT_EQ(report.text(1, 4, 2), QStringLiteral("Cinq cent quarante six euros."));
+    EXPECT_EQ(window->billSheet().LastBillRow, 4);
     // The headers name the estimate's file.
     EXPECT_EQ(report.nameDefinition(msg(2427)), QStringLiteral("\"Villa.DVZ\""));
     EXPECT_TRUE(reportGeneratorIsRunning());
@@ -297,7 +298,7 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     };
     const auto go = [&](int n) { QFile(dataFile(QStringLiteral("go-%1").arg(n))).open(QIODevice::WriteOnly); };
     const auto rowOf = [](const sheet::Workbook &report, const QString &start) {
-        for (int row = 3; row <= report.lastRow(1); ++row)
+        for (int row = 1; row <= report.lastRow(1); ++row)
             if (report.text(1, row, 1).trimmed().startsWith(start) || report.text(1, row, 2).startsWith(start))
                 return row;
         return 0;
@@ -315,7 +316,7 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     ASSERT_GT(task, 0);
     EXPECT_EQ(first.text(1, task, 3), QStringLiteral("m2"));
     const int total = totalOf(first);
-    ASSERT_GT(total, 3);
+    ASSERT_GT(total, 1);
     // Its selling prices out of date, the main program's total is no number.
     EXPECT_EQ(totalBefore, QStringLiteral("#N/A"));
     EXPECT_EQ(first.text(1, total, 9), QStringLiteral("#N/A"));
@@ -339,7 +340,7 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     EXPECT_TRUE(reportGeneratorIsRunning());
     EXPECT_FALSE(anyRequestLeft());
     const int totalAgain = totalOf(again);
-    ASSERT_GT(totalAgain, 3);
+    ASSERT_GT(totalAgain, 1);
     EXPECT_EQ(QString::number(again.number(1, totalAgain, 9)), pricesShown(QString()).value(2));
     EXPECT_EQ(again.number(1, totalAgain, 9), 546);
     // The total written in words under it.
@@ -364,6 +365,103 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
     ASSERT_TRUE(shownReport(3, third)) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(QString::number(third.number(1, totalOf(third), 9)), pricesShown(QString()).value(2));
     go(3);
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    click("ID_Save");
+}
+
+TEST_F(ReportProgramStory, TheRecalculationToolOfTheReportHandsBackAndTheMainProgramStartsItAgain)
+{
+    // "Villa", its masonry priced in the minute and not yet calculated.
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
+                                                                    {"0101000000000000", 1, "Maçonnerie"}},
+                                      "m2");
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "45.5");
+    const sheet::Workbook &book = estimate().quotation();
+    const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+    if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+    installGenerator();
+
+    // At the generator's screen, run after run: he looks at the report; in
+    // the first run he answers No to the question of the prices, then asks
+    // for the recalculation with the report's own tool.
+    const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
+    const auto look = [&](int n, const char *picture) {
+        QStringList orders{QStringLiteral("shown ") + dataFile(QStringLiteral("shown-%1.vts").arg(n))};
+        if (!shots.isEmpty())
+            orders << QStringLiteral("shot ") + shots + QLatin1Char('/') + QLatin1String(picture);
+        orders << QStringLiteral("waitfor ") + dataFile(QStringLiteral("go-%1").arg(n));
+        return orders;
+    };
+    const QString question = dataFile(QStringLiteral("question-1.txt"));
+    const QStringList goFiles{dataFile(QStringLiteral("go-1")), dataFile(QStringLiteral("go-tool")),
+                              dataFile(QStringLiteral("go-2")), dataFile(QStringLiteral("go-3"))};
+    GeneratorUser user(dataFile(QStringLiteral("generator-user.txt")), goFiles);
+    user.plan({(look(1, "report-tool-first.png")
+                << QStringLiteral("answer no ") + question << QStringLiteral("waitfor ") + goFiles.at(1)
+                << QStringLiteral("click ID_CalcPV"))
+                   .join(QLatin1Char('\n')),
+               (look(2, "report-tool-recalculated.png") << QStringLiteral("click ID_Fermer")).join(QLatin1Char('\n')),
+               (look(3, "report-tool-reopened.png") << QStringLiteral("click ID_Fermer")).join(QLatin1Char('\n'))});
+    const auto shownReport = [&](int n, sheet::Workbook &report) {
+        const QString file = dataFile(QStringLiteral("shown-%1.vts").arg(n));
+        return waitUntil([&] { return QFile::exists(file); }, 120000) && report.read(file) == sheet::SheetError::None;
+    };
+    const auto go = [&](const QString &file) { QFile(file).open(QIODevice::WriteOnly); };
+    const auto totalRow = [](const sheet::Workbook &report) {
+        for (int row = 1; row <= report.lastRow(1); ++row)
+            if (report.text(1, row, 2).startsWith(QStringLiteral("MONTANT TOTAL")))
+                return row;
+        return 0;
+    };
+
+    // The report tool: the bill, its total no number while the prices wait.
+    click("ID_Generateuretats");
+    sheet::Workbook first;
+    ASSERT_TRUE(shownReport(1, first)) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_GT(totalRow(first), 0);
+    EXPECT_EQ(first.text(1, totalRow(first), 9), QStringLiteral("#N/A"));
+    // The first page opens with the bill's headings, from the layout.
+    EXPECT_EQ(first.text(1, 1, 2), QStringLiteral("Désignation"));
+
+    // No to the question: the report stays as it is; then its tool
+    // "Recalculer les prix de vente": it hands back and ends, the main
+    // program recalculates and starts it again.
+    go(goFiles.at(0));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(question); }, 60000));
+    EXPECT_TRUE(reportGeneratorIsRunning());
+    go(goFiles.at(1));
+    sheet::Workbook again;
+    ASSERT_TRUE(shownReport(2, again)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(reportGeneratorIsRunning());
+    EXPECT_FALSE(anyRequestLeft()) << "the main program took the request";
+    const int total = totalRow(again);
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(again.number(1, total, 9), 546);
+    EXPECT_EQ(QString::number(again.number(1, total, 9)), pricesShown(QString()).value(2));
+    EXPECT_EQ(again.text(1, total + 1, 2), QStringLiteral("Cinq cent quarante six euros."));
+
+    // He closes it: the main program is his again, its total calculated.
+    go(goFiles.at(2));
+    ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
+    EXPECT_FALSE(reportGeneratorIsRunning());
+    EXPECT_FALSE(anyRequestLeft());
+    EXPECT_EQ(pricesShown(QString()).value(2), QStringLiteral("546"));
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Generic.PFL"))));
+
+    // A second click of the report tool opens the report again, with the
+    // same total and no question.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Generateuretats");
+    sheet::Workbook third;
+    ASSERT_TRUE(shownReport(3, third)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(third.number(1, totalRow(third), 9), 546);
+    go(goFiles.at(3));
     ASSERT_TRUE(waitUntil([&] { return waitEnded(); }, 60000));
     EXPECT_FALSE(reportGeneratorIsRunning());
     click("ID_Save");
@@ -412,7 +510,7 @@ TEST_F(ReportProgramStory, InBillCoefficientModeTheReportShowsHowEachSellingPric
     ASSERT_EQ(report.read(shown), sheet::SheetError::None);
     QFile(dataFile(QStringLiteral("go-1"))).open(QIODevice::WriteOnly);
     int task = 0;
-    for (int row = 3; row <= report.lastRow(1) && !task; ++row)
+    for (int row = 1; row <= report.lastRow(1) && !task; ++row)
         if (report.text(1, row, 1).trimmed() == QStringLiteral("Maçonnerie"))
             task = row;
     ASSERT_GT(task, 0);
