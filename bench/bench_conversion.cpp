@@ -11,13 +11,20 @@
 //                              the key rule on the sheet
 //   BM_MarkerKeyTyped          the same key typed into the sheet window's grid,
 //                              the grid repainted (offscreen)
+//   BM_Generate, BM_GenerateFloor, BM_Update, BM_Fill, BM_FillFloor: below,
+//                              on the workload "estimate-5000"
 // Each reports the process's peak memory beside its time ("peak_MB").
 
 #include "conversion/core/conversion_sheet.h"
+#include "conversion/core/estimate_generation.h"
+#include "conversion/core/sheet_fill.h"
 #include "conversion/core/sheet_preparation.h"
 #include "conversion/window/main_frame.h"
 #include "conversion/window/sheet_window.h"
 
+#include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/option_rows.h"
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/workbook_files.h"
 #include "platform/sheet/workbook.h"
@@ -32,7 +39,13 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
+
+#include <functional>
+#include <memory>
+
+#include "plain_sqlite.h"
 
 namespace {
 
@@ -218,6 +231,408 @@ void BM_MarkerKeyTyped(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_MarkerKeyTyped)->Unit(benchmark::kMillisecond);
+
+// --- From a bill to an estimate and back, on the workload "estimate-5000" ---
+// The conversion sheet of the estimate "estimate-5000": its 5,000 tasks in
+// depth-first order, one row each, the level's "X" in columns A to F (its
+// root task on level 1), reference, description, unit and quantity in I to
+// L, the selling-price headings in M and N and the first specific column in O.
+//   BM_Generate        the estimate generated from the sheet and written (target: 3 s)
+//   BM_GenerateFloor   the same WordProc and Minute rows inserted by plain SQLite
+//                      in one transaction into the same new estimate
+//   BM_Update          the estimate rebuilt after 50 rows moved: copied, matched,
+//                      regenerated keeping the minute lines, put in place (target: 4 s)
+//   BM_Fill            units, quantities, selling prices and four per-kind
+//                      columns written back into the sheet (target: 2 s)
+//   BM_FillFloor       the same cells written into the sheet directly
+
+constexpr int kTasks5000 = 5000;
+constexpr int kChildren5000[] = {4, 5, 5, 5, 9}; // the sub-tasks of a task of levels 1 to 5
+const char *const kUnits5000[] = {"u", "m", "m2", "m3", "kg", "h", "ens"};
+
+struct TaskRow
+{
+    int level = 1;
+    QString reference, description, unit;
+    double quantity = 1;
+};
+
+std::vector<TaskRow> tasks5000()
+{
+    std::vector<TaskRow> rows;
+    quint64 x = 20260101;
+    const auto draw = [&x] {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return x >> 33;
+    };
+    std::function<void(int)> add = [&](int level) {
+        if (int(rows.size()) >= kTasks5000)
+            return;
+        const int position = int(rows.size());
+        TaskRow row;
+        row.level = level;
+        if (level == 6) {
+            const quint64 u = draw();
+            row.reference = QStringLiteral("O%1").arg(position, 5, 10, QLatin1Char('0'));
+            row.quantity = double(u % 9999 + 1) / 100;
+            draw(); // the cost price, which the sheet does not hold
+            row.unit = QString::fromLatin1(kUnits5000[draw() % 7]);
+        } else {
+            row.reference = QStringLiteral("L%1.%2").arg(level).arg(position);
+        }
+        row.description = QStringLiteral("Ouvrage %1 de niveau %2").arg(row.reference).arg(level);
+        rows.push_back(row);
+        if (level < 6)
+            for (int child = 0; child < kChildren5000[level - 1]; ++child)
+                add(level + 1);
+    };
+    add(1);
+    return rows;
+}
+
+void conversionSheet(sheet::Workbook &book, const std::vector<TaskRow> &rows, const QStringList &keys = {})
+{
+    book.setText(1, 1, 1, msg(conversion::text::Identity));
+    book.setText(1, 2, conversion::kKeyColumn, msg(conversion::text::OrdinaryKind));
+    const int headings[] = {conversion::text::Reference,        conversion::text::Description,
+                            conversion::text::Unit,             conversion::text::Quantity,
+                            conversion::text::UnitSellingPrice, conversion::text::TotalSellingPrice,
+                            conversion::text::FirstSpecific};
+    for (int n = 0; n < 7; ++n)
+        book.setText(1, 2, 9 + n, msg(headings[n]));
+    int sheetRow = conversion::kFirstDataRow;
+    for (std::size_t n = 0; n < rows.size(); ++n, ++sheetRow) {
+        const TaskRow &row = rows[n];
+        book.setText(1, sheetRow, row.level, QStringLiteral("X"));
+        if (n < std::size_t(keys.size()))
+            book.setText(1, sheetRow, conversion::kKeyColumn, keys[qsizetype(n)]);
+        book.setText(1, sheetRow, 9, row.reference);
+        book.setText(1, sheetRow, 10, row.description);
+        book.setText(1, sheetRow, 11, row.unit);
+        book.setNumber(1, sheetRow, 12, row.quantity);
+    }
+}
+
+struct Conversion5000
+{
+    QTemporaryDir folder;
+    std::vector<TaskRow> rows = tasks5000();
+    QString emptyEstimate, generated;
+    QStringList keys;         // column H after the generation
+    std::vector<conversion::GeneratedTask> tasks;
+
+    Conversion5000()
+    {
+        bill(); // the language file
+        TempPath = folder.path() + QLatin1Char('/');
+        emptyEstimate = folder.filePath(QStringLiteral("Vide.DEV"));
+        CreateEstimateDatabase(emptyEstimate, true, false, false);
+        generated = folder.filePath(QStringLiteral("Large.DEV"));
+        sheet::Workbook book;
+        conversionSheet(book, rows);
+        QString failure;
+        if (!generate(book, generated, &failure))
+            qFatal("the workload was not generated: %s", qPrintable(failure));
+        for (int row = conversion::kFirstDataRow; row < conversion::kFirstDataRow + int(rows.size()); ++row)
+            keys << book.text(1, row, conversion::kKeyColumn);
+    }
+
+    // The generate command's work on `book`, without its windows: planned,
+    // written under a temporary name, put in place, keys into column H.
+    bool generate(sheet::Workbook &book, const QString &target, QString *failure)
+    {
+        conversion::GenerationSettings settings;
+        settings.linesPerTask = conversion::LinesPerTask::OneRow;
+        conversion::GenerationOutcome plan = conversion::planTasks(book, 1, settings);
+        if (plan.status != conversion::GenerationOutcome::Done) {
+            *failure = plan.message;
+            return false;
+        }
+        const QString temporary = target + QStringLiteral(".partial");
+        QFile::remove(temporary);
+        if (!QFile::copy(emptyEstimate, temporary)) {
+            *failure = QStringLiteral("no copy of the new estimate");
+            return false;
+        }
+        QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(
+                temporary, {.exclusive = true, .readOnly = false, .connect = {}});
+            conversion::writeTasks(database, plan.tasks);
+            conversion::setGeneratedOptions(database, false);
+            database.close();
+        }
+        QFile::remove(target);
+        if (!QFile::rename(temporary, target)) {
+            *failure = QStringLiteral("not put in place");
+            return false;
+        }
+        conversion::writeKeysAndPath(book, 1, plan.tasks, target);
+        tasks = std::move(plan.tasks);
+        return true;
+    }
+};
+
+Conversion5000 &conversion5000()
+{
+    static Conversion5000 made;
+    return made;
+}
+
+void BM_Generate(benchmark::State &state)
+{
+    Conversion5000 &work = conversion5000();
+    const QString target = work.folder.filePath(QStringLiteral("Ecole.DEV"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<sheet::Workbook>();
+        conversionSheet(*book, work.rows);
+        state.ResumeTiming();
+        QString failure;
+        if (!work.generate(*book, target, &failure)) {
+            state.SkipWithError(qPrintable(failure));
+            break;
+        }
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = double(work.tasks.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateFloor(benchmark::State &state)
+{
+    Conversion5000 &work = conversion5000();
+    const QString target = work.folder.filePath(QStringLiteral("Floor.DEV"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::copy(work.emptyEstimate, target);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        state.ResumeTiming();
+        plainsqlite::Plain plain(target, SQLITE_OPEN_READWRITE);
+        sqlite3_exec(plain.db, "BEGIN; DELETE FROM WordProc; DELETE FROM Minute;", nullptr, nullptr, nullptr);
+        sqlite3_stmt *task = nullptr, *line = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                           "WPRIsAMinute, WPRWholeMinuteIndex, WPRIsAnOption, WPRLineInExcel, WPRThirdLines, "
+                           "WPRDataMemo) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)",
+                           -1, &task, nullptr);
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, "
+                           "Reference, Familly, UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) "
+                           "VALUES (?, ?, '', '', '', '', '', '', '', '', '', ?)",
+                           -1, &line, nullptr);
+        for (const conversion::GeneratedTask &t : work.tasks) {
+            const QByteArray code = t.code.toUtf8(), label = t.label.toUtf8(), unit = t.unit.toUtf8(),
+                             third = t.thirdLines.toUtf8(), memo = t.memo.toUtf8();
+            sqlite3_bind_text(task, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(task, 2, t.position);
+            sqlite3_bind_text(task, 3, label.constData(), int(label.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(task, 4, unit.constData(), int(unit.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(task, 5, t.quantity);
+            sqlite3_bind_int(task, 6, t.leaf ? -1 : 0);
+            sqlite3_bind_double(task, 7, t.wholeMinuteIndex);
+            sqlite3_bind_int(task, 8, t.lineInSheet);
+            sqlite3_bind_text(task, 9, third.constData(), int(third.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(task, 10, memo.constData(), int(memo.size()), SQLITE_TRANSIENT);
+            sqlite3_step(task);
+            sqlite3_reset(task);
+            if (!t.leaf)
+                continue;
+            for (int number = 0; number <= 1; ++number) {
+                sqlite3_bind_text(line, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(line, 2, number);
+                sqlite3_bind_double(line, 3, t.wholeMinuteIndex);
+                sqlite3_step(line);
+                sqlite3_reset(line);
+            }
+        }
+        sqlite3_finalize(task);
+        sqlite3_finalize(line);
+        sqlite3_exec(plain.db, "COMMIT;", nullptr, nullptr, nullptr);
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_GenerateFloor)->Unit(benchmark::kMillisecond);
+
+// The sheet of the workload with 50 leaf rows moved one row down (each
+// swapped with the sibling below it), its keys as the generation wrote them.
+void movedSheet(sheet::Workbook &book, const Conversion5000 &work)
+{
+    std::vector<TaskRow> rows = work.rows;
+    QStringList keys = work.keys;
+    int moved = 0;
+    for (std::size_t n = 100; n + 1 < rows.size() && moved < 50; n += 97)
+        if (rows[n].level == 6 && rows[n + 1].level == 6) {
+            std::swap(rows[n], rows[n + 1]);
+            keys.swapItemsAt(qsizetype(n), qsizetype(n + 1));
+            ++moved;
+        }
+    conversionSheet(book, rows, keys);
+}
+
+void BM_Update(benchmark::State &state)
+{
+    Conversion5000 &work = conversion5000();
+    const QString estimate = work.folder.filePath(QStringLiteral("Maj.DEV"));
+    const QString workCopy = work.folder.filePath(QStringLiteral("KZMIXED.DEV"));
+    const QString oldCopy = work.folder.filePath(QStringLiteral("Ancien.DEV"));
+    std::size_t lost = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(estimate);
+        QFile::copy(work.generated, estimate);
+        QFile::setPermissions(estimate, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto book = std::make_unique<sheet::Workbook>();
+        movedSheet(*book, work);
+        state.ResumeTiming();
+        // The private copies: the old estimate read, its copy rebuilt.
+        QFile::remove(oldCopy);
+        QFile::remove(workCopy);
+        if (!QFile::copy(estimate, oldCopy) || !QFile::copy(estimate, workCopy)) {
+            state.SkipWithError("no private copy");
+            break;
+        }
+        QFile::setPermissions(workCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        std::vector<conversion::OldTask> old;
+        {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(
+                oldCopy, {.exclusive = false, .readOnly = true, .connect = {}});
+            old = conversion::readOldTasks(database);
+            database.close();
+        }
+        const conversion::SheetMatch match = conversion::matchSheet(*book, 1, old);
+        lost = std::size_t(match.lost.size());
+        conversion::GenerationSettings settings;
+        settings.linesPerTask = conversion::LinesPerTask::OneRow;
+        settings.update = true;
+        settings.largestRowKey = match.largestKey;
+        conversion::GenerationOutcome plan = conversion::planTasks(*book, 1, settings);
+        if (plan.status != conversion::GenerationOutcome::Done) {
+            state.SkipWithError(qPrintable(plan.message));
+            break;
+        }
+        {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(
+                workCopy, {.exclusive = true, .readOnly = false, .connect = {}});
+            conversion::writeTasks(database, plan.tasks, true);
+            conversion::mergeOldEstimate(database, oldCopy, plan.tasks, old);
+            conversion::setGeneratedOptions(database, false);
+            database.close();
+        }
+        // The dated safety copy, then the estimate replaced.
+        const QString safety = work.folder.filePath(QStringLiteral("Maj avant mise à jour.DEV"));
+        QFile::remove(safety);
+        const QString beside = estimate + QStringLiteral(".partial");
+        QFile::remove(beside);
+        if (!QFile::copy(estimate, safety) || !QFile::copy(workCopy, beside) || !QFile::remove(estimate)
+            || !QFile::rename(beside, estimate)) {
+            state.SkipWithError("the estimate was not replaced");
+            break;
+        }
+        conversion::writeKeysAndPath(*book, 1, plan.tasks, estimate);
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lost"] = double(lost);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
+
+// The estimate to fill from: the generated one with selling prices and its
+// stored quotation workbook (tree sheet and bill sheet with four per-kind
+// columns).
+struct FillSource
+{
+    QString path;
+    FillSource()
+    {
+        Conversion5000 &work = conversion5000();
+        path = work.folder.filePath(QStringLiteral("Prix.DEV"));
+        QFile::copy(work.generated, path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sheet::Workbook quotation;
+        quotation.insertSheets(2, 1);
+        const char *kinds[] = {"MO001", "FO002", "MA003", "ST004"};
+        for (int k = 0; k < 4; ++k) {
+            quotation.setText(2, 1, 26 + k, QString::fromLatin1(kinds[k]));
+            quotation.setText(2, 2, 26 + k, QStringLiteral("ID%1").arg(k));
+        }
+        for (const conversion::GeneratedTask &task : work.tasks) {
+            const int billRow = task.position + 5;
+            quotation.setNumber(1, task.position + 3, 12, billRow);
+            for (int k = 0; k < 4; ++k)
+                quotation.setNumber(2, billRow, 26 + k, task.quantity * (k + 1) * 10);
+        }
+        db::Database database =
+            db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = true, .readOnly = false, .connect = {}});
+        database.execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 1)"),
+                         {quotation.toBytes()});
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRForcedSellingPricePerUnit = WPRQuantity * 3, "
+                                        "WPRForcedSellingTotalPrice = WPRQuantity * WPRQuantity * 3, WPRDataIsWrong = 0"));
+        writeNumberOption(database, QStringLiteral("GPVIsWrong"), 0);
+        database.close();
+    }
+};
+
+void BM_Fill(benchmark::State &state)
+{
+    static FillSource source;
+    Conversion5000 &work = conversion5000();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<sheet::Workbook>();
+        conversionSheet(*book, work.rows, work.keys);
+        state.ResumeTiming();
+        conversion::EstimateForFill estimate;
+        sheet::Workbook quotation;
+        bool noQuotation = false;
+        if (conversion::readEstimateForFill(source.path, estimate, quotation, &noQuotation) || noQuotation
+            || estimate.pricesOutOfDate) {
+            state.SkipWithError("the estimate was not read");
+            break;
+        }
+        conversion::fillSheet(*book, 1, conversion::FillChoices(), estimate, &quotation, {});
+        state.PauseTiming();
+        if (book->number(1, conversion::kFirstDataRow + 5, 15) == 0)
+            state.SkipWithError("no per-kind value was written");
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
+
+void BM_FillFloor(benchmark::State &state)
+{
+    Conversion5000 &work = conversion5000();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<sheet::Workbook>();
+        conversionSheet(*book, work.rows, work.keys);
+        state.ResumeTiming();
+        // The same cells: unit, quantity, two prices and four per-kind values a row.
+        int row = conversion::kFirstDataRow;
+        for (const TaskRow &task : work.rows) {
+            book->setText(1, row, 11, task.unit);
+            book->setNumber(1, row, 12, task.quantity);
+            book->setNumber(1, row, 13, task.quantity * 3);
+            book->setNumber(1, row, 14, task.quantity * task.quantity * 3);
+            for (int k = 0; k < 4; ++k)
+                book->setNumber(1, row, 15 + k, task.quantity * (k + 1) * 10);
+            ++row;
+        }
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_FillFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

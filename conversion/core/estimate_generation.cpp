@@ -8,6 +8,9 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace kz::conversion {
 
 namespace {
@@ -689,59 +692,113 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
                       const std::vector<OldTask> &old)
 {
     db::TransactionGuard transaction(db::Workspace::defaultWorkspace());
-    std::vector<std::pair<QString, QString>> masters; // old code, new code
+    // The old task of each key (the first one in screen order).
+    QHash<int, const OldTask *> byKey;
+    for (const OldTask &o : old)
+        if (o.lineInSheet >= 100000 && !byKey.contains(o.lineInSheet))
+            byKey.insert(o.lineInSheet, &o);
     const auto findOld = [&](int lineInSheet) -> const OldTask * {
-        if (lineInSheet < 100000)
-            return nullptr;
-        for (const OldTask &o : old)
-            if (o.lineInSheet == lineInSheet)
-                return &o;
-        return nullptr;
+        return lineInSheet < 100000 ? nullptr : byKey.value(lineInSheet, nullptr);
     };
-    std::vector<std::pair<QString, QString>> renamed; // provisional, final
+    std::vector<std::pair<QString, QString>> masters; // old code, new code
+    std::vector<std::pair<const OldTask *, GeneratedTask *>> taken, takenAgain;
+    std::vector<GeneratedTask *> changed; // tasks whose record takes other values than written
+    QSet<QString> copied;
     for (GeneratedTask &task : tasks) {
         const OldTask *o = findOld(task.lineInSheet);
         if (!o)
             continue;
+        const GeneratedTask before = task;
         task.option = o->option;
         task.byTotal = o->byTotal;
         if (!task.leaf) {
             task.linkText01.clear();
             task.linkText02.clear();
             task.linkValue01 = 0;
-            continue;
+        } else {
+            // A key met twice (a row copied with its key) takes the lines again.
+            (copied.contains(o->code) ? takenAgain : taken).emplace_back(o, &task);
+            copied.insert(o->code);
+            task.oldCode = o->code;
+            if (o->linkText02.toString() == QLatin1String("LINKED") && !o->linkText01.isNull()) {
+                if (o->linkText01.toString() == o->code && !o->linkValue01.isNull()) {
+                    masters.emplace_back(o->code, task.code);
+                    task.linkText02 = QStringLiteral("LINKED");
+                    task.linkText01 = task.code;
+                    task.linkValue01 = o->linkValue01.toDouble();
+                } else if (!o->linkValue01.isNull()) {
+                    for (const auto &[oldMaster, newMaster] : masters)
+                        if (oldMaster == o->linkText01.toString()) {
+                            task.linkText02 = QStringLiteral("LINKED");
+                            task.linkText01 = newMaster;
+                            task.linkValue01 = o->linkValue01.toDouble();
+                            break;
+                        }
+                }
+            }
         }
-        const QString provisional = QStringLiteral("XX") + task.code.mid(2);
+        if (task.option != before.option || task.byTotal != before.byTotal || task.linkText01 != before.linkText01
+            || task.linkText02 != before.linkText02 || task.linkValue01 != before.linkValue01)
+            changed.push_back(&task);
+    }
+    // The old lines of the tasks found, copied a few hundred tasks at a time,
+    // then moved to their new tasks under a provisional code first, so that a
+    // new code never meets an old one still to be moved.
+    // Copied some hundred tasks at a time (each copy reads the old estimate
+    // anew), moved a few dozen at a time (each line is matched against the
+    // codes of its statement).
+    constexpr std::size_t kTasksACopy = 400, kTasksAMove = 50;
+    const auto marks = [](std::size_t count) { return QStringList(qsizetype(count), QStringLiteral("?")).join(u','); };
+    const auto cases = [](std::size_t count) { return QString(QStringLiteral(" WHEN ? THEN ?")).repeated(qsizetype(count)); };
+    const auto provisional = [](const GeneratedTask &task) { return QStringLiteral("XX") + task.code.mid(2); };
+    for (std::size_t first = 0; first < taken.size(); first += kTasksACopy) {
+        const std::size_t count = std::min(kTasksACopy, taken.size() - first);
+        db::Params codes;
+        for (std::size_t n = first; n < first + count; ++n)
+            codes << taken[n].first->code;
+        database.copyRowsFrom(QStringLiteral("Minute"), oldPath, QStringLiteral("Minute"),
+                              QStringLiteral("TaskIndex IN (%1)").arg(marks(count)), codes);
+    }
+    for (std::size_t first = 0; first < taken.size(); first += kTasksAMove) {
+        const std::size_t count = std::min(kTasksAMove, taken.size() - first);
+        db::Params codes, wholeMinute, renamed;
+        for (std::size_t n = first; n < first + count; ++n) {
+            const auto &[o, task] = taken[n];
+            codes << o->code;
+            wholeMinute << o->code << double(qint64(task->wholeMinuteIndex));
+            renamed << o->code << provisional(*task);
+        }
+        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = CASE TaskIndex%1 END, "
+                                        "TaskIndex = CASE TaskIndex%1 END WHERE TaskIndex IN (%2)")
+                             .arg(cases(count), marks(count)),
+                         wholeMinute + renamed + codes);
+    }
+    for (const auto &[o, task] : takenAgain) {
         database.copyRowsFrom(QStringLiteral("Minute"), oldPath, QStringLiteral("Minute"),
                               QStringLiteral("TaskIndex = ?"), {o->code});
         database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?, IndexForWholeMinute = ? WHERE TaskIndex = ?"),
-                         {provisional, double(qint64(task.wholeMinuteIndex)), o->code});
-        renamed.emplace_back(provisional, task.code);
-        task.oldCode = o->code;
-        if (o->linkText02.toString() == QLatin1String("LINKED") && !o->linkText01.isNull()) {
-            if (o->linkText01.toString() == o->code && !o->linkValue01.isNull()) {
-                masters.emplace_back(o->code, task.code);
-                task.linkText02 = QStringLiteral("LINKED");
-                task.linkText01 = task.code;
-                task.linkValue01 = o->linkValue01.toDouble();
-            } else if (!o->linkValue01.isNull()) {
-                for (const auto &[oldMaster, newMaster] : masters)
-                    if (oldMaster == o->linkText01.toString()) {
-                        task.linkText02 = QStringLiteral("LINKED");
-                        task.linkText01 = newMaster;
-                        task.linkValue01 = o->linkValue01.toDouble();
-                        break;
-                    }
-            }
-        }
+                         {provisional(*task), double(qint64(task->wholeMinuteIndex)), o->code});
     }
-    for (const auto &[provisional, code] : renamed)
-        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ? WHERE TaskIndex = ?"), {code, provisional});
-    for (const GeneratedTask &task : tasks)
-        if (findOld(task.lineInSheet))
-            database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ?, WPRByTotal = ?, WPRBordText01 = ?, "
-                                            "WPRBordText02 = ?, WPRBordValue01 = ? WHERE WPRIndex = ?"),
-                             {task.option, task.byTotal, task.linkText01, task.linkText02, task.linkValue01, task.code});
+    std::vector<GeneratedTask *> moved;
+    for (const auto *list : {&taken, &takenAgain})
+        for (const auto &[o, task] : *list)
+            moved.push_back(task);
+    for (std::size_t first = 0; first < moved.size(); first += kTasksAMove) {
+        const std::size_t count = std::min(kTasksAMove, moved.size() - first);
+        db::Params renamed, codes;
+        for (std::size_t n = first; n < first + count; ++n) {
+            renamed << provisional(*moved[n]) << moved[n]->code;
+            codes << provisional(*moved[n]);
+        }
+        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = CASE TaskIndex%1 END WHERE TaskIndex IN (%2)")
+                             .arg(cases(count), marks(count)),
+                         renamed + codes);
+    }
+    for (const GeneratedTask *task : changed)
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ?, WPRByTotal = ?, WPRBordText01 = ?, "
+                                        "WPRBordText02 = ?, WPRBordValue01 = ? WHERE WPRIndex = ?"),
+                         {task->option, task->byTotal, task->linkText01, task->linkText02, task->linkValue01,
+                          task->code});
     transaction.commit();
 }
 

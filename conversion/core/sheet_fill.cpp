@@ -33,24 +33,37 @@ void clearColumn(sheet::Workbook &book, int sheet, int column, int lastRow, shee
 
 } // namespace
 
+bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book)
+{
+    QByteArray bytes;
+    {
+        db::Database database =
+            db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
+        db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
+        table.moveFirst();
+        if (!table.eof())
+            table.moveNext();
+        if (!table.eof())
+            bytes = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
+        table.close();
+        database.close();
+    }
+    // An estimate without a stored workbook leaves the book as it was.
+    const bool failed = bytes.isEmpty() || book.fromBytes(bytes) != sheet::SheetError::None;
+    if (book.sheetCount() >= kTreeSheet)
+        book.setCurrentSheet(kTreeSheet);
+    return failed;
+}
+
 std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill &estimate,
                                            sheet::Workbook &quotation, bool *noQuotation)
 {
     *noQuotation = false;
     try {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
-        {
-            db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
-            table.moveFirst();
-            if (!table.eof())
-                table.moveNext();
-            const QByteArray bytes =
-                table.eof() ? QByteArray() : table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
-            *noQuotation = bytes.isEmpty() || quotation.fromBytes(bytes) != sheet::SheetError::None
-                           || quotation.sheetCount() < kBillSheet;
-        }
+        *noQuotation = LoadStoredQuotationWorkbook(path, quotation) || quotation.sheetCount() < kBillSheet;
         if (*noQuotation)
             return QString();
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
         const std::optional<double> stale = readNumberOption(database, QStringLiteral("GPVIsWrong"));
         estimate.optionsUnreadable = !stale.has_value();
         estimate.pricesOutOfDate = stale.value_or(0) != 0;
@@ -82,12 +95,14 @@ std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill 
     return std::nullopt;
 }
 
-int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int from)
+namespace {
+
+// The searches of a fill, given the sheet's last row (read once a fill).
+int findKeyedRowUpTo(const sheet::Workbook &book, int sheet, int lineInSheet, int from, int last)
 {
     if (lineInSheet <= 100000)
         return 0;
     const int line = lineInSheet % 100000;
-    const int last = book.lastRow(sheet);
     from = std::max(from, kFirstDataRow);
     const auto matches = [&](int row) { return rowKeyLine(book.text(sheet, row, kKeyColumn)) == line; };
     for (int row = from + 1; row <= last; ++row)
@@ -99,7 +114,7 @@ int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int fr
     return 0;
 }
 
-int totalRowOf(const sheet::Workbook &book, int sheet, int row)
+int totalRowUpTo(const sheet::Workbook &book, int sheet, int row, int last)
 {
     int column = 0;
     for (int c = 1; c <= 7 && column == 0; ++c)
@@ -107,7 +122,6 @@ int totalRowOf(const sheet::Workbook &book, int sheet, int row)
             column = c;
     if (column == 0)
         return 0;
-    const int last = book.lastRow(sheet);
     for (int below = row + 1; below <= last; ++below) {
         const QString cell = book.text(sheet, below, column);
         if (isMarker(cell, "T"))
@@ -116,6 +130,18 @@ int totalRowOf(const sheet::Workbook &book, int sheet, int row)
             return 0;
     }
     return 0;
+}
+
+} // namespace
+
+int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int from)
+{
+    return findKeyedRowUpTo(book, sheet, lineInSheet, from, book.lastRow(sheet));
+}
+
+int totalRowOf(const sheet::Workbook &book, int sheet, int row)
+{
+    return totalRowUpTo(book, sheet, row, book.lastRow(sheet));
 }
 
 void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, const EstimateForFill &estimate,
@@ -171,11 +197,10 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
         const EstimateTaskValues &task = estimate.tasks[n];
         if (task.code.startsWith(QLatin1String("ZZ")) || task.code.startsWith(QLatin1String("FF")))
             break;
-        const QString key = QStringLiteral("%1x%2").arg(task.lineInSheet / 100000).arg(task.lineInSheet % 100000, 5, 10,
-                                                                                       QLatin1Char('0'));
         if (progress.showing)
-            progress.showing(task, key);
-        const int row = findKeyedRow(book, sheet, task.lineInSheet, found);
+            progress.showing(task, QStringLiteral("%1x%2").arg(task.lineInSheet / 100000)
+                                       .arg(task.lineInSheet % 100000, 5, 10, QLatin1Char('0')));
+        const int row = findKeyedRowUpTo(book, sheet, task.lineInSheet, found, last);
         if (row == 0) {
             if (!progress.goOnWithoutRow || !progress.goOnWithoutRow(task))
                 break;
@@ -185,7 +210,7 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
         int target = row;
         bool totalRow = false;
         if (!minute)
-            if (const int total = totalRowOf(book, sheet, row)) {
+            if (const int total = totalRowUpTo(book, sheet, row, last)) {
                 target = total;
                 totalRow = true;
             }

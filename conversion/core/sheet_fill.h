@@ -48,6 +48,13 @@ struct EstimateForFill
     bool optionsUnreadable = false;
 };
 
+// Loads the quotation workbook the main program stored in the estimate
+// database `path` (the second record of its environment table) into `book`,
+// the estimate only read; its first sheet current afterwards. True when the
+// estimate holds none or it cannot be read. Database errors reach the caller
+// as kz::db::Error.
+bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book);
+
 // Reads the tasks of the estimate database `path` (a private copy) and its
 // stored bill workbook into `quotation`; a text to show when it cannot be read.
 std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill &estimate,

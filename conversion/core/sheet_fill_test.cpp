@@ -2,10 +2,15 @@
 
 #include "conversion_sheet.h"
 
+#include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
+#include "platform/db/database.h"
 #include "tests/support/language_file.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace kz::conversion {
 namespace {
@@ -186,6 +191,54 @@ TEST_F(SheetFillTest, RowsAreFoundByTheLineNumberOfTheirKeysFromTheLastRowFound)
     EXPECT_EQ(findKeyedRow(book, 1, 100005, 3), 0);
     EXPECT_EQ(totalRowOf(book, 1, 3), 6);
     EXPECT_EQ(totalRowOf(book, 1, 4), 0);
+}
+
+} // namespace
+} // namespace kz::conversion
+
+namespace kz::conversion {
+namespace {
+
+TEST(StoredWorkbookTest, TheQuotationWorkbookStoredInAnEstimateIsLoadedOrTheLoadSaysItFailed)
+{
+    loadLanguageFileForTests();
+    sheet::Workbook stored;
+    stored.insertSheets(2, 1);
+    stored.setText(2, 2, 26, QStringLiteral("IDMO"));
+    stored.setCurrentSheet(2);
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> secondRecord; // none: the estimate holds one record only
+        bool failed;
+    };
+    const Case cases[] = {
+        {"one record only", std::nullopt, true},
+        {"an empty second record", QByteArray(), true},
+        {"a damaged workbook", QByteArray("not a workbook"), true},
+        {"a stored workbook", stored.toBytes(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ecole.DEV"));
+        CreateEstimateDatabase(path, true, false, false);
+        if (c.secondRecord) {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(
+                path, {.exclusive = true, .readOnly = false, .connect = {}});
+            database.execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 1)"),
+                             {*c.secondRecord});
+            database.close();
+        }
+        sheet::Workbook bidon;
+        bidon.setText(1, 1, 1, QStringLiteral("avant"));
+        EXPECT_EQ(LoadStoredQuotationWorkbook(path, bidon), c.failed);
+        EXPECT_EQ(bidon.currentSheet(), 1);
+        if (c.failed && !c.secondRecord.value_or(QByteArray()).size())
+            EXPECT_EQ(bidon.text(1, 1, 1), QStringLiteral("avant")) << "left as it was";
+        if (!c.failed)
+            EXPECT_EQ(bidon.text(2, 2, 26), QStringLiteral("IDMO"));
+    }
 }
 
 } // namespace

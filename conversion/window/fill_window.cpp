@@ -113,7 +113,7 @@ void UpdateProgress::show6(const QStringList &values)
     QCoreApplication::processEvents();
 }
 
-bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, QWidget *parent)
+bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, sheet::Workbook &bidon, QWidget *parent)
 {
     sheet::Workbook &book = window.book();
     const int sheetNumber = window.currentSheet();
@@ -143,7 +143,7 @@ bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, QWidget *p
     if (!copy)
         return false;
     EstimateForFill estimate;
-    sheet::Workbook quotation;
+    sheet::Workbook &quotation = bidon;
     bool noQuotation = false;
     const std::optional<QString> error = readEstimateForFill(copy->path(), estimate, quotation, &noQuotation);
     if (noQuotation) {

@@ -41,6 +41,7 @@ private:
 };
 
 // The fill command on the sheet window; false when nothing was written.
-bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, QWidget *parent);
+// The estimate's stored workbook is read into `bidon`, the frame's hidden workbook.
+bool FillSheetFromEstimate(SheetWindow &window, FillChoices &choices, sheet::Workbook &bidon, QWidget *parent);
 
 } // namespace kz::conversion

@@ -461,7 +461,7 @@ void MainFrame::SSActiveToolBars1_ToolClick(const QString &id)
             GenerateEstimate(*window, this);
     } else if (isId(id, "ID_RenseigneràpartirdeVazuziv")) {
         if (window)
-            FillSheetFromEstimate(*window, m_fillChoices, this);
+            FillSheetFromEstimate(*window, m_fillChoices, m_bidon, this);
     } else if (isId(id, "ID_MettreàjourfichierVazuziv")) {
         if (window)
             UpdateEstimateFromSheet(*window, this);
