@@ -202,14 +202,33 @@ QuotationRow ManagementRegister::openQuotationForRecording(double virtualNumber)
     return *row;
 }
 
+namespace {
+QString markerLocation(const QString &registerLocation, Marker marker)
+{
+    return db::besideFileLocation(registerLocation, marker == Marker::Identification ? QStringLiteral("kz3")
+                                                                                      : QStringLiteral("kz4"));
+}
+} // namespace
+
+bool markerSet(const QString &registerLocation, Marker marker)
+{
+    return db::besideFileExists(markerLocation(registerLocation, marker));
+}
+
+void setMarker(const QString &registerLocation, Marker marker, bool set)
+{
+    db::writeBesideFile(markerLocation(registerLocation, marker),
+                        set ? std::optional<QByteArray>(QByteArrayLiteral("Locker\r\n")) : std::nullopt);
+}
+
 bool ManagementRegister::baseLocked() const
 {
-    return db::besideFileExists(db::besideFileLocation(m_location, QStringLiteral("kz3")));
+    return markerSet(m_location, Marker::Identification);
 }
 
 bool ManagementRegister::canManageCustomers() const
 {
-    return !db::besideFileExists(db::besideFileLocation(m_location, QStringLiteral("kz4")));
+    return !markerSet(m_location, Marker::Clients);
 }
 
 void ManagementRegister::checkClientRights() const

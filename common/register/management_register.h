@@ -188,6 +188,16 @@ QString beginsWithPattern(const QString &typed);
 // of each) as the decimal separator; nothing when it is not a number.
 std::optional<double> variableNumber(const QString &value);
 
+// The markers beside a register that restrict the main program's record
+// dialog (they are no access control): the identification of recorded
+// quotations locked ("kz3"), the clients not to be managed ("kz4"). Files
+// beside a ".KZC"; small databases of the same names on a server.
+enum class Marker { Identification, Clients };
+bool markerSet(const QString &registerLocation, Marker marker);
+// Sets (one line "Locker") or removes a marker; an engine error reaches the
+// caller and leaves the marker as it was.
+void setMarker(const QString &registerLocation, Marker marker, bool set);
+
 class ManagementRegister
 {
 public:

@@ -11,6 +11,9 @@
 #include "tests/support/language_file.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QProcess>
@@ -696,6 +699,39 @@ TEST_P(RegisterTest, TwoProgramsRecordingOneNumberOneWins)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterTest, db::engines(), db::engineName);
+
+} // namespace
+} // namespace kz::reg
+
+namespace kz::reg {
+namespace {
+
+TEST_P(RegisterTest, MarkersAreSetBesideTheRegisterAndRemoved)
+{
+    EXPECT_FALSE(m_register->baseLocked());
+    EXPECT_TRUE(m_register->canManageCustomers());
+    setMarker(m_location, Marker::Identification, true);
+    setMarker(m_location, Marker::Clients, true);
+    EXPECT_TRUE(m_register->baseLocked());
+    EXPECT_FALSE(m_register->canManageCustomers());
+    EXPECT_EQ(db::readBesideFile(db::besideFileLocation(m_location, QStringLiteral("kz3"))), QByteArray("Locker\r\n"));
+    if (!db::isServerLocation(m_location))
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Entreprise.kz4"))));
+    // Set again: still one marker; removed: gone, twice without error.
+    setMarker(m_location, Marker::Clients, true);
+    EXPECT_TRUE(markerSet(m_location, Marker::Clients));
+    setMarker(m_location, Marker::Identification, false);
+    setMarker(m_location, Marker::Identification, false);
+    setMarker(m_location, Marker::Clients, false);
+    EXPECT_FALSE(m_register->baseLocked());
+    EXPECT_TRUE(m_register->canManageCustomers());
+    if (!db::isServerLocation(m_location)) {
+        // A place that cannot take the marker (a folder of its name): told, the state stays.
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Entreprise.kz3"))));
+        EXPECT_THROW(setMarker(m_location, Marker::Identification, true), db::Error);
+        EXPECT_FALSE(m_register->baseLocked());
+    }
+}
 
 } // namespace
 } // namespace kz::reg

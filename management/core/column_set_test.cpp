@@ -223,6 +223,56 @@ TEST_P(ColumnSetTest, TheProgramsTablesAreAddedOnceWithTheirDefaults)
     EXPECT_TRUE(read.timeTracking);
 }
 
+TEST_P(ColumnSetTest, TheListNamesAndColoursAreStoredAndAnEmptyBoxKeepsItsName)
+{
+    addProgramTables(workspace(), base(), 100);
+    RegisterNames names = readNames(base());
+    names.plural[0] = QStringLiteral("Chargés d'affaires");
+    names.singular[0] = QStringLiteral("  Chargé d'affaires ");
+    names.headerColor = 255;
+    names.fontColor = headerFontColor(255);
+    saveNames(workspace(), base(), names);
+    RegisterNames read = readNames(base());
+    EXPECT_EQ(read.plural[0], QStringLiteral("Chargés d'affaires"));
+    EXPECT_EQ(read.singular[0], QStringLiteral("Chargé d'affaires"));
+    EXPECT_EQ(read.headerColor, 255);
+    EXPECT_EQ(read.fontColor, 16777215);
+    EXPECT_EQ(rows(QStringLiteral("NamingTable")), 7);
+
+    // Every box emptied: the names stay, the colours are stored.
+    RegisterNames empty;
+    empty.headerColor = 8421504;
+    empty.fontColor = headerFontColor(8421504);
+    saveNames(workspace(), base(), empty);
+    read = readNames(base());
+    EXPECT_EQ(read.plural[0], QStringLiteral("Chargés d'affaires"));
+    EXPECT_EQ(read.singular[2], RegisterNames::defaults().singular[2]);
+    EXPECT_EQ(read.headerColor, 8421504);
+    EXPECT_EQ(read.fontColor, 0);
+    EXPECT_EQ(rows(QStringLiteral("NamingTable")), 7);
+
+    // A table cut to four rows by another tool gets its missing rows.
+    base().execute(QStringLiteral("DELETE FROM NamingTable"), {});
+    for (int i = 0; i < 4; ++i)
+        base().execute(QStringLiteral("INSERT INTO NamingTable (Position, NameOne, NameTwo, VarOne, VarTwo) VALUES (0, ?, '', 0, 0)"),
+                       {QStringLiteral("Nom %1").arg(i)});
+    saveNames(workspace(), base(), empty);
+    read = readNames(base());
+    EXPECT_EQ(rows(QStringLiteral("NamingTable")), 7);
+    EXPECT_EQ(read.singular[0], QStringLiteral("Nom 0"));
+    EXPECT_EQ(read.plural[1], RegisterNames::defaults().plural[1]);
+    EXPECT_EQ(read.plural[2], RegisterNames::defaults().plural[2]);
+    EXPECT_EQ(read.headerColor, 8421504);
+}
+
+TEST(HeaderColour, TheFontIsBlackOnALightHeaderAndWhiteOnADarkOne)
+{
+    EXPECT_EQ(headerFontColor(128 | (128 << 8) | (128 << 16)), 0);        // sum 384
+    EXPECT_EQ(headerFontColor(127 | (127 << 8) | (128 << 16)), 16777215); // sum 382
+    EXPECT_EQ(headerFontColor(kDefaultHeaderColor), 0);
+    EXPECT_EQ(headerFontColor(0), 16777215);
+}
+
 TEST_P(ColumnSetTest, APasswordIsKeptHashedAndAnOldPlainOneIsAcceptedThenHashed)
 {
     addProgramTables(workspace(), base(), 100);

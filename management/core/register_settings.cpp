@@ -202,6 +202,55 @@ RegisterNames readNames(db::Database &database)
     return names;
 }
 
+void saveNames(db::Workspace &workspace, db::Database &database, const RegisterNames &names)
+{
+    db::TransactionGuard transaction(workspace);
+    db::Recordset rows = database.openTable(kNaming);
+    const int stored = rows.recordCount();
+    const RegisterNames defaults = RegisterNames::defaults();
+    if (stored > 0)
+        rows.moveFirst();
+    for (int row = 0; row < 7; ++row) {
+        const bool present = row < stored && !rows.eof();
+        if (present)
+            rows.edit();
+        else
+            rows.addNew();
+        if (row < 6) {
+            const QString typed = (row < 3 ? names.singular[row] : names.plural[row - 3]).trimmed().left(50);
+            const QString fallback = row < 3 ? defaults.singular[row] : defaults.plural[row - 3];
+            if (!typed.isEmpty())
+                rows.setValue(u"NameOne", typed);
+            else if (!present)
+                rows.setValue(u"NameOne", fallback);
+            if (!present) {
+                rows.setValue(u"Position", 0);
+                rows.setValue(u"NameTwo", QString());
+            }
+        } else {
+            rows.setValue(u"NameOne", QStringLiteral("COLORS"));
+            rows.setValue(u"VarOne", double(names.headerColor));
+            rows.setValue(u"VarTwo", double(names.fontColor));
+            if (!present) {
+                rows.setValue(u"Position", 0);
+                rows.setValue(u"NameTwo", QString());
+            }
+        }
+        rows.update();
+        if (present)
+            rows.moveNext();
+    }
+    rows.close();
+    transaction.commit();
+}
+
+int headerFontColor(int headerColor)
+{
+    const quint32 c = quint32(headerColor);
+    const int sum = int(c & 0xff) + int((c >> 8) & 0xff) + int((c >> 16) & 0xff);
+    return 2 * sum > 765 ? 0 : 16777215;
+}
+
 RegisterSettings readSettings(db::Database &database)
 {
     RegisterSettings settings;

@@ -52,6 +52,13 @@ bool upgradeOldestLayout(db::Workspace &workspace, db::Database &database);
 void addProgramTables(db::Workspace &workspace, db::Database &database, int viewScale);
 
 RegisterNames readNames(db::Database &database);
+// Writes the six names (an empty one keeps the stored name) and the colours
+// (row 7, "COLORS") in one transaction; a table of fewer than six rows
+// first gets its missing rows with the default names.
+void saveNames(db::Workspace &workspace, db::Database &database, const RegisterNames &names);
+// The font colour of a header of colour `headerColor` (Windows RGB): black
+// on a light colour (its three components summing above 382.5), else white.
+int headerFontColor(int headerColor);
 RegisterSettings readSettings(db::Database &database);
 void saveSettings(db::Workspace &workspace, db::Database &database, const RegisterSettings &settings);
 

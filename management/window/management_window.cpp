@@ -2,6 +2,8 @@
 
 #include "column_chooser.h"
 #include "key_panels.h"
+#include "lock_dialog.h"
+#include "naming_dialog.h"
 #include "management_texts.h"
 #include "numbering_dialog.h"
 #include "password_dialog.h"
@@ -82,8 +84,7 @@ constexpr ToolText kTools[] = {
 
 // The commands whose part of the program is still to come.
 const QStringList kNotThereYet = {
-    QStringLiteral("ID_Authorize"),
-    QStringLiteral("ID_Rename"),          QStringLiteral("ID_Macro"),
+    QStringLiteral("ID_Macro"),
     QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
     QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
 };
@@ -309,6 +310,13 @@ void ManagementWindow::ToolClick(const QString &id)
         }
     } else if (id == QLatin1String("ID_ConfigColumns"))
         configureColumns();
+    else if (id == QLatin1String("ID_Authorize")) {
+        if (m_register) {
+            LockDialog dialog(m_currentPath, this);
+            dialog.exec();
+        }
+    } else if (id == QLatin1String("ID_Rename"))
+        renameLists();
     else if (id == QLatin1String("ID_ImportXL"))
         importClients();
     else if (id == QLatin1String("ID_MoveToStatement"))
@@ -591,6 +599,36 @@ void ManagementWindow::configureColumns()
     m_columns = chooser.columns();
     layoutGrids();
     runQuery();
+}
+
+void ManagementWindow::renameLists()
+{
+    if (!m_register)
+        return;
+    NamingDialog dialog(m_names, m_settings.timeTracking, this);
+    dialog.exec();
+    if (!dialog.validated())
+        return;
+    try {
+        saveNames(m_register->workspace(), m_register->database(), dialog.names());
+        m_settings.timeTracking = dialog.timeTracking();
+        m_settings.viewScale = viewScale();
+        saveSettings(m_register->workspace(), m_register->database(), m_settings);
+    } catch (const db::Error &error) {
+        showMessage(error.description(), MessageIcon::Critical);
+        return;
+    }
+    m_names = readNames(m_register->database());
+    // The joined columns take the lists' singular names.
+    const LookupCaptions captions = m_names.captions();
+    const QString *named[3] = {&captions.projectKind, &captions.whoQuotes, &captions.whoManages};
+    for (int i = 0; i < 3; ++i)
+        m_columns[size_t(11 + i)].defaultName = m_columns[size_t(11 + i)].name = *named[i];
+    m_bar.tool(QStringLiteral("ID_MoveToStatement"))->setEnabled(m_tabs->currentIndex() == 0 && m_settings.timeTracking);
+    layoutGrids();
+    fillFilterLists();
+    runQuery();
+    fillListGrids();
 }
 
 void ManagementWindow::changePassword()

@@ -105,6 +105,7 @@ private:
     void closeRegister();
     void changePassword();
     void configureColumns();
+    void renameLists();
     void refuse(const QString &path, const QString &detail);
 
     // --- Grids ----------------------------------------------------------------------

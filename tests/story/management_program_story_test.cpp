@@ -27,6 +27,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -1300,6 +1301,86 @@ TEST_F(ManagementProgramStory, StatementsFreezeAQuotationAndItsFreeFieldsAreType
         EXPECT_EQ(janvier->fields[17].toDouble(), 120);
         EXPECT_EQ(janvier->fields[67].toString(), QStringLiteral("Zinc"));
     }
+}
+
+} // namespace kz
+
+namespace kz {
+
+// The person in charge names the register's lists, switches the statements
+// on, and locks the identification of recorded quotations and the clients
+// for the users of KZ6.
+TEST_F(ManagementProgramStory, ListsAreRenamedAndTheRegisterIsLockedForTheMainProgram)
+{
+    const QString path = fixtureRegister();
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    const QString whoManage = m_window->tabs().tabText(3);
+
+    bool namingSeen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            namingSeen = true;
+            typeInBox(dialog, "Text1", QStringLiteral("Chargés d'affaires"));
+            typeInBox(dialog, "Text6", QStringLiteral("Chargé d'affaires"));
+            // An emptied box keeps its name.
+            in<QLineEdit>(dialog, "Text2").clear();
+            QTest::mouseClick(&in<QCheckBox>(dialog, "Check1"), Qt::LeftButton);
+            m_prompts->queueColour(0x808080);
+            pressIn(dialog, "Frame3");
+            snapshotOf(dialog, "management_naming");
+            pressIn(dialog, "Command1");
+        },
+        "kz::mgt::NamingDialog");
+    clickManagement("ID_Rename");
+    ASSERT_TRUE(namingSeen);
+    EXPECT_EQ(m_window->tabs().tabText(2), QStringLiteral("Chargés d'affaires"));
+    EXPECT_EQ(m_window->tabs().tabText(3), whoManage);
+    EXPECT_EQ(widget<QLabel>("Label1_6").text(), QStringLiteral("Chargés d'affaires"));
+    EXPECT_EQ(m_window->book(0).text(kSheet, 1, columnOf(12)), QStringLiteral("Chargé d'affaires"));
+    EXPECT_TRUE(m_window->commandBar().tool(QStringLiteral("ID_MoveToStatement"))->isEnabled());
+    EXPECT_EQ(m_window->book(0).format(kSheet, 1, 1).patternForeground, qRgb(128, 128, 128));
+    EXPECT_EQ(m_window->book(0).format(kSheet, 1, 1).fontColor, qRgb(0, 0, 0));
+
+    // Locks for KZ6: identification of recorded quotations, no client management.
+    const QString identification = dataFile(QStringLiteral("Registre.kz3")), clients = dataFile(QStringLiteral("Registre.kz4"));
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            EXPECT_TRUE(in<QRadioButton>(dialog, "Option1_0").isChecked());
+            EXPECT_TRUE(in<QRadioButton>(dialog, "Option1_3").isChecked());
+            QTest::mouseClick(&in<QRadioButton>(dialog, "Option1_1"), Qt::LeftButton, {}, QPoint(8, 8));
+            QTest::mouseClick(&in<QRadioButton>(dialog, "Option1_2"), Qt::LeftButton, {}, QPoint(8, 8));
+            snapshotOf(dialog, "management_locks");
+            pressIn(dialog, "Command1");
+        },
+        "kz::mgt::LockDialog");
+    clickManagement("ID_Authorize");
+    for (const QString &marker : {identification, clients}) {
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << marker.toStdString();
+        EXPECT_EQ(file.readAll(), QByteArray("Locker\r\n"));
+    }
+    EXPECT_TRUE(reg::ManagementRegister(path).baseLocked());
+    quitManagement();
+
+    // Kept: the next start shows both; the clients are given back.
+    startManagement();
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_EQ(m_window->tabs().tabText(2), QStringLiteral("Chargés d'affaires"));
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            EXPECT_TRUE(in<QRadioButton>(dialog, "Option1_1").isChecked());
+            EXPECT_TRUE(in<QRadioButton>(dialog, "Option1_2").isChecked());
+            QTest::mouseClick(&in<QRadioButton>(dialog, "Option1_3"), Qt::LeftButton, {}, QPoint(8, 8));
+            pressIn(dialog, "Command1");
+        },
+        "kz::mgt::LockDialog");
+    clickManagement("ID_Authorize");
+    EXPECT_TRUE(QFileInfo::exists(identification));
+    EXPECT_FALSE(QFileInfo::exists(clients));
+    quitManagement();
 }
 
 } // namespace kz

@@ -11,6 +11,7 @@
 #include "estimating/management/record_dialog.h"
 #include "common/register/record_grid_test_support.h"
 #include "estimating/management/register_dialogs.h"
+#include "management/window/lock_dialog.h"
 #include "common/settings_file.h"
 
 #include "platform/db/database.h"
@@ -581,6 +582,42 @@ TEST_F(ManagementRecordStory, TheRecordItsVersionsAndItsResultArePrintedToAPdfFi
     EXPECT_TRUE(pages[3].contains(msg(5864)) && pages[3].contains(msg(2348))) << pages[3].toStdString();
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_TRUE(pages[i].contains(msg(5200) + QLatin1Char(' ') + QString::number(i + 1))) << i;
+}
+
+// The person in charge locks the identification of recorded quotations in
+// KZ6Gest's authorisations: KZ6's record of a registered estimate then shows
+// its identification page disabled, until he unlocks it.
+TEST_F(ManagementRecordStory, TheIdentificationLockedInTheManagementProgramIsDisabledInTheRecord)
+{
+    startProgram();
+    const QString firm = firmRegister();
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecord([&](GestionForm &form) {
+        type(form, "Client6", QStringLiteral("C0012"));
+        type(form, "Client0", QStringLiteral("Dupont SA"));
+        type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        press(form, "Record");
+        EXPECT_EQ(form.state(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    });
+    auto authorise = [&](const char *identification) {
+        mgt::LockDialog dialog(firm);
+        dialog.show();
+        auto *option = dialog.findChild<QRadioButton *>(QString::fromLatin1(identification));
+        ASSERT_NE(option, nullptr);
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, 8));
+        press(dialog, "Command1");
+    };
+    authorise("Option1_1");
+    inRecord([&](GestionForm &form) {
+        EXPECT_FALSE(box(form, "Devis0").isEnabled());
+        EXPECT_FALSE(box(form, "Client0").isEnabled());
+        snapshotOf(form, "record_identification_locked");
+    });
+    authorise("Option1_0");
+    inRecord([&](GestionForm &form) { EXPECT_TRUE(box(form, "Devis0").isEnabled()); });
 }
 
 } // namespace
