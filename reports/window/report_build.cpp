@@ -44,7 +44,6 @@ constexpr int kErrorTitle = 2545;
 constexpr int kErrorText = 2481;
 constexpr int kErrorAdvice = 2565;
 constexpr int kErrorSave = 6829;
-constexpr int kNotYetThere = 9940;
 
 // A step of the build that cannot go on: the run goes to the error end.
 struct BuildFailure
@@ -147,6 +146,8 @@ void ReportGen::writeTypeSettings()
     setSetting(settingsRow::kLabelsInsteadOfNumbers, LabelsInsteadOfNumbersOn);
     setSetting(settingsRow::kShowGrid, ShowTheGridOnReport);
     profile.setNumber(kSettingsSheet, settingsRow::kLevel, 1, CurrentLevel);
+    setSetting(104, m_type.ShowSpreadSheetEdition);
+    setSetting(115, m_type.OnlyExpensesWorkbook);
     profile.setNumber(kSettingsSheet, settingsRow::kBordKind, 1, BordKind);
     setSetting(settingsRow::kHideVAT, HideVATOn);
     setSetting(settingsRow::kOneDetail, OneDetailOn);
@@ -365,9 +366,6 @@ void ReportGen::applyPriceCheck()
 
 void ReportGen::buildReport()
 {
-    // The types whose builders are not in this version cannot be built.
-    if (m_type.spreadsheetType())
-        throw BuildFailure{msg(kNotYetThere).arg(msg(typeEntryMessage(m_type.entry())))};
     {
         const QScopedValueRollback<bool> ignoring(IgnoreToolEvents, true);
         if (m_type.detailType()) {
@@ -634,11 +632,16 @@ void ReportGen::Timer1_Timer()
         }
         try {
             prepareProfile();
-            choosePageSettings();
-            buildReport();
-            showReport();
-            endOfOrdinaryBuild();
-            PositionPageBreaks(true, 0, false, false);
+            if (m_type.spreadsheetType()) {
+                if (const QString failure = buildSpreadsheetType(); !failure.isEmpty())
+                    throw BuildFailure{failure};
+            } else {
+                choosePageSettings();
+                buildReport();
+                showReport();
+                endOfOrdinaryBuild();
+                PositionPageBreaks(true, 0, false, false);
+            }
         } catch (const BuildFailure &failure) {
             BuildErrorMet = true;
             KeptError = failure.text;

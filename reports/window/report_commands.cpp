@@ -194,6 +194,9 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
             RemoveAllPageBreaks();
     } else if (is(id, "ID_Help")) {
         ShowEnterpriseHelp();
+    } else if (is(id, "ID_Refresh")) {
+        if (m_type.ShowSpreadSheetEdition)
+            RefreshKeepingView(false);
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
     } else if (runLayoutCommand(id, pressed)) {
@@ -222,8 +225,7 @@ void ReportGen::SSActiveToolBars1_Combo(const QString &id)
         BordKind = tool->listIndex();
         rebuild();
     } else if (is(id, "ID_Level")) {
-        if (!m_type.ShowSpreadSheetEdition)
-            QApplication::beep();
+        chooseLevel(tool->listIndex());
     } else if (is(id, "ID_Type")) {
         chooseType(tool->text());
     } else if (is(id, "ID_Font") || is(id, "ID_Size")) {
@@ -248,10 +250,14 @@ void ReportGen::chooseType(const QString &text)
         return;
     }
     const ReportType chosen = ReportType::ofEntry(entry);
-    // The spreadsheet types are not in this version yet.
     if (chosen.spreadsheetType()) {
-        notYetThere(QStringLiteral("ID_Type"));
-        return putBack();
+        if (m_type.ShowOnlyTheMinutes) {
+            if (!askYesNo(msg(kLeaveMinutesQuestion) + QStringLiteral("\r\r") + msg(kLoseLayout)))
+                return putBack();
+            QFile::remove(genericProfilePath());
+            ReportShownBefore = ProfileInPlace = LayoutEstablished = false;
+        }
+        return chooseSpreadsheetType(chosen);
     }
     // The minutes only: a layout of its own, the bill's forgotten.
     if (chosen.ShowOnlyTheMinutes) {
@@ -268,6 +274,12 @@ void ReportGen::chooseType(const QString &text)
     if (m_type.ShowOnlyTheMinutes
         && !askYesNo(msg(kLeaveMinutesQuestion) + QStringLiteral("\r\r") + msg(kLoseLayout)))
         return putBack();
+    // Back from a workbook to a report: one sheet again.
+    if (m_type.spreadsheetType()) {
+        m_view->setWorkbook(nullptr);
+        if (Book(1).sheetCount() > 1)
+            Book(1).deleteSheets(2, Book(1).sheetCount() - 1);
+    }
     const bool leavingMinutes = m_type.ShowOnlyTheMinutes;
     if (leavingMinutes) {
         QFile::remove(genericProfilePath());

@@ -17,6 +17,7 @@
 #include "reports/engine/pagination.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
+#include "reports/engine/spreadsheet_edition.h"
 #include "reports/window/layout_edits.h"
 #include "reports/window/report_rules.h"
 
@@ -131,6 +132,7 @@ public:
     // The break at separator `row` moved to `target` as a forced one.
     bool MovePageBreak(int row, int target);
     const PaginationState &pagination() const { return m_pages; }
+    const SpreadsheetEdition &spreadsheetEdition() const { return m_edition; }
     const ProfileBlocks &profileBlockSizes() const { return m_blocks; }
 
     // Public state of the window.
@@ -222,6 +224,14 @@ private:
     void C_Clear();
     sheet::Area layoutSelection() const;
     int layoutSheet() const;
+    // The spreadsheet types (spreadsheet_types.cpp). Empty, or the French
+    // message of a hand-off workbook that could not be read.
+    QString RefreshFromHandOff();
+    QString buildSpreadsheetType();
+    void showWorkbook();
+    void RefreshKeepingView(bool keepScroll);
+    void chooseLevel(int entry);
+    void chooseSpreadsheetType(const ReportType &chosen);
     // Tool table (report_tools.cpp).
     void buildCommandBar();
     void SetToolTexts();
@@ -242,6 +252,7 @@ private:
     void wheel(int notches, bool &handled) override;
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
+    SpreadsheetEdition m_edition;
     sheet::SheetView *m_layoutView = nullptr;
     std::unique_ptr<LayoutSheetEvents> m_layoutEvents;
     bool PageEditingActive = false;

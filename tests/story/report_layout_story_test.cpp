@@ -181,6 +181,32 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_EQ(shown.format(1, 1, 1).fontSize, 280);
     snapshotOf(*report, "report-layout-rebuilt");
 
+    // The spreadsheet edition: the quotation as a workbook under the title,
+    // cut to the first level, refreshed; then the bill again.
+    const auto chooseInList = [&](const char *id, int entry) {
+        auto *list = report->findChild<QComboBox *>(QString::fromUtf8(id));
+        ASSERT_NE(list, nullptr) << id;
+        list->setCurrentIndex(entry);
+        emit list->activated(entry);
+    };
+    chooseInList("ID_Type", 8);
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->reportType().ShowSpreadSheetEdition; }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    const report::SpreadsheetEdition &edition = report->spreadsheetEdition();
+    EXPECT_EQ(report->Book(1).text(1, 1, 1), kTitle);
+    EXPECT_GE(report->Book(1).sheetCount(), 9);
+    EXPECT_GT(edition.DataEnd, edition.HeaderRows + 3);
+    EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Level"))->isVisible());
+    snapshotOf(*report, "report-layout-spreadsheet-edition");
+    chooseInList("ID_Level", 0);
+    ASSERT_TRUE(waitUntil([&] { return edition.DataEnd == edition.HeaderRows + 1; }));
+    clickBandTool(*report, "ID_Refresh");
+    EXPECT_EQ(edition.DataEnd, edition.HeaderRows + 1) << "the level kept by the refresh";
+    snapshotOf(*report, "report-layout-first-level");
+    chooseInList("ID_Type", 1);
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && !report->reportType().spreadsheetType(); }));
+    EXPECT_EQ(report->Book(1).text(1, 1, 1), kTitle);
+
     // Closed and started again: the layout as he left it.
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
