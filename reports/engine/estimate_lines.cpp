@@ -46,29 +46,29 @@ void EstimateLines::read(db::Database &database)
         m_tasks.push_back(std::move(task));
     }
 
-    db::Recordset rows = database.openRecordset(QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber"),
-                                                {}, db::RecordsetType::Snapshot);
-    const int count = std::min(rows.fieldCount(), kLineFieldCount);
-    QString current;
+    // Read once, row after row, without a snapshot of the whole table.
+    QByteArray current;
     std::vector<MinuteLine> *bucket = nullptr;
-    for (; !rows.eof(); rows.moveNext()) {
-        MinuteLine line;
-        for (int i = 0; i < count; ++i)
-            line.fields[size_t(i)] = rows.value(i);
-        const QString task = line.text(field::TaskIndex);
-        if (!bucket || task != current) {
-            current = task;
-            const QString key = task.trimmed().toUpper();
-            auto found = m_linesByTask.constFind(key);
-            if (found == m_linesByTask.constEnd()) {
-                found = m_linesByTask.insert(key, int(m_lines.size()));
-                m_lines.emplace_back();
-            }
-            bucket = &m_lines[size_t(*found)];
-        }
-        bucket->push_back(std::move(line));
-        ++m_lineCount;
-    }
+    database.readRows(QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber"), {},
+                      [&](const db::RowValues &row) {
+                          const int count = std::min(row.count(), kLineFieldCount);
+                          const QByteArray task = row.utf8(field::TaskIndex);
+                          if (!bucket || task != current) {
+                              // The engine's bytes last until the next row: a copy is kept.
+                              current = QByteArray(task.constData(), task.size());
+                              const QString key = QString::fromUtf8(task).trimmed().toUpper();
+                              auto found = m_linesByTask.constFind(key);
+                              if (found == m_linesByTask.constEnd()) {
+                                  found = m_linesByTask.insert(key, int(m_lines.size()));
+                                  m_lines.emplace_back();
+                              }
+                              bucket = &m_lines[size_t(*found)];
+                          }
+                          MinuteLine &line = bucket->emplace_back();
+                          for (int i = 0; i < count; ++i)
+                              line.fields[size_t(i)] = row.value(i);
+                          ++m_lineCount;
+                      });
 }
 
 const std::vector<MinuteLine> &EstimateLines::lines(const QString &task) const

@@ -279,6 +279,7 @@ private:
     ProfileBlocks m_blocks;
     DetailNotices m_notices;
     EstimateLines m_lines;
+    bool m_linesRead = false;
     MinutesReport m_minutes;
     QTimer CalcColSpecTimer;
     bool ColumnTotalsPending = false;

@@ -33,9 +33,12 @@ void ReportGen::armColumnTotals()
 void ReportGen::buildReportBody()
 {
     m_notices = {};
-    if (m_settings.ShowOnlyTheMinutes || DetailBlocks::wanted(m_settings, m_detail)) {
+    // The minute lines, read once: the main program waits for the report
+    // while it runs, so the estimate does not change under it.
+    if (!m_linesRead && (m_settings.ShowOnlyTheMinutes || DetailBlocks::wanted(m_settings, m_detail))) {
         try {
             m_lines.read(m_estimate);
+            m_linesRead = true;
         } catch (const db::Error &) {
             m_lines = EstimateLines(); // an unreadable minute gives tasks without lines
         }
