@@ -194,6 +194,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
             RemoveAllPageBreaks();
     } else if (is(id, "ID_Help")) {
         ShowEnterpriseHelp();
+    } else if (is(id, "ID_CalcEditor")) {
+        runWorkbookDesigner();
     } else if (is(id, "ID_Refresh")) {
         if (m_type.ShowSpreadSheetEdition)
             RefreshKeepingView(false);

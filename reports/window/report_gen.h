@@ -232,6 +232,7 @@ private:
     void RefreshKeepingView(bool keepScroll);
     void chooseLevel(int entry);
     void chooseSpreadsheetType(const ReportType &chosen);
+    void runWorkbookDesigner();
     // Tool table (report_tools.cpp).
     void buildCommandBar();
     void SetToolTexts();

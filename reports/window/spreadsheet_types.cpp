@@ -7,6 +7,8 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/workbook_designer.h"
+#include "platform/sheet/cell_address.h"
 #include "reports/engine/header_names.h"
 
 #include <QApplication>
@@ -24,6 +26,10 @@ constexpr int kExpensesSheetRow = 116;
 constexpr int kEditionSheetRow = 105;
 constexpr int kPricesOutOfDate = 3684;
 constexpr int kAskRecalc = 6827;
+constexpr int kEditionSheets = 9;
+constexpr int kSheetsCompleted = 3189;
+constexpr int kDesignerTitle = 5114;
+constexpr int kTreeSheetName = 1023;
 
 } // namespace
 
@@ -188,6 +194,60 @@ void ReportGen::chooseSpreadsheetType(const ReportType &chosen)
     if (next.ShowSpreadSheetEdition && Book(2).sheetCount() >= kSettingsSheet)
         Book(2).setNumber(kSettingsSheet, kEditionSheetRow, 1, 0);
     rebuild();
+}
+
+// "ID_CalcEditor": the workbook designer on the spreadsheet edition. The
+// user's own sheets, from the ninth on, are opened whole; whatever happens
+// in the designer, the edition gets its nine sheets and its viewing
+// settings back.
+void ReportGen::runWorkbookDesigner()
+{
+    if (!m_type.ShowSpreadSheetEdition)
+        return;
+    sheet::Workbook &book = Book(1);
+    const int shownSheet = m_view->sheet();
+    m_view->hide();
+    m_view->setWorkbook(nullptr);
+    for (int sheet = 1; sheet <= book.sheetCount(); ++sheet) {
+        if (sheet >= kEditionSheets) {
+            book.setMaxRow(sheet, sheet::kMaxRows);
+            book.setMaxColumn(sheet, sheet::kMaxColumns);
+        }
+        book.setSheetProtected(sheet, sheet < kEditionSheets);
+    }
+    book.setAutoRecalc(true);
+    QString failure;
+    try {
+        sheet::WorkbookDesigner designer(book, this);
+        designer.setWindowTitle(msg(kDesignerTitle));
+        designer.exec();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        failure = msg(kDesignerTitle);
+    }
+    if (!failure.isEmpty())
+        showMessage(failure, MessageIcon::Critical, msg(kDesignerTitle));
+    bool completed = false;
+    if (book.sheetCount() < kEditionSheets) {
+        book.insertSheets(book.sheetCount() + 1, kEditionSheets - book.sheetCount());
+        showMessage(msg(kSheetsCompleted), MessageIcon::Critical, msg(kDesignerTitle));
+        completed = true;
+    }
+    book.setSheetName(1, msg(kTreeSheetName));
+    for (int sheet = kEditionSheets; sheet <= book.sheetCount(); ++sheet) {
+        book.setMaxRow(sheet, std::min(sheet::kMaxRows, book.lastRow(sheet) + 1));
+        book.setMaxColumn(sheet, std::min(sheet::kMaxColumns, book.lastColumn(sheet) + 1));
+    }
+    for (int sheet = 1; sheet <= book.sheetCount(); ++sheet)
+        book.setSheetProtected(sheet, true);
+    if (completed) {
+        RefreshKeepingView(false);
+        return;
+    }
+    book.setCurrentSheet(std::clamp(shownSheet, 1, book.sheetCount()));
+    showWorkbook();
+    m_view->setSheet(std::clamp(shownSheet, 1, book.sheetCount()));
 }
 
 } // namespace kz::report

@@ -15,6 +15,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/workbook_designer.h"
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_gen.h"
 
@@ -198,6 +199,19 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_GT(edition.DataEnd, edition.HeaderRows + 3);
     EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Level"))->isVisible());
     snapshotOf(*report, "report-layout-spreadsheet-edition");
+    // The workbook designer: a sheet of the edition deleted there comes back.
+    inNextModalWindow(
+        [](QWidget &window) {
+            auto &designer = dynamic_cast<sheet::WorkbookDesigner &>(window);
+            designer.deleteSheet(3);
+            designer.accept();
+        },
+        "kz::sheet::WorkbookDesigner");
+    const int toldBefore = int(m_prompts->messageTexts().size());
+    clickBandTool(*report, "ID_CalcEditor");
+    ASSERT_TRUE(waitUntil([&] { return report->sheetView().isVisible() && report->Book(1).sheetCount() >= 9; }));
+    ASSERT_GT(int(m_prompts->messageTexts().size()), toldBefore);
+    EXPECT_EQ(m_prompts->messageTexts().at(toldBefore), msg(3189));
     chooseInList("ID_Level", 0);
     ASSERT_TRUE(waitUntil([&] { return edition.DataEnd == edition.HeaderRows + 1; }));
     clickBandTool(*report, "ID_Refresh");
