@@ -22,14 +22,18 @@ struct PrintPreview::Impl
     const Workbook &workbook;
     int sheet;
     PrintOptions options;
-    SheetPrinter printer;
+    std::unique_ptr<SheetPrinter> printer;
     int current = 0;
+    QHBoxLayout *buttons = nullptr;
     QLabel *page = nullptr;
     QLabel *position = nullptr;
     QPushButton *previous = nullptr;
     QPushButton *next = nullptr;
 
-    Impl(const Workbook &w, int s, const PrintOptions &o) : workbook(w), sheet(s), options(o), printer(w, s, o) {}
+    Impl(const Workbook &w, int s, const PrintOptions &o)
+        : workbook(w), sheet(s), options(o), printer(std::make_unique<SheetPrinter>(w, s, o))
+    {
+    }
 };
 
 PrintPreview::PrintPreview(const Workbook &workbook, int sheet, const PrintOptions &options, QWidget *parent)
@@ -47,7 +51,7 @@ PrintPreview::PrintPreview(const Workbook &workbook, int sheet, const PrintOptio
     d->next = new QPushButton(QStringLiteral("Suivante"));
     auto *print = new QPushButton(QStringLiteral("Imprimer..."));
     auto *close = new QPushButton(QStringLiteral("Fermer"));
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = d->buttons = new QHBoxLayout;
     for (QWidget *widget : {static_cast<QWidget *>(d->previous), static_cast<QWidget *>(d->next),
                             static_cast<QWidget *>(d->position)})
         buttons->addWidget(widget);
@@ -61,7 +65,10 @@ PrintPreview::PrintPreview(const Workbook &workbook, int sheet, const PrintOptio
     connect(d->next, &QPushButton::clicked, this, &PrintPreview::nextPage);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(print, &QPushButton::clicked, this, [this] {
-        if (printSheet(d->workbook, d->sheet, true, this, d->options))
+        // The print dialog offers the page shown.
+        PrintOptions options = d->options;
+        options.currentPage = d->current + 1;
+        if (printSheet(d->workbook, d->sheet, true, this, options))
             accept();
     });
     // A tall window for the page, kept whole on the screen with its frame.
@@ -74,7 +81,19 @@ PrintPreview::PrintPreview(const Workbook &workbook, int sheet, const PrintOptio
 
 PrintPreview::~PrintPreview() = default;
 
-int PrintPreview::pageCount() const { return d->printer.pageCount(); }
+int PrintPreview::pageCount() const { return d->printer->pageCount(); }
+
+void PrintPreview::addButton(QPushButton *button)
+{
+    // After the page position, before the stretch.
+    d->buttons->insertWidget(3, button);
+}
+
+void PrintPreview::reload()
+{
+    d->printer = std::make_unique<SheetPrinter>(d->workbook, d->sheet, d->options);
+    showPage(d->current);
+}
 int PrintPreview::currentPage() const { return d->current; }
 
 void PrintPreview::showPage(int index)
@@ -91,12 +110,12 @@ void PrintPreview::previousPage() { showPage(d->current - 1); }
 
 QImage PrintPreview::pageImage(int index, double dotsPerInch) const
 {
-    const QSizeF paper = d->printer.layout().paper * (dotsPerInch / 72.0);
+    const QSizeF paper = d->printer->layout().paper * (dotsPerInch / 72.0);
     QImage image(paper.toSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    d->printer.paintPage(painter, index, dotsPerInch);
+    d->printer->paintPage(painter, index, dotsPerInch);
     painter.setPen(Qt::black);
     painter.drawRect(QRect(QPoint(0, 0), image.size() - QSize(1, 1)));
     return image;

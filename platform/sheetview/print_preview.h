@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QImage>
 
+class QPushButton;
+class QHBoxLayout;
+
 namespace kz::sheet {
 
 class PrintPreview : public QDialog
@@ -24,6 +27,11 @@ public:
     void previousPage();
     // The page as drawn in the window: white paper at `dotsPerInch`.
     QImage pageImage(int index, double dotsPerInch) const;
+    // A button of the caller's beside the page buttons.
+    void addButton(QPushButton *button);
+    // The pages laid out again from the sheet's page set-up, the page shown
+    // kept where it still exists.
+    void reload();
 
 private:
     struct Impl;

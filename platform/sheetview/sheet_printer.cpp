@@ -410,8 +410,15 @@ bool SheetPrinter::print(QPrinter &printer) const
     if (!painter.begin(&printer))
         return false;
     const double dotsPerInch = printer.resolution();
-    for (int index = 0; index < pageCount(); ++index) {
-        if (index > 0 && !printer.newPage())
+    int first = 0, last = pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() >= 1) {
+        first = std::min(printer.fromPage(), pageCount()) - 1;
+        last = std::min(std::max(printer.toPage(), printer.fromPage()), pageCount()) - 1;
+    } else if (printer.printRange() == QPrinter::CurrentPage && d->options.currentPage >= 1) {
+        first = last = std::min(d->options.currentPage, pageCount()) - 1;
+    }
+    for (int index = first; index <= last; ++index) {
+        if (index > first && !printer.newPage())
             return false;
         paintPage(painter, index, dotsPerInch);
     }
@@ -437,6 +444,9 @@ bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *p
     printer.preparePrinter(device);
     if (withDialog) {
         QPrintDialog dialog(&device, parent);
+        dialog.setMinMax(1, std::max(1, printer.pageCount()));
+        if (options.currentPage >= 1)
+            dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
         // The dialog's own file proposal is the job's name in the working
         // folder; the caller's proposal takes its place.
         if (!options.proposedFile.isEmpty()) {

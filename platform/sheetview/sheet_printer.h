@@ -48,6 +48,9 @@ struct PrintOptions
     // sheet's page set-up (the installation asks that printers be left as
     // they are set).
     bool printerPaper = false;
+    // The page the user is looking at (from 1): the print dialog offers to
+    // print it alone; 0: no such choice.
+    int currentPage = 0;
 };
 
 // The paper code (1 to 41) of a page size; 9 (A4) for a size no code has.
@@ -78,7 +81,8 @@ public:
 
     // Paper, orientation and a full-page layout taken from the set-up.
     void preparePrinter(QPrinter &printer) const;
-    // Every page to a prepared printer; false when the printer failed.
+    // Every page to a prepared printer, or the range or current page its
+    // print dialog chose; false when the printer failed.
     bool print(QPrinter &printer) const;
 
 private:

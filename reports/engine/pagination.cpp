@@ -421,4 +421,18 @@ int pageOfRow(const sheet::Workbook &report, int row)
     return page;
 }
 
+sheet::PageSetup pagesPrintSetup(const sheet::Workbook &report, sheet::PageSetup base, int lastColumn)
+{
+    base.printAreas.clear();
+    for (const auto &[first, last] : pageRowRanges(report))
+        base.printAreas.push_back(sheet::Area{first, 1, last, std::max(1, lastColumn)});
+    if (base.printAreas.empty())
+        base.printAreas.push_back(sheet::Area{1, 1, 1, std::max(1, lastColumn)});
+    base.rowBreaks.clear();
+    base.fitToPages = true;
+    base.fitWidth = base.fitHeight = 1;
+    base.firstPageNumber = 1;
+    return base;
+}
+
 } // namespace kz::report

@@ -15,6 +15,8 @@
 // (rows 7 on), 3 the page header, 4 the page header after the end of the
 // report, 5 the back page.
 
+#include "platform/sheet/page_setup.h"
+
 #include <QString>
 
 #include <vector>
@@ -134,5 +136,9 @@ void deleteReportPictures(sheet::Workbook &report);
 std::vector<std::pair<int, int>> pageRowRanges(const sheet::Workbook &report);
 // The page (from 1) that holds `row`.
 int pageOfRow(const sheet::Workbook &report, int row);
+// `base` made to print the report's pages as they show: each page its own
+// print area (columns 1 to `lastColumn`) fitted to one sheet of paper, the
+// separators left out, numbered from 1.
+sheet::PageSetup pagesPrintSetup(const sheet::Workbook &report, sheet::PageSetup base, int lastColumn);
 
 } // namespace kz::report

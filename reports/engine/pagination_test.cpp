@@ -130,6 +130,23 @@ TEST(Pagination, AReportThatFitsOnOnePageGetsNoSeparatorButItsBackPage)
     }
 }
 
+TEST(Pagination, TheFirstPageBlockOfTheProfileGoesOnTop)
+{
+    Fixture f(8, 10);
+    // Sheet 1: six layout rows, then a block of three rows.
+    for (int row = 1; row <= 9; ++row)
+        f.profile.setText(1, row, 1, QStringLiteral("P%1").arg(row));
+    f.profile.setMaxRow(1, 9);
+    PaginationRequest request;
+    request.startFilling = true;
+    request.forForcedRowCur = 65535;
+    positionPageBreaks(f.report, f.profile, profileBlocks(f.profile), f.state, f.frame, f.measure, request);
+    EXPECT_EQ(f.at(1), QStringLiteral("P7"));
+    EXPECT_EQ(f.at(3), QStringLiteral("P9"));
+    EXPECT_EQ(f.at(4), QStringLiteral("L1"));
+    EXPECT_EQ(f.report.lastRow(1), 11);
+}
+
 TEST(Pagination, PortraitPagesHoldFourPerCentMore)
 {
     Fixture landscape(60, 25), portrait(60, 25);

@@ -96,6 +96,13 @@ PageSettings readPageSettings(const sheet::Workbook &profile)
     page.HorizPrint = settingNumber(profile, settingsRow::kHorizPrint, 0) != 0;
     page.VerticPrint = settingNumber(profile, settingsRow::kVerticPrint, 0) != 0;
     page.BlackWhite = settingNumber(profile, settingsRow::kBlackWhite, 0) != 0;
+    const int paper = roundedSetting(profile, settingsRow::kPaperSize, 9);
+    page.PaperSize = paper >= 1 && paper <= 41 ? paper : 9;
+    for (auto [row, mm] : {std::pair{settingsRow::kHeaderMargin, &page.HeaderMargin},
+                           std::pair{settingsRow::kFooterMargin, &page.FooterMargin}}) {
+        const int value = roundedSetting(profile, row, 10);
+        *mm = value <= 0 ? 10 : std::min(value, 50);
+    }
     return page;
 }
 
@@ -306,6 +313,9 @@ void ReportGen::choosePageSettings()
     setup.bottomMargin = m_page.ReportBottomMargin / 25.4;
     setup.centerHorizontally = m_page.HorizPrint;
     setup.centerVertically = m_page.VerticPrint;
+    setup.paper = m_page.PaperSize;
+    setup.headerMargin = m_page.HeaderMargin / 25.4;
+    setup.footerMargin = m_page.FooterMargin / 25.4;
     Book(1).setPageSetup(kReportSheet, setup);
     // One detail a task is refused where the estimate's coefficients would
     // make the detail disagree with the task's price.
@@ -448,6 +458,11 @@ void ReportGen::shapeDefaultLayout()
         profile.copyRange(Book(3), 2, headings, 4, 2, 1);
     }
     profile.setText(4, 1, 1, msg(kEndBlockTitle));
+    // The blocks' row counts: the two heading rows at each page, the title
+    // and headings after the end, no back page.
+    profile.setMaxRow(3, 2);
+    profile.setMaxRow(4, 3);
+    profile.setMaxRow(5, 1);
     for (int column = 1; column <= kLayoutColumns; ++column) {
         profile.setColumnWidth(kLayoutSheet, column, column, report.columnWidth(kReportSheet, column));
         profile.setColumnsHidden(kLayoutSheet, column, column, report.isColumnHidden(kReportSheet, column));

@@ -83,16 +83,6 @@ void ReportGen::zoomBy(bool in)
     SavedZoom = m_view->viewScale();
 }
 
-// Pages, preview and PDF are laid out by the sheet printer until the
-// report's own pagination is there: the report sheet as it is shown.
-void ReportGen::printReport(bool withPreview)
-{
-    const sheet::PrintOptions options =
-        sheetPrintOptions(m_handOff.DisplayFileName, msg(3986), QString());
-    printSheetTo(Book(1), 1, withPreview ? PrintOutput::Preview : PrintOutput::Dialog, options, QString(), this);
-    m_view->setEnabled(true);
-}
-
 void ReportGen::closeReport()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -184,6 +174,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
     } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
         // The back page's own separators while it is edited.
         runLayoutCommand(id, pressed);
+    } else if (is(id, "ID_ConfPrinter") || is(id, "ID_PageSetup")) {
+        configPrinter();
     } else if (is(id, "ID_InsertPageBreak")) {
         InsertManualPageBreak();
     } else if (is(id, "ID_Supprimertouslessauts")) {

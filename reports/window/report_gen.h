@@ -24,6 +24,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_printer.h"
 #include "platform/sheetview/sheet_view_listener.h"
 
 #include <QMainWindow>
@@ -48,6 +49,7 @@ namespace kz::report {
 // Settings cells of the profile's settings sheet (sheet 2, column 1).
 namespace settingsRow {
 inline constexpr int kShowWithoutRebuild = 25;
+inline constexpr int kHeaderMargin = 9, kFooterMargin = 10, kPaperSize = 120;
 inline constexpr int kTopMargin = 90, kBottomMargin = 91, kLeftMargin = 92, kRightMargin = 93;
 inline constexpr int kOrientation = 94, kHorizPrint = 95, kVerticPrint = 96;
 inline constexpr int kDisplayRef = 97, kMaskDetail = 98, kBlackWhite = 100, kNoGroup = 101, kNSZero = 102;
@@ -62,6 +64,8 @@ struct PageSettings
     int ReportTopMargin = 13, ReportBottomMargin = 13, ReportLeftMargin = 10, ReportRightMargin = 10;
     int ReportOrientation = 1;
     bool HorizPrint = false, VerticPrint = false, BlackWhite = false;
+    int PaperSize = 9;
+    int HeaderMargin = 10, FooterMargin = 10;
 };
 // Reads rows 90 to 100 of the settings sheet: an empty cell or one out of
 // its range (margins 0 to 50 mm, orientation 1 or 2) gives the default.
@@ -199,6 +203,14 @@ private:
     void toggleOption(bool &flag, int settingsRow, const QString &toolId);
     void zoomBy(bool in);
     void printReport(bool withPreview);
+    // Pagination run to the end before a print or an export; false, said,
+    // when the report could not be paginated.
+    bool paginateToTheEnd();
+    sheet::PageSetup reportPrintSetup() const;
+    sheet::PrintOptions reportPrintOptions() const;
+    // The page set-up dialog; true when the user confirmed (the report is
+    // then built again on the new page).
+    bool configPrinter();
     PageFrame pageFrame() const;
     QString endOfReportMarker() const;
     void stripSeparatorsBelow(int row);
@@ -317,6 +329,8 @@ private:
     QString LastReportTypeText;
     int m_buildsEnded = 0;
     bool m_profileRecorded = false;
+    // The printer chosen in the page set-up for this run; empty: the default.
+    QString m_printerName;
 };
 
 } // namespace kz::report

@@ -17,12 +17,16 @@
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sys/processes.h"
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_gen.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -198,6 +202,111 @@ TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
     for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(task))) << task;
     EXPECT_TRUE(text.contains(QString::fromUtf8("12 520,00"))) << text.toStdString();
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// He lays the report out on a landscape page with 15 mm margins and the page
+// number in the footer, forces a page break before the second task, looks at
+// the two pages in the preview and prints them to a PDF file.
+TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
+    clickReportTool();
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+
+    // The page set-up: landscape, margins of 15 mm, "Page &P" in the footer.
+    const int builds = report->buildsEnded();
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("Landscape"))->click();
+            for (const char *margin : {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"}) {
+                auto *box = dialog.findChild<QLineEdit *>(QString::fromUtf8(margin));
+                box->clear();
+                QTest::keyClicks(box, QStringLiteral("15"));
+            }
+            auto *footer = dialog.findChild<QLineEdit *>(QStringLiteral("Footer"));
+            footer->setFocus();
+            footer->clear();
+            QTest::keyClicks(footer, QStringLiteral("Page"));
+            clickButton(dialog, "ID_NbSheet");
+            pressOk(dialog);
+        },
+        "kz::report::ConfigPrinter");
+    clickBandTool(*report, "ID_ConfPrinter");
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->buildsEnded() > builds; }));
+    EXPECT_TRUE(report->Book(1).pageSetup(1).landscape);
+    EXPECT_NEAR(report->Book(1).pageSetup(1).leftMargin * 25.4, 15, 0.01);
+
+    // A forced break before "Maçonnerie": a manual separator stands above it.
+    sheet::SheetView &view = report->sheetView();
+    const sheet::Workbook &shown = report->Book(1);
+    const auto rowOf = [&](const QString &text) {
+        for (int row = 1; row <= shown.lastRow(1); ++row)
+            if (shown.text(1, row, 1) == text)
+                return row;
+        return 0;
+    };
+    const QString second = QString::fromUtf8("Maçonnerie");
+    const int taskRow = rowOf(second);
+    ASSERT_GT(taskRow, 0) << [&] {
+        std::string rows;
+        for (int row = 1; row <= shown.lastRow(1); ++row)
+            for (int column = 1; column <= 4; ++column)
+                rows += std::to_string(row) + ":" + std::to_string(column) + "=" + shown.text(1, row, column).toStdString() + " ";
+        return rows;
+    }();
+    const sheet::RangeRect cell = view.rangeToTwips({taskRow, 1, taskRow, 1});
+    clickOnScreen(*view.viewport(), {(cell.left + cell.width / 2) / 15, (cell.top + cell.height / 2) / 15});
+    ASSERT_EQ(view.activeRow(), taskRow);
+    clickBandTool(*report, "ID_InsertPageBreak");
+    ASSERT_TRUE(waitUntil([&] { return rowOf(second) > taskRow; }));
+    const int separator = taskRow;
+    EXPECT_EQ(shown.text(1, separator, 1), report::kManualPageSep);
+    EXPECT_EQ(report::pageOfRow(shown, rowOf(second)), 2);
+    snapshotOf(*report, "report-pages-forced-break");
+
+    // The preview shows two pages.
+    int previewed = 0;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &preview = static_cast<sheet::PrintPreview &>(dialog);
+            previewed = preview.pageCount();
+            preview.nextPage();
+            snapshotOf(dialog, "report-pages-preview");
+            preview.reject();
+        },
+        "kz::sheet::PrintPreview");
+    clickBandTool(*report, "ID_PrintPreview");
+    EXPECT_EQ(previewed, 2);
+
+    // Pages 1 to 2 printed to "Dupont.pdf".
+    const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    inNextModalWindow(
+        [pdf](QWidget &dialog) {
+            auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+            dialog.findChild<QRadioButton *>(QStringLiteral("printRange"))->click();
+            dialog.findChild<QSpinBox *>(QStringLiteral("from"))->setValue(1);
+            dialog.findChild<QSpinBox *>(QStringLiteral("to"))->setValue(2);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "QPrintDialog");
+    clickBandTool(*report, "ID_Imprimer");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << pdfText(pdf).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Terrassement")));
+    EXPECT_FALSE(pages[0].contains(second));
+    EXPECT_TRUE(pages[1].contains(second)) << pages[1].toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 2"))) << pages[1].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1"))) << pages[0].toStdString();
+
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
