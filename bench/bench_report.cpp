@@ -16,6 +16,11 @@
 // start to the bill's first page shown), BM_ChangeType (the bill to the
 // detailed bill, built and shown), BM_ScrollToEnd (page by page to the last
 // row) and BM_Zoom (one zoom step with its new layout).
+// The layout and the spreadsheet types: BM_RefreshSpreadsheetEdition (the
+// spreadsheet edition built from the hand-off workbooks under a first page
+// of two rows), BM_LevelFilter/2 and /8 (the edition refreshed at level 2,
+// then at every level, as the level list does) and BM_LeavePageEdit (the
+// first page edited in the window, left: the report rebuilt and shown).
 // Peak resident memory is printed beside them.
 
 #include "estimate_5000.h"
@@ -36,6 +41,7 @@
 #include "estimating/estimatewindow/report_hand_off.h"
 #include "platform/db/database.h"
 #include "reports/engine/minutes_report.h"
+#include "reports/engine/spreadsheet_edition.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -442,6 +448,90 @@ void BM_Zoom(benchmark::State &state)
     report::runningMarker().release();
 }
 BENCHMARK(BM_Zoom)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A profile of the layout with a first page of two rows.
+void editionProfile(sheet::Workbook &profile)
+{
+    profile.clear();
+    profile.insertSheets(2, 4);
+    profile.setText(1, 7, 1, QStringLiteral("DEVIS N° 2024-017"));
+    profile.setText(1, 8, 2, QStringLiteral("Désignation"));
+    profile.setMaxRow(1, 8);
+    for (int column = 10; column <= 50; ++column) {
+        profile.setText(1, 2, column, msg(4463));
+        profile.setColumnsHidden(1, column, column, true);
+    }
+}
+
+void editionBenchmark(benchmark::State &state, int level)
+{
+    if (!leaveHandOff(state))
+        return;
+    report::ReportHandOff handOff;
+    sheet::Workbook hand;
+    QString failure;
+    if (!report::ReadHandOffFile(handOff, hand, failure)) {
+        state.SkipWithError(qPrintable(failure));
+        return;
+    }
+    resetPeakResident();
+    report::SpreadsheetEdition edition;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet::Workbook view, profile, scratch;
+        editionProfile(profile);
+        state.ResumeTiming();
+        if (!report::RefreshSpreadsheetEdition(view, profile, scratch, handOff, level, edition, failure))
+            state.SkipWithError(qPrintable(failure));
+        state.PauseTiming();
+        view.clear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = edition.DataEnd - edition.HeaderRows;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+
+void BM_RefreshSpreadsheetEdition(benchmark::State &state)
+{
+    editionBenchmark(state, 8);
+}
+BENCHMARK(BM_RefreshSpreadsheetEdition)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LevelFilter(benchmark::State &state)
+{
+    editionBenchmark(state, int(state.range(0)));
+}
+BENCHMARK(BM_LevelFilter)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LeavePageEdit(benchmark::State &state)
+{
+    if (!leaveHandOff(state))
+        return;
+    QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
+    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    if (!window)
+        return;
+    resetPeakResident();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The first page entered and its first cell set bold.
+        window->commandBar().notifyToolClick(QStringLiteral("ID_FirstPage"));
+        window->layoutView().setActiveCell(7, 1);
+        window->commandBar().notifyToolClick(QStringLiteral("ID_Bold"));
+        const int built = window->buildsEnded();
+        state.ResumeTiming();
+        window->commandBar().notifyToolClick(QStringLiteral("ID_FirstPage"));
+        if (!waitFor([&] { return window->buildsEnded() > built && window->isBuilt() && window->sheetView().isVisible(); }))
+            state.SkipWithError("the report was not built again");
+        state.PauseTiming();
+        waitFor([&] { return window->Timer4IsOver; });
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_LeavePageEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kz::bench5000
