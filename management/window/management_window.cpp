@@ -83,11 +83,7 @@ constexpr ToolText kTools[] = {
 };
 
 // The commands whose part of the program is still to come.
-const QStringList kNotThereYet = {
-    QStringLiteral("ID_Macro"),
-    QStringLiteral("ID_BackupNow"),       QStringLiteral("ID_BackupSettings"),  QStringLiteral("ID_Flush"),
-    QStringLiteral("ID_Optimize"),        QStringLiteral("ID_ExportXL"),
-};
+const QStringList kNotThereYet = {QStringLiteral("ID_Macro"), QStringLiteral("ID_ExportXL")};
 
 QString s(const char *text)
 {
@@ -317,6 +313,14 @@ void ManagementWindow::ToolClick(const QString &id)
         }
     } else if (id == QLatin1String("ID_Rename"))
         renameLists();
+    else if (id == QLatin1String("ID_BackupNow"))
+        backupNow();
+    else if (id == QLatin1String("ID_BackupSettings"))
+        backupSettings();
+    else if (id == QLatin1String("ID_Flush"))
+        flush();
+    else if (id == QLatin1String("ID_Optimize"))
+        optimise();
     else if (id == QLatin1String("ID_ImportXL"))
         importClients();
     else if (id == QLatin1String("ID_MoveToStatement"))
@@ -581,11 +585,13 @@ void ManagementWindow::closeRegister()
     }
     m_columnWidthsChanged = false;
     m_register.reset();
+    const QString closed = m_currentPath;
     m_currentPath.clear();
     m_records.clear();
     m_rowRecords.clear();
     applyBaseToolState(false);
     resetToolsNoBase();
+    backUpIfDue(closed);
 }
 
 void ManagementWindow::configureColumns()

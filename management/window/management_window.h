@@ -106,6 +106,15 @@ private:
     void changePassword();
     void configureColumns();
     void renameLists();
+
+    // --- Upkeep (upkeep_commands.cpp) --------------------------------------------------
+    // Backs the closed register up; `interactive` says so when done. False when no copy was made.
+    bool backUp(const QString &location, bool interactive);
+    void backUpIfDue(const QString &location);
+    void backupNow();
+    void backupSettings();
+    void flush();
+    void optimise();
     void refuse(const QString &path, const QString &detail);
 
     // --- Grids ----------------------------------------------------------------------

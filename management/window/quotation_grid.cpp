@@ -608,7 +608,12 @@ ManagementWindow::Statements ManagementWindow::latestStatements(std::optional<do
             sql += QStringLiteral(" WHERE [QUO-VirtualNumber] = ?");
             params << *only;
         }
-        sql += QStringLiteral(" ORDER BY [QUO-VirtualNumber], [RecordingDate]");
+        // The last recorded of each quotation comes last: by the statements' own numbers when they have them.
+        bool numbered = false;
+        for (const db::FieldDef &field : database.tableDef(QStringLiteral("TrackFollowTable")).fields)
+            numbered = numbered || field.name.compare(QLatin1String("StatementNumber"), Qt::CaseInsensitive) == 0;
+        sql += numbered ? QStringLiteral(" ORDER BY [QUO-VirtualNumber], [StatementNumber]")
+                        : QStringLiteral(" ORDER BY [QUO-VirtualNumber], [RecordingDate]");
         // Fields 0 to 107 are those of Quotation, in the same order (8 its key).
         constexpr int kVirtualNumberField = 8;
         database.readRows(sql, params, [&latest](const db::RowValues &row) {

@@ -1384,3 +1384,94 @@ TEST_F(ManagementProgramStory, ListsAreRenamedAndTheRegisterIsLockedForTheMainPr
 }
 
 } // namespace kz
+
+namespace kz {
+
+// The person in charge looks after the register: daily backups into
+// "Sauvegardes" and one at once, the quotations before 2026 flushed with
+// their versions (refused while a colleague works in it), the register
+// optimised with its former state kept beside it.
+TEST_F(ManagementProgramStory, TheRegisterIsBackedUpFlushedAndOptimised)
+{
+    const QString path = fixtureRegister();
+    const QString backups = dataFile(QStringLiteral("Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    std::vector<double> before2026;
+    {
+        reg::ManagementRegister r(path);
+        for (int n = 1; n <= 10; ++n)
+            before2026.push_back(*r.findQuotationNumber(QStringLiteral("Q-%1").arg(n, 3, 10, QLatin1Char('0'))));
+    }
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            m_prompts->queueFile(backups + QStringLiteral("/") + msg(5809));
+            pressIn(dialog, "Command5");
+            auto &frequency = in<QComboBox>(dialog, "Combo1");
+            frequency.setCurrentIndex(frequency.findText(msg(7740)));
+            snapshotOf(dialog, "management_backup_settings");
+            pressIn(dialog, "Command1");
+        },
+        "kz::mgt::BackupSettingsDialog");
+    clickManagement("ID_BackupSettings");
+    m_prompts->clear();
+    clickManagement("ID_BackupNow");
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    const QStringList copies = QDir(backups).entryList({QStringLiteral("*.kzc")}, QDir::Files);
+    // Daily backups and none made yet: one as the register closed, then the one asked for.
+    ASSERT_EQ(copies.size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(copies.first().startsWith(QStringLiteral("Sauvegarde Registre Du ") + QDate::currentDate().toString(QStringLiteral("dd-MM-yy"))))
+        << copies.first().toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().last().endsWith(QStringLiteral("/Sauvegardes/") + copies.first()))
+        << m_prompts->messageTexts().last().toStdString();
+    EXPECT_EQ(reg::ManagementRegister(QDir(backups).filePath(copies.first())).quotations().size(), 40);
+
+    // 2026 only: the ten of 2025 are to go.
+    widget<QDateEdit>("DTPicker1").setDate(QDate(2026, 1, 1));
+    press("Command3");
+    ASSERT_EQ(m_window->statisticsTexts()[6], QString::number(30));
+    {
+        // A colleague has the register open: refused, nothing goes.
+        reg::ManagementRegister colleague(path);
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        clickManagement("ID_Flush");
+        EXPECT_EQ(m_prompts->messageTexts().last(), msg(9921));
+        EXPECT_EQ(colleague.quotations().size(), 40);
+    }
+    ASSERT_TRUE(m_window->registerOpen());
+    widget<QDateEdit>("DTPicker1").setDate(QDate(2026, 1, 1));
+    press("Command3");
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickManagement("ID_Flush");
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_GE(told.size(), 3);
+    EXPECT_TRUE(told[told.size() - 3].startsWith(msg(7748) + QStringLiteral(" 10"))) << told[told.size() - 3].toStdString();
+    EXPECT_EQ(told.last(), msg(7749) + QStringLiteral(" 10"));
+    ASSERT_TRUE(m_window->registerOpen());
+    EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(30));
+    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.kzc")}, QDir::Files).size(), 3) << "a copy before the flush";
+    {
+        reg::ManagementRegister r(path);
+        EXPECT_EQ(r.quotations().size(), 30);
+        for (double key : before2026)
+            EXPECT_TRUE(r.versions(key).isEmpty());
+    }
+    snapshotOf(*m_window, "management_flushed");
+
+    clickManagement("ID_Optimize");
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(3740))) << m_prompts->messageTexts().last().toStdString();
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Registre.kzc ") + msg(1197) + QStringLiteral("*")}).size(), 1);
+    EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(30));
+    quitManagement();
+    // Backed up today: no copy more at closing.
+    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.kzc")}, QDir::Files).size(), 3);
+}
+
+} // namespace kz
