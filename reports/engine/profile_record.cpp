@@ -3,10 +3,10 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 
-#include <cstdio>
 
 namespace kz::report {
 
@@ -37,7 +37,7 @@ QString RecordProfile(sheet::Workbook &profile, const QString &path)
         return QStringLiteral("error %1").arg(int(error));
     }
     // Replaced in one step: a profile is never found half written.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!sys::renameDurably(part, path)) {
         QFile::remove(part);
         return QStringLiteral("rename");
     }

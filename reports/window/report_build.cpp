@@ -13,6 +13,7 @@
 #include "letters_sums.h"
 #include "reports/engine/header_names.h"
 #include "reports/engine/layout_captions.h"
+#include "reports/engine/profile_list.h"
 #include "reports/engine/profile_record.h"
 #include "reports/engine/task_records.h"
 #include "common/report_hand_off_format.h"
@@ -212,6 +213,7 @@ bool ReportGen::loadGenericProfile()
         return false;
     }
     readTypeSettings();
+    readLockSettings();
     return true;
 }
 
@@ -221,7 +223,9 @@ void ReportGen::recordGenericProfile()
     if (Book(2).sheetCount() < kProfileSheets)
         return;
     writeTypeSettings();
-    RecordProfile(Book(2), genericProfilePath());
+    writeLockSettings();
+    if (report::RecordProfile(Book(2), genericProfilePath()).isEmpty())
+        RememberProfile(genericProfilePath());
 }
 
 void ReportGen::prepareProfile()

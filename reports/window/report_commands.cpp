@@ -174,6 +174,14 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
     } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
         // The back page's own separators while it is edited.
         runLayoutCommand(id, pressed);
+    } else if (is(id, "ID_RecordProfil")) {
+        RecordProfile(false);
+        m_view->setEnabled(true);
+        m_view->setFocus();
+    } else if (is(id, "ID_LoadProfil")) {
+        chooseProfile();
+    } else if (is(id, "ID_Lock")) {
+        lockReport();
     } else if (is(id, "ID_ConfPrinter") || is(id, "ID_PageSetup")) {
         configPrinter();
     } else if (is(id, "ID_InsertPageBreak")) {

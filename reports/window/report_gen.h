@@ -136,6 +136,19 @@ public:
     // The break at separator `row` moved to `target` as a forced one.
     bool MovePageBreak(int row, int target);
     const PaginationState &pagination() const { return m_pages; }
+
+    // Profiles (report_profiles.cpp). With `GenrPro` "Generic.PFL" of the
+    // data folder, else a path chosen in a save dialog, put first in the
+    // list of recent profiles.
+    void RecordProfile(bool GenrPro);
+    // "Generic.PFL" (`LoadTheFile`), the given path, or one chosen in an open
+    // dialog; the report is built again on it. `ErrMet` when a chosen or
+    // given profile could not be read (said to the user).
+    bool LoadProfile(bool LoadTheFile, bool &ErrMet, QString &XTernalProfilToLoad);
+    QString CurrentProfilePath;
+    // The lock password as the profile keeps it: a salted hash, or the clear
+    // text of an older profile until it is recorded again.
+    QString ThePasswordProfile;
     const SpreadsheetEdition &spreadsheetEdition() const { return m_edition; }
     const ProfileBlocks &profileBlockSizes() const { return m_blocks; }
 
@@ -211,6 +224,11 @@ private:
     // The page set-up dialog; true when the user confirmed (the report is
     // then built again on the new page).
     bool configPrinter();
+    QString profileDialogFolder() const;
+    void writeLockSettings();
+    void readLockSettings();
+    void chooseProfile();
+    void lockReport();
     PageFrame pageFrame() const;
     QString endOfReportMarker() const;
     void stripSeparatorsBelow(int row);

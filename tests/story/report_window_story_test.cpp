@@ -31,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -307,6 +309,73 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 2"))) << pages[1].toStdString();
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1"))) << pages[0].toStdString();
 
+    // He gives the layout the password "chantier" and locks it: the report
+    // type can no longer be changed.
+    inNextModalWindow(
+        [this](QWidget &lock) {
+            inNextModalWindow(
+                [](QWidget &change) {
+                    change.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("chantier"));
+                    change.findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("chantier"));
+                    clickButton(change, "Command1");
+                },
+                "kz::report::ChangePassword");
+            clickButton(lock, "Command2");
+            QTest::keyClicks(lock.findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("chantier"));
+            clickButton(lock, "Command1");
+        },
+        "kz::report::LockForm");
+    clickBandTool(*report, "ID_Lock");
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->ReportIsLocked; }));
+    EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_Type"))->isEnabled());
+
+    // The layout recorded as "Dupont.PFL": the password in it is hashed.
+    const QString profiles = dataFile(QStringLiteral("Profils"));
+    QDir().mkpath(profiles);
+    const QString dupont = profiles + QStringLiteral("/Dupont.PFL");
+    m_prompts->queueFile(dupont);
+    clickBandTool(*report, "ID_RecordProfil");
+    ASSERT_TRUE(QFileInfo::exists(dupont)) << m_prompts->messageTexts().join('|').toStdString();
+    {
+        sheet::Workbook recorded;
+        ASSERT_EQ(recorded.read(dupont), sheet::SheetError::None);
+        EXPECT_EQ(recorded.number(2, 127, 1), -1);
+        EXPECT_FALSE(recorded.text(2, 126, 1).toUpper().contains(QStringLiteral("CHANTIER")));
+        EXPECT_FALSE(recorded.text(2, 126, 1).isEmpty());
+    }
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+
+    // Started again: the lock holds, "Dupont.PFL" heads the recent profiles,
+    // and the password opens the layout again.
+    clickReportTool();
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(report->ReportIsLocked);
+    EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_Type"))->isEnabled());
+    QString firstListed;
+    inNextModalWindow(
+        [&](QWidget &list) {
+            auto *items = list.findChild<QListWidget *>(QStringLiteral("List1"));
+            if (items && items->count() > 0)
+                firstListed = items->item(0)->text();
+            snapshotOf(list, "report-profile-list");
+            QTest::keyClick(&list, Qt::Key_Escape);
+        },
+        "kz::report::EmulateListBox");
+    clickBandTool(*report, "ID_LoadProfil");
+    EXPECT_TRUE(firstListed.startsWith(QStringLiteral("Dupont.pfl"), Qt::CaseInsensitive)) << firstListed.toStdString();
+    inNextModalWindow(
+        [](QWidget &lock) {
+            QTest::keyClicks(lock.findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("CHANTIER"));
+            clickButton(lock, "Command1");
+        },
+        "kz::report::LockForm");
+    clickBandTool(*report, "ID_Lock");
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && !report->ReportIsLocked; }));
+    EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Type"))->isEnabled());
+    snapshotOf(*report, "report-unlocked");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
