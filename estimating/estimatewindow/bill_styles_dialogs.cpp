@@ -3,6 +3,7 @@
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/ui/line_spacing_dialog.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
@@ -260,39 +261,6 @@ bool LevelStylesDialog::eventFilter(QObject *watched, QEvent *event)
 }
 
 // --- Interligne ----------------------------------------------------------------
-
-LineSpacingDialog::LineSpacingDialog(int spacing, QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("Interligne"));
-    setWindowTitle(msg(5732));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(msg(3076), this));
-    static const int kCaptions[] = {3077, 2037, 5582, 3094, 1174};
-    for (int i = 0; i < 5; ++i) {
-        auto *choice = new QRadioButton(msg(kCaptions[i]), this);
-        choice->setObjectName(QStringLiteral("Option%1").arg(i));
-        layout->addWidget(choice);
-        m_choices[size_t(i)] = choice;
-    }
-    m_choices[size_t(spacing < 0 || spacing > 4 ? 0 : spacing)]->setChecked(true);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(msg(460), QDialogButtonBox::AcceptRole);
-    QPushButton *cancel = buttons->addButton(msg(143).remove(QLatin1Char('&')), QDialogButtonBox::RejectRole);
-    // Neither button answers Enter.
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-}
-
-int LineSpacingDialog::spacing() const
-{
-    for (int i = 0; i < 5; ++i)
-        if (m_choices[size_t(i)]->isChecked())
-            return i;
-    return 0;
-}
 
 // --- The commands ---------------------------------------------------------------
 

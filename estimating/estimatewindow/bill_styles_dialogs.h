@@ -55,18 +55,6 @@ private:
     QToolBar *m_tools = nullptr;
 };
 
-// Interligne: five spacings, 0 (none) to 4.
-class LineSpacingDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    LineSpacingDialog(int spacing, QWidget *parent = nullptr);
-    int spacing() const;
-
-private:
-    std::array<QRadioButton *, 5> m_choices{};
-};
-
 // The commands behind the two tools, on the active window in view B.
 void ApplyLevelStylesCommand(Poste &window);
 void SetInterligne(Poste &window);

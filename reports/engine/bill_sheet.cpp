@@ -881,9 +881,13 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
     // task's minute lines, formats and rounding; then the rows that are no
     // task rows any more, unless the last formula column marked them.
     state.LastColumn = 9;
+    state.special = {};
     const bool marked = LayUserColumns(source, books.profile, settings, ownCodes, freeAreaMarker, state, [&] {
-        if (state.UserColumnsPresent && estimate)
-            ComputeSpecialColumns(ReadSpecialColumns(books.profile), source, bill, handOff, settings, *estimate);
+        if (!state.UserColumnsPresent)
+            return;
+        state.special = ReadSpecialColumns(books.profile);
+        if (estimate)
+            ComputeSpecialColumns(state.special, source, bill, handOff, settings, *estimate);
     });
     source.changeFormat(kSheet, area(1, 7, std::max(1, state.LastBillRow), 7),
                         [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("0.0000"); });

@@ -4,6 +4,8 @@
 // workbook as static values, adjusted to the report's settings, every row
 // marked with its kind, sequence key and tree row in hidden key columns.
 
+#include "special_columns.h"
+
 #include <QString>
 
 namespace kz::db {
@@ -75,6 +77,9 @@ struct BillSheetState
     bool HandOffWorkbookAltered = false;
     // The hand-off bill names the tasks by their text (else by their number).
     bool LabelsShownInBill = false;
+    // The codes of the special columns, read once per build; the detail
+    // lines fill them line by line.
+    SpecialColumns special;
 };
 
 // Key columns of the source sheet.

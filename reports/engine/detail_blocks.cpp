@@ -31,6 +31,11 @@ constexpr int kSubTotal = 6128;
 constexpr int kTreeRowTitle = 5491, kTreeRowText = 2541, kTreeRowAdvice = 5741;
 constexpr int kTaskNotFound = 994, kTaskNotFoundAdvice = 2564;
 constexpr int kBranchEnd = 6123, kBranchEndLength = 6122;
+// The codes of user columns that are never summed; the total word of a
+// column summed in total rows.
+constexpr int kFreeColumn = 4463, kFormulaColumn = 2944, kTotalsYes = 6333;
+// The white of a masked detail.
+constexpr QRgb kWhite = 0xffffffff;
 
 bool isZeroOrNull(const db::Value &value)
 {
@@ -58,14 +63,24 @@ QString percentText(double coefficient)
 } // namespace
 
 DetailBlocks::DetailBlocks(ReportBooks books, const ReportHandOff &handOff, const ReportSettings &settings,
-                           DetailSettings &detail, const EstimateLines &lines, DetailNotices &notices)
-    : m_books(books), m_book(books.source), m_handOff(handOff), m_settings(settings), m_detail(detail),
+                           DetailSettings &detail, const EstimateLines &lines, DetailNotices &notices,
+                           const BillSheetState *bill)
+    : m_books(books), m_book(books.source), m_sheet(&books.source), m_handOff(handOff), m_settings(settings),
+      m_detail(detail),
       m_lines(lines), m_notices(notices), m_families(handOff.PathTable),
       m_context{handOff, settings, detail, m_families, PriceDecimals(handOff.SharedRoundedMinute), false, 1, 1}
 {
     if (books.profile.sheetCount() >= 2)
         m_context.ownTreeKeyKind = keyKindOfMarker(books.profile.text(2, 1, 202));
+    if (bill && bill->UserColumnsPresent) {
+        m_userColumns = true;
+        m_lastUserColumn = bill->LastUserColumn;
+        if (bill->special.SpecialColumnsDefined)
+            m_context.special = &bill->special;
+    }
 }
+
+DetailBlocks::~DetailBlocks() = default;
 
 bool DetailBlocks::wanted(const ReportSettings &settings, const DetailSettings &detail)
 {
@@ -81,9 +96,21 @@ bool DetailBlocks::prepare()
     if (m_settings.WithDetailLines || m_settings.WithMergedLines || m_detail.WithFamilies
         || m_settings.ShowSpreadSheetEdition || m_detail.WithSourceTrees || m_detail.WithOwnTree)
         m_detail.NoGroup = true;
-    // No user columns yet: the detail amounts are hidden by clearing them.
-    m_hideSellingPrices = m_detail.MaskDetail;
+    // A masked detail: without user columns its selling prices are not
+    // written; with them the detail's amounts are painted white.
+    m_hideSellingPrices = m_detail.MaskDetail && !m_userColumns;
+    m_paintWhite = m_detail.MaskDetail && m_userColumns;
     m_context.hideSellingPrices = m_hideSellingPrices;
+    m_summedColumns.clear();
+    if (m_userColumns) {
+        const QString freeColumn = msg(kFreeColumn), formula = msg(kFormulaColumn);
+        for (int c = 10; c <= m_lastUserColumn; ++c) {
+            const QString code = m_books.profile.sheetCount() >= 1 ? m_books.profile.text(1, 2, c) : QString();
+            if (!m_book.isColumnHidden(kSheet, c) && (freeColumn.isEmpty() || code != freeColumn)
+                && (formula.isEmpty() || code != formula))
+                m_summedColumns.push_back(c);
+        }
+    }
     m_totalsArmed = false;
     m_book.setAutoRecalc(false);
     m_book.setMaxRow(kSheet, 65536);
@@ -157,7 +184,7 @@ void DetailBlocks::insertAll()
     for (const Place &place : places) {
         copyRun(place.start - 1);
         const int taskRow = out - (place.start - place.taskRow);
-        const int added = taskBlock(taskRow, out);
+        const int added = blockApart(taskRow, out);
         if (added < 0)
             break;
         out += added;
@@ -166,18 +193,64 @@ void DetailBlocks::insertAll()
     finalPasses(false);
 }
 
+int DetailBlocks::blockApart(int r, int start)
+{
+    // Blocks whose rows never move once written go straight into the sheet.
+    const bool merging = m_settings.WithDetailLines && m_settings.WithMergedLines;
+    const bool coefficients = (m_handOff.EnvirWord & kCoefficientMode) && m_settings.AmountMode == 0
+                           && !m_settings.HideCoefficients && !(m_handOff.EnvirWord & kSharedCoefficients);
+    if (!merging && !coefficients)
+        return taskBlock(r, start);
+    // The rows from the task row to the block's start, at the same rows, so
+    // that every formula reads the same cells once the block is back.
+    if (!m_apart) {
+        m_apart = std::make_unique<sheet::Workbook>();
+        m_apart->setAutoRecalc(false);
+        m_apart->setMaxRow(kSheet, 65536);
+    }
+    sheet::Workbook &apart = *m_apart;
+    apart.copyRange(m_book, kSheet, cells(r, 1, start - 1, kLastColumn), kSheet, r, 1, sheet::PasteKind::All);
+    for (int column = 1; column <= 9; ++column)
+        apart.setFormat(kSheet, cells(start, column, start, column), m_book.format(kSheet, start, column));
+    m_sheet = &apart;
+    int added = -1;
+    try {
+        added = taskBlock(r, start);
+    } catch (...) {
+        m_sheet = &m_book;
+        throw;
+    }
+    m_sheet = &m_book;
+    if (added < 0)
+        return added;
+    const int last = start + added - 1;
+    m_book.copyRange(apart, kSheet, cells(r, 1, std::max(r, last), kLastColumn), kSheet, r, 1, sheet::PasteKind::All);
+    for (int row = start; row <= last; ++row) {
+        if (apart.isRowHidden(kSheet, row))
+            m_book.setRowsHidden(kSheet, row, row, true);
+        if (apart.isRowAutoHeight(kSheet, row))
+            m_book.setRowsAutoHeight(kSheet, row, row, true);
+        else
+            m_book.setRowHeight(kSheet, row, row, apart.rowHeight(kSheet, row));
+    }
+    // Only the next block's rows are kept apart: rows inserted there shift
+    // nothing left behind.
+    apart.clearRange(kSheet, cells(r, 1, std::max(r, last), kLastColumn), sheet::ClearKind::All);
+    return added;
+}
+
 void DetailBlocks::replaceBranchCaption(int row)
 {
-    if (m_book.text(kSheet, row, kRowKindColumn).trimmed() != QLatin1String("WAS"))
+    if (book().text(kSheet, row, kRowKindColumn).trimmed() != QLatin1String("WAS"))
         return;
     const bool labels = m_settings.LabelsInsteadOfNumbers;
     const QString c1 = msg(labels ? kTotalByLabel : kTotalByNumber);
     const QString c2 = msg(labels ? kBranchTotalByLabel : kBranchTotal);
     const QString c3 = msg(labels ? kTotalByLabel : kBranchTotalNumbered);
-    const QString caption = m_book.text(kSheet, row, 2);
+    const QString caption = book().text(kSheet, row, 2);
     if (c2.isEmpty() || caption.left(c1.size()).toUpper() != c2)
         return;
-    m_book.setText(kSheet, row, 2, c3 + QLatin1Char(' ') + (caption + QLatin1Char(' ')).mid(18, 50).trimmed());
+    book().setText(kSheet, row, 2, c3 + QLatin1Char(' ') + (caption + QLatin1Char(' ')).mid(18, 50).trimmed());
 }
 
 bool DetailBlocks::forcedWithoutContent(const QString &code) const
@@ -211,7 +284,7 @@ int DetailBlocks::blockStart(int r) const
 
 int DetailBlocks::taskBlock(int r, int start)
 {
-    sheet::Workbook &book = m_book;
+    sheet::Workbook &book = this->book();
     const QString kind = book.text(kSheet, r, kRowKindColumn);
     if (kind.size() != 16) {
         replaceBranchCaption(r);
@@ -263,6 +336,7 @@ int DetailBlocks::taskBlock(int r, int start)
     // rows costs a pass over the whole sheet).
     if (s <= book.lastRow(kSheet))
         book.insertRows(kSheet, s, n + 3);
+    userColumnsOfBlock(r, s, n);
     m_nextNumber = int(book.number(kSheet, r, kSequenceKeyColumn)) + 1;
     const int firstNumber = m_nextNumber;
     WriteDetailRows(book, s + 1, rows, m_nextNumber, m_handOff);
@@ -316,7 +390,7 @@ int DetailBlocks::taskBlock(int r, int start)
     book.setNumber(kSheet, t, 7, unitSelling == 0 ? 0 : (unitSelling - book.number(kSheet, t, 5)) / unitSelling);
     totalRowAmounts(s, n, t, byTotal);
     if (m_settings.WithDetailLines && m_settings.WithMergedLines && n >= 2)
-        MergeIdenticalLines(book, s + 1, s + n, m_detail);
+        MergeIdenticalLines(book, s + 1, s + n, m_detail, m_summedColumns);
     book.changeFormat(kSheet, cells(s, 2, s + n + 1, 2), [](sheet::CellFormat &format) {
         format.horizontal = sheet::HorizontalAlignment::Left;
         format.wrapText = true;
@@ -335,6 +409,7 @@ int DetailBlocks::taskBlock(int r, int start)
             format.vertical = sheet::VerticalAlignment::Top;
         });
     }
+    userColumnLooks(s, n);
     book.setRowsAutoHeight(kSheet, s, t, true);
     {
         int from = s, to = t;
@@ -371,12 +446,77 @@ int DetailBlocks::taskBlock(int r, int start)
         EhanceRowHeight(book, m_settings, m_detail, from, to);
     }
     t += coefficientRows(r, e, t, code);
+    if (m_userColumns)
+        book.recalc();
     return t - s + 1;
+}
+
+void DetailBlocks::userColumnsOfBlock(int r, int s, int n)
+{
+    if (!m_userColumns)
+        return;
+    sheet::Workbook &book = this->book();
+    // The cost columns of the task row start from 0: its lines fill them.
+    if (m_context.special)
+        for (int c = 10; c <= 50; ++c)
+            if (m_context.special->column(c).isCost())
+                book.setNumber(kSheet, r, c, 0);
+    const sheet::Area taskCells = cells(r, 10, r, m_lastUserColumn);
+    for (int row = s; row <= s + n + 2; ++row)
+        book.copyRange(book, kSheet, taskCells, kSheet, row, 10, sheet::PasteKind::All);
+}
+
+void DetailBlocks::userColumnTotals(int s, int n, int t, bool byTotal)
+{
+    if (!m_userColumns)
+        return;
+    sheet::Workbook &book = this->book();
+    const QString totals = msg(kTotalsYes);
+    const double quantity = book.number(kSheet, t, 4);
+    for (int c = 10; c <= m_lastUserColumn; ++c) {
+        const bool summed = m_books.profile.sheetCount() >= 1 && !totals.isEmpty()
+                         && m_books.profile.text(1, 5, c) == totals;
+        if (!summed) {
+            book.clearRange(kSheet, cells(t, c, t, c), sheet::ClearKind::Contents);
+            continue;
+        }
+        const QString letters = ColumnLetters(c);
+        const QString range = QStringLiteral("%1%2:%1%3").arg(letters).arg(s).arg(s + n);
+        if (byTotal)
+            book.setFormula(kSheet, t, c, quantity != 0 ? QStringLiteral("SUM(%1)").arg(range) : QStringLiteral("0"));
+        else
+            book.setFormula(kSheet, t, c, QStringLiteral("SUM(%1)*D%2").arg(range).arg(t));
+    }
+}
+
+void DetailBlocks::userColumnLooks(int s, int n)
+{
+    if (!m_userColumns)
+        return;
+    sheet::Workbook &book = this->book();
+    const sheet::Workbook &profile = m_books.profile;
+    if (m_paintWhite) {
+        const int last = std::max(5, book.lastColumn(kSheet));
+        book.changeFormat(kSheet, cells(s, 5, s + n, last), [](sheet::CellFormat &format) { format.fontColor = kWhite; });
+    }
+    if (profile.sheetCount() < 1)
+        return;
+    const int lastProfileColumn = std::min(50, profile.lastColumn(1));
+    for (int c = 10; c <= lastProfileColumn; ++c) {
+        if (profile.isColumnHidden(1, c) || profile.columnWidth(1, c) <= 0)
+            continue;
+        const sheet::CellFormat model = profile.format(1, 4, c);
+        book.changeFormat(kSheet, cells(s, c, s + n, c), [&model](sheet::CellFormat &format) {
+            format.horizontal = model.horizontal;
+            format.vertical = model.vertical;
+            format.wrapText = false;
+        });
+    }
 }
 
 void DetailBlocks::balance(int s, int n, double target)
 {
-    sheet::Workbook &book = m_book;
+    sheet::Workbook &book = this->book();
     if (n == 0 || book.hasFormula(kSheet, s + 1, 9))
         return; // amounts that cannot be trusted are not balanced
     double sum = 0;
@@ -401,6 +541,16 @@ void DetailBlocks::balance(int s, int n, double target)
         book.setNumber(kSheet, row, 9, total);
         balanced += total;
     }
+    if (ratio != 1 && m_context.special)
+        for (int c = 10; c <= 50; ++c) {
+            const SpecialColumn::Sum kind = m_context.special->column(c).sum;
+            using Sum = SpecialColumn::Sum;
+            if (kind != Sum::FoPV && kind != Sum::FoPF && kind != Sum::MoPV && kind != Sum::MoPF && kind != Sum::MnPV)
+                continue;
+            for (int row = s + 1; row <= s + n; ++row)
+                if (const double value = book.number(kSheet, row, c); value != 0 && !book.hasFormula(kSheet, row, c))
+                    book.setNumber(kSheet, row, c, value * ratio);
+        }
     if (RoundValue(target, 2) == RoundValue(balanced, 2))
         return;
     int winner = 0;
@@ -423,7 +573,8 @@ void DetailBlocks::balance(int s, int n, double target)
 
 void DetailBlocks::totalRowAmounts(int s, int n, int t, bool byTotal)
 {
-    sheet::Workbook &book = m_book;
+    sheet::Workbook &book = this->book();
+    userColumnTotals(s, n, t, byTotal);
     if (m_settings.AmountMode == 0 && !m_settings.HideCoefficients)
         return;
     book.clearRange(kSheet, cells(t, 5, t, 9), sheet::ClearKind::Contents);
@@ -448,7 +599,7 @@ void DetailBlocks::totalRowAmounts(int s, int n, int t, bool byTotal)
 
 int DetailBlocks::coefficientRows(int taskRow, int e, int t, const QString &code)
 {
-    sheet::Workbook &book = m_book;
+    sheet::Workbook &book = this->book();
     const int envir = m_handOff.EnvirWord;
     if (!(envir & kCoefficientMode) || m_settings.AmountMode != 0 || m_settings.HideCoefficients
         || (envir & kSharedCoefficients))

@@ -12,6 +12,8 @@
 #include "family_databases.h"
 #include "merged_lines.h"
 
+#include <memory>
+
 namespace kz::report {
 
 class EstimateLines;
@@ -26,8 +28,12 @@ struct DetailNotices
 class DetailBlocks
 {
 public:
+    // `bill`, the state the bill sheet left, tells of the profile's own
+    // columns; without it the report has none.
     DetailBlocks(ReportBooks books, const ReportHandOff &handOff, const ReportSettings &settings,
-                 DetailSettings &detail, const EstimateLines &lines, DetailNotices &notices);
+                 DetailSettings &detail, const EstimateLines &lines, DetailNotices &notices,
+                 const BillSheetState *bill = nullptr);
+    ~DetailBlocks();
 
     // Whether the report type shows detail blocks under the task rows.
     static bool wanted(const ReportSettings &settings, const DetailSettings &detail);
@@ -49,6 +55,14 @@ private:
     // The row above which the block of task row `r` goes.
     int blockStart(int r) const;
     void finalPasses(bool totalsDoneHere);
+    // The block of task row `r` built in a workbook of its own holding the
+    // rows from the task row on, then written at `start` at once: rows
+    // inserted or removed inside it then shift nothing but the block.
+    int blockApart(int r, int start);
+    sheet::Workbook &book() { return *m_sheet; }
+    void userColumnsOfBlock(int r, int s, int n);
+    void userColumnTotals(int s, int n, int t, bool byTotal);
+    void userColumnLooks(int s, int n);
     void balance(int s, int n, double target);
     void totalRowAmounts(int s, int n, int t, bool byTotal);
     int coefficientRows(int taskRow, int e, int t, const QString &code);
@@ -57,6 +71,10 @@ private:
 
     ReportBooks m_books;
     sheet::Workbook &m_book;
+    // The workbook the block under construction is written in: the report
+    // sheet, or the block's own workbook.
+    sheet::Workbook *m_sheet;
+    std::unique_ptr<sheet::Workbook> m_apart;
     const ReportHandOff &m_handOff;
     const ReportSettings &m_settings;
     DetailSettings &m_detail;
@@ -67,6 +85,11 @@ private:
     DetailLineContext m_context;
     int m_nextNumber = 0;
     bool m_hideSellingPrices = false;
+    bool m_paintWhite = false;
+    bool m_userColumns = false;
+    int m_lastUserColumn = 0;
+    // The user columns merged lines add up (then averaged per unit).
+    std::vector<int> m_summedColumns;
     bool m_treeRowReported = false;
     bool m_totalsArmed = false;
 };

@@ -388,3 +388,139 @@ TEST(FamilyDatabases, OnlyAPlainFileOfAKnownFolderIsOpened)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+// The profile's own columns: J the quantity of supplies of kind 1, K the
+// lines' total cost (a field of the line), L a free column; J and K summed
+// in total rows.
+void ownColumns(DetailFixture &f)
+{
+    sheet::Workbook &profile = f.books[2];
+    profile.setText(1, 2, 10, QStringLiteral("FO-QT"));
+    profile.setText(1, 3, 10, QStringLiteral("ID:01"));
+    profile.setText(1, 2, 11, QStringLiteral("FIELD 17"));
+    profile.setText(1, 2, 12, QStringLiteral("Remarque"));
+    for (int column : {10, 11})
+        profile.setText(1, 5, column, msg(6333));
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(f.databasePath());
+    database.execute(QStringLiteral("UPDATE Minute SET SupplyKind = 1 WHERE Description = ?"), {QStringLiteral("Béton C25")});
+    database.execute(QStringLiteral("UPDATE Minute SET SupplyKind = 2 WHERE Description = ?"), {QStringLiteral("Maçon")});
+}
+
+void buildBlocksWithOwnColumns(DetailFixture &f)
+{
+    f.buildBill();
+    DetailNotices notices;
+    DetailBlocks blocks({f.books[0], f.books[1], f.books[2], f.books[3]}, f.handOff, f.settings, f.detail, f.lines,
+                        notices, &f.state);
+    blocks.insertAll();
+    f.report().recalc();
+}
+
+TEST(DetailBlocks, TheProfilesOwnColumnsAreFilledLineByLineAndSummedInTheTotalRow)
+{
+    loadLanguageFileForTests();
+    DetailFixture f({fondations()});
+    ownColumns(f);
+    f.settings.WithAllDetailLines = true;
+    buildBlocksWithOwnColumns(f);
+    ASSERT_TRUE(f.state.UserColumnsPresent);
+    sheet::Workbook &r = f.report();
+    const int beton = f.rowOf(QStringLiteral("Béton C25")), macon = f.rowOf(QStringLiteral("Maçon"));
+    const int total = f.rowOf(msg(6130) + QStringLiteral(" 1.1"));
+    ASSERT_GT(beton, 0);
+    ASSERT_GT(total, macon);
+    EXPECT_DOUBLE_EQ(r.number(1, beton, 10), 3) << "its kind is listed: its quantity";
+    EXPECT_DOUBLE_EQ(r.number(1, macon, 10), 0) << "a kind not listed keeps the task's 0";
+    EXPECT_DOUBLE_EQ(r.number(1, beton, 11), 300);
+    EXPECT_DOUBLE_EQ(r.number(1, macon, 11), 400);
+    // The total row sums the summed columns over the block, times the
+    // task's quantity; the free column gets no total.
+    EXPECT_EQ(r.formula(1, total, 10), QStringLiteral("SUM(J%1:J%2)*D%3").arg(beton - 1).arg(macon).arg(total));
+    EXPECT_DOUBLE_EQ(r.number(1, total, 10), 3);
+    EXPECT_DOUBLE_EQ(r.number(1, total, 11), 700);
+    EXPECT_EQ(r.cellType(1, total, 12), sheet::CellType::Empty);
+}
+
+TEST(DetailBlocks, MergedLinesAddTheirOwnColumnsThenShowThemPerUnit)
+{
+    loadLanguageFileForTests();
+    Task task = fondations();
+    task.lines.push_back({3, QStringLiteral("Béton C25"), QStringLiteral("m3"), 2, 100, 120});
+    DetailFixture f({task});
+    ownColumns(f);
+    f.settings.WithAllDetailLines = f.settings.WithDetailLines = f.settings.WithMergedLines = true;
+    buildBlocksWithOwnColumns(f);
+    sheet::Workbook &r = f.report();
+    const int beton = f.rowOf(QStringLiteral("Béton C25"));
+    ASSERT_GT(beton, 0);
+    EXPECT_DOUBLE_EQ(r.number(1, beton, 4), 5);
+    // 3 + 2 of kind 1 over 5: 1; 300 + 200 of cost over 5: 100.
+    EXPECT_DOUBLE_EQ(r.number(1, beton, 10), 1);
+    EXPECT_DOUBLE_EQ(r.number(1, beton, 11), 100);
+    EXPECT_EQ(r.text(1, beton, 149), QString()) << "the averaging mark is gone";
+}
+
+TEST(DetailLines, ASpecialColumnTakesWhatTheLineGivesForItsKind)
+{
+    ReportHandOff handOff;
+    handOff.CurrencyRate.fill(1);
+    handOff.CurrencyRate[2] = 2;
+    handOff.HoursRateUnitPerHour.fill(1);
+    handOff.HoursRateInBasis.fill(30);
+    MinuteLine line;
+    const auto set = [&](int f, double v) { line.fields[size_t(f)] = db::Value(v); };
+    set(field::Quantity, 4);
+    set(field::PricePerUnit, 10);
+    set(field::SupplyKind, 3);
+    set(field::TotalSupply, 40);
+    set(field::KSPForSupply, 1.5);
+    set(field::TimeKind, 1);
+    set(field::TimePerUnit, 0.5);
+    set(field::TotalTime, 2);
+    set(field::TotalAmountForTime, 60);
+    set(field::LocalDouble, 2);
+    set(field::FreeDouble2, -1);
+    const auto column = [](SpecialColumn::Sum sum, QList<int> kinds, int position = 0) {
+        SpecialColumn c;
+        c.sum = sum;
+        c.kinds = kinds;
+        c.fieldPosition = position;
+        return c;
+    };
+    using Sum = SpecialColumn::Sum;
+    const struct
+    {
+        const char *name;
+        SpecialColumn column;
+        double iq;
+        DetailCell::Kind kind;
+        double value;
+    } cases[] = {
+        {"FO-PR, kind listed: supplies per unit", column(Sum::FoPR, {3}), 1, DetailCell::Kind::Number, 10},
+        {"FO-PR, internal quantity 2", column(Sum::FoPR, {3}), 2, DetailCell::Kind::Number, 10},
+        {"FO-PV: times the supplies' coefficient", column(Sum::FoPV, {1, 3}), 1, DetailCell::Kind::Number, 15},
+        {"FO-PR, kind not listed: left alone", column(Sum::FoPR, {1}), 1, DetailCell::Kind::Empty, 0},
+        {"FO-PF forced to 0", column(Sum::FoPF, {3}), 1, DetailCell::Kind::Number, 0},
+        {"FO-PP: catalogue price in the basis currency", column(Sum::FoPP, {3}), 1, DetailCell::Kind::Number, 20},
+        {"FO-QT: the quantity", column(Sum::FoQT, {3}), 2, DetailCell::Kind::Number, 8},
+        {"MO-HR: hours per unit", column(Sum::MoHR, {1}), 1, DetailCell::Kind::Number, 0.5},
+        {"MO-PR: labour per unit", column(Sum::MoPR, {1}), 1, DetailCell::Kind::Number, 15},
+        {"MN-PR: supplies in currency 2", column(Sum::MnPR, {2}), 1, DetailCell::Kind::Number, 10},
+        {"FIELD 17, Null: nothing", column(Sum::Field, {}, 17), 1, DetailCell::Kind::Empty, 0},
+        {"FIELD 10: the supplies' total", column(Sum::Field, {}, 10), 1, DetailCell::Kind::Number, 40},
+        {"FIELD 4, never written", column(Sum::Field, {}, 4), 1, DetailCell::Kind::Empty, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DetailCell cell = SpecialDetailValue(c.column, line, c.iq, handOff);
+        EXPECT_EQ(cell.kind, c.kind);
+        EXPECT_DOUBLE_EQ(cell.value(), c.value);
+    }
+}
+
+} // namespace
+} // namespace kz::report

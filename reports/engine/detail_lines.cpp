@@ -75,7 +75,218 @@ void sellingNotAvailable(DetailRow &row)
     row.cells[7] = row.cells[8] = row.cells[9] = DetailCell::na();
 }
 
+
+using Sum = SpecialColumn::Sum;
+
+bool kindListed(const SpecialColumn &column, const db::Value &kind)
+{
+    return !kind.isNull() && column.kinds.contains(int(kind.toDouble()));
+}
+
+// The line's price net of its discount, in the basis currency, unrounded.
+double netUnitPrice(const MinuteLine &line, const ReportHandOff &handOff)
+{
+    double price = line.number(field::PricePerUnit);
+    if (const double c = line.number(field::CoeffOnPrice); c != 0)
+        price *= c;
+    price *= handOff.CurrencyRate[size_t(kindIndex(line.number(field::LocalDouble)))];
+    return price - price * line.number(field::PriceOff) / 100;
+}
+
+// The line's labour cost per unit, unrounded.
+double labourUnitCost(const MinuteLine &line, const ReportHandOff &handOff)
+{
+    const size_t kind = size_t(kindIndex(line.number(field::TimeKind)));
+    double time = line.number(field::TimePerUnit);
+    if (const double t = line.number(field::CoeffOnTime); t != 0)
+        time *= t;
+    return time * handOff.HoursRateUnitPerHour[kind] * handOff.HoursRateInBasis[kind];
+}
+
+double catalogueRate(const MinuteLine &line, const ReportHandOff &handOff)
+{
+    const double currency = line.number(field::LocalDouble);
+    return !line.isNull(field::LocalDouble) && currency > 0 ? handOff.CurrencyRate[size_t(kindIndex(currency))] : 1;
+}
+
+// Whether the hours kind of the line is paid in a listed currency.
+bool labourCurrencyListed(const SpecialColumn &column, const MinuteLine &line, const ReportHandOff &handOff)
+{
+    if (line.isNull(field::TimeKind))
+        return false;
+    return column.kinds.contains(int(handOff.HoursRateCurrency[size_t(kindIndex(line.number(field::TimeKind)))]));
+}
+
+// The kind value a column of supplies (FO) or labour (MO) looks at.
+bool lineListed(const SpecialColumn &column, const MinuteLine &line)
+{
+    switch (column.sum) {
+    case Sum::FoPR: case Sum::FoPV: case Sum::FoPF: case Sum::FoPP: case Sum::FoQT:
+        return kindListed(column, line.at(field::SupplyKind));
+    case Sum::MoPF: case Sum::MoQT: case Sum::MoPR: case Sum::MoPV: case Sum::MoHR:
+        return kindListed(column, line.at(field::TimeKind));
+    default:
+        return false;
+    }
+}
+
+// What one line of a group adds to the group row's special column.
+double groupShare(const SpecialColumn &column, const MinuteLine &line, double iq, const ReportHandOff &handOff)
+{
+    const double qn = iq * line.number(field::Quantity);
+    const auto positive = [](double v) { return v > 0 ? v : 0.0; };
+    if (column.sum == Sum::MnPR || column.sum == Sum::MnPV) {
+        const bool selling = column.sum == Sum::MnPV;
+        double amount = 0;
+        if (kindListed(column, line.at(field::LocalDouble)))
+            amount += (selling ? line.number(field::KSPForSupply) : 1) * iq * line.number(field::TotalSupply);
+        if (labourCurrencyListed(column, line, handOff))
+            amount += (selling ? line.number(field::KSPForTime) : 1) * iq * line.number(field::TotalAmountForTime);
+        return amount;
+    }
+    if (!lineListed(column, line))
+        return 0;
+    switch (column.sum) {
+    case Sum::FoPR: return iq * line.number(field::TotalSupply);
+    case Sum::FoPV: return line.number(field::KSPForSupply) * iq * line.number(field::TotalSupply);
+    case Sum::FoPF:
+    case Sum::MoPF: return positive(qn * line.number(field::FreeDouble2));
+    case Sum::FoPP: return positive(qn * line.number(field::PricePerUnit) * catalogueRate(line, handOff));
+    case Sum::FoQT:
+    case Sum::MoQT: return qn;
+    case Sum::MoPR: return iq * line.number(field::TotalAmountForTime);
+    case Sum::MoPV: return line.number(field::KSPForTime) * iq * line.number(field::TotalAmountForTime);
+    case Sum::MoHR: return iq * line.number(field::TotalTime);
+    default: return 0;
+    }
+}
+
+bool numberField(int n)
+{
+    return n == 1 || (n >= 5 && n <= 11) || (n >= 13 && n <= 17) || n == 22 || n == 23 || (n >= 36 && n <= 95);
+}
+
+bool textField(int n)
+{
+    return n == 12 || (n >= 18 && n <= 21) || n == 24 || n == 34;
+}
+
+// The special columns of a single line.
+void lineSpecials(DetailRow &row, const MinuteLine &line, double iq, const DetailLineContext &context)
+{
+    if (!context.special || !context.special->SpecialColumnsDefined)
+        return;
+    for (int c = 10; c <= 50; ++c) {
+        const DetailCell cell = SpecialDetailValue(context.special->column(c), line, iq, context.handOff);
+        if (cell.kind != DetailCell::Kind::Empty)
+            row.specials.emplace_back(c, cell);
+    }
+}
+
+// The special columns of a group row: the kinds summed over the group's
+// lines (per unit of the group for the first code text of a kind), a field
+// column keeping the last value the group gives it.
+void groupSpecials(DetailRow &row, const std::vector<MinuteLine> &lines, size_t first, size_t end, double iq,
+                   double groupQuantity, const DetailLineContext &context)
+{
+    if (!context.special || !context.special->SpecialColumnsDefined)
+        return;
+    std::vector<std::pair<int, DetailCell>> specials;
+    for (int c = 10; c <= 50; ++c) {
+        const SpecialColumn &column = context.special->column(c);
+        if (column.isCost()) {
+            double sum = 0;
+            for (size_t j = first; j < end; ++j)
+                sum += groupShare(column, lines[j], iq, context.handOff);
+            if (column.perUnit && groupQuantity != 0)
+                sum /= groupQuantity;
+            specials.emplace_back(c, DetailCell::of(sum));
+        } else if (column.sum == Sum::Field) {
+            DetailCell last;
+            for (size_t j = first; j < end; ++j) {
+                const DetailCell cell = SpecialDetailValue(column, lines[j], iq, context.handOff);
+                if (cell.kind != DetailCell::Kind::Empty)
+                    last = cell;
+            }
+            if (last.kind != DetailCell::Kind::Empty)
+                specials.emplace_back(c, last);
+        }
+    }
+    row.specials = std::move(specials);
+}
+
 } // namespace
+
+DetailCell SpecialDetailValue(const SpecialColumn &column, const MinuteLine &line, double iq,
+                              const ReportHandOff &handOff)
+{
+    if (column.sum == Sum::None)
+        return {};
+    if (column.sum == Sum::Field) {
+        const int n = column.fieldPosition;
+        if (n < 0 || n >= kLineFieldCount || line.isNull(n))
+            return {};
+        if (numberField(n))
+            return DetailCell::of(line.number(n));
+        if (textField(n))
+            return DetailCell::of(line.text(n));
+        return {};
+    }
+    const double q = iq * line.number(field::Quantity);
+    const auto perLine = [&](double amount) { return iq * amount / q; };
+    if (column.sum == Sum::MnPR || column.sum == Sum::MnPV) {
+        const bool supply = kindListed(column, line.at(field::LocalDouble));
+        const bool labour = labourCurrencyListed(column, line, handOff);
+        if (!supply && !labour)
+            return {};
+        if (q == 0)
+            return DetailCell::of(0.0);
+        const bool selling = column.sum == Sum::MnPV;
+        double value = 0;
+        if (supply)
+            value = (selling ? line.number(field::KSPForSupply) : 1) * perLine(line.number(field::TotalSupply));
+        if (labour)
+            value += (selling ? line.number(field::KSPForTime) : 1) * perLine(line.number(field::TotalAmountForTime));
+        return DetailCell::of(value);
+    }
+    if (!lineListed(column, line))
+        return {};
+    const double forced = line.number(field::FreeDouble2);
+    const bool noPrice = line.number(field::PricePerUnit) == 0;
+    const bool noTime = line.number(field::TimePerUnit) == 0;
+    switch (column.sum) {
+    case Sum::FoPR:
+        return DetailCell::of(q != 0 ? perLine(line.number(field::TotalSupply))
+                                     : noPrice ? 0.0 : netUnitPrice(line, handOff));
+    case Sum::FoPV:
+        return DetailCell::of(line.number(field::KSPForSupply)
+                              * (q != 0 ? perLine(line.number(field::TotalSupply))
+                                        : noPrice ? 0.0 : netUnitPrice(line, handOff)));
+    case Sum::FoPF:
+    case Sum::MoPF: return DetailCell::of(forced == -1 ? 0.0 : forced);
+    case Sum::FoPP: return DetailCell::of(line.number(field::PricePerUnit) * catalogueRate(line, handOff));
+    case Sum::FoQT:
+    case Sum::MoQT: return DetailCell::of(q);
+    case Sum::MoPR:
+        return DetailCell::of(q != 0 ? perLine(line.number(field::TotalAmountForTime))
+                                     : noTime ? 0.0 : labourUnitCost(line, handOff));
+    case Sum::MoPV:
+        return DetailCell::of(line.number(field::KSPForTime)
+                              * (q != 0 ? perLine(line.number(field::TotalAmountForTime))
+                                        : noTime ? 0.0 : labourUnitCost(line, handOff)));
+    case Sum::MoHR: {
+        if (q != 0)
+            return DetailCell::of(perLine(line.number(field::TotalTime)));
+        if (noTime)
+            return DetailCell::of(0.0);
+        double hours = line.number(field::TimePerUnit);
+        if (const double t = line.number(field::CoeffOnTime); t != 0)
+            hours *= t;
+        return DetailCell::of(hours * handOff.HoursRateUnitPerHour[size_t(kindIndex(line.number(field::TimeKind)))]);
+    }
+    default: return {};
+    }
+}
 
 std::vector<DetailRow> TaskDetailRows(const std::vector<MinuteLine> &lines, double IQ, DetailLineContext &context,
                                       bool &groupWritten)
@@ -163,6 +374,8 @@ std::vector<DetailRow> TaskDetailRows(const std::vector<MinuteLine> &lines, doub
             setSelling(row, s);
         }
 
+        lineSpecials(row, line, IQ, context);
+
         row.italic = line.mark(5) == QLatin1Char('X');
         row.bold = line.mark(6) == QLatin1Char('X');
         row.underline = line.mark(7) == QLatin1Char('X');
@@ -178,6 +391,7 @@ std::vector<DetailRow> TaskDetailRows(const std::vector<MinuteLine> &lines, doub
                 sellingSum += IQ * lines[j].number(field::LineSellingPrice);
                 ++j;
             } while (j < lines.size() && lines[j].mark(3) == QLatin1Char('G'));
+            groupSpecials(row, lines, i, j, IQ, groupQuantity, context);
             i = j - 1;
             groupWritten = true;
             row.isGroup = true;
@@ -232,6 +446,12 @@ void WriteDetailRows(sheet::Workbook &book, int firstRow, const std::vector<Deta
             book.setText(kSheet, row, 108, detail.familyKey);
         if (detail.writesSource)
             book.setText(kSheet, row, 109, detail.sourceDesignation);
+        for (const auto &[column, cell] : detail.specials) {
+            if (cell.kind == DetailCell::Kind::Number)
+                book.setNumber(kSheet, row, column, cell.number);
+            else if (cell.kind == DetailCell::Kind::Text)
+                book.setText(kSheet, row, column, cell.text);
+        }
         book.setNumber(kSheet, row, kSequenceKeyColumn, nextNumber++);
         if (detail.italic != handOff.NTp.pItalic || detail.bold != handOff.NTp.pBold
             || detail.underline != handOff.NTp.pUnderline)

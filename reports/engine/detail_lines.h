@@ -7,6 +7,7 @@
 // block's room is made in one insertion and the rows written in one pass.
 
 #include "estimate_lines.h"
+#include "special_columns.h"
 
 #include <QString>
 
@@ -44,6 +45,9 @@ struct DetailRow
     bool writesGroupingKey = false, writesFamilyKey = false, writesSource = false;
     bool italic = false, bold = false, underline = false;
     bool isGroup = false;
+    // The special columns (10 to 50) the line fills; a column it does not
+    // name keeps what the block's row holds.
+    std::vector<std::pair<int, DetailCell>> specials;
 };
 
 // What stays the same for every task of a build.
@@ -60,6 +64,8 @@ struct DetailLineContext
     // Carried from line to line and task to task: the key kind of the
     // source-tree mode.
     int keyKind = 1;
+    // The special columns of the report's own columns; null when none.
+    const SpecialColumns *special = nullptr;
 };
 
 // The rows of the lines of one task (line 0 included in `lines`, as read),
@@ -67,6 +73,11 @@ struct DetailLineContext
 // whether the last row sums a group of lines.
 std::vector<DetailRow> TaskDetailRows(const std::vector<MinuteLine> &lines, double internalQuantity,
                                       DetailLineContext &context, bool &groupWritten);
+
+// What one line writes into a special column (Empty: the cell is left as
+// it is), `iq` the task's internal quantity.
+DetailCell SpecialDetailValue(const SpecialColumn &column, const MinuteLine &line, double iq,
+                              const ReportHandOff &handOff);
 
 // Writes `rows` into sheet 1 from row `firstRow` on: cells, keys, the
 // sequence numbers from `nextNumber` on (advanced) and the detail font.

@@ -19,6 +19,9 @@ constexpr int kLastColumn = 256;
 constexpr int kGroupingKeyColumn = 107, kFamilyKeyColumn = 108, kSourceColumn = 109;
 constexpr int kOwnListRows = 5000;
 constexpr int kMostParents = 8;
+// The mark of a merged line whose user columns are averaged.
+constexpr int kAverageColumn = 149;
+const QString kAverageMark = QStringLiteral("AVERAGE THE ROW");
 // "Total des lignes identiques": the caption of a family's total row.
 constexpr int kFamilyTotal = 6124;
 const QString kLocalSource = QStringLiteral("LOCALDB");
@@ -155,7 +158,8 @@ OwnFamilyList OwnFamilyList::read(const sheet::Workbook &profile)
     return list;
 }
 
-bool MergeIdenticalLines(sheet::Workbook &book, int first, int last, const DetailSettings &detail)
+bool MergeIdenticalLines(sheet::Workbook &book, int first, int last, const DetailSettings &detail,
+                         const std::vector<int> &summedColumns)
 {
     if (last <= first)
         return false;
@@ -190,10 +194,24 @@ bool MergeIdenticalLines(sheet::Workbook &book, int first, int last, const Detai
         for (int column : {4, 6, 9})
             if (!book.hasFormula(kSheet, base, column))
                 book.setNumber(kSheet, base, column, book.number(kSheet, base, column) + book.number(kSheet, row, column));
+        for (int column : summedColumns)
+            book.setNumber(kSheet, base, column, book.number(kSheet, base, column) + book.number(kSheet, row, column));
+        if (!summedColumns.empty())
+            book.setText(kSheet, base, kAverageColumn, kAverageMark);
         for (int column = 1; column <= 3; ++column)
             book.setText(kSheet, row, column, kMergedLineMark);
         merged = true;
     }
+    // The user columns of a merged line: per unit of its quantity.
+    if (!summedColumns.empty())
+        for (int row = first; row <= last; ++row) {
+            if (book.text(kSheet, row, kAverageColumn) != kAverageMark)
+                continue;
+            const double quantity = book.number(kSheet, row, 4);
+            for (int column : summedColumns)
+                book.setNumber(kSheet, row, column, quantity == 0 ? 0 : book.number(kSheet, row, column) / quantity);
+            book.clearRange(kSheet, rows(row, row, kAverageColumn, kAverageColumn), sheet::ClearKind::Contents);
+        }
     return merged;
 }
 

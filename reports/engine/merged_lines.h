@@ -49,8 +49,11 @@ struct FamilyContext
 
 // Sorts the lines `first` to `last` of sheet 1 on the report's keys and
 // marks the lines merged into the one above ("REMOVE THE LINE" in columns
-// 1 to 3), that line taking their quantity and amounts. True when any was.
-bool MergeIdenticalLines(sheet::Workbook &book, int first, int last, const DetailSettings &detail);
+// 1 to 3), that line taking their quantity and amounts, and the user
+// columns `summedColumns` added up then divided by the merged quantity.
+// True when any was.
+bool MergeIdenticalLines(sheet::Workbook &book, int first, int last, const DetailSettings &detail,
+                         const std::vector<int> &summedColumns = {});
 // Deletes the marked lines between `first` + 1 and `last`; the new last line.
 int RemoveMergedLines(sheet::Workbook &book, int first, int last);
 // Groups the lines `first` to `last` by family (header, parent and total

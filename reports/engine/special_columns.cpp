@@ -56,15 +56,19 @@ int fieldIndex(const char *name)
     return -1;
 }
 
-Sum sumOfCaption(const QString &caption)
+// The kind a caption names; `perUnit` false for the second code text.
+Sum sumOfCaption(const QString &caption, bool *perUnit = nullptr)
 {
     for (const auto &code : kCodes) {
         const QString plus = QString::fromLatin1(code.code).replace(2, 1, QLatin1Char('+'));
-        if (caption == QLatin1String(code.code) || caption == plus)
+        const bool second = caption == plus || (!msg(code.second).isEmpty() && caption == msg(code.second).trimmed());
+        const bool first = caption == QLatin1String(code.code)
+                        || (!msg(code.first).isEmpty() && caption == msg(code.first).trimmed());
+        if (first || second) {
+            if (perUnit)
+                *perUnit = first;
             return code.sum;
-        for (const int message : {code.first, code.second})
-            if (!msg(message).isEmpty() && caption == msg(message).trimmed())
-                return code.sum;
+        }
     }
     return Sum::None;
 }
@@ -115,7 +119,8 @@ SpecialColumns ReadSpecialColumns(const sheet::Workbook &profile)
             special.SpecialColumnsDefined = true;
             continue;
         }
-        const Sum sum = sumOfCaption(caption);
+        bool perUnit = true;
+        const Sum sum = sumOfCaption(caption, &perUnit);
         if (sum == Sum::None)
             continue;
         const QString list = profile.text(kLayout, 3, c).trimmed();
@@ -131,6 +136,7 @@ SpecialColumns ReadSpecialColumns(const sheet::Workbook &profile)
         }
         column.sum = sum;
         column.kinds = kinds;
+        column.perUnit = perUnit;
         special.SpecialColumnsDefined = true;
     }
     return special;

@@ -30,6 +30,10 @@ struct SpecialColumn
     Sum sum = Sum::None;
     QList<int> kinds;      // the kinds listed (cost codes)
     int fieldPosition = 0; // 1 to 95 for a field column
+    // Chosen by the first code text of its kind: on a group row of the
+    // detail, the column shows the group's sum per unit of the group.
+    bool perUnit = true;
+    bool isCost() const { return sum != Sum::None && sum != Sum::Field; }
 };
 
 // The values of one minute line a special column reads, by catalogue position.

@@ -199,6 +199,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
     } else if (is(id, "ID_Refresh")) {
         if (m_type.ShowSpreadSheetEdition)
             RefreshKeepingView(false);
+    } else if (is(id, "ID_Interligne")) {
+        chooseLineSpacing();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
     } else if (runLayoutCommand(id, pressed)) {

@@ -54,6 +54,7 @@ inline constexpr int kTopMargin = 90, kBottomMargin = 91, kLeftMargin = 92, kRig
 inline constexpr int kOrientation = 94, kHorizPrint = 95, kVerticPrint = 96;
 inline constexpr int kDisplayRef = 97, kMaskDetail = 98, kBlackWhite = 100, kNoGroup = 101, kNSZero = 102;
 inline constexpr int kPercent = 103, kLevel = 106, kLabelsInsteadOfNumbers = 109, kShowGrid = 117;
+inline constexpr int kInterligne = 107, kInterligneMinute = 108;
 inline constexpr int kBordKind = 121, kHideVAT = 122, kOneDetail = 123, kHideMinutes = 124, kHideK = 125;
 } // namespace settingsRow
 inline constexpr int kSettingsSheet = 2;
@@ -204,6 +205,9 @@ private:
     // bill with the detail blocks the report type asks for, or the minutes
     // only; the column totals two seconds later.
     void buildReportBody();
+    void applyDetailTools();
+    int spacingSetting(int row) const;
+    void chooseLineSpacing();
     void armColumnTotals();
     void CalcColSpecTimer_Timer();
     // Timers (report_gen.cpp).

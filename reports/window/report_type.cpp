@@ -7,6 +7,7 @@
 #include "report_gen.h"
 
 #include "common/message_table.h"
+#include "common/ui/line_spacing_dialog.h"
 #include "reports/engine/column_totals.h"
 #include "reports/engine/task_records.h"
 #include "platform/db/error.h"
@@ -30,9 +31,72 @@ void ReportGen::armColumnTotals()
     connect(&CalcColSpecTimer, &QTimer::timeout, this, &ReportGen::CalcColSpecTimer_Timer);
 }
 
+// The tools of the bar and the spacings of the profile, as the report
+// engine reads them.
+void ReportGen::applyDetailTools()
+{
+    m_settings.PercentCoefficients = PercentOn;
+    m_settings.LabelsInsteadOfNumbers = LabelsInsteadOfNumbersOn;
+    m_settings.HideMinutes = HideMinutesOn;
+    m_detail.ShowReferences = DisplayRefOn;
+    m_detail.NoGroup = NoGroupOn;
+    m_detail.NoLeadingZeros = NSZeroOn;
+    // The detail's prices accepted at the start of the build: shown, and
+    // brought into line with the task's price.
+    m_detail.AdjustDetailToTaskPrice = DetailPricesAccepted;
+    m_detail.MaskDetail = MaskDetailOn && !DetailPricesAccepted;
+    m_detail.ShowGrouped = ShowGroupedOn;
+    m_detail.DisplayAllTheBordLines = DisplayAllTheBordLines;
+    m_detail.ShowTheGridOnReport = ShowTheGridOnReport;
+    m_detail.TheMinutesToPrint = TheMinutesToPrint;
+    m_detail.WeReGettingAnOldOne = WeReGettingAnOldOne;
+    m_detail.PageSep = PageSep;
+    m_detail.ZeInterligne = spacingSetting(settingsRow::kInterligne);
+    m_detail.ZeInterligneMinute = spacingSetting(settingsRow::kInterligneMinute);
+}
+
+int ReportGen::spacingSetting(int row) const
+{
+    const sheet::Workbook &profile = *m_books[2];
+    if (profile.sheetCount() < kSettingsSheet)
+        return 0;
+    const int spacing = int(profile.number(kSettingsSheet, row, 1));
+    return spacing >= 0 && spacing <= 4 ? spacing : 0;
+}
+
+// "ID_Interligne": the spacing of the detail lines in a report with detail,
+// else of the bill's rows; the report is built again when it changed.
+void ReportGen::chooseLineSpacing()
+{
+    const bool detail = m_type.DetailedType;
+    const int row = detail ? settingsRow::kInterligneMinute : settingsRow::kInterligne;
+    const int before = spacingSetting(row);
+    LineSpacingDialog dialog(before, this, detail ? LineSpacingDialog::kDetailLabel : LineSpacingDialog::kBillLabel,
+                             detail ? LineSpacingDialog::kDetailCaptions : LineSpacingDialog::kBillCaptions);
+    dialog.setObjectName(detail ? QStringLiteral("InterlMinute") : QStringLiteral("Interligne"));
+    if (dialog.exec() != QDialog::Accepted) {
+        m_view->setFocus();
+        return;
+    }
+    const int chosen = dialog.spacing();
+    if (Book(2).sheetCount() >= kSettingsSheet)
+        Book(2).setNumber(kSettingsSheet, row, 1, chosen);
+    if (!detail) {
+        // The bill's spacing applies at once to the report shown.
+        m_detail.ZeInterligne = chosen;
+        int first = 3, last = Book(1).lastRow(1);
+        HideBlankRows(Book(1), m_settings, m_detail, msg(kFreeAreaText), first, last);
+    }
+    if (chosen != before)
+        rebuild();
+    else
+        m_view->setFocus();
+}
+
 void ReportGen::buildReportBody()
 {
     m_notices = {};
+    applyDetailTools();
     // The minute lines, read once: the main program waits for the report
     // while it runs, so the estimate does not change under it.
     if (!m_linesRead && (m_settings.ShowOnlyTheMinutes || DetailBlocks::wanted(m_settings, m_detail))) {
@@ -52,11 +116,17 @@ void ReportGen::buildReportBody()
     const TaskRecords tasks = TaskRecords::read(m_estimate);
     BuildBillSheet({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, msg(kFreeAreaText), m_bill, &tasks,
                    &m_estimate);
+    {
+        // The bill's blank rows take the spacing chosen.
+        int first = 1, last = Book(1).lastRow(1);
+        HideBlankRows(Book(1), m_settings, m_detail, msg(kFreeAreaText), first, last);
+    }
     if (!DetailBlocks::wanted(m_settings, m_detail))
         return;
     m_detail.SingleTaskEstimate = m_bill.SingleTaskEstimate;
     m_notices.missingTaskReported = m_bill.MissingTaskReported;
-    DetailBlocks blocks({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, m_detail, m_lines, m_notices);
+    DetailBlocks blocks({Book(0), Book(1), Book(2), Book(3)}, m_handOff, m_settings, m_detail, m_lines, m_notices,
+                        &m_bill);
     blocks.insertAll();
     m_bill.LastBillRow = Book(1).lastRow(1);
     Book(1).setMaxRow(1, std::max(1, m_bill.LastBillRow));

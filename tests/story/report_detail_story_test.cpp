@@ -146,10 +146,26 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     EXPECT_EQ(report->text(1, task + 4, 2), QStringLiteral("Maçon"));
     EXPECT_EQ(report->text(1, task + 4, 3), QStringLiteral("h"));
     EXPECT_EQ(report->number(1, task + 4, 4), 10);
-    EXPECT_EQ(report->number(1, task + 4, 8), 45);
-    EXPECT_EQ(report->number(1, task + 4, 9), 450);
+    // At first the detail is masked: the lines' own selling prices are not
+    // shown, the task's total is.
+    EXPECT_EQ(report->number(1, task + 4, 8), 0);
     const int total = task + 6;
     EXPECT_TRUE(report->text(1, total, 2).startsWith(msg(6130))) << report->text(1, total, 2).toStdString();
+    EXPECT_EQ(report->number(1, total, 9), 810);
+    EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
+
+    // He unmasks the detail; asked whether its prices may be shown, brought
+    // into line with the task's price: Yes.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    int builds = generator->buildsEnded();
+    clickBandTool(*generator, "ID_MaskDetail");
+    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(msg(6783))) << m_prompts->messageTexts().last().toStdString();
+    report = generator->sheetView().workbook();
+    ASSERT_EQ(rowShowing(*report, 1, QStringLiteral("Fondations")), task);
+    EXPECT_EQ(report->number(1, task + 4, 8), 45);
+    EXPECT_EQ(report->number(1, task + 4, 9), 450);
     EXPECT_EQ(report->number(1, total, 9), 810);
     // The column totals follow.
     EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
@@ -164,9 +180,9 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     EXPECT_EQ(report->text(1, family, 1), QStringLiteral("BET"));
     EXPECT_EQ(report->text(1, family + 1, 2), QStringLiteral("Béton C25"));
     EXPECT_EQ(report->number(1, family + 1, 4), 3);
-    EXPECT_EQ(report->number(1, family + 1, 9), 360);
+    // Lines merged from the detail come masked: the amounts are the task's.
+    EXPECT_EQ(report->number(1, family + 1, 9), 0);
     EXPECT_EQ(report->text(1, family + 2, 2), msg(6124) + QStringLiteral(" BET"));
-    EXPECT_EQ(report->number(1, family + 2, 9), 360);
     EXPECT_EQ(rowShowing(*report, 2, QStringLiteral("Maçon")), family + 4);
 
     // The minutes alone: every line, the task's total and the sub-totals.
