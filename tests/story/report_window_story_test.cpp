@@ -380,5 +380,61 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
 
+TEST_F(ReportWindowStory, TheTotalIsWrittenInTheWordsChosenAndTheyStayWithTheLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    // The report tool leaves the hand-off; the report program is started on it.
+    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
+    clickReportTool();
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const auto wordsUnderTheTotal = [&]() -> QString {
+        const sheet::Workbook &shown = *report->sheetView().workbook();
+        for (int row = 1; row < shown.lastRow(1); ++row)
+            if (shown.text(1, row, 2).startsWith(QStringLiteral("MONTANT TOTAL")))
+                return shown.text(1, row + 1, 2);
+        return QString();
+    };
+    EXPECT_TRUE(wordsUnderTheTotal().startsWith(QStringLiteral("Douze mille quatre cent quatre-vingt")))
+        << wordsUnderTheTotal().toStdString();
+
+    // "Montants en lettres": Swiss French, in francs; a column that does
+    // not exist is refused first.
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto *column = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+            column->selectAll();
+            QTest::keyClicks(column, QStringLiteral("IV"));
+            clickButton(dialog, "Command1");
+            EXPECT_EQ(m_prompts->messageTexts().last(), msg(4631));
+            EXPECT_EQ(column->text(), QStringLiteral("I"));
+            auto *language = dialog.findChild<QComboBox *>(QStringLiteral("Combo3"));
+            language->setCurrentIndex(language->findText(QStringLiteral("Français (Suisse)")));
+            for (const char *box : {"MonnaiePluriel", "MonnaieSingulier"}) {
+                auto *word = dialog.findChild<QLineEdit *>(QString::fromLatin1(box));
+                word->selectAll();
+                QTest::keyClicks(word, QString::fromLatin1(box[7] == 'P' ? "francs" : "franc"));
+            }
+            snapshotOf(dialog, "report-letters-dialog");
+            clickButton(dialog, "Command1");
+        },
+        "kz::report::LettersSums");
+    const int built = report->buildsEnded();
+    clickBandTool(*report, "ID_Letters");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > built && settled(report); }));
+    EXPECT_EQ(wordsUnderTheTotal(), QStringLiteral("Douze mille quatre cent octante francs."));
+    snapshotOf(*report, "report-window-words");
+
+    // Closed and started again: the words are those chosen.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); }));
+    EXPECT_EQ(wordsUnderTheTotal(), QStringLiteral("Douze mille quatre cent octante francs."));
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
 } // namespace
 } // namespace kz
