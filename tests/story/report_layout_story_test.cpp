@@ -3,8 +3,11 @@
 // across the bill's columns, adds a report column at column 10 which he
 // calls "Observations", hides column 4 and leaves the page: the report is
 // built again with the new layout, column 4 hidden and the new column
-// there. Typing into the fixed rows is refused. Closed and started again,
-// the report has the same layout, which "Generic.PFL" keeps.
+// there. Typing into the fixed rows is refused. He looks at the spreadsheet
+// edition, opens its workbook designer, keeps the first level, refreshes,
+// and goes back to the bill. Closed and started again from the estimate,
+// the report has the same layout, which "Generic.PFL" keeps, and printed to
+// a PDF file it reads the title on page 1.
 
 #include "story.h"
 
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 namespace kz {
@@ -65,6 +69,14 @@ protected:
     }
 
     static bool settled(report::ReportGen *report) { return report && report->isBuilt() && report->Timer4IsOver; }
+
+    static QString pdfText(const QString &path)
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
 
     // A click on the heading of a column of a grid.
     static void clickColumnHeading(sheet::SheetView &grid, int column, Qt::KeyboardModifiers keys = {})
@@ -229,6 +241,10 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_EQ(kept.text(1, 7, 1), kTitle);
     EXPECT_TRUE(kept.format(1, 7, 1).bold);
     EXPECT_TRUE(kept.isColumnHidden(1, 4));
+    // From the estimate, "Générateur d'états" again.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
     report = startReport();
     ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(report->Book(2).text(1, 7, 1), kTitle);
@@ -241,6 +257,24 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     snapshotOf(*report, "report-layout-after-restart");
     clickBandTool(*report, "ID_FirstPage");
     ASSERT_TRUE(waitUntil([&] { return settled(report) && report->sheetView().isVisible(); }));
+
+    // Printed to a PDF file: the title heads page 1.
+    const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    inNextModalWindow(
+        [pdf](QWidget &dialog) {
+            auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "QPrintDialog");
+    clickBandTool(*report, "ID_Imprimer");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_TRUE(pages.first().contains(kTitle)) << pages.first().toStdString();
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("Observations"))) << pages.first().toStdString();
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
