@@ -4,6 +4,7 @@
 
 #include "common/estimatefile/option_rows.h"
 #include "common/estimatefile/row_memo.h"
+#include "common/estimatefile/row_memo_look.h"
 #include "common/estimatefile/task_codes.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -99,33 +100,15 @@ std::size_t blockEnd(const std::vector<SheetRow> &rows, std::size_t a, LinesPerT
     return c;
 }
 
-int storedColour(QRgb colour)
-{
-    return int(qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16));
-}
-
 BillRowLook lookOfDescription(const sheet::Workbook &book, int sheet, int row, int descriptionColumn)
 {
-    BillRowLook look;
     if (row <= 0 || descriptionColumn <= 0) {
+        BillRowLook look;
         look.text.clear();
         return look;
     }
-    const sheet::CellFormat f = book.format(sheet, row, descriptionColumn);
-    const sheet::FontSpec font = book.defaultFont();
-    look.text = book.text(sheet, row, descriptionColumn);
-    look.horizontalAlignment = int(f.horizontal);
-    look.wordWrap = f.wrapText ? -1 : 0;
-    look.verticalAlignment = int(f.vertical);
-    look.orientation = f.orientation;
-    look.fontName = f.fontName.isEmpty() ? font.name : f.fontName;
-    look.fontSize = f.fontSize ? f.fontSize : font.size;
-    look.bold = f.bold ? -1 : 0;
-    look.italic = f.italic ? -1 : 0;
-    look.underline = f.underline ? -1 : 0;
-    look.strikeOut = f.strikeOut ? -1 : 0;
-    look.colour = storedColour(f.fontColor);
-    return look;
+    return rowLookOfCell(book.text(sheet, row, descriptionColumn), book.format(sheet, row, descriptionColumn),
+                         book.defaultFont());
 }
 
 // The code of the next task of level `level` after `current`: its pair

@@ -13,6 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
+#include "common/ui/bar_customize_logic.h"
 #include "common/ui/presentation.h"
 #include "platform/bar/bar_layout.h"
 #include "platform/bar/command_bar_view.h"
@@ -21,6 +22,9 @@
 #include "tests/support/test_folders.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -535,6 +539,71 @@ TEST_F(ConversionStory, TheSplashGoesAtTheFirstCommandAndTheSumsToolSaysWhereThe
     const QPointer<Presentation> again = showStartSplash({QStringLiteral("  ")});
     ASSERT_TRUE(again);
     QTRY_VERIFY_WITH_TIMEOUT(!again, 5000);
+}
+
+TEST_F(ConversionStory, TheBarIsCustomisedFromItsContextMenuAndStaysSoAtTheNextStart)
+{
+    const QString bill = clientBill();
+    start();
+    m_prompts.queueFile(bill);
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    const QString cut = listedCaption(m_frame->commandBar().tool(QStringLiteral("ID_Cut"))->caption());
+
+    // Large icons chosen, then "Couper" hidden in the list of visible tools.
+    bool customised = false, listed = false;
+    inNextModalWindow([&](QWidget &customize) {
+        customised = true;
+        for (QCheckBox *box : customize.findChildren<QCheckBox *>())
+            if (box->text() == msg(265))
+                box->click();
+        inNextModalWindow([&](QWidget &perso) {
+            listed = true;
+            QTreeWidget *shown = perso.findChildren<QTreeWidget *>().value(0);
+            const QList<QTreeWidgetItem *> items = shown->findItems(cut, Qt::MatchExactly);
+            if (items.isEmpty())
+                return;
+            shown->clearSelection();
+            items.first()->setSelected(true);
+            QFocusEvent focus(QEvent::FocusIn);
+            QApplication::sendEvent(shown, &focus);
+            for (QPushButton *button : perso.findChildren<QPushButton *>())
+                if (button->text() == msg(598))
+                    button->click();
+            m_prompts.queueAnswer(MessageAnswer::Yes);
+            for (QPushButton *button : perso.findChildren<QPushButton *>())
+                if (button->text() == msg(244))
+                    button->click();
+        });
+        for (QPushButton *button : customize.findChildren<QPushButton *>())
+            if (button->text() == msg(355))
+                button->click();
+    });
+    // The bars' context menu, as a right click on them opens it.
+    const QPointer<QMenu> menu = m_frame->createPopupMenu();
+    ASSERT_TRUE(menu);
+    QAction *customize = menu->findChild<QAction *>(QStringLiteral("ID_Personnaliser"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->text(), QStringLiteral("Personnaliser..."));
+    customize->trigger();
+    QTRY_VERIFY(customised && listed && !QApplication::activeModalWidget());
+    delete menu.data();
+    EXPECT_FALSE(reachable("ID_Cut")) << "hidden by the user";
+    EXPECT_TRUE(reachable("ID_Copy"));
+    EXPECT_TRUE(m_frame->commandBar().settings().largeIcons);
+    snapshot("bar-customised");
+
+    // The next start: the same bar, even once a sheet is open.
+    m_prompts.queueAnswer(MessageAnswer::No);
+    click("ID_Exit");
+    delete m_frame.data();
+    start();
+    EXPECT_TRUE(m_frame->commandBar().settings().largeIcons);
+    m_prompts.queueFile(bill);
+    click("ID_Open");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_FALSE(reachable("ID_Cut"));
+    EXPECT_TRUE(reachable("ID_Paste"));
 }
 
 TEST_F(ConversionStory, WholeRowsAndColumnsGoInAndOutButNothingIsPushedOffTheSheet)

@@ -13,6 +13,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/sheettools/sheet_tools.h"
+#include "common/ui/bar_customize_dialogs.h"
 #include "common/ui/paste_special_dialog.h"
 #include "common/ui/presentation.h"
 #include "common/user_prompts.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -64,6 +66,8 @@ constexpr int kUnableToSave = 9666;
 constexpr int kUnableToWrite = 9667;
 constexpr int kAbout = 9679;
 constexpr int kSumsNotThere = 9720;
+constexpr int kCustomizeCaption = 356;
+constexpr int kCustomizeToolTip = 5301;
 
 struct ToolDesign
 {
@@ -230,6 +234,11 @@ QString commandBarLayoutPath()
     return DataPath + QStringLiteral("ATBSaveConv.atb");
 }
 
+QString commandBarSettingsFilePath()
+{
+    return DataPath + QStringLiteral("KZConv.INI");
+}
+
 QString conversionProgramName()
 {
     // "Vazuziv - Conversion de feuilles de calcul": the part after the product.
@@ -295,6 +304,7 @@ void MainFrame::buildCommandBar()
     m_bar.keepAsDesignLayout();
     // The user's arrangement, when he made one; else the design stays.
     bar::loadLayout(m_bar, commandBarLayoutPath());
+    hideToolsTheUserHid(m_bar, commandBarSettingsFilePath());
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
     ApplyToolSet(false);
     LocalizeCommandBar();
@@ -313,6 +323,10 @@ void MainFrame::buildCommandBar()
     connect(&m_bar, &bar::CommandBar::comboChange, this,
             [this](bar::Tool *tool) { comboChanged(tool->id(), tool->text()); });
     connect(&m_bar, &bar::CommandBar::layoutChange, this, [this](int code, const QString &) { layoutChanged(code); });
+    connect(&m_bar, &bar::CommandBar::customizeRequest, this, [this](bool *cancel) {
+        *cancel = true;
+        customizeCommandBar();
+    });
 }
 
 void MainFrame::LocalizeCommandBar()
@@ -345,7 +359,7 @@ void MainFrame::ApplyToolSet(bool sheetOpen)
     m_bar.setRedraw(false);
     const auto set = [this](const char *id, bool visible, bool enabled) {
         if (bar::Tool *tool = m_bar.tool(QString::fromUtf8(id))) {
-            tool->setVisible(visible);
+            tool->setVisible(visible && tool->tag() != kHiddenToolTag);
             tool->setEnabled(enabled);
         }
     };
@@ -356,7 +370,7 @@ void MainFrame::ApplyToolSet(bool sheetOpen)
     for (const char *id : {"ID_Zoned'impression", "ID_Impressiondestitres", "ID_Configurerl'imprimante",
                            "ID_Miseenpage"})
         if (bar::Tool *tool = m_bar.tool(QString::fromUtf8(id)))
-            tool->setVisible(sheetOpen);
+            tool->setVisible(sheetOpen && tool->tag() != kHiddenToolTag);
     for (const char *id : {"ID_Conversion", "ID_Edition", "ID_Format", "ID_Ecran"})
         set(id, sheetOpen, sheetOpen);
     if (bar::Band *general = m_bar.band(QStringLiteral("General")))
@@ -368,6 +382,44 @@ void MainFrame::ApplyToolSet(bool sheetOpen)
     }
     m_bar.setRedraw(true);
     m_commandBarReady = wasReady;
+}
+
+void MainFrame::customizeCommandBar()
+{
+    m_customised = true;
+    runCustomizeDialogs(m_bar, *this, this);
+    // The user's display options and arrangement come back at the next start.
+    bar::saveLayout(m_bar, commandBarLayoutPath());
+}
+
+QString MainFrame::barSettingsPath() const
+{
+    return commandBarSettingsFilePath();
+}
+
+void MainFrame::applyToolSet()
+{
+    ApplyToolSet(AnySheetWindowOpen());
+}
+
+void MainFrame::barCustomized(bar::CommandBar &bar)
+{
+    hideToolsTheUserHid(bar, commandBarSettingsFilePath());
+    ApplyToolSet(AnySheetWindowOpen());
+    m_commandBarReady = true;
+}
+
+QMenu *MainFrame::createPopupMenu()
+{
+    QMenu *menu = QMainWindow::createPopupMenu();
+    if (!menu)
+        menu = new QMenu(this);
+    menu->addSeparator();
+    QAction *customize = menu->addAction(msg(kCustomizeCaption).remove(QLatin1Char('&')));
+    customize->setObjectName(QStringLiteral("ID_Personnaliser"));
+    customize->setToolTip(msg(kCustomizeToolTip));
+    connect(customize, &QAction::triggered, this, &MainFrame::customizeCommandBar);
+    return menu;
 }
 
 SheetWindow *MainFrame::activeSheetWindow() const

@@ -6,6 +6,7 @@
 // data folder once the user has moved its bands.
 
 #include "conversion/core/sheet_fill.h"
+#include "common/ui/bar_customize_logic.h"
 #include "platform/bar/command_bar.h"
 #include "platform/sheet/workbook.h"
 
@@ -30,13 +31,16 @@ class SheetWindow;
 
 // The bar's layout file in the data folder.
 QString commandBarLayoutPath();
+// The bar's settings file in the data folder: its display options and the
+// tools the user hid.
+QString commandBarSettingsFilePath();
 // The program's name as its splash shows it under the product's.
 QString conversionProgramName();
 // The splash of a start without command line (none otherwise); it closes by
 // its own timer or at the first command of the frame.
 QPointer<Presentation> showStartSplash(const QStringList &arguments);
 
-class MainFrame : public QMainWindow
+class MainFrame : public QMainWindow, public BarCustomizeHost
 {
     Q_OBJECT
 public:
@@ -54,8 +58,19 @@ public:
     void SSActiveToolBars1_ToolClick(const QString &id);
     void comboChanged(const QString &id, const QString &text);
 
-    // The tools for a frame without sheet (false) or with one.
+    // The tools for a frame without sheet (false) or with one; a tool the
+    // user hid stays hidden.
     void ApplyToolSet(bool sheetOpen);
+
+    // The customisation of the bar, from the bars' context menu: the display
+    // options, then the tools the user hides; the layout kept afterwards.
+    void customizeCommandBar();
+    QString barSettingsPath() const override;
+    void setBarReady(bool ready) override { m_commandBarReady = ready; }
+    void applyToolSet() override;
+    void barCustomized(bar::CommandBar &bar) override;
+    // The bars' context menu, with the customisation as its last entry.
+    QMenu *createPopupMenu() override;
     // Whether code is changing tools (the dispatcher then ignores clicks).
     bool commandBarReady() const { return m_commandBarReady; }
     void setCommandBarReady(bool ready) { m_commandBarReady = ready; }

@@ -21,8 +21,6 @@ namespace {
 
 const QString kSettingsFile = QStringLiteral("KZV.INI");
 const QString kDisplaySection = QStringLiteral("PersonalizedMenu");
-const QString kRestrictionSection = QStringLiteral("NoVisibleMenu");
-const QString kRestrictionKey = QStringLiteral("NoVisibleItem");
 
 struct LayoutFile
 {
@@ -171,17 +169,7 @@ void SetOptionalToolGroups(bar::CommandBar &bar)
 
 void HideRestrictedTools(bar::CommandBar &bar)
 {
-    const bar::RedrawHold hold(bar);
-    const IniFile ini(commandBarSettingsPath());
-    for (int n = 1;; ++n) {
-        const QString id = ini.value(kRestrictionSection, kRestrictionKey + QString::number(n));
-        if (id.isEmpty())
-            break;
-        if (bar::Tool *tool = bar.tool(id)) {
-            tool->setVisible(false);
-            tool->setTag(kRestrictedToolTag);
-        }
-    }
+    hideToolsTheUserHid(bar, commandBarSettingsPath());
 }
 
 void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host)
@@ -278,6 +266,29 @@ bool CommandBarEvents::passwordAccepted() const
     secretRefused();
     showMessage(msg(kWrongPassword), MessageIcon::Critical, msg(kWrongPassword));
     return false;
+}
+
+QString CommandBarHost::barSettingsPath() const
+{
+    return commandBarSettingsPath();
+}
+
+void CommandBarHost::setBarReady(bool ready)
+{
+    CommandBarReady = ready ? -1 : 0;
+}
+
+void CommandBarHost::applyToolSet()
+{
+    ApplyViewToolSet(false);
+}
+
+void CommandBarHost::barCustomized(bar::CommandBar &bar)
+{
+    ApplyCommandBarRestrictions(bar, *this);
+    BuildWindowListTools();
+    ApplyViewToolSet(false);
+    ArmCommandBar(bar);
 }
 
 } // namespace kz

@@ -15,6 +15,7 @@
 //   tool icons "KZbold.ico"... in the program folder; "KZSchemelect.ini" and
 //   "KZSeeExpert.INI" in the Windows folder.
 
+#include "common/ui/bar_customize_logic.h"
 #include "estimating/estimate/view.h"
 #include "platform/bar/command_bar.h"
 
@@ -29,13 +30,21 @@ extern qint16 CommandBarReady;
 
 // The tag that marks a tool hidden by the user's restriction list; the tool
 // sets never show a tool that carries it.
-inline constexpr int kRestrictedToolTag = 1;
+inline constexpr int kRestrictedToolTag = kHiddenToolTag;
 
 // What the command bar needs from the main window and the estimate windows.
-class CommandBarHost
+class CommandBarHost : public BarCustomizeHost
 {
 public:
-    virtual ~CommandBarHost() = default;
+    ~CommandBarHost() override = default;
+
+    // The customisation dialogs: "KZV.INI", CommandBarReady, the current
+    // view's tool set, and after the hidden list the restrictions, the window
+    // list and the arming of the bar.
+    QString barSettingsPath() const override;
+    void setBarReady(bool ready) override;
+    void applyToolSet() override;
+    void barCustomized(bar::CommandBar &bar) override;
 
     // The view letter of the active estimate window: A, B, T, M, N or E;
     // "X" with no estimate window.

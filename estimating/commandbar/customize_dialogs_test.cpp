@@ -1,4 +1,5 @@
-#include "customize_dialogs.h"
+#include "common/ui/bar_customize_dialogs.h"
+#include "command_bar_setup.h"
 
 #include "common/folders.h"
 #include "common/ini_file.h"

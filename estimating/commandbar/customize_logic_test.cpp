@@ -1,4 +1,5 @@
-#include "customize_logic.h"
+#include "common/ui/bar_customize_logic.h"
+#include "command_bar_setup.h"
 
 #include "bar_composition.h"
 #include "common/folders.h"

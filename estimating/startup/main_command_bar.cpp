@@ -6,7 +6,7 @@
 #include "common/estimatefile/estimate_paths.h"
 #include "estimating/commandbar/key_combos.h"
 #include "estimating/commandbar/bar_composition.h"
-#include "estimating/commandbar/customize_dialogs.h"
+#include "common/ui/bar_customize_dialogs.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/commandbar/tool_texts.h"

@@ -3,6 +3,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "common/estimatefile/row_memo.h"
+#include "common/estimatefile/row_memo_look.h"
 #include "estimating/estimate/estimate_context.h"
 #include "common/estimatefile/task_codes.h"
 #include "common/message_table.h"
@@ -25,30 +26,11 @@ constexpr int kDescriptionLength = 110;
 constexpr int kShortestDescription = 40;
 constexpr int kMinuteDescriptionWidth = 46;
 
-// A stored colour of the bill's font (0x00BBGGRR) from the workbook's colour.
-int storedColour(QRgb colour)
-{
-    return int(qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16));
-}
-
+// The look of a bill row's text as its row memo keeps it.
 BillRowLook lookOfCell(const sheet::Workbook &book, int row)
 {
-    const sheet::CellFormat f = book.format(kBillSheet, row, BillColumn::Text);
-    const sheet::FontSpec font = book.defaultFont();
-    BillRowLook look;
-    look.text = book.text(kBillSheet, row, BillColumn::Text);
-    look.horizontalAlignment = int(f.horizontal);
-    look.wordWrap = f.wrapText ? -1 : 0;
-    look.verticalAlignment = int(f.vertical);
-    look.orientation = f.orientation;
-    look.fontName = f.fontName.isEmpty() ? font.name : f.fontName;
-    look.fontSize = f.fontSize ? f.fontSize : font.size;
-    look.bold = f.bold ? -1 : 0;
-    look.italic = f.italic ? -1 : 0;
-    look.underline = f.underline ? -1 : 0;
-    look.strikeOut = f.strikeOut ? -1 : 0;
-    look.colour = storedColour(f.fontColor);
-    return look;
+    return rowLookOfCell(book.text(kBillSheet, row, BillColumn::Text), book.format(kBillSheet, row, BillColumn::Text),
+                         book.defaultFont());
 }
 
 bool hasCode(const sheet::Workbook &book, int row)

@@ -2,9 +2,9 @@
 // The two customisation windows of the command bar, Customize (display
 // options, reset) and PersoMenu (which tools stay visible). They hold the
 // widgets and forward every action to CustomizeLogic and PersoMenuLogic
-// (customize_logic.h), which do the work.
+// (bar_customize_logic.h), which do the work.
 
-#include "customize_logic.h"
+#include "bar_customize_logic.h"
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ class Customize : public QDialog
     Q_OBJECT
 
 public:
-    Customize(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent = nullptr);
+    Customize(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent = nullptr);
 
     // Sets every control from the bar's current settings.
     void DisplayForm();
@@ -45,7 +45,7 @@ class PersoMenu : public QDialog
     Q_OBJECT
 
 public:
-    PersoMenu(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent = nullptr);
+    PersoMenu(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent = nullptr);
 
     // Leaving by the close box or Escape: nothing saved.
     void reject() override;
@@ -66,8 +66,8 @@ private:
     bool m_closing = false; // closing through the close button
 };
 
-// Shows Customize modally, then PersoMenu when the user asked for it; what a
-// main window's CommandBarHost::showCustomizeDialog runs.
-void runCustomizeDialogs(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent);
+// Shows Customize modally, then PersoMenu when the user asked for it: what a
+// program runs when the user asks to customise its bar.
+void runCustomizeDialogs(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent);
 
 } // namespace kz

@@ -1,4 +1,4 @@
-#include "customize_dialogs.h"
+#include "bar_customize_dialogs.h"
 
 #include "common/message_table.h"
 
@@ -68,7 +68,7 @@ void fillList(QTreeWidget *list, const QList<ListedTool> &tools)
 
 // --- Customize ---------------------------------------------------------------
 
-Customize::Customize(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent)
+Customize::Customize(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent)
     : QDialog(parent), m_logic(bar, host)
 {
     setWindowTitle(msg(kCustomizeTitle));
@@ -151,7 +151,7 @@ void Customize::done(int result)
 
 // --- PersoMenu ---------------------------------------------------------------
 
-PersoMenu::PersoMenu(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent)
+PersoMenu::PersoMenu(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent)
     : QDialog(parent), m_logic(bar, host)
 {
     setWindowTitle(msg(kPersoMenuTitle));
@@ -237,7 +237,7 @@ void PersoMenu::reject()
     QDialog::reject();
 }
 
-void runCustomizeDialogs(bar::CommandBar &bar, CommandBarHost &host, QWidget *parent)
+void runCustomizeDialogs(bar::CommandBar &bar, BarCustomizeHost &host, QWidget *parent)
 {
     bool restrictions = false;
     {

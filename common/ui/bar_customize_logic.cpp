@@ -1,4 +1,4 @@
-#include "customize_logic.h"
+#include "bar_customize_logic.h"
 #include "platform/sys/durable_files.h"
 
 #include "common/ini_file.h"
@@ -35,7 +35,7 @@ QString booleanText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// Rewrites "KZV.INI" without any "NoVisibleItem..." line, in whatever
+// Rewrites the settings file without any "NoVisibleItem..." line, in whatever
 // section: the whole hidden list is forgotten, everything else stays. The
 // new file replaces the old one in one rename, so a failure leaves it whole.
 void forgetHiddenTools(const QString &path)
@@ -63,6 +63,21 @@ void forgetHiddenTools(const QString &path)
 
 } // namespace
 
+void hideToolsTheUserHid(bar::CommandBar &bar, const QString &settingsPath)
+{
+    const bar::RedrawHold hold(bar);
+    const IniFile ini(settingsPath);
+    for (int n = 1;; ++n) {
+        const QString id = ini.value(kRestrictionSection, kRestrictionKey + QString::number(n));
+        if (id.isEmpty())
+            break;
+        if (bar::Tool *tool = bar.tool(id)) {
+            tool->setVisible(false);
+            tool->setTag(kHiddenToolTag);
+        }
+    }
+}
+
 QString listedCaption(const QString &caption)
 {
     QString text = caption;
@@ -74,7 +89,7 @@ QString listedCaption(const QString &caption)
 
 // --- Customize ---------------------------------------------------------------
 
-CustomizeLogic::CustomizeLogic(bar::CommandBar &bar, CommandBarHost &host) : m_bar(bar), m_host(host)
+CustomizeLogic::CustomizeLogic(bar::CommandBar &bar, BarCustomizeHost &host) : m_bar(bar), m_host(host)
 {
     DisplayForm();
 }
@@ -149,21 +164,21 @@ void CustomizeLogic::chooseAnimation(int position)
 void CustomizeLogic::resetCustomization()
 {
     m_bar.resetCustomization();
-    forgetHiddenTools(commandBarSettingsPath());
+    forgetHiddenTools(m_host.barSettingsPath());
     // The restriction marks go with the list, or the tool sets would keep
     // the tools hidden until the next start.
     for (int i = 0; i < m_bar.toolCount(); ++i) {
-        if (m_bar.toolAt(i)->tag() == kRestrictedToolTag)
+        if (m_bar.toolAt(i)->tag() == kHiddenToolTag)
             m_bar.toolAt(i)->setTag(0);
     }
-    m_host.ApplyViewToolSet(false);
+    m_host.applyToolSet();
     DisplayForm();
 }
 
 void CustomizeLogic::close()
 {
     const bar::BarSettings &s = m_bar.settings();
-    IniFile ini(commandBarSettingsPath());
+    IniFile ini(m_host.barSettingsPath());
     ini.setValue(kDisplaySection, QStringLiteral("PersonalizedMenus"), QString::number(s.personalizedMenus));
     ini.setValue(kDisplaySection, QStringLiteral("LargeIcons"), booleanText(s.largeIcons));
     ini.setValue(kDisplaySection, QStringLiteral("ShowToolTips"), booleanText(s.showToolTips));
@@ -174,7 +189,7 @@ void CustomizeLogic::close()
 
 // --- PersoMenu ---------------------------------------------------------------
 
-PersoMenuLogic::PersoMenuLogic(bar::CommandBar &bar, CommandBarHost &host) : m_bar(bar), m_host(host) {}
+PersoMenuLogic::PersoMenuLogic(bar::CommandBar &bar, BarCustomizeHost &host) : m_bar(bar), m_host(host) {}
 
 void PersoMenuLogic::load()
 {
@@ -183,7 +198,7 @@ void PersoMenuLogic::load()
     m_shown.clear();
     m_hidden.clear();
 
-    CommandBarReady = 0;
+    m_host.setBarReady(false);
     m_bar.setRedraw(false);
     for (int i = 0; i < m_bar.toolCount(); ++i) {
         bar::Tool *tool = m_bar.toolAt(i);
@@ -191,7 +206,7 @@ void PersoMenuLogic::load()
         if (tool->isCustomizable() && !tool->caption().isEmpty())
             m_shown.append({listedCaption(tool->caption()), tool->id()});
     }
-    const IniFile ini(commandBarSettingsPath());
+    const IniFile ini(m_host.barSettingsPath());
     for (int n = 1;; ++n) {
         const QString id = ini.value(kRestrictionSection, kRestrictionKey + QString::number(n)).left(255);
         if (id.isEmpty())
@@ -201,7 +216,7 @@ void PersoMenuLogic::load()
             tool->setVisible(false);
         }
     }
-    CommandBarReady = -1;
+    m_host.setBarReady(true);
     m_bar.setRedraw(true);
 
     // A hidden tool leaves the shown list; one that is not offered there
@@ -254,7 +269,7 @@ void PersoMenuLogic::hideTools(QList<int> rows)
         m_hidden.append(entry);
         if (bar::Tool *tool = m_bar.tool(entry.id)) {
             tool->setVisible(false);
-            tool->setTag(kRestrictedToolTag);
+            tool->setTag(kHiddenToolTag);
         }
     }
 }
@@ -266,7 +281,7 @@ void PersoMenuLogic::showTools(QList<int> rows)
         m_shown.append(entry);
         if (bar::Tool *tool = m_bar.tool(entry.id)) {
             tool->setVisible(true);
-            if (tool->tag() == kRestrictedToolTag)
+            if (tool->tag() == kHiddenToolTag)
                 tool->setTag(0);
         }
     }
@@ -296,7 +311,7 @@ void PersoMenuLogic::closeWithoutSaving()
 
 void PersoMenuLogic::saveHiddenList()
 {
-    IniFile ini(commandBarSettingsPath());
+    IniFile ini(m_host.barSettingsPath());
     for (int i = 0; i < m_hidden.size(); ++i)
         ini.setValue(kRestrictionSection, kRestrictionKey + QString::number(i + 1), m_hidden.at(i).id);
     // One empty key ends the list for every reader; longer old lists beyond
@@ -309,17 +324,14 @@ void PersoMenuLogic::saveHiddenList()
             tool->setVisible(false);
     }
     for (int i = 0; i < m_bar.toolCount(); ++i) {
-        if (m_bar.toolAt(i)->tag() == kRestrictedToolTag)
+        if (m_bar.toolAt(i)->tag() == kHiddenToolTag)
             m_bar.toolAt(i)->setVisible(false);
     }
 }
 
 void PersoMenuLogic::updateCommandBar()
 {
-    ApplyCommandBarRestrictions(m_bar, m_host);
-    m_host.BuildWindowListTools();
-    m_host.ApplyViewToolSet(false);
-    ArmCommandBar(m_bar);
+    m_host.barCustomized(m_bar);
 }
 
 } // namespace kz

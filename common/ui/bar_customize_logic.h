@@ -1,26 +1,48 @@
 #pragma once
-// What the two customisation dialogs of the command bar do, without widgets:
+// What the two customisation dialogs of a program's command bar do, without
+// widgets (every program of the suite shows the same two):
 //
 // CustomizeLogic, behind the dialog Customize: the five display options of the
 // bar (personalised menus, large icons, tooltips, shortcuts in tooltips, menu
 // animation), each applied to the live bar at once and written into section
 // "PersonalizedMenu" of "KZV.INI" when the dialog closes; and the reset of the
-// whole customisation, which also forgets every hidden tool.
+// whole customisation, which also forgets every hidden tool. The settings
+// file is the program's own (the main program's "KZV.INI").
 //
 // PersoMenuLogic, behind the dialog PersoMenu: two lists, the tools shown and
 // the tools the user has hidden; moving tools between them hides or shows them
 // in the bar at once, and the hidden list is kept in section "NoVisibleMenu"
 // (NoVisibleItem1, 2, ... closed by one key with an empty value).
 //
-// Tests drive both with a CommandBar and a CommandBarHost and no screen.
+// Tests drive both with a CommandBar and a BarCustomizeHost and no screen.
 
-#include "command_bar_setup.h"
+#include "platform/bar/command_bar.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace kz {
+
+// The tag that marks a tool the user hid; a program's tool sets never show a
+// tool that carries it.
+inline constexpr int kHiddenToolTag = 1;
+
+// What the dialogs need of the program whose bar they customise.
+class BarCustomizeHost
+{
+public:
+    virtual ~BarCustomizeHost() = default;
+    // The settings file that keeps the display options and the hidden tools.
+    virtual QString barSettingsPath() const = 0;
+    // False while code changes tools: the program ignores tool clicks then.
+    virtual void setBarReady(bool ready) = 0;
+    // The program's tools set again for what it shows.
+    virtual void applyToolSet() = 0;
+    // The user closed the list of hidden tools: the program's bar made
+    // ready again for what it shows.
+    virtual void barCustomized(bar::CommandBar &bar) = 0;
+};
 
 struct CheckBoxState
 {
@@ -32,7 +54,7 @@ struct CheckBoxState
 class CustomizeLogic
 {
 public:
-    CustomizeLogic(bar::CommandBar &bar, CommandBarHost &host);
+    CustomizeLogic(bar::CommandBar &bar, BarCustomizeHost &host);
 
     // The names of the six menu animations, positions 0 to 5.
     static QStringList animationNames();
@@ -55,15 +77,15 @@ public:
     void clickToolTips(bool checked);
     void clickShortcutsInToolTips(bool checked);
     void chooseAnimation(int position);
-    // Resets the bar's customisation, forgets every hidden tool (in "KZV.INI"
-    // and on the tools) and applies the current view's tool set again.
+    // Resets the bar's customisation, forgets every hidden tool (in the
+    // settings file and on the tools) and applies the program's tool set again.
     void resetCustomization();
-    // Writes the five settings of the bar into "KZV.INI" (any way of closing).
+    // Writes the five settings of the bar into the settings file (any way of closing).
     void close();
 
 private:
     bar::CommandBar &m_bar;
-    CommandBarHost &m_host;
+    BarCustomizeHost &m_host;
     CheckBoxState m_personalizedMenus, m_fullMenusAfterDelay, m_largeIcons, m_toolTips, m_shortcutsInToolTips;
     int m_animation = 0;
 };
@@ -80,7 +102,7 @@ struct ListedTool
 class PersoMenuLogic
 {
 public:
-    PersoMenuLogic(bar::CommandBar &bar, CommandBarHost &host);
+    PersoMenuLogic(bar::CommandBar &bar, BarCustomizeHost &host);
 
     // Shows every tool, lists those the user may hide and reads the hidden
     // list, hiding its tools again.
@@ -112,13 +134,17 @@ private:
     void updateCommandBar();
 
     bar::CommandBar &m_bar;
-    CommandBarHost &m_host;
+    BarCustomizeHost &m_host;
     QList<ListedTool> m_shown;
     QList<ListedTool> m_hidden;
     bool m_modified = false;
     bool m_canHide = false;
     bool m_canShow = false;
 };
+
+// Hides every tool the settings file's hidden list names and tags it
+// kHiddenToolTag (at a program's start and whenever its restrictions apply).
+void hideToolsTheUserHid(bar::CommandBar &bar, const QString &settingsPath);
 
 // A tool's caption as the lists show it: without its first "&".
 QString listedCaption(const QString &caption);
