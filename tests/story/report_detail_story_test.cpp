@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 
 namespace kz {
@@ -167,6 +168,40 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     EXPECT_EQ(report->number(1, task + 4, 8), 45);
     EXPECT_EQ(report->number(1, task + 4, 9), 450);
     EXPECT_EQ(report->number(1, total, 9), 810);
+    EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
+
+    // The references of the lines in the first column (the detail's prices
+    // asked for again with the new build: Yes).
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    builds = generator->buildsEnded();
+    clickBandTool(*generator, "ID_DisplayRef");
+    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    report = generator->sheetView().workbook();
+    EXPECT_EQ(report->text(1, task + 2, 1), QStringLiteral("B25"));
+    EXPECT_EQ(report->text(1, task + 4, 2), QStringLiteral("Maçon"));
+    EXPECT_EQ(report->number(1, task + 4, 9), 450);
+    EXPECT_EQ(report->number(1, total, 9), 810);
+    EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
+
+    // More room between the detail lines: the largest spacing.
+    const double lineHeight = report->rowHeight(1, task + 4);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("InterlMinute"));
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option1"))->setChecked(true);
+            pressOk(dialog);
+        },
+        "kz::LineSpacingDialog");
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    builds = generator->buildsEnded();
+    clickBandTool(*generator, "ID_Interligne");
+    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    report = generator->sheetView().workbook();
+    EXPECT_GT(report->rowHeight(1, task + 4), lineHeight);
+    EXPECT_EQ(report->number(1, task + 4, 9), 450);
+    EXPECT_EQ(generator->Book(2).number(2, 108, 1), 1) << "kept with the report's layout";
+    snapshotOf(*generator, "report-detail-tools");
+    EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
     // The column totals follow.
     EXPECT_TRUE(waitUntil([&] { return !generator->columnTotalsPending(); }));
 
