@@ -83,7 +83,7 @@ constexpr ToolText kTools[] = {
 };
 
 // The commands whose part of the program is still to come.
-const QStringList kNotThereYet = {QStringLiteral("ID_Macro"), QStringLiteral("ID_ExportXL")};
+const QStringList kNotThereYet = {QStringLiteral("ID_Macro")};
 
 QString s(const char *text)
 {
@@ -313,6 +313,8 @@ void ManagementWindow::ToolClick(const QString &id)
         }
     } else if (id == QLatin1String("ID_Rename"))
         renameLists();
+    else if (id == QLatin1String("ID_ExportXL"))
+        exportGrid();
     else if (id == QLatin1String("ID_BackupNow"))
         backupNow();
     else if (id == QLatin1String("ID_BackupSettings"))

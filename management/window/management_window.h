@@ -115,6 +115,9 @@ private:
     void backupSettings();
     void flush();
     void optimise();
+    // Writes the grid of the tab in front with its print layout and opens it
+    // in the spreadsheet program; its path, empty when nothing was written.
+    QString exportGrid();
     void refuse(const QString &path, const QString &detail);
 
     // --- Grids ----------------------------------------------------------------------

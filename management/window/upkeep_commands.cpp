@@ -7,10 +7,14 @@
 
 #include "management/core/register_upkeep.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
+#include "common/pricedb/windows/sheet_export_dialog.h"
 #include "common/user_prompts.h"
 #include "platform/db/location.h"
 #include "platform/db/value.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -186,6 +190,41 @@ void ManagementWindow::optimise()
         }
     }
     openRegister(path, false);
+}
+
+// --- The grid of the tab in front, as a workbook ready to print ---------------------------
+
+QString ManagementWindow::exportGrid()
+{
+    if (!m_register)
+        return {};
+    const int tab = std::max(0, m_tabs->currentIndex());
+    sheet::Workbook &book = *m_books[size_t(tab)];
+    sheet::SheetView &grid = *m_grids[size_t(tab)];
+    constexpr int kSheet = 1;
+    const int lastRow = std::max(1, book.maxRow(kSheet)), lastColumn = std::max(1, book.maxColumn(kSheet));
+    book.changeFormat(kSheet, {lastRow, 1, lastRow, lastColumn}, [](sheet::CellFormat &f) { f.bottom.style = 1; });
+    sheet::PageSetup page = book.pageSetup(kSheet);
+    page.footer = QStringLiteral("Vazuziv V6") + QString(20, QLatin1Char(' ')) + QStringLiteral("&P/&N");
+    page.header = QString(m_currentPath).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    page.leftMargin = page.rightMargin = 0.35;
+    page.topMargin = page.bottomMargin = 0.5;
+    page.headerMargin = page.footerMargin = 0.3;
+    page.gridLines = false;
+    page.landscape = true;
+    page.fitToPages = true;
+    page.fitWidth = 1;
+    page.fitHeight = 1000;
+    page.printAreas = {sheet::Area{1, 1, lastRow, lastColumn}};
+    page.titleFirstRow = page.titleLastRow = 1;
+    book.setPageSetup(kSheet, page);
+    grid.refresh();
+    // An .xlsx workbook, whatever its old name says.
+    const QString path = TempPath + QStringLiteral("KZTempManage.XLS");
+    if (!openWorkbookInSpreadsheetProgram(book, path, true))
+        return {};
+    grid.setFocus();
+    return path;
 }
 
 } // namespace kz::mgt

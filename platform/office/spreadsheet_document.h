@@ -73,6 +73,23 @@ struct CellRange
     bool operator==(const CellRange &) const = default;
 };
 
+// How a sheet prints, kept in the file for the spreadsheet program.
+struct PrintLayout
+{
+    QString header, footer;          // Excel's codes ("&LVazuziv&R&P/&N")
+    double leftMargin = 0.75, rightMargin = 0.75, topMargin = 1.0, bottomMargin = 1.0;  // inches
+    double headerMargin = 0.5, footerMargin = 0.5;
+    bool landscape = false;
+    int paper = 9;                   // 9 is A4
+    int scale = 100;                 // percent, unless fitted
+    bool fitToPages = false;
+    int fitWidth = 1, fitHeight = 1; // pages across and down
+    std::vector<CellRange> printAreas;  // the first is written
+    int titleFirstRow = 0, titleLastRow = 0;  // rows repeated on each page; 0: none
+    bool gridLines = false;
+    bool operator==(const PrintLayout &) const = default;
+};
+
 struct Sheet
 {
     QString name;
@@ -83,6 +100,7 @@ struct Sheet
     std::set<int> hiddenRows, hiddenColumns;
     std::vector<CellRange> merged;
     bool isProtected = false;
+    PrintLayout print;
 };
 
 struct DefinedName

@@ -718,3 +718,50 @@ TEST(SpreadsheetFiles, XlsxTextsAndMergedAreasReadBackAsWritten)
     EXPECT_TRUE(read.styles[size_t(title->style)].bold);
     EXPECT_EQ(read.sheets[0].merged, (std::vector<CellRange>{{row + 1, 2, row + 1, 4}}));
 }
+
+namespace {
+
+// A sheet's print layout reaches the workbook the spreadsheet program prints from.
+TEST(SpreadsheetFiles, AnXlsxKeepsItsSheetsPrintLayout)
+{
+    QTemporaryDir folder;
+    SpreadsheetDocument document;
+    Sheet sheet;
+    sheet.name = QStringLiteral("Devis");
+    sheet.cells.push_back({1, 1, CellKind::Text, 0, QStringLiteral("Titre")});
+    sheet.cells.push_back({41, 14, CellKind::Number, 12});
+    sheet.print.header = QStringLiteral("&C/data/Entreprise.kzc");
+    sheet.print.footer = QStringLiteral("&LVazuziv V6&R&P/&N");
+    sheet.print.landscape = true;
+    sheet.print.leftMargin = sheet.print.rightMargin = 0.35;
+    sheet.print.fitToPages = true;
+    sheet.print.fitWidth = 1;
+    sheet.print.fitHeight = 1000;
+    sheet.print.printAreas.push_back({1, 1, 41, 14});
+    sheet.print.titleFirstRow = sheet.print.titleLastRow = 1;
+    document.sheets.push_back(sheet);
+    const QString path = folder.filePath(QStringLiteral("KZTempManage.xlsx"));
+    ASSERT_TRUE(writeXlsx(document, path).ok());
+    ZipPackage zip;
+    ASSERT_TRUE(zip.open(path).ok());
+    QByteArray workbook, worksheet;
+    ASSERT_TRUE(zip.read("xl/workbook.xml", &workbook).ok());
+    ASSERT_TRUE(zip.read("xl/worksheets/sheet1.xml", &worksheet).ok());
+    EXPECT_TRUE(workbook.contains("_xlnm.Print_Area")) << workbook.constData();
+    EXPECT_TRUE(workbook.contains("Devis!$A$1:$N$41")) << workbook.constData();
+    EXPECT_TRUE(workbook.contains("Devis!$1:$1")) << workbook.constData();
+    EXPECT_TRUE(worksheet.contains("orientation=\"landscape\""));
+    EXPECT_TRUE(worksheet.contains("fitToHeight=\"1000\""));
+    EXPECT_TRUE(worksheet.contains("left=\"0.35\""));
+    EXPECT_TRUE(worksheet.contains("&amp;P/&amp;N"));
+
+    // A sheet without a layout of its own writes none.
+    document.sheets.front().print = PrintLayout();
+    ASSERT_TRUE(writeXlsx(document, path).ok());
+    ZipPackage plain;
+    ASSERT_TRUE(plain.open(path).ok());
+    ASSERT_TRUE(plain.read("xl/workbook.xml", &workbook).ok());
+    EXPECT_FALSE(workbook.contains("_xlnm.Print_Area"));
+}
+
+} // namespace

@@ -257,7 +257,44 @@ private:
                             .arg(cell.row).arg(cell.column).arg(QString::fromUtf8(lxw_strerror(error)))};
         if (sheet.isProtected)
             worksheet_protect(ws, nullptr, nullptr);
+        writePrintLayout(sheet.print, ws);
         return {};
+    }
+
+    static void writePrintLayout(const PrintLayout &print, lxw_worksheet *ws)
+    {
+        if (print == PrintLayout())
+            return;
+        if (print.landscape)
+            worksheet_set_landscape(ws);
+        worksheet_set_paper(ws, uint8_t(std::clamp(print.paper, 0, 255)));
+        worksheet_set_margins(ws, print.leftMargin, print.rightMargin, print.topMargin, print.bottomMargin);
+        // The texts live as long as the workbook is being written: libxlsxwriter copies them.
+        if (!print.header.isEmpty()) {
+            lxw_header_footer_options options = {};
+            options.margin = print.headerMargin > 0 ? print.headerMargin : 0.3;
+            worksheet_set_header_opt(ws, print.header.left(255).toUtf8().constData(), &options);
+        }
+        if (!print.footer.isEmpty()) {
+            lxw_header_footer_options options = {};
+            options.margin = print.footerMargin > 0 ? print.footerMargin : 0.3;
+            worksheet_set_footer_opt(ws, print.footer.left(255).toUtf8().constData(), &options);
+        }
+        if (print.fitToPages)
+            worksheet_fit_to_pages(ws, uint16_t(std::clamp(print.fitWidth, 0, 32767)),
+                                   uint16_t(std::clamp(print.fitHeight, 0, 32767)));
+        else if (print.scale != 100)
+            worksheet_set_print_scale(ws, uint16_t(std::clamp(print.scale, 10, 400)));
+        if (!print.printAreas.empty()) {
+            const CellRange &a = print.printAreas.front();
+            worksheet_print_area(ws, lxw_row_t(a.firstRow - 1), lxw_col_t(a.firstColumn - 1), lxw_row_t(a.lastRow - 1),
+                                 lxw_col_t(a.lastColumn - 1));
+        }
+        if (print.titleFirstRow > 0)
+            worksheet_repeat_rows(ws, lxw_row_t(print.titleFirstRow - 1),
+                                  lxw_row_t(std::max(print.titleFirstRow, print.titleLastRow) - 1));
+        if (print.gridLines)
+            worksheet_gridlines(ws, LXW_SHOW_PRINT_GRIDLINES);
     }
 
     lxw_error writeCell(lxw_worksheet *ws, const Cell &cell)

@@ -268,6 +268,27 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
         for (const Area &a : data->merged)
             sheet.merged.push_back({a.firstRow, a.firstColumn, a.lastRow, a.lastColumn});
         sheet.isProtected = data->isProtected;
+        const PageSetup &page = data->pageSetup;
+        office::PrintLayout &print = sheet.print;
+        print.header = page.header;
+        print.footer = page.footer;
+        print.leftMargin = page.leftMargin;
+        print.rightMargin = page.rightMargin;
+        print.topMargin = page.topMargin;
+        print.bottomMargin = page.bottomMargin;
+        print.headerMargin = page.headerMargin;
+        print.footerMargin = page.footerMargin;
+        print.landscape = page.landscape;
+        print.paper = page.paper;
+        print.scale = page.scale;
+        print.fitToPages = page.fitToPages;
+        print.fitWidth = page.fitWidth;
+        print.fitHeight = page.fitHeight;
+        for (const Area &a : page.printAreas)
+            print.printAreas.push_back({a.firstRow, a.firstColumn, a.lastRow, a.lastColumn});
+        print.titleFirstRow = page.titleFirstRow;
+        print.titleLastRow = page.titleLastRow;
+        print.gridLines = page.gridLines;
         document.sheets.push_back(std::move(sheet));
     }
     for (const DefinedName &name : d.names)

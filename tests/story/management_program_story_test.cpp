@@ -22,6 +22,8 @@
 #include "platform/db/location.h"
 #include "platform/db/value.h"
 #include "platform/office/spreadsheet_files.h"
+#include "platform/office/zip_package.h"
+#include "platform/sheet/libreoffice_test_support.h"
 #include "platform/sheet/number_format.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -1472,6 +1474,53 @@ TEST_F(ManagementProgramStory, TheRegisterIsBackedUpFlushedAndOptimised)
     quitManagement();
     // Backed up today: no copy more at closing.
     EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.kzc")}, QDir::Files).size(), 3);
+}
+
+} // namespace kz
+
+namespace kz {
+
+// The grid exported for printing: a workbook of the spreadsheet program with
+// its print area, its title row repeated, landscape and fit to one page wide,
+// as LibreOffice reads it.
+TEST_F(ManagementProgramStory, TheGridIsExportedReadyToPrint)
+{
+    const QString path = fixtureRegister();
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    // No spreadsheet program known: the contractor gives up locating it; the workbook is written.
+    m_prompts->queueFile(std::nullopt);
+    clickManagement("ID_ExportXL");
+    const QString exported = TempPath + QStringLiteral("KZTempManage.XLS");
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(file.read(2) == "PK") << "an .xlsx workbook whatever its name";
+    file.close();
+    const int lastRow = m_window->book(0).maxRow(kSheet);
+    EXPECT_EQ(lastRow, 42);
+    EXPECT_EQ(m_window->book(0).pageSetup(kSheet).printAreas.front().lastColumn, 14);
+
+    if (sheet::testing::libreOfficeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const QString folder = dataFile(QStringLiteral("lo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/Export.xlsx");
+    ASSERT_TRUE(QFile::copy(exported, copy));
+    ASSERT_EQ(sheet::testing::convertWithLibreOffice(folder, copy, QStringLiteral("ods"), QStringLiteral("fr-FR")), "");
+    office::ZipPackage ods;
+    ASSERT_TRUE(ods.open(folder + QStringLiteral("/out/Export.ods")).ok());
+    QByteArray content, styles;
+    ASSERT_TRUE(ods.read("content.xml", &content).ok());
+    ASSERT_TRUE(ods.read("styles.xml", &styles).ok());
+    const qsizetype at = content.indexOf("table:print-ranges=\"");
+    ASSERT_GE(at, 0);
+    const QByteArray ranges = content.mid(at + 20, content.indexOf('"', at + 20) - at - 20);
+    EXPECT_TRUE(ranges.endsWith(".A1:Sheet1.N42") || ranges.endsWith(".$A$1:.$N$42")) << ranges.constData();
+    EXPECT_TRUE(styles.contains("style:print-orientation=\"landscape\""));
+    EXPECT_TRUE(styles.contains("style:scale-to-X=\"1\""));
+    quitManagement();
 }
 
 } // namespace kz
