@@ -1,6 +1,7 @@
 #include "layout_edits.h"
 
 #include "common/message_table.h"
+#include "reports/engine/minutes_report.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheetview/sheet_geometry.h"
 
@@ -541,6 +542,57 @@ sheet::HorizontalAlignment applyHorizontalAlignment(Workbook &book, int sheet, c
         f.orientation = active.orientation;
     });
     return horizontal;
+}
+
+bool captureMinuteWidths(Workbook &book, int sheet, MinutesReport &minutes)
+{
+    bool changed = false;
+    int supply = 0, labour = 0;
+    const auto slotOf = [&](int code) {
+        for (int slot = 0; slot < 10; ++slot)
+            if (minutes.summarySlots[size_t(slot)].values[0] + 1000 == code)
+                return slot;
+        return -1;
+    };
+    for (int column = 1; column <= 255; ++column) {
+        const int code = minutes.ReportColumnField[size_t(column)];
+        const int twips = book.isColumnHidden(sheet, column) ? 0 : sheet::columnWidthTwips(book, sheet, column);
+        if (column <= 3) {
+            book.setColumnsHidden(sheet, column, column, true);
+        } else if ((code >= 1001 && code <= 1099) || (code >= 1101 && code <= 1199)) {
+            const bool isSupply = code <= 1099;
+            int &run = isSupply ? supply : labour;
+            (isSupply ? labour : supply) = 0;
+            ++run;
+            const int slot = slotOf(code);
+            if (twips < 1 || slot < 0 || run > (isSupply ? 4 : 3))
+                continue;
+            const int kept = std::clamp(twips, kNarrowestFieldTwips, kWidestFieldTwips);
+            qint16 &width = minutes.summarySlots[size_t(slot)].widths[size_t(run - 1)];
+            if (std::abs(twips - width) <= int(sheet::kTwipsPerPixel))
+                continue;
+            changed = changed || width != kept;
+            width = qint16(kept);
+            setWidthTwips(book, sheet, column, kept);
+        } else if (code < 0 || code > 95) {
+            book.setColumnsHidden(sheet, column, column, true);
+        } else {
+            supply = labour = 0;
+            if (twips < 1) {
+                book.setColumnsHidden(sheet, column, column, true);
+                continue;
+            }
+            qint16 &width = minutes.columns[size_t(code)].Width;
+            // The sheet keeps widths to the pixel.
+            if (std::abs(twips - width) <= int(sheet::kTwipsPerPixel))
+                continue;
+            const int kept = std::clamp(twips, kNarrowestFieldTwips, kWidestFieldTwips);
+            changed = changed || width != kept;
+            width = qint16(kept);
+            setWidthTwips(book, sheet, column, kept);
+        }
+    }
+    return changed;
 }
 
 } // namespace kz::report::layout

@@ -145,3 +145,21 @@ sheet::HorizontalAlignment applyHorizontalAlignment(sheet::Workbook &book, int s
                                                     int activeRow, int activeColumn, int choice);
 
 } // namespace kz::report::layout
+
+namespace kz::report {
+class MinutesReport;
+}
+
+namespace kz::report::layout {
+
+// The widths the user dragged in the minutes-only report, taken into the
+// working copy of the column definitions that the next build lays out: a
+// field column's width forced into 200 to 25,000 twips (a column dragged
+// shut is hidden, its width kept), the first four sub-columns of a supply
+// kind and the first three of a labour kind likewise into their slot; the
+// first three columns and the unused ones hidden. True when a width changed.
+inline constexpr int kNarrowestFieldTwips = 200;
+inline constexpr int kWidestFieldTwips = 25000;
+bool captureMinuteWidths(sheet::Workbook &book, int sheet, MinutesReport &minutes);
+
+} // namespace kz::report::layout

@@ -9,6 +9,7 @@
 #include "common/message_table.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheetview/sheet_geometry.h"
+#include "reports/engine/minutes_report.h"
 #include "tests/support/language_file.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,53 @@ TEST_F(LayoutEdits, AFontAttributeIsAppliedCellByCellEachCellKeepingItsOthers)
     EXPECT_EQ(applyHorizontalAlignment(profile, kLayoutSheet, Area{7, 2, 7, 8}, 7, 2, 3),
               HorizontalAlignment::CenterAcrossSelection);
     EXPECT_EQ(profile.format(kLayoutSheet, 7, 8).horizontal, HorizontalAlignment::CenterAcrossSelection);
+}
+
+} // namespace
+} // namespace kz::report::layout
+
+namespace kz::report::layout {
+namespace {
+
+TEST(MinuteWidths, TheWidthsDraggedInTheMinutesOnlyReportGoIntoTheWorkingColumnsWithinTheirBounds)
+{
+    sheet::Workbook book;
+    MinutesReport minutes;
+    minutes.ReportColumnField.fill(-1);
+    const auto width = [&](int column, int twips) {
+        book.setColumnWidth(1, column, column, sheet::columnWidthFromTwips(twips));
+    };
+    for (int field : {5, 6, 7, 8})
+        minutes.columns[size_t(field)].Width = 1000;
+    minutes.summarySlots[0].values[0] = 3;
+    minutes.summarySlots[0].widths = {900, 900, 900, 900};
+    minutes.ReportColumnField[4] = 5;
+    minutes.ReportColumnField[5] = 6;
+    minutes.ReportColumnField[6] = 7;
+    minutes.ReportColumnField[7] = 8;
+    minutes.ReportColumnField[9] = 1003;
+    minutes.ReportColumnField[10] = 1003;
+    for (int column = 1; column <= 12; ++column)
+        width(column, 1000);
+    width(9, 900);
+    width(10, 900);
+    // Nothing dragged: nothing changes.
+    EXPECT_FALSE(captureMinuteWidths(book, 1, minutes));
+    width(4, 100);      // narrower than a field column may be
+    width(5, 40000);    // wider
+    book.setColumnsHidden(1, 6, 6, true);   // dragged shut
+    width(7, 3000);
+    width(9, 2000);
+    EXPECT_TRUE(captureMinuteWidths(book, 1, minutes));
+    EXPECT_EQ(minutes.columns[5].Width, 200);
+    EXPECT_NEAR(sheet::columnWidthTwips(book, 1, 4), 200, 60) << "the column shows the width kept";
+    EXPECT_EQ(minutes.columns[6].Width, 25000);
+    EXPECT_EQ(minutes.columns[7].Width, 1000) << "a column dragged shut keeps its width";
+    EXPECT_NEAR(minutes.columns[8].Width, 3000, 60);
+    EXPECT_NEAR(minutes.summarySlots[0].widths[0], 2000, 60);
+    EXPECT_EQ(minutes.summarySlots[0].widths[1], 900);
+    EXPECT_TRUE(book.isColumnHidden(1, 2)) << "the first three columns stay hidden";
+    EXPECT_TRUE(book.isColumnHidden(1, 8)) << "an unused column is hidden";
 }
 
 } // namespace

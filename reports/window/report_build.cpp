@@ -490,7 +490,9 @@ void ReportGen::showReport()
     display.gridLines = ShowTheGridOnReport;
     m_view->setDisplay(display);
     sheet::SheetInteraction interaction = m_view->interaction();
-    interaction.inCellEditing = interaction.deleting = interaction.resize = false;
+    interaction.inCellEditing = interaction.deleting = false;
+    // The minutes-only report's columns are sized by dragging their headings.
+    interaction.resize = m_type.ShowOnlyTheMinutes;
     m_view->setInteraction(interaction);
     // Headings A to Z, then the characters after "Z" (column 27 is "[").
     for (int column = 1; column <= kLayoutColumns; ++column)

@@ -254,6 +254,7 @@ void ReportGen::chooseType(const QString &text)
         return;
     }
     const ReportType chosen = ReportType::ofEntry(entry);
+    CopyColumnDefinitionsToWork();
     if (chosen.spreadsheetType()) {
         if (m_type.ShowOnlyTheMinutes) {
             if (!askYesNo(msg(kLeaveMinutesQuestion) + QStringLiteral("\r\r") + msg(kLoseLayout)))

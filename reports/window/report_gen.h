@@ -285,6 +285,11 @@ private:
     void keyDown(int &keyCode, int shift) override;
     void keyUp(int &keyCode, int shift) override;
     void wheel(int notches, bool &handled) override;
+    void mouseDown(int button, int shift, int x, int y) override;
+    void mouseUp(int button, int shift, int x, int y) override;
+    // The working copy of the minute columns back to the main program's.
+    void CopyColumnDefinitionsToWork();
+    bool ColumnHeadingPressed = false;
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;
     SpreadsheetEdition m_edition;

@@ -6,6 +6,7 @@
 #include "common/message_table.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
+#include "common/window_helpers.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/workbook_designer.h"
 #include "platform/sheet/cell_address.h"
@@ -16,6 +17,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz::report {
 
@@ -248,6 +250,36 @@ void ReportGen::runWorkbookDesigner()
     book.setCurrentSheet(std::clamp(shownSheet, 1, book.sheetCount()));
     showWorkbook();
     m_view->setSheet(std::clamp(shownSheet, 1, book.sheetCount()));
+}
+
+void ReportGen::CopyColumnDefinitionsToWork()
+{
+    m_minutes.columns = m_handOff.MinuteColumns;
+    m_minutes.summarySlots = m_handOff.SummarySlots;
+    m_minutes.definitionsTaken = true;
+}
+
+// In the minutes-only report the widths the user drags in the column
+// headings go into the working copy of the minute columns.
+void ReportGen::mouseDown(int, int, int, int y)
+{
+    ColumnHeadingPressed = false;
+    if (!m_type.ShowOnlyTheMinutes)
+        return;
+    const sheet::SheetDisplay display = m_view->display();
+    const int top = display.editBar ? 430 : 0;
+    const int bottom = top + int(std::lround(display.headingHeight * m_view->viewScale() / 100.0));
+    ColumnHeadingPressed = y > top && y < bottom;
+}
+
+void ReportGen::mouseUp(int, int, int, int)
+{
+    if (!m_type.ShowOnlyTheMinutes || !ColumnHeadingPressed)
+        return;
+    ColumnHeadingPressed = false;
+    WaitSeconds(0.1f);
+    if (layout::captureMinuteWidths(Book(1), 1, m_minutes))
+        m_view->refresh();
 }
 
 } // namespace kz::report
