@@ -180,6 +180,10 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         m_view->setFocus();
     } else if (is(id, "ID_LoadProfil")) {
         chooseProfile();
+    } else if (is(id, "ID_Photo")) {
+        takeSnapshot();
+    } else if (is(id, "ID_Album")) {
+        showAlbum();
     } else if (is(id, "ID_Lock")) {
         lockReport();
     } else if (is(id, "ID_ConfPrinter") || is(id, "ID_PageSetup")) {

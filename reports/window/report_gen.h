@@ -15,6 +15,7 @@
 #include "reports/engine/estimate_lines.h"
 #include "reports/engine/minutes_report.h"
 #include "reports/engine/pagination.h"
+#include "reports/window/photo_dialog.h"
 #include "reports/engine/hand_off.h"
 #include "reports/engine/running_marker.h"
 #include "reports/engine/spreadsheet_edition.h"
@@ -150,6 +151,9 @@ public:
     // The lock password as the profile keeps it: a salted hash, or the clear
     // text of an older profile until it is recorded again.
     QString ThePasswordProfile;
+    // A snapshot shown again: the report and profile workbooks as they were
+    // taken; false, nothing changed, when they cannot be read.
+    bool SetValForLoadingExternal(const QByteArray &report, const QByteArray &profile);
     const SpreadsheetEdition &spreadsheetEdition() const { return m_edition; }
     const ProfileBlocks &profileBlockSizes() const { return m_blocks; }
 
@@ -233,6 +237,9 @@ private:
     void readLockSettings();
     void chooseProfile();
     void lockReport();
+    Photo::Actions snapshotActions();
+    void takeSnapshot();
+    void showAlbum();
     PageFrame pageFrame() const;
     QString endOfReportMarker() const;
     void stripSeparatorsBelow(int row);

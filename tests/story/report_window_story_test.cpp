@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
@@ -343,6 +344,23 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
         EXPECT_FALSE(recorded.text(2, 126, 1).toUpper().contains(QStringLiteral("CHANTIER")));
         EXPECT_FALSE(recorded.text(2, 126, 1).isEmpty());
     }
+    // A snapshot "Avant remise" of the report as it shows.
+    const auto columnOne = [](const sheet::Workbook &book) {
+        QStringList texts;
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            texts << book.text(1, row, 1);
+        return texts;
+    };
+    const QStringList taken = columnOne(report->Book(1));
+    inNextModalWindow(
+        [](QWidget &photo) {
+            auto *name = photo.findChild<QLineEdit *>(QStringLiteral("Text2"));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Avant remise"));
+            clickButton(photo, "Command2");
+        },
+        "kz::report::Photo");
+    clickBandTool(*report, "ID_Photo");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 
@@ -376,6 +394,25 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     ASSERT_TRUE(waitUntil([&] { return settled(report) && !report->ReportIsLocked; }));
     EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Type"))->isEnabled());
     snapshotOf(*report, "report-unlocked");
+
+    // The album holds the snapshot, shown again as it was taken.
+    QString albumName;
+    inNextModalWindow(
+        [&](QWidget &photo) {
+            auto *list = photo.findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+            if (list && list->topLevelItemCount() > 0)
+                albumName = list->topLevelItem(0)->text(1);
+            snapshotOf(photo, "report-album");
+            clickButton(photo, "Command2");
+        },
+        "kz::report::Photo");
+    clickBandTool(*report, "ID_Album");
+    EXPECT_EQ(albumName, QStringLiteral("Avant remise"));
+    EXPECT_TRUE(report->windowTitle().contains(QStringLiteral("AVANT REMISE"))) << report->windowTitle().toStdString();
+    const QStringList restored = columnOne(*report->sheetView().workbook());
+    EXPECT_EQ(restored, taken);
+    EXPECT_TRUE(restored.contains(second));
+    snapshotOf(*report, "report-snapshot-shown");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
