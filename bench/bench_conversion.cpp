@@ -579,15 +579,22 @@ struct FillSource
     }
 };
 
+// The sheet as the generation left it (keys in column H), made untimed.
+std::unique_ptr<sheet::Workbook> generatedSheet(benchmark::State &state, const Conversion5000 &work)
+{
+    state.PauseTiming();
+    auto book = std::make_unique<sheet::Workbook>();
+    conversionSheet(*book, work.rows, work.keys);
+    state.ResumeTiming();
+    return book;
+}
+
 void BM_Fill(benchmark::State &state)
 {
     static FillSource source;
     Conversion5000 &work = conversion5000();
     for (auto _ : state) {
-        state.PauseTiming();
-        auto book = std::make_unique<sheet::Workbook>();
-        conversionSheet(*book, work.rows, work.keys);
-        state.ResumeTiming();
+        std::unique_ptr<sheet::Workbook> book = generatedSheet(state, work);
         conversion::EstimateForFill estimate;
         sheet::Workbook quotation;
         bool noQuotation = false;
@@ -611,10 +618,7 @@ void BM_FillFloor(benchmark::State &state)
 {
     Conversion5000 &work = conversion5000();
     for (auto _ : state) {
-        state.PauseTiming();
-        auto book = std::make_unique<sheet::Workbook>();
-        conversionSheet(*book, work.rows, work.keys);
-        state.ResumeTiming();
+        std::unique_ptr<sheet::Workbook> book = generatedSheet(state, work);
         // The same cells: unit, quantity, two prices and four per-kind values a row.
         int row = conversion::kFirstDataRow;
         for (const TaskRow &task : work.rows) {
