@@ -167,8 +167,12 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     ASSERT_EQ(layout.selection(), (sheet::Area{1, 10, sheet::kMaxRows, 10}));
     clickBandTool(*report, "ID_AddColumn");
     EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(4463));
-    typeAt(layout, 3, 10, QStringLiteral("Observations"));
-    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2944)) << "a typed column";
+    // Its content: an empty text on every row, typed as a formula, which
+    // the layout keeps as text.
+    typeAt(layout, 3, 10, QStringLiteral("=\"\""));
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2944)) << "a formula column";
+    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral(" =\"\""));
+    EXPECT_FALSE(report->Book(2).hasFormula(1, 3, 10));
     typeAt(layout, 9, 10, QStringLiteral("Observations"));
     clickColumnHeading(layout, 4);
     clickColumnHeading(layout, 7, Qt::ShiftModifier);
@@ -188,6 +192,9 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_TRUE(shown.isColumnHidden(1, 4));
     EXPECT_FALSE(shown.isColumnHidden(1, 10));
     EXPECT_GE(shown.maxColumn(1), 10) << "the new column is part of the report";
+    for (int row = 1; row <= shown.lastRow(1); ++row)
+        if (shown.text(1, row, 10) != QStringLiteral("Observations"))
+            EXPECT_EQ(shown.text(1, row, 10), QString()) << "the new column is empty, row " << row;
     EXPECT_EQ(report->profileBlockSizes().titleRows, report->Book(2).maxRow(1) - 6);
     // The report begins with the first page as edited.
     EXPECT_EQ(shown.text(1, 1, 1), kTitle);
@@ -253,7 +260,7 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_FALSE(report->Book(1).isColumnHidden(1, 10));
     clickBandTool(*report, "ID_FirstPage");
     ASSERT_TRUE(waitUntil([&] { return report->layoutView().isVisible(); }));
-    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral("Observations"));
+    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral(" =\"\""));
     snapshotOf(*report, "report-layout-after-restart");
     clickBandTool(*report, "ID_FirstPage");
     ASSERT_TRUE(waitUntil([&] { return settled(report) && report->sheetView().isVisible(); }));
