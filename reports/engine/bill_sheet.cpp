@@ -1,4 +1,5 @@
 #include "bill_sheet.h"
+#include "bill_folding.h"
 
 #include "hand_off.h"
 #include "special_columns.h"
@@ -891,6 +892,13 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
     });
     source.changeFormat(kSheet, area(1, 7, std::max(1, state.LastBillRow), 7),
                         [](sheet::CellFormat &format) { format.numberFormat = QStringLiteral("0.0000"); });
+
+    // The branches to fold, marked while the report's rows are still those
+    // of the bill (the rows inserted below move the marks with them).
+    state.CollapseChosenBranches = settings.CollapseChosenBranches && !settings.OneDetail
+                                && PrepareFoldMarks(bill, books.profile, settings.CollapseMarksFromProfile);
+    if (state.CollapseChosenBranches)
+        MarkFoldedRows(source, bill, books.profile, settings.CollapseMarksFromProfile, state.totalRow);
     if (!marked)
         RoundColumnAndMarkRows(source, books.profile, settings, ownCodes, freeAreaMarker, state.LastBillRow, true, 0);
 
@@ -904,6 +912,14 @@ void BuildBillSheet(ReportBooks books, const ReportHandOff &handOff, const Repor
 
     if (!settings.WithAllDetailLines && !settings.WithDetailLines && !settings.WithMergedLines)
         RollUpUserColumns(source, books.profile, state);
+
+    if (state.CollapseChosenBranches && !settings.WithAllDetailLines && !settings.WithDetailLines
+        && !settings.WithMergedLines) {
+        const int removed = FoldMarkedBranches(source, mode == 5);
+        state.LastBillRow -= removed;
+        if (state.totalRow > 0)
+            state.totalRow -= removed;
+    }
 
     if (mode == 5 && tasks)
         wordsUnderEveryTask(source, handOff, settings, books.profile, *tasks, state);

@@ -37,6 +37,10 @@ struct ReportSettings
     bool PercentCoefficients = false;
     bool LabelsInsteadOfNumbers = false;
     int AmountMode = 0;
+    // Branches marked to fold show as one row; the marks come from the
+    // profile's settings sheet rather than the hand-off tree.
+    bool CollapseChosenBranches = false;
+    bool CollapseMarksFromProfile = false;
     // Amounts in words: 0 none, 1 under the total, 2 under the first row
     // after it labelled as the total with VAT, 3 under each total row, 5 as 3
     // and also under every task that has a minute and every branch total.
@@ -77,6 +81,8 @@ struct BillSheetState
     bool HandOffWorkbookAltered = false;
     // The hand-off bill names the tasks by their text (else by their number).
     bool LabelsShownInBill = false;
+    // The branches are folded in this build (the marks were accepted).
+    bool CollapseChosenBranches = false;
     // The codes of the special columns, read once per build; the detail
     // lines fill them line by line.
     SpecialColumns special;

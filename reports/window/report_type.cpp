@@ -121,6 +121,10 @@ void ReportGen::buildReportBody()
         int first = 1, last = Book(1).lastRow(1);
         HideBlankRows(Book(1), m_settings, m_detail, msg(kFreeAreaText), first, last);
     }
+    // Folding refused by the marks: not asked again.
+    if (m_settings.CollapseChosenBranches && !m_settings.OneDetail && !m_bill.CollapseChosenBranches)
+        m_settings.CollapseChosenBranches = false;
+    m_detail.CollapseChosenBranches = m_bill.CollapseChosenBranches;
     if (!DetailBlocks::wanted(m_settings, m_detail))
         return;
     m_detail.SingleTaskEstimate = m_bill.SingleTaskEstimate;
