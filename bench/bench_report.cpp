@@ -376,15 +376,22 @@ void BM_ReportFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_ReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ChangeType(benchmark::State &state)
+// The report window on the hand-off, from the default layout.
+std::unique_ptr<report::ReportGen> freshReportWindow(benchmark::State &state)
 {
     if (!leaveHandOff(state))
-        return;
+        return nullptr;
     QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
     std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    resetPeakResident();
+    return window;
+}
+
+void BM_ChangeType(benchmark::State &state)
+{
+    std::unique_ptr<report::ReportGen> window = freshReportWindow(state);
     if (!window)
         return;
-    resetPeakResident();
     for (auto _ : state) {
         const int built = window->buildsEnded();
         window->commandBar().notifyComboChange(QStringLiteral("ID_Type"), 0);
@@ -505,13 +512,9 @@ BENCHMARK(BM_LevelFilter)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_LeavePageEdit(benchmark::State &state)
 {
-    if (!leaveHandOff(state))
-        return;
-    QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
-    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    std::unique_ptr<report::ReportGen> window = freshReportWindow(state);
     if (!window)
         return;
-    resetPeakResident();
     for (auto _ : state) {
         state.PauseTiming();
         // The first page entered and its first cell set bold.
