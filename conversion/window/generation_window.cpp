@@ -161,6 +161,12 @@ ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *
     });
 }
 
+ConvertForm::~ConvertForm()
+{
+    // The grid goes before the workbook it shows.
+    delete m_shown;
+}
+
 void ConvertForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

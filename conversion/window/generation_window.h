@@ -60,6 +60,7 @@ class ConvertForm : public QDialog
 public:
     ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *parent = nullptr,
                 const UpdateTarget *update = nullptr);
+    ~ConvertForm() override;
     // The path of the estimate written; empty when the run was cancelled,
     // refused or failed.
     QString writtenPath() const { return m_written; }
