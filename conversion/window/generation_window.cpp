@@ -136,6 +136,8 @@ ConvertForm::ConvertForm(SheetWindow &sheetWindow, LinesPerTask lines, QWidget *
     m_shownBook->setColumnWidth(1, 2, 2, 40);
     m_shownBook->setColumnWidth(1, 3, 4, 8);
     m_shownBook->changeFormat(1, {3, 2, 40, 2}, [](sheet::CellFormat &f) { f.wrapText = true; });
+    // The rows of the text take the height of what they show.
+    m_shownBook->setRowsAutoHeight(1, 3, 40, true);
     m_shown = new sheet::SheetView(this);
     m_shown->setObjectName(QStringLiteral("F1Book1_0"));
     m_shown->setWorkbook(m_shownBook.get());
