@@ -165,78 +165,73 @@ void DetailBlocks::insertAll()
                               m_book.rowHeight(kSheet, row)};
     m_book.clearRange(kSheet, cells(1, 1, 65536, kLastColumn), sheet::ClearKind::All);
     m_book.setRowsHidden(kSheet, 1, 65536, false);
-    int out = 1, next = 1;
-    const auto copyRun = [&](int to) {
-        if (to < next)
-            return;
-        m_book.copyRange(bill, kSheet, cells(next, 1, to, kLastColumn), kSheet, out, 1, sheet::PasteKind::All);
-        for (int row = next; row <= to; ++row, ++out) {
-            const RowLook &look = looks[size_t(row)];
-            if (look.hidden)
-                m_book.setRowsHidden(kSheet, out, out, true);
-            if (look.automatic)
-                m_book.setRowsAutoHeight(kSheet, out, out, true);
-            else
-                m_book.setRowHeight(kSheet, out, out, look.height);
-        }
-        next = to + 1;
-    };
-    for (const Place &place : places) {
-        copyRun(place.start - 1);
-        const int taskRow = out - (place.start - place.taskRow);
-        const int added = blockApart(taskRow, out);
-        if (added < 0)
-            break;
-        out += added;
-    }
-    copyRun(last);
-    finalPasses(false);
-}
 
-int DetailBlocks::blockApart(int r, int start)
-{
-    // Blocks whose rows never move once written go straight into the sheet.
+    // Blocks whose rows move once written (merged lines, families,
+    // coefficient rows) are built in a workbook of their own, at the rows
+    // they take in the report, and handed to the report block by block: a
+    // row inserted there shifts the block's rows only, not the report's,
+    // and every formula reads the same cells once handed over.
     const bool merging = m_settings.WithDetailLines && m_settings.WithMergedLines;
     const bool coefficients = (m_handOff.EnvirWord & kCoefficientMode) && m_settings.AmountMode == 0
                            && !m_settings.HideCoefficients && !(m_handOff.EnvirWord & kSharedCoefficients);
-    if (!merging && !coefficients)
-        return taskBlock(r, start);
-    // The rows from the task row to the block's start, at the same rows, so
-    // that every formula reads the same cells once the block is back.
-    if (!m_apart) {
-        m_apart = std::make_unique<sheet::Workbook>();
-        m_apart->setAutoRecalc(false);
-        m_apart->setMaxRow(kSheet, 65536);
+    sheet::Workbook apart;
+    sheet::Workbook &target = merging || coefficients ? apart : m_book;
+    if (&target == &apart) {
+        apart.setAutoRecalc(false);
+        apart.setMaxRow(kSheet, 65536);
     }
-    sheet::Workbook &apart = *m_apart;
-    apart.copyRange(m_book, kSheet, cells(r, 1, start - 1, kLastColumn), kSheet, r, 1, sheet::PasteKind::All);
-    for (int column = 1; column <= 9; ++column)
-        apart.setFormat(kSheet, cells(start, column, start, column), m_book.format(kSheet, start, column));
-    m_sheet = &apart;
-    int added = -1;
-    try {
-        added = taskBlock(r, start);
-    } catch (...) {
-        m_sheet = &m_book;
-        throw;
+    int out = 1, next = 1, handed = 1;
+    const auto handOver = [&] {
+        if (&target == &m_book || out <= handed)
+            return;
+        const sheet::Area rows = cells(handed, 1, out - 1, kLastColumn);
+        m_book.copyRange(apart, kSheet, rows, kSheet, handed, 1, sheet::PasteKind::All);
+        for (int row = handed; row < out; ++row) {
+            if (apart.isRowHidden(kSheet, row))
+                m_book.setRowsHidden(kSheet, row, row, true);
+            if (apart.isRowAutoHeight(kSheet, row))
+                m_book.setRowsAutoHeight(kSheet, row, row, true);
+            else
+                m_book.setRowHeight(kSheet, row, row, apart.rowHeight(kSheet, row));
+        }
+        apart.clearRange(kSheet, rows, sheet::ClearKind::All);
+        handed = out;
+    };
+    const auto copyRun = [&](int to) {
+        if (to < next)
+            return;
+        target.copyRange(bill, kSheet, cells(next, 1, to, kLastColumn), kSheet, out, 1, sheet::PasteKind::All);
+        for (int row = next; row <= to; ++row, ++out) {
+            const RowLook &look = looks[size_t(row)];
+            if (look.hidden)
+                target.setRowsHidden(kSheet, out, out, true);
+            if (look.automatic)
+                target.setRowsAutoHeight(kSheet, out, out, true);
+            else
+                target.setRowHeight(kSheet, out, out, look.height);
+        }
+        next = to + 1;
+    };
+    struct Target
+    {
+        sheet::Workbook *&sheet;
+        ~Target() { sheet = original; }
+        sheet::Workbook *original;
+    } building{m_sheet, m_sheet};
+    m_sheet = &target;
+    for (const Place &place : places) {
+        copyRun(place.start - 1);
+        const int taskRow = out - (place.start - place.taskRow);
+        const int added = taskBlock(taskRow, out);
+        if (added < 0)
+            break;
+        out += added;
+        handOver();
     }
+    copyRun(last);
+    handOver();
     m_sheet = &m_book;
-    if (added < 0)
-        return added;
-    const int last = start + added - 1;
-    m_book.copyRange(apart, kSheet, cells(r, 1, std::max(r, last), kLastColumn), kSheet, r, 1, sheet::PasteKind::All);
-    for (int row = start; row <= last; ++row) {
-        if (apart.isRowHidden(kSheet, row))
-            m_book.setRowsHidden(kSheet, row, row, true);
-        if (apart.isRowAutoHeight(kSheet, row))
-            m_book.setRowsAutoHeight(kSheet, row, row, true);
-        else
-            m_book.setRowHeight(kSheet, row, row, apart.rowHeight(kSheet, row));
-    }
-    // Only the next block's rows are kept apart: rows inserted there shift
-    // nothing left behind.
-    apart.clearRange(kSheet, cells(r, 1, std::max(r, last), kLastColumn), sheet::ClearKind::All);
-    return added;
+    finalPasses(false);
 }
 
 void DetailBlocks::replaceBranchCaption(int row)

@@ -12,8 +12,6 @@
 #include "family_databases.h"
 #include "merged_lines.h"
 
-#include <memory>
-
 namespace kz::report {
 
 class EstimateLines;
@@ -55,10 +53,6 @@ private:
     // The row above which the block of task row `r` goes.
     int blockStart(int r) const;
     void finalPasses(bool totalsDoneHere);
-    // The block of task row `r` built in a workbook of its own holding the
-    // rows from the task row on, then written at `start` at once: rows
-    // inserted or removed inside it then shift nothing but the block.
-    int blockApart(int r, int start);
     sheet::Workbook &book() { return *m_sheet; }
     void userColumnsOfBlock(int r, int s, int n);
     void userColumnTotals(int s, int n, int t, bool byTotal);
@@ -74,7 +68,6 @@ private:
     // The workbook the block under construction is written in: the report
     // sheet, or the block's own workbook.
     sheet::Workbook *m_sheet;
-    std::unique_ptr<sheet::Workbook> m_apart;
     const ReportHandOff &m_handOff;
     const ReportSettings &m_settings;
     DetailSettings &m_detail;
