@@ -23,6 +23,5 @@ inline constexpr int FilterNameNeeded = 7752, FilterNotSaved = 9656, DeleteFilte
                      LookupGone = 4310;
 inline constexpr int WrongPassword = 4821;
 inline constexpr int CannotUpgrade = 9680;
-inline constexpr int NotThereYet = 9652;
 
 } // namespace kz::mgt::text

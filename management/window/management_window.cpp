@@ -2,6 +2,7 @@
 
 #include "column_chooser.h"
 #include "key_panels.h"
+#include "macro_dialog.h"
 #include "lock_dialog.h"
 #include "naming_dialog.h"
 #include "management_texts.h"
@@ -81,9 +82,6 @@ constexpr ToolText kTools[] = {
     {"ID_ZoomIn", 6998, 6998, nullptr},
     {"ID_ZoomOut", 6997, 6997, nullptr},
 };
-
-// The commands whose part of the program is still to come.
-const QStringList kNotThereYet = {QStringLiteral("ID_Macro")};
 
 QString s(const char *text)
 {
@@ -218,11 +216,10 @@ void ManagementWindow::localizeCommandBar()
     }
     for (int n = 1; n <= 10; ++n)
         m_bar.tool(QStringLiteral("ID_Macro%1").arg(n))->setCaption(QStringLiteral("Macro%1").arg(n));
-    // The macro buttons show only when macros are configured (not in this version).
-    for (int n = 1; n <= 10; ++n) {
-        m_bar.tool(QStringLiteral("ID_Macro%1").arg(n))->setVisible(false);
+    // The macro buttons show for the macros the bar's list names.
+    for (int n = 1; n <= 10; ++n)
         m_bar.tool(QStringLiteral("ID_Macro%1").arg(n))->setEnabled(false);
-    }
+    showMacroTools(true);
     m_bar.tool(QStringLiteral("ID_Macro"))->setEnabled(false);
     m_bar.tool(QStringLiteral("ID_MoveToStatement"))->setEnabled(false);
     for (const char *menu : {"ID_Configuration", "ID_Tools"}) {
@@ -273,11 +270,6 @@ void ManagementWindow::tabChanged(int tab)
     m_bar.tool(QStringLiteral("ID_ImportXL"))->setEnabled(tab == 1);
 }
 
-void ManagementWindow::notThereYet()
-{
-    showMessage(msg(text::NotThereYet), MessageIcon::Information);
-}
-
 void ManagementWindow::ToolClick(const QString &id)
 {
     // The first command closes the splash.
@@ -313,7 +305,17 @@ void ManagementWindow::ToolClick(const QString &id)
         }
     } else if (id == QLatin1String("ID_Rename"))
         renameLists();
-    else if (id == QLatin1String("ID_ExportXL"))
+    else if (id == QLatin1String("ID_Macro")) {
+        if (m_register) {
+            MacroDialog dialog(*this);
+            dialog.exec();
+        }
+    } else if (id.startsWith(QLatin1String("ID_Macro")) && m_register) {
+        bool ok = false;
+        const int n = id.mid(8).toInt(&ok);
+        if (ok && n >= 1 && n <= 10)
+            LaunchAMacro(n - 1);
+    } else if (id == QLatin1String("ID_ExportXL"))
         exportGrid();
     else if (id == QLatin1String("ID_BackupNow"))
         backupNow();
@@ -350,8 +352,7 @@ void ManagementWindow::ToolClick(const QString &id)
     else if (id == QLatin1String("ID_Aproposde")) {
         CopyRight box(this);
         box.exec();
-    } else if (kNotThereYet.contains(id) || id.startsWith(QLatin1String("ID_Macro")))
-        notThereYet();
+    }
 }
 
 // --- Registers ----------------------------------------------------------------------------

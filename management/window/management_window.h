@@ -77,6 +77,21 @@ public:
     // The edit commands on the tab in front: 1 deletes the selected row, 2
     // edits it (the record dialog of a quotation), 3 adds a row.
     void MnueditItem(int command);
+    // --- Spreadsheet macros (macro_commands.cpp) ---------------------------------------
+    static QString macroListPath();
+    static QString macroBarPath();
+    // Runs macro `k` (0 to 9): the grid sorted as the macro says is written
+    // to its data workbook, its macro workbook copied to its working copy,
+    // which opens in the spreadsheet program. The working copy's path, empty
+    // when the run stopped (told to the user).
+    QString LaunchAMacro(int k);
+    // The macro tools as the bar's list says (captions the macros' titles;
+    // with `toolTips`, their tips too).
+    void showMacroTools(bool toolTips);
+    // The grid's sort as the sort choosers show it.
+    void currentSort(QString &firstKey, QString &secondKey, QString &direction) const;
+    void macroListNotWritten();
+
     // The virtual number of the quotation at a grid row (0 for none).
     double virtualNumberAtRow(int row) const;
     // Rewrites the grid row of one quotation from the register (after an
@@ -95,7 +110,6 @@ private:
     void applyBaseToolState(bool open);
     void resetToolsNoBase();
     void tabChanged(int tab);
-    void notThereYet();
 
     // --- Registers ------------------------------------------------------------------
     void newRegister();

@@ -1491,6 +1491,7 @@ TEST_F(ManagementProgramStory, TheGridIsExportedReadyToPrint)
     clickManagement("ID_Ouvrirbasedegestion");
     ASSERT_TRUE(m_window->registerOpen());
     // No spreadsheet program known: the contractor gives up locating it; the workbook is written.
+    noSpreadsheetProgram();
     m_prompts->queueFile(std::nullopt);
     clickManagement("ID_ExportXL");
     const QString exported = TempPath + QStringLiteral("KZTempManage.XLS");
@@ -1521,6 +1522,104 @@ TEST_F(ManagementProgramStory, TheGridIsExportedReadyToPrint)
     EXPECT_TRUE(styles.contains("style:print-orientation=\"landscape\""));
     EXPECT_TRUE(styles.contains("style:scale-to-X=\"1\""));
     quitManagement();
+}
+
+} // namespace kz
+
+namespace kz {
+
+// Macro 1 "Analyse": the contractor sets its workbooks with the grid sorted
+// by title, downwards, and puts it on the bar; its tool writes the grid in
+// that sort as the data workbook, copies "Analyse.ods" to its working copy
+// and starts the spreadsheet program on the copy.
+TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpreadsheetProgram)
+{
+    const QString path = fixtureRegister();
+    // The spreadsheet program of this machine: it notes what it is started on.
+    const QString program = dataFile(QStringLiteral("tableur.sh")), started = dataFile(QStringLiteral("started.txt"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString macroBook = dataFile(QStringLiteral("Macros/Analyse.ods")), data = dataFile(QStringLiteral("Macros/Devis.xlsx")),
+                  copy = dataFile(QStringLiteral("Macros/Analyse en cours.ods"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(macroBook).absolutePath()));
+    {
+        QFile book(macroBook);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write("the user's macro workbook");
+    }
+    startManagement();
+    {
+        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write("MS EXCEL\n" + program.toUtf8() + "\n");
+    }
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    EXPECT_FALSE(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
+    // Sorted by title, downwards.
+    clickGridHeading(columnOf(5));
+    clickGridHeading(columnOf(5));
+    ASSERT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
+
+    bool listSeen = false, parametersSeen = false;
+    inNextModalWindow(
+        [&](QWidget &list) {
+            listSeen = true;
+            inNextModalWindow(
+                [&](QWidget &parameters) {
+                    parametersSeen = true;
+                    typeInBox(parameters, "Text1", QStringLiteral("Analyse"));
+                    m_prompts->queueFile(data);
+                    pressIn(parameters, "Command1");
+                    m_prompts->queueFile(macroBook);
+                    pressIn(parameters, "Command2");
+                    m_prompts->queueFile(copy);
+                    pressIn(parameters, "Command3");
+                    snapshotOf(parameters, "management_macro_parameters");
+                    m_prompts->queueAnswer(MessageAnswer::Yes);
+                    pressIn(parameters, "Command4");
+                },
+                "kz::MacroParms");
+            pressIn(list, "Command2_0");
+            EXPECT_EQ(in<QLabel>(list, "Label1_0").text(), QStringLiteral("Analyse"));
+            QTest::mouseClick(&in<QCheckBox>(list, "Check1_0"), Qt::LeftButton, {}, QPoint(6, 6));
+            snapshotOf(list, "management_macros");
+            pressIn(list, "Command3");
+        },
+        "kz::mgt::MacroDialog");
+    clickManagement("ID_Macro");
+    ASSERT_TRUE(listSeen);
+    ASSERT_TRUE(parametersSeen);
+    bar::Tool *tool = m_window->commandBar().tool(QStringLiteral("ID_Macro1"));
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->caption(), QStringLiteral("Analyse"));
+
+    // Sorted otherwise meanwhile; the macro brings its sort back.
+    clickGridHeading(columnOf(4));
+    ASSERT_EQ(gridColumn(columnOf(4)).first(), QStringLiteral("Q-001"));
+    clickManagement("ID_Macro1");
+    EXPECT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(started).size() > 0; }, 10000)) << m_prompts->messageTexts().join('|').toStdString();
+    QFile arguments(started);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(arguments.readAll()).trimmed(), copy);
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("the user's macro workbook"));
+    office::SpreadsheetDocument written;
+    ASSERT_TRUE(office::readSpreadsheet(data, &written).ok());
+    quitManagement();
+
+    // The next start shows the macro's tool again.
+    startManagement();
+    EXPECT_TRUE(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
+    EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->toolTip(), QStringLiteral("Analyse"));
 }
 
 } // namespace kz

@@ -1,0 +1,115 @@
+#include "macro_list.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <optional>
+
+namespace kz {
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 256 * 1024;
+constexpr int kEntryLines = 15;
+constexpr int kMaxLine = 1024;
+const QString kHyphens(18, QLatin1Char('-'));
+
+// The file's first lines, each cut to a reasonable length; nothing when unreadable.
+std::optional<QStringList> readLines(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kMaxFileBytes);
+    QStringList lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (lines.size() == count)
+            break;
+        QByteArray text = line;
+        if (text.endsWith('\r'))
+            text.chop(1);
+        lines << QString::fromUtf8(text.left(kMaxLine));
+    }
+    return lines;
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace
+
+MacroList defaultMacroList()
+{
+    MacroList list;
+    for (int k = 0; k < kMacroCount; ++k)
+        list[size_t(k)].number = k;
+    return list;
+}
+
+MacroList readMacroList(const QString &path)
+{
+    MacroList list = defaultMacroList();
+    const std::optional<QStringList> lines = readLines(path, kMacroCount * kEntryLines);
+    if (!lines)
+        return list;
+    for (int k = 0; k < kMacroCount; ++k) {
+        auto line = [&](int n) { return lines->value(k * kEntryLines + n - 1); };
+        bool ok = false;
+        const int number = line(1).trimmed().toInt(&ok);
+        // An entry is found by its number; one out of range stays the default.
+        if (!ok || number < 0 || number >= kMacroCount)
+            continue;
+        MacroEntry &e = list[size_t(number)];
+        e.number = number;
+        e.title = line(2).trimmed();
+        e.dataWorkbook = line(3).trimmed();
+        e.macroWorkbook = line(4).trimmed();
+        e.workingCopy = line(5).trimmed();
+        e.openInProgram = line(9).trimmed().toInt() != 0;
+        e.firstKey = line(10).trimmed();
+        e.secondKey = line(11).trimmed();
+        e.direction = line(12).trimmed().toLower();
+    }
+    return list;
+}
+
+bool writeMacroList(const QString &path, const MacroList &list)
+{
+    QStringList lines;
+    for (int k = 0; k < kMacroCount; ++k) {
+        const MacroEntry &e = list[size_t(k)];
+        lines << QString::number(k) << e.title << e.dataWorkbook << e.macroWorkbook << e.workingCopy << QString()
+              << QString() << QString() << (e.openInProgram ? QStringLiteral("1") : QStringLiteral("0")) << e.firstKey
+              << e.secondKey << e.direction << QString() << QString() << kHyphens;
+    }
+    return writeLines(path, lines);
+}
+
+std::array<bool, kMacroCount> readMacroBar(const QString &path)
+{
+    std::array<bool, kMacroCount> shown{};
+    const std::optional<QStringList> lines = readLines(path, kMacroCount);
+    if (!lines)
+        return shown;
+    for (int k = 0; k < kMacroCount; ++k)
+        shown[size_t(k)] = lines->value(k).trimmed().toInt() != 0;
+    return shown;
+}
+
+bool writeMacroBar(const QString &path, const std::array<bool, kMacroCount> &shown)
+{
+    QStringList lines;
+    for (bool on : shown)
+        lines << (on ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeLines(path, lines);
+}
+
+} // namespace kz

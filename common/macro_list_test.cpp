@@ -1,0 +1,59 @@
+#include "common/macro_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(MacroList, EntriesComeBackAndARewriteThatFailsLeavesTheFormerList)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KZXLMacrMgt.INI"));
+    EXPECT_EQ(readMacroList(path), defaultMacroList());
+    MacroList list = defaultMacroList();
+    list[3].title = QStringLiteral("Analyse");
+    list[3].dataWorkbook = QStringLiteral("/data/Devis.xlsx");
+    list[3].macroWorkbook = QStringLiteral("/data/Analyse.ods");
+    list[3].workingCopy = QStringLiteral("/tmp/Analyse copie.ods");
+    list[3].openInProgram = false;
+    list[3].firstKey = QStringLiteral("Titre (groupé)");
+    list[3].secondKey = QStringLiteral("(aucun)");
+    list[3].direction = QStringLiteral("desc");
+    ASSERT_TRUE(writeMacroList(path, list));
+    const QByteArray written = bytesOf(path);
+    EXPECT_EQ(written.count("\r\n"), 150);
+    EXPECT_TRUE(written.contains("3\r\nAnalyse\r\n/data/Devis.xlsx\r\n"));
+    EXPECT_EQ(readMacroList(path), list);
+
+    // A list that cannot be written is told; nothing is left half-written.
+    EXPECT_FALSE(writeMacroList(dir.filePath(QStringLiteral("no/such/folder/KZXLMacrMgt.INI")), list));
+
+    // Entries found by their number; a damaged file gives what it can, and nothing beyond its caps.
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("7\nVentes\n" + QByteArray(5000, 'x') + "\n");
+    damaged.close();
+    const MacroList read = readMacroList(path);
+    EXPECT_EQ(read[7].title, QStringLiteral("Ventes"));
+    EXPECT_EQ(read[7].dataWorkbook.size(), 1024);
+    EXPECT_EQ(read[0], defaultMacroList()[0]);
+
+    const QString bar = dir.filePath(QStringLiteral("KZXLMacMgt2.INI"));
+    EXPECT_EQ(readMacroBar(bar), (std::array<bool, kMacroCount>{}));
+    std::array<bool, kMacroCount> shown{};
+    shown[2] = true;
+    ASSERT_TRUE(writeMacroBar(bar, shown));
+    EXPECT_EQ(readMacroBar(bar), shown);
+}
+
+} // namespace
+} // namespace kz
