@@ -130,6 +130,38 @@ protected:
         ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6RGN"), target));
     }
 
+    // "Villa" open in the main program, its masonry priced in the minute
+    // (12 x 45.5) and its selling prices not yet calculated; `client` goes
+    // into its management record first when given. A total sold at its cost
+    // is asked about at the report tool: the answer Yes is queued.
+    void openVillaPricedByMinute(const QString &client = {})
+    {
+        startProgram();
+        const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
+                                                                        {"0101000000000000", 1, "Maçonnerie"}},
+                                          "m2");
+        if (!client.isEmpty()) {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            database.execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+            database.execute(QStringLiteral("INSERT INTO ManagementQuotationTable ([QUO-ClientNumber], [QUO-Company]) "
+                                            "VALUES (?, ?)"),
+                             {db::Value(QStringLiteral("C042")), db::Value(client)});
+            database.close();
+        }
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "45.5");
+    }
+    void answerYesWhenSoldAtCost()
+    {
+        const sheet::Workbook &book = estimate().quotation();
+        const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
+        if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+    }
+
     // The main program's wait for its generator is over: no panel, every
     // window in reach again.
     bool waitEnded()
@@ -248,29 +280,9 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
 {
     // "Villa", its client in its management record; the contractor prices
     // its masonry in the minute.
-    startProgram();
-    const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
-                                                                    {"0101000000000000", 1, "Maçonnerie"}},
-                                      "m2");
-    {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
-        database.execute(QStringLiteral("INSERT INTO ManagementQuotationTable ([QUO-ClientNumber], [QUO-Company]) "
-                                        "VALUES (?, ?)"),
-                         {db::Value(QStringLiteral("C042")), db::Value(QStringLiteral("Dupont et fils"))});
-        database.close();
-    }
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "45.5");
+    ASSERT_NO_FATAL_FAILURE(openVillaPricedByMinute(QStringLiteral("Dupont et fils")));
     const QString totalBefore = pricesShown(QString()).value(2);
-    // A total sold at its cost is asked about first; he answers Yes.
-    const sheet::Workbook &book = estimate().quotation();
-    const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
-    if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
-        m_prompts->queueAnswer(MessageAnswer::Yes);
+    answerYesWhenSoldAtCost();
     installGenerator();
 
     const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
@@ -373,18 +385,8 @@ TEST_F(ReportProgramStory, TheReportToolStartsTheGeneratorWhichHandsBackForAReca
 TEST_F(ReportProgramStory, TheRecalculationToolOfTheReportHandsBackAndTheMainProgramStartsItAgain)
 {
     // "Villa", its masonry priced in the minute and not yet calculated.
-    startProgram();
-    const QString path = estimateFile(QStringLiteral("Villa.DEV"), {{"0100000000000000", 0, "Villa"},
-                                                                    {"0101000000000000", 1, "Maçonnerie"}},
-                                      "m2");
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    priceByMinute(QStringLiteral("Maçonnerie"), "Parpaings", "12", "45.5");
-    const sheet::Workbook &book = estimate().quotation();
-    const double cost = book.number(1, 3, 6), selling = book.number(1, 3, 9);
-    if (selling != 0 && cost > selling * 0.99 && cost < selling * 1.01)
-        m_prompts->queueAnswer(MessageAnswer::Yes);
+    ASSERT_NO_FATAL_FAILURE(openVillaPricedByMinute());
+    answerYesWhenSoldAtCost();
     installGenerator();
 
     // At the generator's screen, run after run: he looks at the report; in

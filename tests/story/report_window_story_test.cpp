@@ -93,6 +93,16 @@ protected:
         return report;
     }
 
+    // "Générateur d'états" without the report program installed leaves the
+    // hand-off; the report window is then started on it, as its program does.
+    report::ReportGen *reportOnTheHandOff()
+    {
+        QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
+        clickReportTool();
+        EXPECT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+        return startReport();
+    }
+
     static bool settled(report::ReportGen *report) { return report && report->isBuilt() && report->Timer4IsOver; }
 
     static QString pdfText(const QString &path)
@@ -215,10 +225,7 @@ TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
 TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
 {
     ASSERT_NO_FATAL_FAILURE(openDupont());
-    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
-    clickReportTool();
-    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
-    QPointer<report::ReportGen> report = startReport();
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
     ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
 
     // The page set-up: landscape, margins of 15 mm, "Page &P" in the footer.
@@ -420,11 +427,7 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
 TEST_F(ReportWindowStory, TheTotalIsWrittenInTheWordsChosenAndTheyStayWithTheLayout)
 {
     ASSERT_NO_FATAL_FAILURE(openDupont());
-    // The report tool leaves the hand-off; the report program is started on it.
-    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
-    clickReportTool();
-    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
-    QPointer<report::ReportGen> report = startReport();
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
     ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
     const auto wordsUnderTheTotal = [&]() -> QString {
         const sheet::Workbook &shown = *report->sheetView().workbook();
