@@ -274,7 +274,9 @@ void ReportGen::leavePage(int pageNumber)
                 shown += sheet::columnWidthTwips(profile, sheet, column);
         if (shown < kNarrowestLayoutTwips) {
             showMessage(msg(kLayoutTooNarrow), MessageIcon::Critical);
+            // Shown too: a hidden column 2 would widen nothing.
             profile.setColumnWidth(sheet, 2, 2, sheet::columnWidthFromTwips(kNarrowestLayoutTwips));
+            profile.setColumnsHidden(sheet, 2, 2, false);
         }
         layout::copyColumnLayout(profile, sheet, Book(1), 1);
         for (int other : {kLayoutSheet, layout::kHeaderSheet, layout::kEndSheet})

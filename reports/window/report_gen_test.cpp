@@ -15,6 +15,7 @@
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/database.h"
 #include "platform/sheetview/pager_bar.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 #include "reports/engine/running_marker.h"
 #include "tests/support/language_file.h"
@@ -401,6 +402,45 @@ TEST_F(ReportWindowTest, KeysWheelAndPagerMoveThroughThePageView)
     // Ctrl+End does nothing; End alone moves as usual.
     view.pressKey(35, 2);
     EXPECT_EQ(view.activeRow(), 5);
+}
+
+TEST_F(ReportWindowTest, APageLeftUnchangedIsNotRebuiltATooNarrowOneIsWidenedAndTheTotalMarkerSwitches)
+{
+    leaveHandOff(false);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const int builds = window->buildsEnded();
+    click("ID_FirstPage");
+    ASSERT_TRUE(window->pageEditingActive());
+    EXPECT_TRUE(window->layoutView().isVisible());
+    EXPECT_FALSE(enabled("ID_Imprimer"));
+    click("ID_FirstPage");
+    EXPECT_FALSE(window->pageEditingActive());
+    EXPECT_EQ(window->buildsEnded(), builds) << "nothing changed, nothing rebuilt";
+    EXPECT_TRUE(window->sheetView().isVisible());
+
+    // The total marker of a report column switched from its cell.
+    click("ID_FirstPage");
+    sheet::Workbook &layout = window->Book(2);
+    layout.setColumnsHidden(1, 10, 10, false);
+    window->layoutView().setActiveCell(5, 10);
+    ASSERT_TRUE(enabled("ID_AddTotal"));
+    click("ID_AddTotal");
+    EXPECT_EQ(layout.text(1, 5, 10), msg(6333));
+    EXPECT_TRUE(window->commandBar().tool(QStringLiteral("ID_AddTotal"))->isChecked());
+    click("ID_AddTotal");
+    EXPECT_EQ(layout.text(1, 5, 10), msg(6332));
+
+    // Every column but a narrow first one hidden: widened on leaving.
+    for (int column = 2; column <= 50; ++column)
+        layout.setColumnsHidden(1, column, column, true);
+    layout.setColumnWidth(1, 1, 1, 5);
+    const int told = int(prompts->messageTexts().size());
+    click("ID_FirstPage");
+    ASSERT_GT(int(prompts->messageTexts().size()), told);
+    EXPECT_EQ(prompts->messageTexts().at(told), msg(4004));
+    EXPECT_GE(sheet::columnWidthTwips(window->Book(1), 1, 2), 9900);
+    ASSERT_TRUE(waitUntil([&] { return settled() && window->sheetView().isVisible(); }));
 }
 
 } // namespace
