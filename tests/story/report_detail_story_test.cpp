@@ -128,6 +128,25 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(rowShowing(*report, 2, QStringLiteral("Béton C25")), 0) << "the bill alone at first";
 
+    // No space between the bill's tasks: its blank rows shrink away.
+    const int murs = rowShowing(*report, 1, QStringLiteral("Murs"));
+    ASSERT_GT(murs, 0);
+    ASSERT_EQ(report->text(1, murs - 1, 1), QString());
+    EXPECT_FALSE(report->isRowHidden(1, murs - 1));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("Interligne"));
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option4"))->setChecked(true);
+            pressOk(dialog);
+        },
+        "kz::LineSpacingDialog");
+    int builds = generator->buildsEnded();
+    clickBandTool(*generator, "ID_Interligne");
+    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    report = generator->sheetView().workbook();
+    EXPECT_TRUE(report->isRowHidden(1, rowShowing(*report, 1, QStringLiteral("Murs")) - 1));
+    snapshotOf(*generator, "report-bill-spacing");
+
     // The report with the detail of every line.
     chooseReportType(*generator, 1275);
     ASSERT_TRUE(waitUntil([&] { return generator->isBuilt() && generator->sheetView().workbook(); }));
@@ -158,7 +177,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     // He unmasks the detail; asked whether its prices may be shown, brought
     // into line with the task's price: Yes.
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    int builds = generator->buildsEnded();
+    builds = generator->buildsEnded();
     clickBandTool(*generator, "ID_MaskDetail");
     ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
     ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
@@ -227,6 +246,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     ASSERT_TRUE(waitUntil([&] { return generator->isBuilt() && generator->sheetView().workbook(); }));
     report = generator->sheetView().workbook();
     snapshotOf(*generator, "report-minutes");
+    EXPECT_GT(generator->Book(4).sheetCount(), 1) << "the environment workbook of the lists is loaded";
     const int description = 5; // the minute's layout: line number, then description
     const int macon = rowShowing(*report, description, QStringLiteral("Maçon"));
     ASSERT_GT(macon, 0);
