@@ -334,11 +334,12 @@ TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasA
     EXPECT_FALSE(bar.tool(QStringLiteral("ID_Macro1"))->isVisible());
     EXPECT_TRUE(bar.tool(QStringLiteral("ID_Macro2"))->isVisible());
     EXPECT_EQ(bar.tool(QStringLiteral("ID_Macro2"))->caption(), QStringLiteral("Totaux par lot"));
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_Macro2"))->toolTip(), QStringLiteral("Totaux par lot"));
     EXPECT_FALSE(bar.tool(QStringLiteral("ID_Macro3"))->isVisible());
     // The macros themselves come with a later part: one message says so.
     prompts->clear();
     click("ID_Macro2");
-    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(3984))});
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(QStringLiteral("Totaux par lot"))});
     // Every tool the bar shows as a button has a picture of the theme.
     for (int n = 0; n < bar.toolCount(); ++n) {
         const bar::Tool *tool = bar.toolAt(n);

@@ -234,8 +234,11 @@ void ReportGen::SetUpMacroTools()
     for (int n = 1; n <= kMacroTools; ++n) {
         const MacroTool &macro = macros[size_t(n - 1)];
         bar::Tool *tool = m_bar.tool(QStringLiteral("ID_Macro%1").arg(n));
-        if (macro.shown)
+        // The bar shows the tool's picture: its tooltip names the macro too.
+        if (macro.shown) {
             tool->setCaption(macro.title);
+            tool->setToolTip(macro.title);
+        }
         tool->setVisible(macro.shown);
     }
 }
