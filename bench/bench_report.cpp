@@ -482,17 +482,15 @@ void editionBenchmark(benchmark::State &state, int level)
         return;
     }
     resetPeakResident();
+    // The window's workbooks live as long as it: each refresh rebuilds them.
     report::SpreadsheetEdition edition;
+    sheet::Workbook view, profile, scratch;
     for (auto _ : state) {
         state.PauseTiming();
-        sheet::Workbook view, profile, scratch;
         editionProfile(profile);
         state.ResumeTiming();
         if (!report::RefreshSpreadsheetEdition(view, profile, scratch, handOff, level, edition, failure))
             state.SkipWithError(qPrintable(failure));
-        state.PauseTiming();
-        view.clear();
-        state.ResumeTiming();
     }
     state.counters["rows"] = edition.DataEnd - edition.HeaderRows;
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;

@@ -317,16 +317,27 @@ bool RefreshSpreadsheetEdition(Workbook &view, Workbook &profile, Workbook &scra
     view.setColumnsHidden(kView, kTaskCodeColumn, kTaskCodeColumn, true);
 
     if (dataEnd >= first) {
-        // The price column's formats for the quantities and the profile's columns.
+        // The price column's formats for the quantities and the profile's
+        // columns, and the dotted line under each row: on the columns shown
+        // (a hidden one is laid out again with the next refresh that shows it).
         const Area prices{first, 8, dataEnd, 8};
         for (int column : {5, 6})
             view.copyRange(view, kView, prices, kView, first, column, sheet::PasteKind::Formats);
         for (int column = 10; column <= columnLimit; ++column)
-            view.copyRange(view, kView, prices, kView, first, column, sheet::PasteKind::Formats);
-        if (dataEnd - 1 >= first)
-            view.changeFormat(kView, Area{first, 1, dataEnd - 1, columnLimit}, [](sheet::CellFormat &f) {
-                f.bottom = sheet::Border{4, qRgb(204, 204, 204)};
-            });
+            if (!view.isColumnHidden(kView, column))
+                view.copyRange(view, kView, prices, kView, first, column, sheet::PasteKind::Formats);
+        for (int column = 1; column <= columnLimit && dataEnd - 1 >= first;) {
+            if (view.isColumnHidden(kView, column)) {
+                ++column;
+                continue;
+            }
+            int last = column;
+            while (last + 1 <= columnLimit && !view.isColumnHidden(kView, last + 1))
+                ++last;
+            view.changeFormat(kView, Area{first, column, dataEnd - 1, last},
+                              [](sheet::CellFormat &f) { f.bottom = sheet::Border{4, qRgb(204, 204, 204)}; });
+            column = last + 1;
+        }
     }
 
     // Each profile column's own number format and alignment.
