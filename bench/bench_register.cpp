@@ -22,6 +22,12 @@
 //                   project kind) with their subtotals               <= 500 ms
 // Their floor: PlainSqlite_QuotationQuery and PlainLibpq_QuotationQuery, the
 // same query of the 2,000 rows through the engines' own interfaces.
+//   Backup          a dated copy of the register     <= 2x CopyFloor (a plain file copy)
+//   Flush           10,000 quotations deleted with their versions and
+//                   statements, one transaction     <= 1 s, beside PlainSqlite_Flush
+//   ExportGrid      the grid of 20,000 rows written as .xlsx with its print
+//                   layout                          <= 2 s, beside LibreOffice
+//                   converting the same rows from CSV (timed apart)
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
 // record is registered: built, loaded from the estimate and the register, and
 // filled (OpenRecord is the register's part of it).
@@ -41,6 +47,7 @@
 #include "common/scripted_prompts.h"
 #include "common/user_prompts.h"
 #include "management/window/management_window.h"
+#include "management/core/register_upkeep.h"
 #include "tests/support/language_file.h"
 
 #include <QComboBox>
@@ -53,6 +60,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
@@ -420,6 +430,118 @@ void BM_Server_SortGrouped(benchmark::State &state)
 }
 #endif
 
+// --- Looking after the register ----------------------------------------------------------------
+// Backup: a dated copy of the register through the database layer, beside a
+// plain file copy of it (the floor, as "cp" makes it). Flush: 10,000 of the
+// 20,000 quotations deleted with their versions and statements in one
+// transaction, beside the same DELETE statements in plain SQLite.
+#ifdef KZ_BENCH_RECORD_DIALOG
+void BM_File_Backup(benchmark::State &state)
+{
+    const QString location = programFileRegister();
+    QTemporaryDir folder;
+    QDateTime when(QDate(2026, 1, 1), QTime(8, 0));
+    for (auto _ : state) {
+        const mgt::BackupOutcome outcome = mgt::backupRegister(location, folder.path(), when, {});
+        if (!outcome.done)
+            state.SkipWithError("no copy was made");
+        state.PauseTiming();
+        db::removeDatabase(outcome.target);
+        when = when.addSecs(1);
+        state.ResumeTiming();
+    }
+}
+
+void BM_File_CopyFloor(benchmark::State &state)
+{
+    const QString location = programFileRegister();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("copie.kzc"));
+    for (auto _ : state) {
+        if (!QFile::copy(location, target))
+            state.SkipWithError("no copy was made");
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+}
+
+// A fresh copy of the register to flush, made outside the timing.
+QString freshCopy(const QString &location, QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(QStringLiteral("Purge.kzc"));
+    db::removeDatabase(copy);
+    db::copyDatabase(location, copy);
+    return copy;
+}
+
+std::vector<double> firstHalfKeys()
+{
+    std::vector<double> keep;
+    for (int n = 1; n <= kQuotations / 2; ++n)
+        keep.push_back(46000 + n / 1000.0);
+    return keep;
+}
+
+void BM_File_Flush(benchmark::State &state)
+{
+    const QString location = programFileRegister();
+    QTemporaryDir folder;
+    const std::vector<double> keep = firstHalfKeys();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = freshCopy(location, folder);
+        state.ResumeTiming();
+        reg::ManagementRegister target(copy);
+        if (mgt::flushQuotations(target.workspace(), target.database(), keep) != kQuotations / 2)
+            state.SkipWithError("not 10,000 quotations flushed");
+    }
+}
+
+void BM_PlainSqlite_Flush(benchmark::State &state)
+{
+    const QString location = programFileRegister();
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = freshCopy(location, folder);
+        state.ResumeTiming();
+        plainsqlite::Plain plain(copy, SQLITE_OPEN_READWRITE);
+        const double last = 46000 + (kQuotations / 2) / 1000.0 + 0.0000001;
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const char *sql : {"DELETE FROM VersionTable WHERE \"VS-VirtualNumber\" > %1",
+                                "DELETE FROM TrackFollowTable WHERE \"QUO-VirtualNumber\" > %1",
+                                "DELETE FROM Quotation WHERE \"QUO-VirtualNumber\" > %1"})
+            sqlite3_exec(plain.db, QString::fromLatin1(sql).arg(last, 0, 'f', 7).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+        if (sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("the plain flush failed");
+    }
+}
+
+// Export: the grid of the 20,000 quotations written as an .xlsx workbook with
+// its print layout (the spreadsheet program not started). Its peer,
+// LibreOffice converting the same rows from CSV, is timed apart.
+void BM_File_ExportGrid(benchmark::State &state)
+{
+    ProgramWindow program;
+    QTemporaryDir temp;
+    TempPath = temp.path() + QLatin1Char('/');
+    QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+    if (paths.open(QIODevice::WriteOnly))
+        paths.write("MS EXCEL\n/nowhere/excel\n");
+    paths.close();
+    if (!program.open(programFileRegister()))
+        state.SkipWithError("the register did not open");
+    for (auto _ : state) {
+        program.answers.queueFile(std::nullopt);
+        program.window->ToolClick(QStringLiteral("ID_ExportXL"));
+    }
+    if (QFileInfo(TempPath + QStringLiteral("KZTempManage.XLS")).size() < 100000)
+        state.SkipWithError("no workbook was written");
+}
+#endif
+
 // The query of the filter of two creation days, with its four joined texts.
 constexpr char kQuotationQuerySql[] =
     "SELECT q.\"QUO-ClientNumber\", q.\"QUO-QuotationNumber\", q.\"QUO-EstimatedPrice\", q.\"QUO-DelayedDate\", "
@@ -620,6 +742,13 @@ BENCHMARK(BM_Server_ApplyFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_SortGrouped)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_PlainSqlite_QuotationQuery)->Unit(benchmark::kMillisecond);
+#ifdef KZ_BENCH_RECORD_DIALOG
+BENCHMARK(BM_File_Backup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_CopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_Flush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_Flush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ExportGrid)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_PlainLibpq_QuotationQuery)->Unit(benchmark::kMillisecond);
 #ifdef KZ_BENCH_RECORD_DIALOG
 BENCHMARK(BM_File_DialogOpen)->Unit(benchmark::kMillisecond);
