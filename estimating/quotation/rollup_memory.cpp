@@ -15,6 +15,8 @@ namespace {
 
 const QString kTaskTable = QStringLiteral("WordProc");
 constexpr size_t kMostRecordsReadAgain = 200;
+// The most records a roll-up writes at once beside a close-up that waits.
+constexpr size_t kMostRecordsBesideCloseUp = 64;
 
 // The estimate's memory and the timer of its idle flush.
 struct RollupMemoryState
@@ -587,10 +589,17 @@ void RollupMemory::keepRunResults(db::Database &database, const std::vector<int>
     m_pending.insert(changed.begin(), changed.end());
     if (m_pending.empty())
         return;
-    if (m_deferring && database.hasDeferredWrites())
-        database.writesDeferred();
-    else
+    if (!m_deferring || !database.hasDeferredWrites()) {
         flush(database);
+    } else if (m_closeUp && m_held.empty() && m_pending.size() <= kMostRecordsBesideCloseUp) {
+        // The roll-up after a deletion changes the few tasks above the
+        // branch, the very ones the window reads next: written now, beside
+        // the renumbering (they are rewritten by row number), they leave
+        // those reads nothing to wait for.
+        database.writeBesideDeferredWrites([this](db::Database &besides) { writeRecords(besides, false); });
+    } else {
+        database.writesDeferred();
+    }
 }
 
 std::vector<TaskKindCosts> RollupMemory::kindCostsOfRollup() const
@@ -655,7 +664,12 @@ void closeUpTaskPositions(db::Database &database, int last, int count)
 
 void RollupMemory::flush(db::Database &database)
 {
-    if (m_pending.empty() && m_held.empty() && !m_closeUp)
+    writeRecords(database, true);
+}
+
+void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
+{
+    if (m_pending.empty() && m_held.empty() && !(withCloseUp && m_closeUp))
         return;
     const std::vector<int> pending(m_pending.begin(), m_pending.end());
     m_pending.clear();
@@ -666,7 +680,7 @@ void RollupMemory::flush(db::Database &database)
     m_told.clear();
     try {
         // The positions first: the memory knows them closed up already.
-        if (m_closeUp)
+        if (withCloseUp && m_closeUp)
             writeCloseUp(database, *std::exchange(m_closeUp, std::nullopt));
         if (!pending.empty()) {
             const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();

@@ -120,6 +120,9 @@ private:
     // Reads again the records at `changedRows`; false when the whole table must be read.
     bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
     std::vector<TaskKindCosts> kindCostsOfRollup() const;
+    // Writes the pending records and the held writes, with the close-up that
+    // waits or without it.
+    void writeRecords(db::Database &database, bool withCloseUp);
     // The roll-up and the row index made again from m_written.
     void rebuildFromWritten();
     // After a branch left or came into both m_written and the roll-up: the

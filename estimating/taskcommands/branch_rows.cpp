@@ -161,29 +161,36 @@ int billRowsOf(const PastedTask &task)
 // The sums of the tasks above the pasted rows that hold them (the pasted
 // root's ancestors in the tree): each one's sums over its direct sub-tasks
 // reach its last one again.
-void writeAncestorSums(EstimateContext &estimate, int treeRow)
+// The sums of `parent` over its direct sub-tasks, from its next row to its
+// last sub-task's (written only where they differ).
+void writeChildSums(EstimateContext &estimate, tree::Node parent)
 {
     sheet::Workbook &book = estimate.quotation();
+    const tree::TreeModel &catalog = estimate.Catalog();
+    const int row = positionOfNodeKey(catalog.key(parent)) + kFirstTaskRow;
+    const int n = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
+    const int children = catalog.childCount(parent);
+    if (n <= 0 || n >= kMaxTaskLevel || children == 0)
+        return;
+    const int lastChild = positionOfNodeKey(catalog.key(catalog.childAt(parent, children - 1))) + kFirstTaskRow;
+    const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
+    const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
+    const QString sum = QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(row + 1).arg(lastChild);
+    const QString shownSum = QStringLiteral("Sum(%1%2:%1%3)").arg(shown).arg(row + 1).arg(lastChild);
+    if (book.formula(kTreeSheet, row, TreeColumn::ChildSum).compare(sum, Qt::CaseInsensitive) != 0)
+        book.setFormula(kTreeSheet, row, TreeColumn::ChildSum, sum);
+    if (book.formula(kTreeSheet, row, TreeColumn::ShownChildSum).compare(shownSum, Qt::CaseInsensitive) != 0)
+        book.setFormula(kTreeSheet, row, TreeColumn::ShownChildSum, shownSum);
+}
+
+void writeAncestorSums(EstimateContext &estimate, int treeRow)
+{
     const tree::TreeModel &catalog = estimate.Catalog();
     const tree::Node pasted = catalog.find(nodeKeyOfPosition(treeRow - kFirstTaskRow));
     if (!pasted)
         return;
-    for (tree::Node parent = catalog.parent(pasted); parent; parent = catalog.parent(parent)) {
-        const int row = positionOfNodeKey(catalog.key(parent)) + kFirstTaskRow;
-        const int n = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
-        const int children = catalog.childCount(parent);
-        if (n <= 0 || n >= kMaxTaskLevel || children == 0)
-            continue;
-        const int lastChild = positionOfNodeKey(catalog.key(catalog.childAt(parent, children - 1))) + kFirstTaskRow;
-        const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
-        const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
-        const QString sum = QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(row + 1).arg(lastChild);
-        const QString shownSum = QStringLiteral("Sum(%1%2:%1%3)").arg(shown).arg(row + 1).arg(lastChild);
-        if (book.formula(kTreeSheet, row, TreeColumn::ChildSum).compare(sum, Qt::CaseInsensitive) != 0)
-            book.setFormula(kTreeSheet, row, TreeColumn::ChildSum, sum);
-        if (book.formula(kTreeSheet, row, TreeColumn::ShownChildSum).compare(shownSum, Qt::CaseInsensitive) != 0)
-            book.setFormula(kTreeSheet, row, TreeColumn::ShownChildSum, shownSum);
-    }
+    for (tree::Node parent = catalog.parent(pasted); parent; parent = catalog.parent(parent))
+        writeChildSums(estimate, parent);
 }
 
 void markAsParentNode(tree::TreeModel &catalog, tree::Node node)
@@ -233,8 +240,9 @@ void removeBranchRows(EstimateContext &estimate, int position, int count)
     book.setMaxRow(kTreeSheet, std::max(treeMax - count, kFirstTaskRow + 1));
     book.setMaxRow(kBillSheet, billLastRow(book));
     writePositions(book, treeRow);
+    tree::Node parent;
     if (const tree::Node node = catalog.find(nodeKeyOfPosition(position))) {
-        const tree::Node parent = catalog.parent(node);
+        parent = catalog.parent(node);
         catalog.remove(node);
         if (parent && catalog.childCount(parent) == 0) {
             catalog.setImage(parent, TreePicture::Leaf);
@@ -242,6 +250,11 @@ void removeBranchRows(EstimateContext &estimate, int position, int count)
         }
     }
     shiftNodeKeys(catalog, position + count, -count, catalog.count() + count - 1);
+    // The deleted rows cut the parent's sums short of them: when the branch
+    // was its last sub-task they end at the last row of the one before,
+    // where they must end at that sub-task's own row.
+    if (parent)
+        writeChildSums(estimate, parent);
     estimate.window().InternalQTIsOk = 0;
 }
 

@@ -159,6 +159,8 @@ TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
         {"a leaf in the middle", 4, (200 + 3 * 25 + 40) * 2 + 140 + 15 + 110},
         {"a branch with sub-tasks", 3, (200 + 40) * 2 + 140 + 15 + 110},
         {"a last sub-task of its parent", 6, (200 + 40) * 2 + 140 + 110},
+        // The root's sums then end at its new last sub-task's row.
+        {"the last sub-task of the root", 6, (200 + 40) * 2 + 140},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);
@@ -199,6 +201,24 @@ TEST_F(BranchRows, TheTasksAfterADeletedBranchCloseUpBeforeAnyoneReadsThem)
     EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
                      (200 + 40) * 2 + 15 + 110);
     expectAsRebuilt("two deletions");
+}
+
+TEST_F(BranchRows, TheParentOfADeletedFirstSubTaskIsReadWithoutWaitingForTheCloseUp)
+{
+    // A.1 goes: A, the task before it, takes a new total and is read next;
+    // the tasks after A.1 still wait to move up.
+    select(2);
+    bed.prompts().queueAnswer(MessageAnswer::Ok);
+    ASSERT_EQ(KillTask(estimate()), TaskDeletionOutcome::Deleted);
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate());
+    const TreeTask selected = currentTask(estimate());
+    EXPECT_EQ(selected.code, QStringLiteral("0101000000000000"));
+    EXPECT_EQ(selected.position, 1);
+    EXPECT_TRUE(memory->closeUpPending()) << "the parent's new total is written beside the close-up";
+    EXPECT_FALSE(memory->hasPendingWrites());
+    const double total = (3 * (3 * 40 + 25) + 40) * 2 + 140 + 15 + 110;
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), total);
+    expectAsRebuilt("a first sub-task");
 }
 
 TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)

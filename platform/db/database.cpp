@@ -286,6 +286,23 @@ void Database::flushDeferredWrites()
         m_state->flushDeferred();
 }
 
+void Database::writeBesideDeferredWrites(const std::function<void(Database &)> &write)
+{
+    Connection &s = state();
+    s.requireWritable();
+    const bool pending = std::exchange(s.writesPending, false);
+    s.beginSavepoint("kzbeside");
+    try {
+        write(*this);
+    } catch (...) {
+        s.rollbackSavepoint("kzbeside");
+        s.writesPending = s.writesPending || pending;
+        throw;
+    }
+    s.releaseSavepoint("kzbeside");
+    s.writesPending = s.writesPending || pending;
+}
+
 int Database::transactionLevel() const
 {
     return state().level;

@@ -186,6 +186,11 @@ public:
     void writesDeferred();
     // Flushes now what is pending, if anything.
     void flushDeferredWrites();
+    // Runs `write` now, in a savepoint of its own, while what is pending
+    // still waits: its statements flush nothing. The caller vouches that
+    // neither changes what the other reads or writes (records rewritten by
+    // row number beside a renumbering that waits).
+    void writeBesideDeferredWrites(const std::function<void(Database &)> &write);
     // The transaction level of this connection (0: none).
     int transactionLevel() const;
     // A number that grows with every change this connection makes or

@@ -310,13 +310,28 @@ struct ShiftApplier
             return;
         for (int c = 1; c <= kMaxColumns; ++c) {
             Column &column = sheet.columns[c];
-            for (CellSlot &slot : column.cells) {
-                const int along = shift.rows ? slot.row : c, across = shift.rows ? c : slot.row;
-                if (inBand(across) && along >= shift.at && along <= shift.deletedLast() && slot.formula >= 0) {
-                    d.releaseFormula(slot.formula);
-                    slot.formula = -1;
-                }
+            if (shift.rows) {
+                // Only the deleted rows of the column are visited.
+                if (!inBand(c))
+                    continue;
+                const std::size_t end = column.lowerBound(shift.deletedLast() + 1);
+                for (std::size_t i = column.lowerBound(shift.at); i < end; ++i)
+                    releaseFormulaOf(column.cells[i]);
+                continue;
             }
+            if (c < shift.at || c > shift.deletedLast())
+                continue;
+            for (CellSlot &slot : column.cells)
+                if (inBand(slot.row))
+                    releaseFormulaOf(slot);
+        }
+    }
+
+    void releaseFormulaOf(CellSlot &slot)
+    {
+        if (slot.formula >= 0) {
+            d.releaseFormula(slot.formula);
+            slot.formula = -1;
         }
     }
 
@@ -704,8 +719,8 @@ struct FormulaShifter
     }
 
     // Re-encodes every formula; returns those whose value may change, and in
-    // `moved` those whose references now designate other cells.
-    std::vector<int> reencodeFormulas(std::vector<int> &moved)
+    // `moved` (when asked) those whose references now designate other cells.
+    std::vector<int> reencodeFormulas(std::vector<int> *moved)
     {
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
@@ -735,8 +750,8 @@ struct FormulaShifter
                     cell.column = newColumn;
                     if (known->second.to)
                         cell.formula = known->second.to;
-                    if (known->second.targetsMoved)
-                        moved.push_back(f);
+                    if (known->second.targetsMoved && moved)
+                        moved->push_back(f);
                     if (known->second.extentChanged || (ownerMoved && cell.formula->usesPosition))
                         changed.push_back(f);
                     continue;
@@ -752,8 +767,8 @@ struct FormulaShifter
                     cell.formula = form.to = cell.formula.use_count() <= 3
                                                  ? std::make_shared<Formula>(std::move(*rewrite.formula))
                                                  : d.intern(std::move(*rewrite.formula));
-                if (rewrite.targetsMoved)
-                    moved.push_back(f);
+                if (rewrite.targetsMoved && moved)
+                    moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
                 sideForms.emplace(*side, std::move(form));
@@ -788,8 +803,8 @@ struct FormulaShifter
                                    : d.intern(std::move(*rewrite.formula));
             if (from)
                 movedForms.emplace(key, MovedForm{std::move(from), cell.formula});
-            if (rewrite.targetsMoved)
-                moved.push_back(f);
+            if (rewrite.targetsMoved && moved)
+                moved->push_back(f);
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                 changed.push_back(f);
         }
@@ -871,10 +886,13 @@ struct FormulaShifter
 
     void apply()
     {
-        std::vector<int> moved;
-        const std::vector<int> changed = reencodeFormulas(moved);
+        // The names first: when the graph follows the rows, the formulas
+        // whose references moved need not be listed.
         const bool namesChanged = reencodeNames();
-        if (!namesChanged && graphFollowsRows()) {
+        const bool followRows = !namesChanged && graphFollowsRows();
+        std::vector<int> moved;
+        const std::vector<int> changed = reencodeFormulas(followRows ? nullptr : &moved);
+        if (followRows) {
             for (ShiftApplier &sheet : sheets)
                 sheet.shiftGraphRows();
             shiftListenedCells();
