@@ -20,6 +20,7 @@
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sys/processes.h"
 #include "platform/tree/tree_model.h"
@@ -283,11 +284,36 @@ void CompanionWait::startReportGenerator()
         endWait();
         return;
     }
+    m_snapshotsBefore = snapshotsFingerprint();
     reportPollStep();
+}
+
+QString CompanionWait::snapshotsFingerprint()
+{
+    QString fingerprint;
+    try {
+        db::Database &database = m_window.estimate().WPRObject();
+        if (!database.hasTable(QStringLiteral("PhotoTable")))
+            return fingerprint;
+        database.readRows(QStringLiteral("SELECT COUNT(*), MAX(ThePhotoDate) FROM PhotoTable"), {},
+                          [&](const db::RowValues &row) {
+                              fingerprint = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
+                          });
+    } catch (const db::Error &) {
+    }
+    return fingerprint;
+}
+
+void CompanionWait::keepSnapshotsTaken()
+{
+    if (snapshotsFingerprint() != m_snapshotsBefore)
+        m_window.estimate().SetNeedToSave();
 }
 
 void CompanionWait::reportPollStep()
 {
+    if (!companionRunning())
+        keepSnapshotsTaken();
     if (!exists(kRequestRecalc)) {
         if (companionRunning()) {
             ConfigTimer.start();

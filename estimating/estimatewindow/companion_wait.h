@@ -78,8 +78,13 @@ private:
     bool recalculateForGenerator();
     bool checkBeforeReport();
     bool markLeafRows();
+    // The report program keeps its snapshots in the estimate: what they are
+    // when it starts, and the estimate marked to be saved when it changed them.
+    QString snapshotsFingerprint();
+    void keepSnapshotsTaken();
 
     Poste &m_window;
+    QString m_snapshotsBefore;
     bool m_waiting = false;
     bool m_announced = false;
     quint64 m_startTicks = 0;
