@@ -294,6 +294,11 @@ private:
     void wheel(int notches, bool &handled) override;
     void mouseDown(int button, int shift, int x, int y) override;
     void mouseUp(int button, int shift, int x, int y) override;
+    // The page-break bar over the separators (report_pages.cpp).
+    void mouseMove(int button, int shift, int x, int y) override;
+    void dragOver(QWidget *source, int x, int y, int state) override;
+    void dragDrop(QWidget *source, int x, int y) override;
+    void gotFocus() override;
     // The working copy of the minute columns back to the main program's.
     void CopyColumnDefinitionsToWork();
     bool ColumnHeadingPressed = false;
@@ -323,6 +328,8 @@ private:
     QTimer Timer1, Timer2, Timer4, Timer5, Timer6;
     DetailSettings m_detail;
     PaginationState m_pages;
+    class BreakFrame *SSFrame1 = nullptr;
+    int BreakRowUnderPointer = 0;
     ProfileBlocks m_blocks;
     DetailNotices m_notices;
     EstimateLines m_lines;

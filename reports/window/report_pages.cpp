@@ -2,6 +2,8 @@
 // view, forced breaks inserted, moved and removed.
 #include "report_gen.h"
 
+#include "break_frame.h"
+
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheetview/print_layout.h"
@@ -303,6 +305,58 @@ bool ReportGen::MovePageBreak(int row, int target)
     ArrangeWindow();
     m_view->setFocus();
     return true;
+}
+
+// The pointer over a separator brings the bar that moves its break.
+void ReportGen::mouseMove(int, int, int, int y)
+{
+    if (RecentKeyPress || m_type.ShowOnlyTheMinutes || m_type.spreadsheetType() || !FirstBuildDone)
+        return;
+    if (!SSFrame1) {
+        SSFrame1 = new BreakFrame(m_area);
+        SSFrame1->rightClicked = [this] {
+            if (Book(1).text(kReport, BreakRowUnderPointer, 1) == kManualPageSep)
+                RemoveManualPageBreak(BreakRowUnderPointer);
+            SSFrame1->hide();
+        };
+    }
+    const int row = m_view->rowAtHeight(y);
+    if (row < 1 || row > Book(1).lastRow(kReport) || !isPageSeparator(Book(1), row)) {
+        SSFrame1->hide();
+        return;
+    }
+    if (SSFrame1->isVisible() && row == BreakRowUnderPointer)
+        return;
+    BreakRowUnderPointer = row;
+    const sheet::RangeRect rect = m_view->rangeToTwips({row, 1, row, 1});
+    const int height = std::max(10, 380 * m_view->viewScale() / 100 / sheet::kTwipsPerPixel);
+    SSFrame1->setGeometry(m_view->x(), m_view->y() + rect.top / sheet::kTwipsPerPixel, m_view->width(), height);
+    SSFrame1->setText(msg(Book(1).text(kReport, row, 1) == kManualPageSep ? 5903 : 5902));
+    SSFrame1->show();
+    SSFrame1->raise();
+}
+
+void ReportGen::dragOver(QWidget *source, int, int y, int state)
+{
+    if (source != SSFrame1 || state == 1)
+        return;
+    const int row = m_view->rowAtHeight(y);
+    if (row < 1 || isPageSeparator(Book(1), row) || isPageSeparator(Book(1), row - 1))
+        m_view->refuseDrop();
+}
+
+void ReportGen::dragDrop(QWidget *source, int, int y)
+{
+    if (!SSFrame1 || source != SSFrame1)
+        return;
+    SSFrame1->hide();
+    MovePageBreak(BreakRowUnderPointer, m_view->rowAtHeight(y));
+}
+
+void ReportGen::gotFocus()
+{
+    if (SSFrame1)
+        SSFrame1->hide();
 }
 
 } // namespace kz::report

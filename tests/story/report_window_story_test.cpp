@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -277,6 +278,28 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     const int separator = taskRow;
     EXPECT_EQ(shown.text(1, separator, 1), report::kManualPageSep);
     EXPECT_EQ(report::pageOfRow(shown, rowOf(second)), 2);
+
+    // The pointer over the separator brings its bar, which says the break is
+    // forced; the right button on it gives the break back to the pagination,
+    // which needs none there. He forces it again.
+    const auto pointAt = [&](int row) {
+        const sheet::RangeRect rect = view.rangeToTwips({row, 1, row, 1});
+        const QPoint at((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
+        QTest::mouseMove(view.window()->windowHandle(), view.viewport()->mapTo(view.window(), at));
+        QCoreApplication::processEvents();
+    };
+    pointAt(separator);
+    auto *bar = report->findChild<QLabel *>(QStringLiteral("SSFrame1"));
+    ASSERT_TRUE(waitUntil([&] { return bar && bar->isVisible(); }));
+    EXPECT_EQ(bar->text(), msg(5903));
+    snapshotOf(*report, "report-pages-break-bar");
+    QTest::mouseClick(bar, Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return report::pageOfRow(shown, rowOf(second)) == 1; }));
+    EXPECT_NE(shown.text(1, separator, 1), report::kManualPageSep);
+    const sheet::RangeRect again = view.rangeToTwips({rowOf(second), 1, rowOf(second), 1});
+    clickOnScreen(*view.viewport(), {(again.left + again.width / 2) / 15, (again.top + again.height / 2) / 15});
+    clickBandTool(*report, "ID_InsertPageBreak");
+    ASSERT_TRUE(waitUntil([&] { return report::pageOfRow(shown, rowOf(second)) == 2; }));
     snapshotOf(*report, "report-pages-forced-break");
 
     // The preview shows two pages.
