@@ -432,6 +432,20 @@ TEST_F(ReportWindowTest, APageLeftUnchangedIsNotRebuiltATooNarrowOneIsWidenedAnd
     click("ID_AddTotal");
     EXPECT_EQ(layout.text(1, 5, 10), msg(6332));
 
+    // Delete on the sample of a report column sets it back; on the fixed
+    // block it is refused.
+    layout.setNumber(1, 4, 10, 1);
+    window->layoutView().setActiveCell(4, 10);
+    window->layoutView().pressKey(46);
+    EXPECT_DOUBLE_EQ(layout.number(1, 4, 10), 12345.6789);
+    EXPECT_EQ(layout.format(1, 4, 10).numberFormat, QStringLiteral("#,##0.00"));
+    const int refused = int(prompts->messageTexts().size());
+    window->layoutView().setActiveCell(2, 3);
+    window->layoutView().pressKey(46);
+    ASSERT_GT(int(prompts->messageTexts().size()), refused);
+    EXPECT_EQ(prompts->messageTexts().at(refused), msg(3296));
+    EXPECT_FALSE(layout.text(1, 2, 3).isEmpty());
+
     // Every column but a narrow first one hidden: widened on leaving.
     for (int column = 2; column <= 50; ++column)
         layout.setColumnsHidden(1, column, column, true);
