@@ -4,6 +4,8 @@
 
 #include "management/core/column_layout.h"
 
+#include "windows_colour.h"
+
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 
@@ -42,11 +44,6 @@ QString columnLetters(int column)
     return letters;
 }
 
-QColor colourOf(int windowsColour)
-{
-    const quint32 c = quint32(windowsColour);
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 int entryOf(const QTreeWidgetItem *item)
 {
@@ -391,8 +388,7 @@ void ColumnChooser::chooseColour()
     // Black is no background.
     if (!chosen || *chosen == 0)
         return;
-    const int red = int((*chosen >> 16) & 0xff), green = int((*chosen >> 8) & 0xff), blue = int(*chosen & 0xff);
-    c.color = red | (green << 8) | (blue << 16);
+    c.color = windowsColourOf(*chosen);
     showSelected();
 }
 

@@ -1,5 +1,7 @@
 #include "frame_editor.h"
 
+#include "windows_colour.h"
+
 #include "management/core/column_layout.h"
 
 #include "common/folders.h"
@@ -22,12 +24,6 @@ constexpr int kFramesCaption = 7721, kFormulaCaption = 2290, kOk = 340, kCancel 
               kToList = 7729, kToSheet = 9915, kFrameFilter = 7718, kSaveTitle = 7720, kOpenTitle = 7719,
               kNotWritten = 3293, kNotAFrame = 3450, kBadPlace = 2439, kNotAFormula = 2946;
 constexpr int kHeader = 12640511;
-
-QRgb rgbOf(int windowsColour)
-{
-    const quint32 c = quint32(windowsColour);
-    return qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 } // namespace
 
 FrameEditor::FrameEditor(const ColumnSet &columns, Mode mode, int place, QWidget *parent)

@@ -148,6 +148,7 @@ private:
     void zoom(bool in);
     void takeColumnWidths();
     void refitRows();
+    void applyColumnWidths();
     void openEstimate();
 
     // --- Edit commands (edit_commands.cpp) ---------------------------------------------

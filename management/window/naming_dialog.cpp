@@ -1,5 +1,7 @@
 #include "naming_dialog.h"
 
+#include "windows_colour.h"
+
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 
@@ -18,11 +20,6 @@ namespace {
 constexpr int kCaption = 9658, kNamesFrame = 7702, kList = 7703, kPlural = 7713, kSingular = 7712, kFollowFrame = 5812,
               kTracking = 7764, kHeaderColour = 7886, kOk = 340, kCancel = 143, kDefaults = 6645;
 
-QColor colourOf(int windowsColour)
-{
-    const quint32 c = quint32(windowsColour);
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 } // namespace
 
 NamingDialog::NamingDialog(const RegisterNames &names, bool timeTracking, QWidget *parent)
@@ -105,8 +102,7 @@ void NamingDialog::chooseColour()
     const std::optional<quint32> chosen = prompts().chooseColour(colourOf(m_names.headerColor).rgb() & 0xFFFFFF);
     if (!chosen)
         return;
-    const int red = int((*chosen >> 16) & 0xff), green = int((*chosen >> 8) & 0xff), blue = int(*chosen & 0xff);
-    m_names.headerColor = red | (green << 8) | (blue << 16);
+    m_names.headerColor = windowsColourOf(*chosen);
     m_names.fontColor = headerFontColor(m_names.headerColor);
     showColour();
 }

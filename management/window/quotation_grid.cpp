@@ -4,6 +4,7 @@
 #include "management_window.h"
 
 #include "management_texts.h"
+#include "windows_colour.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr int kSheet = 1;
 constexpr int kPreviousSheet = 2; // the latest statement's values, cell for cell
 constexpr int kHeaderHeight = 500; // twips
-
-QRgb rgbOf(int windowsColour)
-{
-    const quint32 c = quint32(windowsColour);
-    return qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 QString columnLetters(int column)
 {
@@ -517,14 +512,7 @@ void ManagementWindow::fillQuotationGrid()
         book.setRowsAutoHeight(kSheet, 2, lastRow, true);
     book.setMaxRow(kSheet, std::max(2, lastRow));
     book.setMaxColumn(kSheet, lastColumn);
-    for (int e = 1; e < kColumnEntries; ++e) {
-        const ColumnDescriptor &c = m_columns[size_t(e)];
-        if (c.position <= 0)
-            continue;
-        book.setColumnsHidden(kSheet, c.position, c.position, c.width == -1);
-        if (c.width != -1)
-            book.setColumnWidth(kSheet, c.position, c.position, c.width / 256.0);
-    }
+    applyColumnWidths();
     // The sort mark on the first key's heading.
     for (int column = 1; column <= std::max(lastColumn, 105); ++column)
         grid.setColumnHeadingText(column, QStringLiteral(" "));
@@ -550,6 +538,20 @@ void ManagementWindow::fillQuotationGrid()
     grid.setRepaintEnabled(true);
     grid.refresh();
     showResultStatistics();
+}
+
+// Every shown column hidden or sized as the column set says.
+void ManagementWindow::applyColumnWidths()
+{
+    sheet::Workbook &book = *m_books[0];
+    for (int e = 1; e < kColumnEntries; ++e) {
+        const ColumnDescriptor &c = m_columns[size_t(e)];
+        if (c.position <= 0)
+            continue;
+        book.setColumnsHidden(kSheet, c.position, c.position, c.width == -1);
+        if (c.width != -1)
+            book.setColumnWidth(kSheet, c.position, c.position, c.width / 256.0);
+    }
 }
 
 void ManagementWindow::writeQuotationRow(int r, const Record &record, int formulaRow, const Statements &statements)
@@ -664,14 +666,7 @@ bool ManagementWindow::rewriteQuotationRow(double virtualNumber)
     book.clearRange(kPreviousSheet, {r, 1, r, 256}, sheet::ClearKind::All);
     m_records[size_t(m_rowRecords[size_t(r)])] = std::move(*fresh);
     writeQuotationRow(r, m_records[size_t(m_rowRecords[size_t(r)])], 2, latestStatements(virtualNumber));
-    for (int e = 1; e < kColumnEntries; ++e) {
-        const ColumnDescriptor &c = m_columns[size_t(e)];
-        if (c.position <= 0)
-            continue;
-        book.setColumnsHidden(kSheet, c.position, c.position, c.width == -1);
-        if (c.width != -1)
-            book.setColumnWidth(kSheet, c.position, c.position, c.width / 256.0);
-    }
+    applyColumnWidths();
     book.recalc();
     grid.setRepaintEnabled(true);
     grid.refresh();
