@@ -407,7 +407,11 @@ int DetailBlocks::taskBlock(int r, int start)
     userColumnLooks(s, n);
     book.setRowsAutoHeight(kSheet, s, t, true);
     {
-        int from = s, to = t;
+        // The lines get their spacing once: when the block's lines are
+        // fitted and spaced again below, only the rows after them here (an
+        // automatic row keeps its last height until it is shown, so a
+        // second addition would double the spacing).
+        int from = m_settings.WithDetailLines ? s + n + 1 : s, to = t;
         EhanceRowHeight(book, m_settings, m_detail, from, to);
     }
 

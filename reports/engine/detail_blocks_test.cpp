@@ -524,3 +524,28 @@ TEST(DetailLines, ASpecialColumnTakesWhatTheLineGivesForItsKind)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+TEST(DetailBlocks, TheDetailLinesTakeTheirSpacingOnceWhateverTheReportType)
+{
+    loadLanguageFileForTests();
+    double heights[2] = {};
+    for (const bool withAmountOnly : {false, true}) {
+        SCOPED_TRACE(withAmountOnly ? "lines with an amount" : "every line");
+        DetailFixture f({fondations()});
+        f.settings.WithAllDetailLines = true;
+        f.settings.WithDetailLines = withAmountOnly;
+        f.detail.ZeInterligneMinute = 3;
+        buildBlocks(f);
+        const int macon = f.rowOf(QStringLiteral("Maçon"));
+        ASSERT_GT(macon, 0);
+        heights[withAmountOnly] = f.report().rowHeight(1, macon);
+    }
+    EXPECT_GT(heights[0], 0);
+    EXPECT_DOUBLE_EQ(heights[1], heights[0]);
+}
+
+} // namespace
+} // namespace kz::report

@@ -90,6 +90,15 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
     }
 
+    // Clicks the tool `id` of the report's bar and waits for the report it
+    // builds again.
+    bool rebuiltBy(report::ReportGen &generator, const char *id)
+    {
+        const int builds = generator.buildsEnded();
+        clickBandTool(generator, id);
+        return waitUntil([&] { return generator.buildsEnded() > builds && generator.isBuilt(); });
+    }
+
     static int rowShowing(const sheet::Workbook &book, int column, const QString &text)
     {
         for (int row = 1; row <= book.lastRow(1); ++row)
@@ -140,9 +149,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
             pressOk(dialog);
         },
         "kz::LineSpacingDialog");
-    int builds = generator->buildsEnded();
-    clickBandTool(*generator, "ID_Interligne");
-    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    ASSERT_TRUE(rebuiltBy(*generator, "ID_Interligne"));
     report = generator->sheetView().workbook();
     EXPECT_TRUE(report->isRowHidden(1, rowShowing(*report, 1, QStringLiteral("Murs")) - 1));
     snapshotOf(*generator, "report-bill-spacing");
@@ -177,9 +184,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     // He unmasks the detail; asked whether its prices may be shown, brought
     // into line with the task's price: Yes.
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    builds = generator->buildsEnded();
-    clickBandTool(*generator, "ID_MaskDetail");
-    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    ASSERT_TRUE(rebuiltBy(*generator, "ID_MaskDetail"));
     ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
     EXPECT_TRUE(m_prompts->messageTexts().last().contains(msg(6783))) << m_prompts->messageTexts().last().toStdString();
     report = generator->sheetView().workbook();
@@ -192,9 +197,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
     // The references of the lines in the first column (the detail's prices
     // asked for again with the new build: Yes).
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    builds = generator->buildsEnded();
-    clickBandTool(*generator, "ID_DisplayRef");
-    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    ASSERT_TRUE(rebuiltBy(*generator, "ID_DisplayRef"));
     report = generator->sheetView().workbook();
     EXPECT_EQ(report->text(1, task + 2, 1), QStringLiteral("B25"));
     EXPECT_EQ(report->text(1, task + 4, 2), QStringLiteral("Maçon"));
@@ -212,9 +215,7 @@ TEST_F(ReportDetailStory, TheDetailOfTheTasksIsChosenInTheReportAndTheEstimateSt
         },
         "kz::LineSpacingDialog");
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    builds = generator->buildsEnded();
-    clickBandTool(*generator, "ID_Interligne");
-    ASSERT_TRUE(waitUntil([&] { return generator->buildsEnded() > builds && generator->isBuilt(); }));
+    ASSERT_TRUE(rebuiltBy(*generator, "ID_Interligne"));
     report = generator->sheetView().workbook();
     EXPECT_GT(report->rowHeight(1, task + 4), lineHeight);
     EXPECT_EQ(report->number(1, task + 4, 9), 450);
