@@ -33,7 +33,12 @@
 #include "reports/engine/detail_blocks.h"
 #include "reports/engine/estimate_lines.h"
 #include "reports/engine/hand_off.h"
+#include "reports/engine/pagination.h"
+#include "reports/engine/profile_record.h"
 #include "reports/engine/running_marker.h"
+#include "reports/engine/snapshots.h"
+#include "platform/sheetview/sheet_geometry.h"
+#include "platform/sheetview/sheet_printer.h"
 #include "reports/window/report_gen.h"
 #include "platform/sheetview/sheet_view.h"
 #include <QElapsedTimer>
@@ -533,6 +538,164 @@ void BM_LeavePageEdit(benchmark::State &state)
     report::runningMarker().release();
 }
 BENCHMARK(BM_LeavePageEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bill of the window, its separators taken out: what a build leaves
+// before the pagination.
+struct UnpaginatedBill
+{
+    QByteArray report, profile;
+    report::PageFrame frame;
+};
+
+bool unpaginatedBill(benchmark::State &state, UnpaginatedBill &bill)
+{
+    if (!leaveHandOff(state))
+        return false;
+    QFile::remove(DataPath + QStringLiteral("Generic.PFL"));
+    std::unique_ptr<report::ReportGen> window = startReportWindow(state);
+    if (!window)
+        return false;
+    report::stripPageSeparators(window->Book(1), 1, window->pagination(), window->profileBlockSizes(),
+                                msg(5139));
+    bill.report = window->Book(1).toBytes();
+    bill.profile = window->Book(2).toBytes();
+    bill.frame.lastColumn = window->LastColumn;
+    bill.frame.portrait = !window->Book(1).pageSetup(1).landscape;
+    window.reset();
+    report::runningMarker().release();
+    return true;
+}
+
+report::PaginationOutcome paginateAll(sheet::Workbook &book, const sheet::Workbook &profile,
+                                      const report::PageFrame &frame, report::PaginationState &pages)
+{
+    report::PaginationRequest request;
+    request.startFilling = true;
+    request.forForcedRowCur = 65535;
+    request.ignoreRowCurSpec = true;
+    request.secondTitleMarker = msg(5139);
+    const report::SheetMeasure measure{&sheet::rowHeightTwips, &sheet::columnWidthTwips};
+    return report::positionPageBreaks(book, profile, report::profileBlocks(profile), pages, frame, measure, request);
+}
+
+void BM_PaginateAll(benchmark::State &state)
+{
+    UnpaginatedBill bill;
+    if (!unpaginatedBill(state, bill))
+        return;
+    sheet::Workbook profile;
+    profile.fromBytes(bill.profile);
+    resetPeakResident();
+    int pageCount = 0, rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet::Workbook book;
+        book.fromBytes(bill.report);
+        report::PaginationState pages;
+        state.ResumeTiming();
+        paginateAll(book, profile, bill.frame, pages);
+        state.PauseTiming();
+        pageCount = int(report::pageRowRanges(book).size());
+        rows = book.lastRow(1);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pageCount;
+    state.counters["rows"] = rows;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_PaginateAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportToPdf(benchmark::State &state)
+{
+    UnpaginatedBill bill;
+    if (!unpaginatedBill(state, bill))
+        return;
+    sheet::Workbook profile, book;
+    profile.fromBytes(bill.profile);
+    book.fromBytes(bill.report);
+    report::PaginationState pages;
+    paginateAll(book, profile, bill.frame, pages);
+    book.setPageSetup(1, report::pagesPrintSetup(book, book.pageSetup(1), bill.frame.lastColumn));
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("Bordereau.pdf"));
+    sheet::PrintOptions options;
+    options.minimumScale = sheet::kSmallestPrintScale;
+    resetPeakResident();
+    for (auto _ : state) {
+        if (!sheet::printSheetToPdf(book, 1, pdf, options))
+            state.SkipWithError("the PDF was not written");
+    }
+    state.counters["pages"] = double(book.pageSetup(1).printAreas.size());
+    state.counters["pdf_KB"] = double(QFileInfo(pdf).size()) / 1024.0;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RecordProfile(benchmark::State &state)
+{
+    UnpaginatedBill bill;
+    if (!unpaginatedBill(state, bill))
+        return;
+    sheet::Workbook profile;
+    profile.fromBytes(bill.profile);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Dupont.PFL"));
+    resetPeakResident();
+    for (auto _ : state)
+        if (!report::RecordProfile(profile, path).isEmpty())
+            state.SkipWithError("the profile was not written");
+    state.counters["PFL_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_RecordProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadProfile(benchmark::State &state)
+{
+    UnpaginatedBill bill;
+    if (!unpaginatedBill(state, bill))
+        return;
+    sheet::Workbook profile;
+    profile.fromBytes(bill.profile);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Dupont.PFL"));
+    report::RecordProfile(profile, path);
+    resetPeakResident();
+    for (auto _ : state) {
+        sheet::Workbook loaded;
+        if (loaded.read(path) != sheet::SheetError::None)
+            state.SkipWithError("the profile was not read");
+        benchmark::DoNotOptimize(report::profileBlocks(loaded));
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SnapshotTakeRestore(benchmark::State &state)
+{
+    UnpaginatedBill bill;
+    if (!unpaginatedBill(state, bill))
+        return;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Dupont.DEV"));
+    db::Workspace::defaultWorkspace().createDatabase(path).close();
+    QDateTime now = QDateTime::currentDateTime();
+    resetPeakResident();
+    for (auto _ : state) {
+        const QDateTime taken = report::storeSnapshot(path, QStringLiteral("Avant remise"), QString(), bill.report,
+                                                      bill.profile, now);
+        db::Database estimate = db::Workspace::defaultWorkspace().openDatabase(path);
+        QByteArray shown, profile;
+        if (!report::readSnapshotBooks(estimate, taken, shown, profile))
+            state.SkipWithError("the snapshot was not read");
+        sheet::Workbook restored;
+        restored.fromBytes(shown);
+        estimate.close();
+        now = taken.addSecs(1);
+    }
+    state.counters["snapshot_KB"] = double(bill.report.size() + bill.profile.size()) / 1024.0;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_SnapshotTakeRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kz::bench5000
