@@ -631,38 +631,48 @@ void BM_ReportToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The profile of the bill's window, and where a benchmark records it.
+struct BillProfile
+{
+    sheet::Workbook profile;
+    QTemporaryDir folder;
+    QString path;
+};
+
+bool billProfile(benchmark::State &state, BillProfile &bill)
+{
+    UnpaginatedBill unpaginated;
+    if (!unpaginatedBill(state, unpaginated))
+        return false;
+    bill.profile.fromBytes(unpaginated.profile);
+    bill.path = bill.folder.filePath(QStringLiteral("Dupont.PFL"));
+    return true;
+}
+
 void BM_RecordProfile(benchmark::State &state)
 {
-    UnpaginatedBill bill;
-    if (!unpaginatedBill(state, bill))
+    BillProfile bill;
+    if (!billProfile(state, bill))
         return;
-    sheet::Workbook profile;
-    profile.fromBytes(bill.profile);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Dupont.PFL"));
     resetPeakResident();
     for (auto _ : state)
-        if (!report::RecordProfile(profile, path).isEmpty())
+        if (!report::RecordProfile(bill.profile, bill.path).isEmpty())
             state.SkipWithError("the profile was not written");
-    state.counters["PFL_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["PFL_KB"] = double(QFileInfo(bill.path).size()) / 1024.0;
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_RecordProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LoadProfile(benchmark::State &state)
 {
-    UnpaginatedBill bill;
-    if (!unpaginatedBill(state, bill))
+    BillProfile bill;
+    if (!billProfile(state, bill))
         return;
-    sheet::Workbook profile;
-    profile.fromBytes(bill.profile);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Dupont.PFL"));
-    report::RecordProfile(profile, path);
+    report::RecordProfile(bill.profile, bill.path);
     resetPeakResident();
     for (auto _ : state) {
         sheet::Workbook loaded;
-        if (loaded.read(path) != sheet::SheetError::None)
+        if (loaded.read(bill.path) != sheet::SheetError::None)
             state.SkipWithError("the profile was not read");
         benchmark::DoNotOptimize(report::profileBlocks(loaded));
     }
