@@ -662,6 +662,7 @@ void ReportGen::Timer1_Timer()
                 showReport();
                 endOfOrdinaryBuild();
                 PositionPageBreaks(true, 0, false, false);
+                setTool("ID_ApplyCurrentValues", !m_type.ShowOnlyTheMinutes);
             }
         } catch (const BuildFailure &failure) {
             BuildErrorMet = true;

@@ -180,6 +180,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         m_view->setFocus();
     } else if (is(id, "ID_LoadProfil")) {
         chooseProfile();
+    } else if (is(id, "ID_ApplyCurrentValues") && !m_type.spreadsheetType()) {
+        AskKeepManualPageBreaks();
     } else if (is(id, "ID_Photo")) {
         takeSnapshot();
     } else if (is(id, "ID_Album")) {

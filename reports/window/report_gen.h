@@ -133,6 +133,9 @@ public:
     void DownPage();
     // A forced break above the active row; false (with a beep) when refused.
     bool InsertManualPageBreak();
+    // Rebuilt with the current values, keeping the breaks of the pages as
+    // they stand when the user says so.
+    void AskKeepManualPageBreaks();
     // The break at separator `row` back to automatic.
     void RemoveManualPageBreak(int row);
     // The break at separator `row` moved to `target` as a forced one.
@@ -330,6 +333,7 @@ private:
     PaginationState m_pages;
     class BreakFrame *SSFrame1 = nullptr;
     int BreakRowUnderPointer = 0;
+    bool KeepingBreaksRebuild = false;
     ProfileBlocks m_blocks;
     DetailNotices m_notices;
     EstimateLines m_lines;

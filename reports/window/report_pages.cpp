@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 #include <cmath>
@@ -62,6 +63,8 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int ForForcedRowCur, bool 
     const int activeRow = m_view->activeRow(), activeColumn = m_view->activeColumn();
     m_view->setEnabled(false);
     if (StartFilling) {
+        // A rebuild that keeps the user's breaks places no automatic one.
+        m_pages.NoAutomaticBreaks = KeepingBreaksRebuild;
         m_blocks = profileBlocks(Book(2));
     }
     PaginationRequest request;
@@ -305,6 +308,56 @@ bool ReportGen::MovePageBreak(int row, int target)
     ArrangeWindow();
     m_view->setFocus();
     return true;
+}
+
+void ReportGen::AskKeepManualPageBreaks()
+{
+    const MessageAnswer answer =
+        showMessage(msg(2087), MessageIcon::Question, msg(1721), MessageButtons::YesNoCancel, 1);
+    if (answer == MessageAnswer::Cancel) {
+        m_view->setFocus();
+        return;
+    }
+    if (answer == MessageAnswer::No) {
+        RemoveAllPageBreaks();
+        return;
+    }
+    // The separators of the paginated report, the first 2000, but those of
+    // the end of the report.
+    sheet::Workbook &report = Book(1);
+    std::vector<int> rows;
+    std::vector<bool> manual;
+    const QString endMarker = endOfReportMarker();
+    for (int row = 1; row <= report.lastRow(kReport) && rows.size() < 2000; ++row) {
+        if (!isPageSeparator(report, row)
+            || report.text(kReport, row + m_blocks.secondTitleRows + 1, 1) == endMarker)
+            continue;
+        rows.push_back(row);
+        manual.push_back(report.text(kReport, row, 1) == kManualPageSep);
+    }
+    const int pageHeight = m_pages.PageHeight;
+    {
+        const QScopedValueRollback<bool> keeping(KeepingBreaksRebuild, true);
+        RemoveAllPageBreaks();
+    }
+    if (rows.empty() || !FirstBuildDone)
+        return;
+    m_pages.KeptBreakRows = rows;
+    m_pages.KeptBreakManual = manual;
+    m_pages.NextKeptBreak = 0;
+    m_pages.NormalPageHeight = pageHeight;
+    m_pages.NoAutomaticBreaks = false;
+    m_pages.LastLineMade = 1;
+    m_pages.NoBreakBeforeRow = 0;
+    m_pages.AccumulatedHeight = 0;
+    m_view->hide();
+    SSPanel1->setText(msg(kPaginationPanelText));
+    SSPanel1->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PositionPageBreaks(false, kToTheEnd, true, true);
+    SSPanel1->hide();
+    m_view->show();
+    m_view->setFocus();
 }
 
 // The pointer over a separator brings the bar that moves its break.

@@ -302,6 +302,14 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     ASSERT_TRUE(waitUntil([&] { return report::pageOfRow(shown, rowOf(second)) == 2; }));
     snapshotOf(*report, "report-pages-forced-break");
 
+    // Rebuilt with the current values, the breaks kept: the forced one stands.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    const int rebuilt = report->buildsEnded();
+    clickBandTool(*report, "ID_ApplyCurrentValues");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > rebuilt && report->isBuilt(); }));
+    EXPECT_EQ(report::pageOfRow(report->Book(1), rowOf(second)), 2);
+    EXPECT_EQ(report->Book(1).text(1, rowOf(second) - 3, 1), report::kManualPageSep);
+
     // The preview shows two pages.
     int previewed = 0;
     inNextModalWindow(
