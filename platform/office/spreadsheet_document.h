@@ -87,6 +87,9 @@ struct PrintLayout
     std::vector<CellRange> printAreas;  // the first is written
     int titleFirstRow = 0, titleLastRow = 0;  // rows repeated on each page; 0: none
     bool gridLines = false;
+    bool centerHorizontally = false, centerVertically = false;
+    std::vector<int> rowBreaks;      // a page starts at each of these rows
+    std::vector<int> columnBreaks;   // and at each of these columns
     bool operator==(const PrintLayout &) const = default;
 };
 

@@ -295,6 +295,28 @@ private:
                                   lxw_row_t(std::max(print.titleFirstRow, print.titleLastRow) - 1));
         if (print.gridLines)
             worksheet_gridlines(ws, LXW_SHOW_PRINT_GRIDLINES);
+        if (print.centerHorizontally)
+            worksheet_center_horizontally(ws);
+        if (print.centerVertically)
+            worksheet_center_vertically(ws);
+        // The writer takes lists ended by 0, of the rows and columns above
+        // and left of which a page starts (counted from 0).
+        std::vector<lxw_row_t> rows;
+        for (int row : print.rowBreaks)
+            if (row > 1)
+                rows.push_back(lxw_row_t(row - 1));
+        if (!rows.empty()) {
+            rows.push_back(0);
+            worksheet_set_h_pagebreaks(ws, rows.data());
+        }
+        std::vector<lxw_col_t> columns;
+        for (int column : print.columnBreaks)
+            if (column > 1)
+                columns.push_back(lxw_col_t(column - 1));
+        if (!columns.empty()) {
+            columns.push_back(0);
+            worksheet_set_v_pagebreaks(ws, columns.data());
+        }
     }
 
     lxw_error writeCell(lxw_worksheet *ws, const Cell &cell)

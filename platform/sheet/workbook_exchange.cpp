@@ -289,6 +289,10 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
         print.titleFirstRow = page.titleFirstRow;
         print.titleLastRow = page.titleLastRow;
         print.gridLines = page.gridLines;
+        print.centerHorizontally = page.centerHorizontally;
+        print.centerVertically = page.centerVertically;
+        print.rowBreaks = page.rowBreaks;
+        print.columnBreaks = page.columnBreaks;
         document.sheets.push_back(std::move(sheet));
     }
     for (const DefinedName &name : d.names)

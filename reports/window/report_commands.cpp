@@ -171,6 +171,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         printReport(false);
     } else if (is(id, "ID_PrintPreview")) {
         printReport(true);
+    } else if (is(id, "ID_Export")) {
+        exportToExcel();
     } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
         // The back page's own separators while it is edited.
         runLayoutCommand(id, pressed);

@@ -227,6 +227,10 @@ private:
     void toggleOption(bool &flag, int settingsRow, const QString &toolId);
     void zoomBy(bool in);
     void printReport(bool withPreview);
+    // The report to a spreadsheet workbook (report_export.cpp).
+    void exportToExcel();
+    QString LastExportPath;
+    bool ReportExported = false;
     // Pagination run to the end before a print or an export; false, said,
     // when the report could not be paginated.
     bool paginateToTheEnd();

@@ -312,8 +312,8 @@ TEST_F(ReportWindowTest, ZoomStopsAtItsBoundsAndTheToolsComeBackAfterEveryComman
     EXPECT_EQ(report.zoom(), 364);
     // A tool of a later part says so in one message.
     prompts->clear();
-    click("ID_Export");
-    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(2749))});
+    click("ID_Word");
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(2727))});
 }
 
 TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasAPicture)

@@ -37,6 +37,9 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTest>
 
 namespace kz {
@@ -503,6 +506,150 @@ TEST_F(ReportWindowStory, TheTotalIsWrittenInTheWordsChosenAndTheyStayWithTheLay
     report = startReport();
     ASSERT_TRUE(waitUntil([&] { return settled(report); }));
     EXPECT_EQ(wordsUnderTheTotal(), QStringLiteral("Douze mille quatre cent octante francs."));
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// He exports the report without its hidden columns to "Dupont.xlsx", saved
+// where he says: the workbook holds the three tasks in the cells the report
+// shows them (less the hidden columns) and the total. Exported again to be
+// opened, the workbook goes to the spreadsheet program he named, as the one
+// argument of its command.
+TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOrOpenedInTheSpreadsheetProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
+    clickReportTool();
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+
+    const QStringList tasks{QStringLiteral("Terrassement"), QString::fromUtf8("Maçonnerie"),
+                            QStringLiteral("Charpente")};
+    const auto cellOf = [](const sheet::Workbook &book, const QString &text) {
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            for (int column = 1; column <= book.lastColumn(1); ++column)
+                if (book.text(1, row, column) == text)
+                    return QPoint(column, row);
+        return QPoint();
+    };
+    const auto numberCellOf = [](const sheet::Workbook &book, double number) {
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            for (int column = 1; column <= book.lastColumn(1); ++column)
+                if (!book.isColumnHidden(1, column) && book.cellType(1, row, column) == sheet::CellType::Number
+                    && book.number(1, row, column) == number)
+                    return QPoint(column, row);
+        return QPoint();
+    };
+    // The report's columns hidden from him, left of each task's label.
+    const sheet::Workbook &shown = report->Book(1);
+    const auto hiddenLeftOf = [&](int column) {
+        int hidden = 0;
+        for (int left = 1; left < column; ++left)
+            hidden += shown.isColumnHidden(1, left) ? 1 : 0;
+        return hidden;
+    };
+    const auto tick = [](QWidget &dialog, const char *box, bool on) {
+        auto *check = dialog.findChild<QCheckBox *>(QString::fromLatin1(box));
+        ASSERT_NE(check, nullptr);
+        if (check->isChecked() != on)
+            check->click();
+    };
+
+    // Without the hidden columns, the title block kept, saved as "Dupont.xlsx".
+    const QString saved = dataFile(QStringLiteral("Dupont.xlsx"));
+    m_prompts->queueFile(saved);
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            tick(dialog, "Check6", false);
+            tick(dialog, "Check2", true);
+            tick(dialog, "Check4", false);
+            tick(dialog, "Check1", false);
+            snapshotOf(dialog, "report-export-choices");
+            clickButton(dialog, "Command4");
+        },
+        "kz::report::ExportWhat");
+    clickBandTool(*report, "ID_Export");
+    ASSERT_TRUE(QFileInfo::exists(saved)) << m_prompts->messageTexts().join('|').toStdString();
+    {
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(2), QByteArray("PK"));   // an .xlsx package
+    }
+    sheet::Workbook exported;
+    ASSERT_EQ(exported.read(saved), sheet::SheetError::None);
+    for (const QString &task : tasks) {
+        const QPoint inReport = cellOf(shown, task), inFile = cellOf(exported, task);
+        ASSERT_FALSE(inReport.isNull()) << task.toStdString();
+        EXPECT_EQ(inFile, QPoint(inReport.x() - hiddenLeftOf(inReport.x()), inReport.y())) << task.toStdString();
+    }
+    // The total he sees, right of the hidden columns, moved left by their count.
+    const QPoint total = numberCellOf(shown, 12480);
+    ASSERT_FALSE(total.isNull());
+    ASSERT_GT(hiddenLeftOf(total.x()), 0);
+    EXPECT_EQ(numberCellOf(exported, 12480), QPoint(total.x() - hiddenLeftOf(total.x()), total.y()));
+    // The spreadsheet program of the desktop reads the same cells.
+    if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        const QString profile = QUrl::fromLocalFile(dataFile(QStringLiteral("office-profile"))).toString();
+        QProcess office;
+        office.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile,
+                                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                  // UTF-8, the cells as shown.
+                                                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+                                                  QStringLiteral("--outdir"),
+                                                  dataFile(QStringLiteral("csv")), saved});
+        ASSERT_TRUE(office.waitForFinished(120000));
+        const QStringList lines = TestFolders::readLines(dataFile(QStringLiteral("csv/Dupont.csv")));
+        ASSERT_GT(lines.size(), total.y() - 1);
+        for (const QString &task : tasks)
+            EXPECT_TRUE(lines.at(cellOf(exported, task).y() - 1).startsWith(task)) << task.toStdString();
+        // "12 480,00" in the separators of the desktop's language.
+        QString shownTotal = lines.at(total.y() - 1).section(u'"', -2, -2);
+        shownTotal.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        EXPECT_EQ(shownTotal, QStringLiteral("1248000")) << lines.at(total.y() - 1).toStdString();
+        EXPECT_FALSE(lines.at(total.y() - 1).contains(QStringLiteral("WAS")));
+    }
+    EXPECT_EQ(TestFolders::readLines(dataFile(QStringLiteral("KZXPRTWH.INI"))).join(u'|').remove(u' '),
+              QStringLiteral("1|0|0|0"));
+    // The page set-up goes with it: no grid printed, the report's area.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), saved, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    const QString sheetXml = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<pageMargins"))) << sheetXml.left(400).toStdString();
+
+    // Exported again, to be opened: the spreadsheet program he named once
+    // ("KZAPPPaths.INI") receives the workbook as its argument.
+    const QString called = dataFile(QStringLiteral("tableur.args"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(called).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
+    }
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->isChecked());
+            tick(dialog, "Check1", true);
+            clickButton(dialog, "Command4");
+        },
+        "kz::report::ExportWhat");
+    clickBandTool(*report, "ID_Export");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    const QString opened = TempPath + QStringLiteral("KZXLTEMP.XLS");
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{opened});
+    sheet::Workbook handed;
+    ASSERT_EQ(handed.read(opened), sheet::SheetError::None);
+    for (const QString &task : tasks)
+        EXPECT_EQ(cellOf(handed, task), cellOf(exported, task)) << task.toStdString();
+    snapshotOf(*report, "report-exported");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }

@@ -2,11 +2,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "common/system_services.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
-#include "platform/sys/processes.h"
-#include "platform/sys/shell_open.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -14,7 +11,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -172,58 +168,6 @@ void SheetExportDialog::closeEvent(QCloseEvent *event)
 QString headerSheetPath()
 {
     return TempPath + QStringLiteral("XLHeadSh.XLS");
-}
-
-QString spreadsheetProgramOrAsk()
-{
-    QString found;
-    GetExcelPath(found);
-    if (!found.isEmpty())
-        return found;
-    FileRequest request;
-    request.title = msg(6143);
-    request.folder = QStringLiteral("/");
-    request.filter = msg(4832);
-    const std::optional<QString> chosen = prompts().openFileName(request);
-    if (!chosen || chosen->trimmed().isEmpty())
-        return {};
-    const QString program = chosen->trimmed();
-    QSaveFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-    if (!paths.open(QIODevice::WriteOnly | QIODevice::Text)
-        || paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toLocal8Bit()) < 0
-        || !paths.commit())
-        showMessage(msg(3307) + QLatin1Char(' ') + DataPath + QStringLiteral("KZAPPPaths.INI\r\n\r\n")
-                        + paths.errorString(),
-                    MessageIcon::Exclamation);
-    return QFileInfo(program).isFile() ? program : QString();
-}
-
-bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
-        return false;
-    }
-    if (const sheet::SheetError error = book.write(path, sheet::FileType::ExcelWorkbook);
-        error != sheet::SheetError::None) {
-        showMessage(msg(3307) + QLatin1Char(' ') + path + QStringLiteral("\r\n\r\n") + QString::number(int(error)),
-                    MessageIcon::Critical);
-        return false;
-    }
-    QString program;
-    if (askForProgram) {
-        program = spreadsheetProgramOrAsk();
-        if (program.isEmpty())
-            return true;
-    } else {
-        QString ignored;
-        program = GetExcelPath(ignored);
-    }
-    if (!program.isEmpty() && QFileInfo(program).isExecutable())
-        sys::startDetached({program, path}, QString(), nullptr);
-    else if (!askForProgram)
-        sys::openWithDesktop(path);
-    return true;
 }
 
 bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dialog)

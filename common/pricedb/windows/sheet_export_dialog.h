@@ -9,6 +9,8 @@
 // it, disabled meanwhile (its closing refused), and unloads itself after an
 // export that reached writing.
 
+#include "common/spreadsheet_program.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -78,16 +80,6 @@ QString headerSheetPath();
 // from an argument vector), else with the program the desktop associates with
 // the file. Each failure is said in one message. False when nothing was written.
 bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dialog);
-// Writes `book` as an Excel workbook to `path` (an old file there is deleted
-// first) and opens it as OpenHeaderSheetInExcel does. With `askForProgram`,
-// when no spreadsheet program is known the user is asked where it is (his
-// choice is remembered); giving up leaves the workbook written, unopened.
-bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram = false);
-// The spreadsheet program GetExcelPath finds, else the one the user points
-// at in the file dialog, remembered as the two lines "MS EXCEL" and its path
-// of "KZAPPPaths.INI" in the data folder (written beside and renamed);
-// empty when he gives up or the file he chose does not exist.
-QString spreadsheetProgramOrAsk();
 // Puts what a user would type into a cell: a text that reads as a number
 // becomes a number, any other stays a text (a leading "=" too: no formula
 // comes from a database's values).

@@ -1,0 +1,342 @@
+// The report exported to a spreadsheet workbook: the choices of the user, the
+// clean copy of the paginated report in the export workbook, written as an
+// Excel workbook (".xlsx" whatever the name) and opened in the spreadsheet
+// program or saved where the user says.
+#include "report_export.h"
+
+#include "report_gen.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/spreadsheet_program.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kz::report {
+
+namespace {
+
+constexpr int kSheet = 1;
+constexpr int kLastExportColumn = 256;
+constexpr int kSeparatorExportTwips = 25;
+constexpr int kCannotDelete = 3434, kCloseItFirst = 1084;
+constexpr int kCannotWrite = 3307, kNotExported = 6683;
+constexpr int kSaveTitle = 2744, kSaveFilter = 2872;
+constexpr int kTotalLabel = 6319, kSubTotalLabel = 6131, kTotalAmount = 4795, kTaxLine = 6218;
+
+int heightTenthTaller(double twips)
+{
+    return int(std::lround(twips * 1.1));
+}
+
+// Going up from the last row, the rows whose label (column 2) starts with a
+// text of the tables: the row, and for some the row below, go.
+void removeTotals(sheet::Workbook &copy, const ReportShape &shape)
+{
+    for (int row = copy.lastRow(kSheet); row >= 1; --row) {
+        const QString label = copy.text(kSheet, row, 2).toUpper();
+        int count = 0;
+        for (const QString &start : shape.totalsWithNextRow)
+            if (!start.isEmpty() && label.startsWith(start.toUpper()))
+                count = 2;
+        for (const QString &start : shape.totalsRow)
+            if (count == 0 && !start.isEmpty() && label.startsWith(start.toUpper()))
+                count = 1;
+        if (count > 0)
+            copy.deleteRows(kSheet, row, std::min(count, copy.lastRow(kSheet) - row + 1));
+    }
+}
+
+// The title block, the page titles with their separators, the end marker
+// and the start of the free area taken out: the report's rows one after
+// the other.
+void removeTitleBlock(sheet::Workbook &copy, const ReportShape &shape)
+{
+    if (shape.blocks.titleRows > 0)
+        copy.deleteRows(kSheet, 1, shape.blocks.titleRows);
+    stripPageSeparators(copy, 1, shape.pages, shape.blocks, shape.endMarker);
+    for (int row = copy.lastRow(kSheet); row >= 1; --row) {
+        const QString text = copy.text(kSheet, row, 1);
+        if (isPageSeparator(text) || text == kFreeAreaStart || (!shape.endMarker.isEmpty() && text == shape.endMarker))
+            copy.deleteRows(kSheet, row, 1);
+    }
+}
+
+// Each separator a thin empty row under a line, a page starting below it;
+// the markers hidden. The rows below which a page starts.
+std::vector<int> shapeSeparators(sheet::Workbook &copy, const ReportShape &shape)
+{
+    std::vector<int> breaks;
+    const int lastColumn = std::max(1, copy.lastColumn(kSheet));
+    for (int row = copy.lastRow(kSheet); row >= 1; --row) {
+        const QString text = copy.text(kSheet, row, 1);
+        if (text == kFreeAreaStart || (!shape.endMarker.isEmpty() && text == shape.endMarker)) {
+            copy.setRowsHidden(kSheet, row, row, true);
+        } else if (isPageSeparator(text)) {
+            copy.setRowsHidden(kSheet, row, row, false);
+            copy.setRowHeight(kSheet, row, row, kSeparatorExportTwips);
+            copy.clearRange(kSheet, {row, 1, row, kLastExportColumn}, sheet::ClearKind::All);
+            if (row > 1)
+                copy.changeFormat(kSheet, {row - 1, 1, row - 1, lastColumn},
+                                  [](sheet::CellFormat &format) { format.bottom.style = 2; });
+            breaks.insert(breaks.begin(), row + 1);
+        }
+    }
+    return breaks;
+}
+
+} // namespace
+
+int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
+                  const ReportShape &shape, sheet::PageSetup setup)
+{
+    copy.clear();
+    copy.setAutoRecalc(false);
+    const int lastRow = report.lastRow(kSheet);
+    const int lastColumn = std::max(report.lastColumn(kSheet), 1);
+    if (lastRow > 0) {
+        // Formats first, then what the cells show: a cell reading another
+        // sheet arrives as its value.
+        const sheet::Area used{1, 1, lastRow, lastColumn};
+        copy.copyRange(report, kSheet, used, kSheet, 1, 1, sheet::PasteKind::Formats);
+        copy.copyRange(report, kSheet, used, kSheet, 1, 1, sheet::PasteKind::Values);
+    }
+    for (int column = 1; column <= lastColumn; ++column) {
+        copy.setColumnWidth(kSheet, column, column, report.columnWidth(kSheet, column));
+        copy.setColumnsHidden(kSheet, column, column, report.isColumnHidden(kSheet, column));
+    }
+    for (int row = 1; row <= lastRow; ++row) {
+        const bool taller = request.removeTitleBlock || row <= shape.blocks.titleRows || isPageSeparator(report, row);
+        const double height = report.rowHeight(kSheet, row);
+        copy.setRowHeight(kSheet, row, row, taller ? heightTenthTaller(height) : height);
+        if (report.isRowHidden(kSheet, row))
+            copy.setRowsHidden(kSheet, row, row, true);
+    }
+    std::vector<int> breaks;
+    if (request.removeTitleBlock)
+        removeTitleBlock(copy, shape);
+    else
+        breaks = shapeSeparators(copy, shape);
+    if (request.removeTotals)
+        removeTotals(copy, shape);
+
+    int columns = shape.lastColumn;
+    if (request.removeHiddenColumns && copy.lastColumn(kSheet) > shape.lastColumn + 1)
+        // The report's own marks, right of its columns, stay behind.
+        copy.clearRange(kSheet, {1, shape.lastColumn + 2, std::max(copy.lastRow(kSheet), 1), kLastExportColumn},
+                        sheet::ClearKind::All);
+    if (request.removeHiddenColumns)
+        for (int column = std::min(shape.lastColumn, kLastExportColumn); column >= 1; --column)
+            if (report.isColumnHidden(kSheet, column)) {
+                copy.deleteColumns(kSheet, column, 1);
+                --columns;
+            }
+
+    const int usedRows = std::max(copy.lastRow(kSheet), 1);
+    const int usedColumns = std::max(copy.lastColumn(kSheet), 1);
+    setup.gridLines = false;
+    setup.rowBreaks.clear();
+    for (int row : breaks)
+        if (row <= usedRows)
+            setup.rowBreaks.push_back(row);
+    setup.columnBreaks.clear();
+    setup.printAreas.clear();
+    if (!request.removeTitleBlock)
+        setup.printAreas.push_back({1, 1, usedRows, usedColumns});
+    copy.setPageSetup(kSheet, setup);
+    copy.setAutoRecalc(true);
+    return std::max(columns, 1);
+}
+
+ExportChoices readExportChoices(const QString &path)
+{
+    ExportChoices choices;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return choices;
+    bool *boxes[] = {&choices.removeHiddenColumns, &choices.removeTitleBlock, &choices.transferSetup,
+                     &choices.openIt};
+    QString last;
+    bool any = false;
+    for (int line = 0; line < 4; ++line) {
+        if (!file.atEnd()) {
+            last = QString::fromLocal8Bit(file.readLine()).trimmed();
+            any = true;
+        } else if (!any) {
+            break;
+        }
+        bool number = false;
+        const int value = last.toInt(&number);
+        *boxes[line] = number ? value != 0 : line == 3;
+    }
+    return choices;
+}
+
+bool writeExportChoices(const QString &path, const ExportChoices &choices)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (bool on : {choices.removeHiddenColumns, choices.removeTitleBlock, choices.transferSetup, choices.openIt})
+        file.write(on ? " 1\n" : " 0\n");
+    return file.commit();
+}
+
+ExportWhat::ExportWhat(const QString &choicesPath, QWidget *owner)
+    : QDialog(owner), m_path(choicesPath)
+{
+    setObjectName(QStringLiteral("ExportWhat"));
+    setWindowTitle(msg(2742));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    const auto box = [&](const char *name, int text) {
+        auto *check = new QCheckBox(msg(text), this);
+        check->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(check);
+        return check;
+    };
+    m_hidden = box("Check2", 6190);
+    m_title = box("Check4", 6191);
+    m_setup = box("Check6", 6403);
+    m_open = box("Check1", 3989);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *confirm = buttons->addButton(msg(242), QDialogButtonBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("Command4"));
+    confirm->setDefault(true);
+    QPushButton *cancel = buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Command5"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExportWhat::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExportWhat::reject);
+    layout->addWidget(buttons);
+
+    // Without the file: the page set-up taken and the workbook opened.
+    ExportChoices kept{false, false, true, true};
+    if (QFileInfo::exists(m_path))
+        kept = readExportChoices(m_path);
+    m_hidden->setChecked(kept.removeHiddenColumns);
+    m_title->setChecked(kept.removeTitleBlock);
+    m_setup->setChecked(kept.transferSetup);
+    m_open->setChecked(kept.openIt);
+    // The rules applied once, in order, while loading.
+    if (m_setup->isChecked())
+        m_hidden->setChecked(true);
+    m_hidden->setEnabled(!m_setup->isChecked());
+    if (m_title->isChecked())
+        m_setup->setChecked(false);
+    m_setup->setEnabled(!m_title->isChecked());
+    m_loaded = true;
+
+    connect(m_setup, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_loaded)
+            return;
+        if (on)
+            m_hidden->setChecked(true);
+        m_hidden->setEnabled(!on);
+    });
+    connect(m_title, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_loaded)
+            return;
+        if (on)
+            m_setup->setChecked(false);
+        m_setup->setEnabled(!on);
+    });
+}
+
+ExportChoices ExportWhat::choices() const
+{
+    return {m_hidden->isChecked(), m_title->isChecked(), m_setup->isChecked(), m_open->isChecked()};
+}
+
+void ExportWhat::accept()
+{
+    // Not remembered is no reason to stop the export.
+    writeExportChoices(m_path, choices());
+    QDialog::accept();
+}
+
+void ReportGen::exportToExcel()
+{
+    ExportWhat what(DataPath + QStringLiteral("KZXPRTWH.INI"), this);
+    if (what.exec() != QDialog::Accepted)
+        return;
+    const ExportChoices choices = what.choices();
+    const QString temporary = TempPath + QStringLiteral("KZXLTEMP.XLS");
+    if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) {
+        showMessage(msg(kCannotDelete) + QLatin1Char(' ') + temporary + QStringLiteral("\r\r") + msg(kCloseItFirst),
+                    MessageIcon::Critical);
+        return;
+    }
+    if (!paginateToTheEnd())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportShape shape;
+    shape.pages = m_pages;
+    shape.blocks = m_blocks;
+    shape.endMarker = m_type.spreadsheetType() ? QString() : endOfReportMarker();
+    shape.lastColumn = LastColumn;
+    shape.totalsWithNextRow = {msg(LabelsInsteadOfNumbersOn ? kTotalLabel : kSubTotalLabel)};
+    shape.totalsRow = {msg(kTotalAmount) + QLatin1Char(' '), msg(kTaxLine)};
+    const sheet::PageSetup reportSetup = Book(1).pageSetup(1);
+    sheet::PageSetup setup = reportPrintSetup();
+    if (choices.transferSetup) {
+        // The report's page, its width fitted to the paper.
+        setup.fitToPages = true;
+        setup.fitWidth = 1;
+        setup.fitHeight = 0;
+    } else {
+        const sheet::PageSetup plain;
+        setup.landscape = plain.landscape;
+        setup.paper = reportSetup.paper;
+        setup.fitToPages = false;
+        setup.scale = 100;
+    }
+    CopyRequest request;
+    request.removeTitleBlock = m_type.spreadsheetType() ? false : choices.removeTitleBlock;
+    request.removeHiddenColumns = choices.removeHiddenColumns;
+    copyForExport(Book(1), Book(0), request, shape, setup);
+    QApplication::restoreOverrideCursor();
+
+    bool written = false;
+    if (choices.openIt) {
+        written = openWorkbookInSpreadsheetProgram(Book(0), temporary, true);
+    } else if (const sheet::SheetError error = Book(0).write(temporary, sheet::FileType::ExcelWorkbook);
+               error != sheet::SheetError::None) {
+        showMessage(msg(kCannotWrite) + QLatin1Char(' ') + temporary + QStringLiteral("\r\r") + msg(kNotExported),
+                    MessageIcon::Critical);
+    } else {
+        written = true;
+        FileRequest save;
+        save.title = msg(kSaveTitle);
+        save.filter = msg(kSaveFilter);
+        save.folder = LastExportPath.isEmpty() ? profileDialogFolder() : QFileInfo(LastExportPath).absolutePath();
+        save.fileName = LastExportPath.isEmpty() ? QString() : QFileInfo(LastExportPath).fileName();
+        if (const std::optional<QString> target = prompts().saveFileName(save); target && !target->isEmpty()) {
+            if (const sheet::SheetError error = Book(0).write(*target, sheet::FileType::ExcelWorkbook);
+                error != sheet::SheetError::None)
+                showMessage(msg(kCannotWrite) + QLatin1Char(' ') + *target + QStringLiteral("\r\r")
+                                + msg(kNotExported),
+                            MessageIcon::Critical);
+            else
+                LastExportPath = *target;
+        }
+    }
+    ReportExported = written;
+    Book(0).clear();
+    m_view->setEnabled(true);
+    m_view->setFocus();
+}
+
+} // namespace kz::report
