@@ -2,7 +2,7 @@
 // their variants and comments, and the result page, in one job, offscreen.
 //   RecordPrintToPdf   22 pages drawn and the PDF file written       <= 300 ms
 #include "common/message_table.h"
-#include "estimating/management/record_print.h"
+#include "common/register/windows/record_print.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

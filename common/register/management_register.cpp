@@ -38,6 +38,7 @@ constexpr int kEntryMissing = 4310; // the entry is gone from its list
 constexpr int kDuplicateClient = 7594;
 constexpr int kTooManyVersions = 6839;
 constexpr int kClosedRecord = 4263;
+constexpr int kNothingToRemove = 1177;
 constexpr int kFirstFieldName = 9210;    // names of the boxes, in the order of Field
 
 constexpr int kVersionsAllowed = 700;
@@ -620,7 +621,7 @@ double ManagementRegister::recordQuotation(const QuotationInput &input, const Cl
         const double manager = lookupNumber(LookupList::WhoManage, input.whoManage);
         const QString currency = input.currency.trimmed();
         const db::Params values = {input.clientNumber.trimmed(), input.quotationNumber.trimmed(), estimated, estimated,
-                                   bound, delayed, currency, input.title.trimmed(), currency, memoPieces(input.comments)};
+                                   bound, delayed, currency, input.title.trimmed(), currency, input.comments};
         if (creation) {
             db::Params params = values;
             params << virtualNumber << 1 << projectKind << manager;
@@ -646,6 +647,10 @@ double ManagementRegister::recordQuotation(const QuotationInput &input, const Cl
                 m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-LastManageNumber] = ? WHERE [QUO-VirtualNumber] = ?"),
                                    {manager, virtualNumber});
         }
+        // The amount of the last version or result stays the quotation's
+        // amount; the estimated price stands only while there is none.
+        if (!creation)
+            refreshLastAmount(virtualNumber);
         // The row exists now: its extended values can be written.
         writeExtended(virtualNumber, extended);
         transaction.commit();
@@ -681,7 +686,7 @@ void ManagementRegister::recordVersion(const VersionInput &input, const QList<Ex
             params << variants[i];
         for (int i = 0; i < 4; ++i)
             params << input.variantTexts[i].trimmed();
-        params << currency << whoQuote << date << *quality << memoPieces(input.comments);
+        params << currency << whoQuote << date << *quality << input.comments;
         m_database.execute(
             QStringLiteral("INSERT INTO VersionTable ([VS-VirtualNumber], [VS-VersionNumber], [VS-StdPrice], [VS-PriceVs1], "
                            "[VS-PriceVs2], [VS-PriceVs3], [VS-PriceVs4], [VS-TextVs1], [VS-TextVs2], [VS-TextVs3], [VS-TextVs4], "
@@ -724,7 +729,7 @@ void ManagementRegister::recordResult(const ResultInput &input, const QList<Exte
                                           "[VS-VersionDate], [VS-StdPrice], [Vs-Currency], [VS-Comments]) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                            {input.virtualNumber, kResultVersion, input.result, awardDate, winPrice, currency,
-                            memoPieces(input.comments)});
+                            input.comments});
         double lastQuoter = 0;
         m_database.readRows(QStringLiteral("SELECT [VS-WhoQuoteNumber] FROM VersionTable WHERE [VS-VirtualNumber] = ? "
                                            "AND [VS-VersionNumber] < ? ORDER BY [VS-VersionNumber] DESC"),
@@ -902,6 +907,77 @@ double ManagementRegister::addPlaceholderQuotation(const QString &placeholder, c
                        {virtualNumber, placeholder.left(25), QString(), weekAhead, weekAhead, currency.trimmed()});
     transaction.commit();
     return virtualNumber;
+}
+
+void ManagementRegister::refreshLastAmount(double virtualNumber)
+{
+    double last = 0;
+    bool found = false;
+    m_database.readRows(QStringLiteral("SELECT [VS-StdPrice] FROM VersionTable WHERE [VS-VirtualNumber] = ? AND "
+                                       "[VS-VersionNumber] <= ? ORDER BY [VS-VersionNumber] DESC"),
+                        {virtualNumber, kResultVersion}, [&](const db::RowValues &values) {
+                            if (!found)
+                                last = values.number(0);
+                            found = true;
+                        });
+    if (last != 0)
+        m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-LastAmount] = ? WHERE [QUO-VirtualNumber] = ?"),
+                           {last, virtualNumber});
+}
+
+void ManagementRegister::refreshSummary(double virtualNumber, int storedState)
+{
+    std::optional<VersionRow> left;
+    for (const VersionRow &version : versions(virtualNumber))
+        if (version.versionNumber < kResultVersion)
+            left = version;
+    const std::optional<QuotationRow> row = quotation(virtualNumber);
+    double whoQuote = 0;
+    if (left && !left->whoQuote.isEmpty())
+        whoQuote = lookupNumber(LookupList::WhoQuote, left->whoQuote);
+    double amount = row ? row->estimatedPrice : 0;
+    if (left && left->price != 0)
+        amount = left->price;
+    const QString currency = left && !left->currency.trimmed().isEmpty() ? left->currency.trimmed()
+                                                                         : (row ? row->currency.trimmed() : QString());
+    m_database.execute(QStringLiteral("UPDATE Quotation SET [QUO-StoredState] = ?, [QUO-LastQuoteNumber] = ?, "
+                                      "[QUO-LastResult] = 0, [QUO-LastAmount] = ?, [QUO-LastCurrency] = ? "
+                                      "WHERE [QUO-VirtualNumber] = ?"),
+                       {storedState, whoQuote, amount, currency, virtualNumber});
+}
+
+int ManagementRegister::removeLastVersion(double virtualNumber)
+{
+    try {
+        db::TransactionGuard transaction(*m_workspace);
+        takeRecordingLock();
+        const std::optional<QuotationRow> row = quotation(virtualNumber);
+        if (!row)
+            throw Refusal(kQuotationMissing, Field::None, m_location);
+        int state = row->storedState;
+        if (state >= kResultVersion) {
+            // Reopened: the result goes, the last version left is prepared again after it.
+            m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ? AND [VS-VersionNumber] >= ?"),
+                               {virtualNumber, kResultVersion});
+            int last = 0;
+            for (const VersionRow &version : versions(virtualNumber))
+                last = std::max(last, version.versionNumber);
+            state = last + 1;
+        } else {
+            if (state < 2)
+                throw Refusal(kNothingToRemove, Field::None);
+            state -= 1;
+            m_database.execute(QStringLiteral("DELETE FROM VersionTable WHERE [VS-VirtualNumber] = ? AND [VS-VersionNumber] = ?"),
+                               {virtualNumber, state});
+        }
+        refreshSummary(virtualNumber, state);
+        transaction.commit();
+        return state;
+    } catch (const db::Error &error) {
+        if (isConcurrencyRefusal(error))
+            throw Refusal(kConcurrentRecording, Field::None, m_location, kConcurrentRecordingHint);
+        throw;
+    }
 }
 
 void ManagementRegister::removeQuotation(double virtualNumber)

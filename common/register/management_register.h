@@ -294,6 +294,12 @@ public:
     // closed quotation (state 9999 or above). A value that does not fit its
     // column leaves that column as it was; the rest is written.
     EstimateStateWrite recordEstimateState(double virtualNumber, const EstimateState &state);
+    // Steps a quotation back, in one transaction: a closed one is reopened
+    // (its result deleted, the version after its last one prepared, state 1
+    // when it has none); an open one loses its last stored version (1177 when
+    // it has none). The summary (who quoted, result, amount, currency) is
+    // that of the version left, or the estimated price. Returns the state.
+    int removeLastVersion(double virtualNumber);
     // Deletes a quotation, its versions and its statements in one transaction.
     void removeQuotation(double virtualNumber);
     // Adds a quotation nothing is stored on yet (state 0), numbered
@@ -308,6 +314,10 @@ private:
     QuotationRow openQuotationForRecording(double virtualNumber);
     double lookupNumber(LookupList list, const QString &text);
     void writeExtended(double virtualNumber, const QList<ExtendedValue> &extended);
+    // The quotation's amount from its last version or result when it has one.
+    void refreshLastAmount(double virtualNumber);
+    // The quotation's state and summary from the last version it keeps.
+    void refreshSummary(double virtualNumber, int storedState);
     void checkClientRights() const;
 
     QString m_location;

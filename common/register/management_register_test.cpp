@@ -193,6 +193,15 @@ TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAs
          9200, Field::QualityNumber, {1, 1, 1, 2, 48250, QStringLiteral("Réfection toiture école (2)")}},
         {"version B", [&] { m_register->recordVersion(version(2, "47 900,00")); }, 0, Field::None,
          {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"the identification stored again keeps the amount of version B",
+         [&] {
+             QuotationInput input = school();
+             input.virtualNumber = quotation;
+             input.title = QStringLiteral("Réfection toiture école (2)");
+             input.estimatedPrice = QStringLiteral("50 000");
+             m_register->recordQuotation(input, dupont(), ClientWrite::Keep);
+         },
+         0, Field::None, {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
         {"version 701", [&] { m_register->recordVersion(version(701, "1")); }, 6839, Field::SellingPrice,
          {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
         {"won without an award date",
@@ -203,6 +212,17 @@ TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAs
          0, Field::None, {1, 3, 1, 9999, 47900, QStringLiteral("Réfection toiture école (2)")}},
         {"a version after the result", [&] { m_register->recordVersion(version(3, "1")); }, 4263, Field::None,
          {1, 3, 1, 9999, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"reopened: the result goes, version C is prepared",
+         [&] { EXPECT_EQ(m_register->removeLastVersion(quotation), 3); }, 0, Field::None,
+         {1, 2, 1, 3, 47900, QStringLiteral("Réfection toiture école (2)")}},
+        {"version B removed: the amount is version A's",
+         [&] { EXPECT_EQ(m_register->removeLastVersion(quotation), 2); }, 0, Field::None,
+         {1, 1, 1, 2, 48250, QStringLiteral("Réfection toiture école (2)")}},
+        {"version A removed: the amount is the estimated price",
+         [&] { EXPECT_EQ(m_register->removeLastVersion(quotation), 1); }, 0, Field::None,
+         {1, 0, 1, 1, 50000, QStringLiteral("Réfection toiture école (2)")}},
+        {"no version left to remove", [&] { m_register->removeLastVersion(quotation); }, 1177, Field::None,
+         {1, 0, 1, 1, 50000, QStringLiteral("Réfection toiture école (2)")}},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
@@ -222,10 +242,14 @@ TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAs
     const std::optional<QuotationRow> row = m_register->quotation(quotation);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->quotationNumber, QStringLiteral("26-0004"));
-    EXPECT_EQ(row->comments.size(), 256); // 129 characters in pieces of 128
+    EXPECT_EQ(row->comments, QString(129, QLatin1Char('c'))); // as typed, never padded
     EXPECT_EQ(dateText(row->boundDate), QStringLiteral("15.03.2026"));
     EXPECT_EQ(timeText(row->boundDate), QStringLiteral("10:30"));
     EXPECT_EQ(row->delayedDate, 0);
+    // A closed record of versions A and B, as it was before the removals.
+    m_register->recordVersion(version(1, "48 250,00"));
+    m_register->recordVersion(version(2, "47 900,00"));
+    m_register->recordResult({quotation, 1, QStringLiteral("47 900,00"), QStringLiteral("16.12.2026"), {}, QStringLiteral("EUR")});
     const QList<VersionRow> versions = m_register->versions(quotation);
     ASSERT_EQ(versions.size(), 3);
     EXPECT_EQ(versions[0].price, 48250);
@@ -237,6 +261,35 @@ TEST_P(RegisterTest, RecordingsWriteRowsAndSummariesOrRefuseLeavingTheRegisterAs
     EXPECT_EQ(versions[2].result, 1);
     EXPECT_EQ(versions[2].price, 47900);
     EXPECT_EQ(dateText(versions[2].date), QStringLiteral("16.12.2026"));
+}
+
+TEST_P(RegisterTest, CommentsAreKeptAsTypedWhateverTheirLengthAndAClosedRecordWithoutVersionReopensAtA)
+{
+    const double quotation = m_register->recordQuotation(school(), dupont(), ClientWrite::Create);
+    for (const int length : {0, 127, 128, 129, 256, 1500}) {
+        SCOPED_TRACE(length);
+        const QString typed = QString(length, QLatin1Char('x')) + (length ? QStringLiteral(" fin") : QString());
+        QuotationInput input = school();
+        input.virtualNumber = quotation;
+        input.comments = typed;
+        m_register->recordQuotation(input, dupont(), ClientWrite::Keep);
+        VersionInput version;
+        version.virtualNumber = quotation;
+        version.versionNumber = 1;
+        version.price = QStringLiteral("100");
+        version.date = QStringLiteral("16.12.2026");
+        version.comments = typed;
+        m_register->recordVersion(version);
+        EXPECT_EQ(m_register->quotation(quotation)->comments, typed);
+        EXPECT_EQ(m_register->versions(quotation).value(0).comments, typed);
+        // Back to no version for the next length.
+        m_register->removeLastVersion(quotation);
+    }
+    // Lost without any version: reopening prepares version A.
+    m_register->recordResult({quotation, 2, {}, {}, QStringLiteral("Trop cher"), QStringLiteral("EUR")});
+    EXPECT_EQ(m_register->quotation(quotation)->storedState, 9999);
+    EXPECT_EQ(m_register->removeLastVersion(quotation), 1);
+    EXPECT_TRUE(m_register->versions(quotation).isEmpty());
 }
 
 TEST_P(RegisterTest, ADelayedDateIsWrittenAloneOrRefused)

@@ -1,7 +1,7 @@
 #include "record_dialog.h"
 
-#include "record_print.h"
-#include "register_dialogs.h"
+#include "common/register/windows/record_print.h"
+#include "common/register/windows/register_dialogs.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"

@@ -9,7 +9,7 @@
 // the dialog from the register's row. It is shown only when load() succeeds.
 
 #include "estimate_record.h"
-#include "record_print.h"
+#include "common/register/windows/record_print.h"
 #include "common/register/record_grid.h"
 
 #include "common/register/management_register.h"

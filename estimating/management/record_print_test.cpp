@@ -1,6 +1,6 @@
 // The record print: which pages each choice prints, as a table, and what the
 // pages hold, read back from a PDF with pdftotext.
-#include "record_print.h"
+#include "common/register/windows/record_print.h"
 
 #include "common/message_table.h"
 #include "tests/support/language_file.h"

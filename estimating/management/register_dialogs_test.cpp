@@ -1,4 +1,4 @@
-#include "register_dialogs.h"
+#include "common/register/windows/register_dialogs.h"
 
 #include "common/databases/price_databases.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"

@@ -1,7 +1,7 @@
 #include "simple_register.h"
 
 #include "estimate_record.h"
-#include "register_dialogs.h"
+#include "common/register/windows/register_dialogs.h"
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"

@@ -1,5 +1,8 @@
 #include "record_dialog.h"
 
+#include "common/register/windows/record_print.h"
+#include "common/register/windows/register_dialogs.h"
+
 #include "common/message_table.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
@@ -54,7 +57,7 @@ void choose(QComboBox *box, const QString &text)
 
 RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, const QStringList &labels, bool timeTracking,
                            QWidget *parent)
-    : QDialog(parent), m_register(reg), m_virtualNumber(virtualNumber), m_timeTracking(timeTracking)
+    : QDialog(parent), m_register(reg), m_virtualNumber(virtualNumber), m_labels(labels), m_timeTracking(timeTracking)
 {
     setObjectName(QStringLiteral("RecordDialog"));
     setWindowTitle(msg(2194));
@@ -76,11 +79,19 @@ RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, c
     m_store->setObjectName(QStringLiteral("recordStore"));
     m_close = new QPushButton(msg(414), this);
     m_close->setObjectName(QStringLiteral("recordClose"));
+    m_remove = new QPushButton(msg(213), this);
+    m_remove->setObjectName(QStringLiteral("recordRemoveVersion"));
+    m_print = new QPushButton(msg(285), this);
+    m_print->setObjectName(QStringLiteral("recordPrint"));
+    row->addWidget(m_print);
     row->addWidget(m_previous);
     row->addWidget(m_next);
     row->addStretch();
+    row->addWidget(m_remove);
     row->addWidget(m_store);
     row->addWidget(m_close);
+    connect(m_remove, &QPushButton::clicked, this, &RecordDialog::removeVersion);
+    connect(m_print, &QPushButton::clicked, this, &RecordDialog::print);
     layout->addLayout(row);
     connect(m_previous, &QPushButton::clicked, this, &RecordDialog::previousVersion);
     connect(m_next, &QPushButton::clicked, this, &RecordDialog::nextVersion);
@@ -92,6 +103,9 @@ RecordDialog::RecordDialog(reg::ManagementRegister &reg, double virtualNumber, c
         enablePages();
     });
     load();
+    // An open record opens on the version being prepared; a new or closed one on its identification.
+    if (m_state > 0 && m_state < kClosedState)
+        m_tabs->setCurrentIndex(1);
 }
 
 QWidget *RecordDialog::buildIdentification(const QStringList &labels)
@@ -107,12 +121,25 @@ QWidget *RecordDialog::buildIdentification(const QStringList &labels)
     m_company->setObjectName(QStringLiteral("recordClientNumber"));
     connect(m_client, &QComboBox::currentIndexChanged, this,
             [this] { m_company->setText(m_client->currentData().toString()); });
-    form->addRow(msg(1556), m_client);
+    auto *clientRow = new QHBoxLayout;
+    clientRow->addWidget(m_client, 1);
+    auto *pick = new QPushButton(msg(3259), page);
+    pick->setObjectName(QStringLiteral("recordChooseClient"));
+    clientRow->addWidget(pick);
+    connect(pick, &QPushButton::clicked, this, &RecordDialog::chooseClient);
+    form->addRow(msg(1556), clientRow);
     form->addRow(msg(4884), m_company);
     m_number = lineBox(page, "recordNumber", 25);
     form->addRow(msg(4886), m_number);
     m_title = lineBox(page, "recordTitle", 150);
-    form->addRow(msg(3634), m_title);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(m_title, 1);
+    auto *copy = new QPushButton(msg(3259), page);
+    copy->setObjectName(QStringLiteral("recordCopy"));
+    copy->setToolTip(msg(7312));
+    titleRow->addWidget(copy);
+    connect(copy, &QPushButton::clicked, this, &RecordDialog::copyQuotation);
+    form->addRow(msg(3634), titleRow);
     m_boundDate = lineBox(page, "recordBoundDate", 10);
     m_boundTime = lineBox(page, "recordBoundTime", 5);
     auto *bound = new QHBoxLayout;
@@ -295,6 +322,8 @@ void RecordDialog::enablePages()
     for (QWidget *box : std::initializer_list<QWidget *>{m_result[0], m_result[1], m_result[2], m_winPrice, m_awardDate,
                                                         m_resultComments})
         box->setEnabled(!closed);
+    // Removing a version on the versions of an open record; reopening on the result of a closed one.
+    m_remove->setVisible((page == 1 && open && !closed) || (page == 2 && closed));
 }
 
 void RecordDialog::previousVersion()
@@ -407,6 +436,177 @@ bool RecordDialog::storeResult()
     input.currency = m_currency;
     m_register.recordResult(input);
     return true;
+}
+
+void RecordDialog::removeVersion()
+{
+    try {
+        const std::optional<reg::QuotationRow> row = m_register.quotation(m_virtualNumber);
+        if (!row) {
+            showMessage(msg(9203).arg(m_register.location()), MessageIcon::Exclamation);
+            return;
+        }
+        const int state = row->storedState;
+        if (state < 2 && state < kClosedState) {
+            showMessage(msg(1177), MessageIcon::Exclamation);
+            return;
+        }
+        if (state >= kClosedState) {
+            if (showMessage(msg(1343), MessageIcon::Question, {}, MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+                return;
+            m_register.removeLastVersion(m_virtualNumber);
+            accept();
+            return;
+        }
+        const QString letter = reg::versionLetters(m_shown);
+        if (m_shown + 1 < state - 1) {
+            showMessage(msg(6934), MessageIcon::Exclamation);
+            return;
+        }
+        if (m_shown + 1 > state - 1) {
+            showMessage(msg(3947) + QLatin1Char(' ') + letter + QLatin1Char(' ') + msg(4834), MessageIcon::Exclamation);
+            return;
+        }
+        if (showMessage(msg(2643) + QLatin1Char(' ') + letter + QStringLiteral(" ?"), MessageIcon::Question, {},
+                        MessageButtons::YesNo, 2)
+            != MessageAnswer::Yes)
+            return;
+        m_register.removeLastVersion(m_virtualNumber);
+    } catch (const reg::Refusal &refusal) {
+        refused(refusal);
+        return;
+    } catch (const db::Error &error) {
+        failed(error.description());
+        return;
+    }
+    // The version before the one removed is shown.
+    load();
+    showVersion(std::max(0, m_state - 2));
+}
+
+void RecordDialog::chooseClient()
+{
+    ChosenClientNumber.clear();
+    {
+        ClientList list(m_register, false, this);
+        list.exec();
+    }
+    const QString chosen = ChosenClientNumber.trimmed();
+    // Closed by its close box: nothing is chosen.
+    if (chosen.isEmpty() || chosen == QLatin1String("0"))
+        return;
+    const int index = m_client->findData(chosen);
+    if (index < 0) {
+        showMessage(msg(9204).arg(chosen), MessageIcon::Exclamation);
+        return;
+    }
+    m_client->setCurrentIndex(index);
+}
+
+void RecordDialog::copyQuotation()
+{
+    try {
+        if (m_register.quotations().isEmpty()) {
+            showMessage(msg(4121) + QLatin1Char(' ') + m_register.location().trimmed() + QLatin1Char(' ') + msg(4145),
+                        MessageIcon::Exclamation);
+            return;
+        }
+        ChosenQuotationNumber = 0;
+        {
+            QuotationsList list(m_register, this);
+            list.exec();
+        }
+        if (ChosenQuotationNumber == 0)
+            return;
+        const std::optional<reg::QuotationRow> row = m_register.quotation(ChosenQuotationNumber);
+        if (!row) {
+            showMessage(msg(9203).arg(m_register.location()), MessageIcon::Exclamation);
+            return;
+        }
+        m_currency = row->currency;
+        m_title->setText(row->title.trimmed());
+        m_boundDate->setText(reg::dateText(row->boundDate));
+        m_boundTime->setText(reg::timeText(row->boundDate));
+        m_delayedDate->setText(reg::dateText(row->delayedDate));
+        m_delayedTime->setText(reg::timeText(row->delayedDate));
+        choose(m_projectKind, row->projectKind);
+        choose(m_whoManage, row->whoManage);
+        m_comments->setPlainText(row->comments.trimmed());
+        if (!row->clientNumber.trimmed().isEmpty()
+            && showMessage(msg(7311), MessageIcon::Question, msg(7312), MessageButtons::YesNo, 2) == MessageAnswer::Yes) {
+            const int index = m_client->findData(row->clientNumber.trimmed());
+            if (index >= 0)
+                m_client->setCurrentIndex(index);
+            else
+                showMessage(msg(9204).arg(row->clientNumber.trimmed()), MessageIcon::Exclamation);
+        }
+    } catch (const db::Error &error) {
+        failed(error.description());
+    }
+}
+
+void RecordDialog::print()
+{
+    PrintedRecord p;
+    p.quotationNumber = m_number->text().trimmed();
+    p.title = m_title->text().trimmed();
+    p.estimatedPrice = m_estimatedPrice->text();
+    p.currency = m_currency.isEmpty() ? QStringLiteral("EUR") : m_currency;
+    p.projectKind = m_projectKind->currentText();
+    p.boundDate = m_boundDate->text();
+    p.boundTime = m_boundTime->text();
+    p.delayedDate = m_delayedDate->text();
+    p.delayedTime = m_delayedTime->text();
+    p.comments = m_comments->toPlainText();
+    p.clientNumber = m_client->currentData().toString();
+    try {
+        if (const std::optional<reg::ClientRow> client = m_register.client(p.clientNumber)) {
+            p.company = client->company;
+            const reg::Contact contact = reg::splitContact(client->contactName);
+            p.civility = contact.civility;
+            p.contactName = contact.name;
+            const reg::Address address = reg::splitAddress(client->address);
+            p.street = address.street;
+            p.postCode = address.postCode;
+            p.town = address.town;
+            p.telephone = client->telephone;
+            p.telefax = client->telefax;
+            p.email = client->email;
+        }
+    } catch (const db::Error &) {
+        // The record is printed without its client's details.
+    }
+    p.state = m_state;
+    p.virtualNumber = m_virtualNumber;
+    p.whoQuoteName = m_labels.value(0);
+    p.whoManageName = m_labels.value(1);
+    p.projectKindName = m_labels.value(2);
+    for (const reg::VersionRow &x : m_versions) {
+        PrintedVersion v;
+        v.letter = reg::versionLetters(x.versionNumber - 1);
+        v.price = reg::priceText(x.price);
+        v.currency = x.currency.isEmpty() ? p.currency : x.currency;
+        for (int i = 0; i < 4; ++i) {
+            v.variantPrices[i] = reg::priceText(x.variantPrices[i]);
+            v.variantTexts[i] = x.variantTexts[i];
+        }
+        v.whoQuote = x.whoQuote;
+        v.date = reg::dateText(x.date);
+        v.time = reg::timeText(x.date);
+        v.qualityNumber = QString::number(x.qualityNumber);
+        v.comments = x.comments;
+        p.versions.push_back(v);
+    }
+    p.result = m_result[1]->isChecked() ? 1 : m_result[2]->isChecked() ? 2 : 0;
+    p.winPrice = m_winPrice->text();
+    p.winCurrency = p.currency;
+    p.awardDate = m_awardDate->text();
+    p.resultComments = m_resultComments->toPlainText();
+    const int lastVersion = int(m_versions.size());
+    const RecordDialogPosition position{m_tabs->currentIndex(), std::min(m_shown + 1, std::max(1, lastVersion)), lastVersion,
+                                        m_state >= kClosedState};
+    PrintGestion dialog(p, position, this);
+    dialog.exec();
 }
 
 void RecordDialog::refused(const reg::Refusal &refusal)

@@ -41,6 +41,13 @@ public:
     void store();
     void previousVersion();
     void nextVersion();
+    // Removes the last stored version, or reopens a closed record.
+    void removeVersion();
+    // Picks the client in the register's client list.
+    void chooseClient();
+    // Takes the identification of another quotation, chosen in the quotations list.
+    void copyQuotation();
+    void print();
 
     // The statement buttons of the free-field page.
     void previousStatement();
@@ -76,6 +83,7 @@ private:
 
     reg::ManagementRegister &m_register;
     double m_virtualNumber;
+    QStringList m_labels;
     int m_state = 0;
     int m_shown = 0; // the version shown, from 0
     QList<reg::VersionRow> m_versions;
@@ -95,6 +103,7 @@ private:
     QRadioButton *m_result[3] = {};
     QLineEdit *m_winPrice = nullptr, *m_awardDate = nullptr;
     QPushButton *m_previous = nullptr, *m_next = nullptr, *m_store = nullptr, *m_close = nullptr;
+    QPushButton *m_remove = nullptr, *m_print = nullptr;
 
     bool m_timeTracking = false;
     std::optional<ColumnDefinitions> m_definitions;

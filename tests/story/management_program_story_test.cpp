@@ -39,6 +39,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -1620,6 +1623,180 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
     startManagement();
     EXPECT_TRUE(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
     EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->toolTip(), QStringLiteral("Analyse"));
+}
+
+} // namespace kz
+
+namespace kz {
+
+// The contractor reopens the won school quotation, removes its version B,
+// prints the record to a PDF file; then he fills a new quotation by copying
+// the covered-yard quotation (taking its client) and picks another client in
+// the client list; closed and reopened, the register holds it all.
+TEST_F(ManagementProgramStory, AClosedQuotationIsReopenedAVersionRemovedPrintedAndAnotherCopied)
+{
+    const QString path = dataFile(QStringLiteral("Entreprise.kzc"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CreateManagementDatabase(path);
+    double school = 0;
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString nextWeek = QDate::currentDate().addDays(7).toString(QStringLiteral("dd.MM.yyyy"));
+    {
+        reg::ManagementRegister r(path);
+        r.saveClient({QStringLiteral("DUPONT"), QStringLiteral("Dupont SA"), QStringLiteral("3 rue Haute|69003|Lyon"),
+                      QStringLiteral("M. Dupont"), QString(), QString(), QString()});
+        r.saveClient({QStringLiteral("MARTIN"), QStringLiteral("Martin SARL"), QString(), QString(), QString(), QString(), QString()});
+        r.addListEntry(reg::LookupList::ProjectKinds, QStringLiteral("Toiture"));
+        reg::QuotationInput input;
+        input.quotationNumber = QStringLiteral("26-0001");
+        input.clientNumber = QStringLiteral("DUPONT");
+        input.title = QStringLiteral("Réfection toiture école");
+        input.boundDate = today;
+        input.delayedDate = nextWeek;
+        school = r.recordQuotation(input, {}, reg::ClientWrite::Keep);
+        for (const auto &[number, price] : {std::pair{1, "48 250,00"}, std::pair{2, "47 900,00"}}) {
+            reg::VersionInput version;
+            version.virtualNumber = school;
+            version.versionNumber = number;
+            version.price = QString::fromLatin1(price);
+            version.date = today;
+            r.recordVersion(version);
+        }
+        r.recordResult({school, 1, QStringLiteral("47 900,00"), today, {}, QStringLiteral("EUR")});
+        input.quotationNumber = QStringLiteral("26-0002");
+        input.clientNumber = QStringLiteral("MARTIN");
+        input.title = QStringLiteral("Préau couvert");
+        input.projectKind = QStringLiteral("Toiture");
+        input.comments = QStringLiteral("Charpente bois");
+        r.recordQuotation(input, {}, reg::ClientWrite::Keep);
+    }
+    startManagement();
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+
+    // Reopened from its result page: the dialog closes, the result is gone.
+    bool seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            showPage(dialog, 2);
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordRemoveVersion");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, rowHolding(0, QStringLiteral("Réfection toiture école")), 4);
+    ASSERT_TRUE(seen);
+    {
+        reg::ManagementRegister r(path);
+        EXPECT_EQ(r.quotation(school)->storedState, 3);
+        EXPECT_EQ(r.versions(school).size(), 2);
+    }
+
+    // Version C is only prepared; B, the last stored, is removed; A is left.
+    const QString pdf = dataFile(QStringLiteral("Fiche école.pdf"));
+    QStringList letters;
+    bool printerAsked = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            EXPECT_EQ(in<QTabWidget>(dialog, "recordTabs").currentIndex(), 1);
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            pressIn(dialog, "recordRemoveVersion");
+            letters << m_prompts->messageTexts().last();
+            pressIn(dialog, "recordPrevious");
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordRemoveVersion");
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            inNextModalWindow(
+                [&](QWidget &print) {
+                    auto *everything = print.findChild<QRadioButton *>(QStringLiteral("Options3"));
+                    ASSERT_NE(everything, nullptr);
+                    QTest::mouseClick(everything, Qt::LeftButton, {}, QPoint(4, everything->height() / 2));
+                    inNextModalWindow(
+                        [&](QWidget &printer) {
+                            printerAsked = true;
+                            auto *printers = printer.findChild<QComboBox *>(QStringLiteral("printers"));
+                            ASSERT_NE(printers, nullptr);
+                            printers->setCurrentIndex(printers->count() - 1);
+                            printer.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+                            QTest::keyClick(&printer, Qt::Key_Return);
+                        },
+                        "QPrintDialog");
+                    QTest::mouseClick(print.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+                },
+                "kz::PrintGestion");
+            pressIn(dialog, "recordPrint");
+            snapshotOf(dialog, "management_version_removed");
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, rowHolding(0, QStringLiteral("Réfection toiture école")), 4);
+    EXPECT_EQ(letters, (QStringList{QStringLiteral("C"), msg(3947) + QStringLiteral(" C ") + msg(4834), QStringLiteral("A")}));
+    ASSERT_TRUE(printerAsked);
+    ASSERT_TRUE(waitUntil([&pdf] { return QFileInfo(pdf).size() > 0; }));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Réfection toiture école")) && printed.contains(QStringLiteral("Dupont SA")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("48\\s?250,00")))) << printed.toStdString();
+
+    // A new quotation takes the covered yard's identification and client,
+    // then the client is picked again in the client list.
+    clickManagement("ID_Nouveau");
+    const int placeholder = rowHolding(0, msg(5057));
+    ASSERT_GT(placeholder, 1);
+    QStringList copied;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            inNextModalWindow(
+                [&](QWidget &list) {
+                    auto &grid = in<QTableWidget>(list, "TDBGrid1");
+                    const QList<QTableWidgetItem *> found = grid.findItems(QStringLiteral("Préau couvert"), Qt::MatchExactly);
+                    ASSERT_FALSE(found.isEmpty());
+                    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(found[0]).center());
+                    QTest::mouseClick(&in<QPushButton>(list, "Choose"), Qt::LeftButton);
+                },
+                "kz::QuotationsList");
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordCopy");
+            copied << in<QLineEdit>(dialog, "recordTitle").text() << in<QComboBox>(dialog, "recordClient").currentText()
+                   << in<QComboBox>(dialog, "recordProjectKind").currentText()
+                   << in<QPlainTextEdit>(dialog, "recordComments").toPlainText();
+            inNextModalWindow(
+                [&](QWidget &list) {
+                    auto &grid = in<QTableWidget>(list, "TDBGrid1");
+                    const QList<QTableWidgetItem *> found = grid.findItems(QStringLiteral("Dupont SA"), Qt::MatchExactly);
+                    ASSERT_FALSE(found.isEmpty());
+                    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(found[0]).center());
+                    QTest::mouseClick(&in<QPushButton>(list, "Choose"), Qt::LeftButton);
+                },
+                "kz::ClientList");
+            pressIn(dialog, "recordChooseClient");
+            copied << in<QComboBox>(dialog, "recordClient").currentText();
+            typeInBox(dialog, "recordNumber", QStringLiteral("26-0003"));
+            typeInBox(dialog, "recordTitle", QStringLiteral("Préau couvert école"));
+            typeInBox(dialog, "recordBoundDate", today);
+            pressIn(dialog, "recordStore");
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, placeholder, 4);
+    EXPECT_EQ(copied, (QStringList{QStringLiteral("Préau couvert"), QStringLiteral("Martin SARL"), QStringLiteral("Toiture"),
+                                   QStringLiteral("Charpente bois"), QStringLiteral("Dupont SA")}));
+
+    quitManagement();
+    reg::ManagementRegister kept(path);
+    EXPECT_EQ(kept.quotation(school)->storedState, 2);
+    ASSERT_EQ(kept.versions(school).size(), 1);
+    const std::optional<double> copy = kept.findQuotationNumber(QStringLiteral("26-0003"));
+    ASSERT_TRUE(copy);
+    const std::optional<reg::QuotationRow> row = kept.quotation(*copy);
+    EXPECT_EQ(row->title, QStringLiteral("Préau couvert école"));
+    EXPECT_EQ(row->clientNumber, QStringLiteral("DUPONT"));
+    EXPECT_EQ(row->projectKind, QStringLiteral("Toiture"));
+    EXPECT_EQ(row->comments, QStringLiteral("Charpente bois"));
 }
 
 } // namespace kz

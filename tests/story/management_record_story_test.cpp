@@ -10,7 +10,7 @@
 #include "common/pricedb/windows/small_dialogs.h"
 #include "estimating/management/record_dialog.h"
 #include "common/register/record_grid_test_support.h"
-#include "estimating/management/register_dialogs.h"
+#include "common/register/windows/register_dialogs.h"
 #include "management/window/lock_dialog.h"
 #include "common/settings_file.h"
 

@@ -12,7 +12,7 @@
 #include "common/message_table.h"
 #include "common/register/management_register.h"
 #include "common/settings_file.h"
-#include "estimating/management/register_dialogs.h"
+#include "common/register/windows/register_dialogs.h"
 
 #include "platform/db/location.h"
 
