@@ -173,6 +173,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         printReport(true);
     } else if (is(id, "ID_Export")) {
         exportToExcel();
+    } else if (is(id, "ID_SendMail")) {
+        sendByMail();
     } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
         // The back page's own separators while it is edited.
         runLayoutCommand(id, pressed);

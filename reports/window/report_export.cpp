@@ -12,6 +12,9 @@
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sys/processes.h"
+#include "platform/zip/archive.h"
+#include "platform/zip/zip_result.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,6 +340,86 @@ void ReportGen::exportToExcel()
     Book(0).clear();
     m_view->setEnabled(true);
     m_view->setFocus();
+}
+
+namespace {
+
+// The text of "MsgEmail.TXT" (its first 501 lines, the empty ones on top
+// dropped), else the usual one.
+QString mailText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return msg(4644) + QStringLiteral("\n\n") + msg(5047) + QStringLiteral("\n\n") + msg(5896)
+             + QString(8, QLatin1Char('\n')) + QStringLiteral("-Vazuziv V6-");
+    QString text;
+    for (int line = 0; line < 501 && !file.atEnd(); ++line) {
+        const QString read = QString::fromLocal8Bit(file.readLine()).remove(QLatin1Char('\n'));
+        text = text.isEmpty() ? read : text + QLatin1Char('\n') + read;
+    }
+    return text;
+}
+
+} // namespace
+
+void ReportGen::sendByMail()
+{
+    // The workbook kept for the mail, its hidden columns out, locked.
+    const QString workbook = TempPath + QStringLiteral("DEVIS.XLS");
+    if (QFileInfo::exists(workbook)) {
+        QFile::setPermissions(workbook, QFile::permissions(workbook) | QFileDevice::WriteOwner);
+        if (!QFile::remove(workbook)) {
+            showMessage(msg(kCannotDelete) + QLatin1Char(' ') + workbook + QStringLiteral("\r\r") + msg(kCloseItFirst),
+                        MessageIcon::Critical);
+            return;
+        }
+    }
+    if (!paginateToTheEnd())
+        return;
+    ReportShape shape;
+    shape.pages = m_pages;
+    shape.blocks = m_blocks;
+    shape.endMarker = m_type.spreadsheetType() ? QString() : endOfReportMarker();
+    shape.lastColumn = LastColumn;
+    CopyRequest request;
+    request.removeHiddenColumns = true;
+    copyForExport(Book(1), Book(0), request, shape, reportPrintSetup());
+    Book(0).setSheetProtected(1, true);
+    const sheet::SheetError error = Book(0).write(workbook, sheet::FileType::ExcelWorkbook);
+    Book(0).clear();
+    if (error != sheet::SheetError::None) {
+        showMessage(msg(kCannotWrite) + QLatin1Char(' ') + workbook + QStringLiteral("\r\r") + msg(kNotExported),
+                    MessageIcon::Critical);
+        return;
+    }
+    ReportExported = true;
+    QFile::setPermissions(workbook, QFile::permissions(workbook) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+
+    const QString size = QString::number(std::lround(QFileInfo(workbook).size() / 1024.0));
+    const MessageAnswer zipped =
+        showMessage(msg(4141) + QLatin1Char(' ') + size + QLatin1Char(' ') + msg(3676) + QStringLiteral("\n\n") + msg(6108),
+                    MessageIcon::Question, msg(1673), MessageButtons::YesNoCancel, 1);
+    if (zipped == MessageAnswer::Cancel)
+        return;
+    QString attachment = workbook;
+    if (zipped == MessageAnswer::Yes) {
+        const QString archive = TempPath + QStringLiteral("DEVIS.ZIP");
+        if (QFileInfo::exists(archive) && !QFile::remove(archive)) {
+            showMessage(msg(3425) + QLatin1Char(' ') + archive, MessageIcon::Critical);
+            return;
+        }
+        if (const zip::WriteResult result = zip::addFile(archive, workbook); result != zip::WriteResult::Ok) {
+            showMessage(zip::writeResultText(result, [](int n) { return msg(n); }), MessageIcon::Critical);
+            return;
+        }
+        attachment = archive;
+    }
+    // The desktop's mail program composes it: accounts and passwords are its own.
+    const QStringList command{QStringLiteral("xdg-email"), QStringLiteral("--subject"), msg(2175),
+                              QStringLiteral("--body"), mailText(DataPath + QStringLiteral("MsgEmail.TXT")),
+                              QStringLiteral("--attach"), attachment};
+    if (!sys::startDetached(command, QString(), nullptr))
+        showMessage(msg(5003) + QStringLiteral(" xdg-email\r\r") + attachment, MessageIcon::Critical);
 }
 
 } // namespace kz::report

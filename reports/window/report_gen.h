@@ -229,6 +229,9 @@ private:
     void printReport(bool withPreview);
     // The report to a spreadsheet workbook (report_export.cpp).
     void exportToExcel();
+    // The report mailed: written for the mail, zipped when he wants, handed
+    // to the desktop's mail program.
+    void sendByMail();
     QString LastExportPath;
     bool ReportExported = false;
     // Pagination run to the end before a print or an export; false, said,

@@ -514,8 +514,9 @@ TEST_F(ReportWindowStory, TheTotalIsWrittenInTheWordsChosenAndTheyStayWithTheLay
 // where he says: the workbook holds the three tasks in the cells the report
 // shows them (less the hidden columns) and the total. Exported again to be
 // opened, the workbook goes to the spreadsheet program he named, as the one
-// argument of its command.
-TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOrOpenedInTheSpreadsheetProgram)
+// argument of its command. Mailed, it is zipped as "DEVIS.ZIP" and handed
+// to the desktop's mail program.
+TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOpenedInTheSpreadsheetProgramAndMailed)
 {
     ASSERT_NO_FATAL_FAILURE(openDupont());
     QFile::remove(ProgramPath + QStringLiteral("KZ6RGN"));
@@ -650,6 +651,36 @@ TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOrOpenedInTheSpread
     for (const QString &task : tasks)
         EXPECT_EQ(cellOf(handed, task), cellOf(exported, task)) << task.toStdString();
     snapshotOf(*report, "report-exported");
+
+    // He mails it, zipped: the mail program of the desktop composes a
+    // message with "DEVIS.ZIP", which holds the workbook.
+    const QString tools = dataFile(QStringLiteral("bin"));
+    QDir().mkpath(tools);
+    const QString mailed = dataFile(QStringLiteral("mail.args"));
+    {
+        QFile script(tools + QStringLiteral("/xdg-email"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(mailed).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.toLocal8Bit() + ':' + path);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickBandTool(*report, "ID_SendMail");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(mailed); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    qputenv("PATH", path);
+    const QStringList mail = TestFolders::readLines(mailed);
+    const QString archive = TempPath + QStringLiteral("DEVIS.ZIP");
+    ASSERT_GE(mail.size(), 6) << mail.join('|').toStdString();
+    EXPECT_EQ(mail.mid(0, 2), (QStringList{QStringLiteral("--subject"), msg(2175)}));
+    EXPECT_EQ(mail.mid(mail.size() - 2), (QStringList{QStringLiteral("--attach"), archive}));
+    QProcess listing;
+    listing.start(QStringLiteral("unzip"), {QStringLiteral("-l"), archive});
+    listing.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(listing.readAllStandardOutput()).contains(QStringLiteral("DEVIS.XLS")));
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
