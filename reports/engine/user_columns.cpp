@@ -7,6 +7,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <array>
+#include <vector>
 
 namespace kz::report {
 
@@ -153,9 +154,19 @@ bool LayUserColumns(sheet::Workbook &source, const sheet::Workbook &profile, con
         return false;
     }
     const int lastUser = state.LastUserColumn;
+    // The amounts column 9 holds alone (the grand total, the sub-totals the
+    // bill writes under an empty unit price) keep their own look: column 8
+    // has none to give them there.
+    std::vector<std::pair<int, sheet::CellFormat>> ownAmounts;
+    for (int row = 1; row <= last; ++row)
+        if (source.cellType(kSheet, row, 9) == sheet::CellType::Number
+            && source.cellType(kSheet, row, 8) != sheet::CellType::Number)
+            ownAmounts.emplace_back(row, source.format(kSheet, row, 9));
     source.copyRange(source, kSheet, column(1, last, 9), kSheet, 1, lastUser, sheet::PasteKind::Formats);
     for (int col = 9; col < lastUser; ++col)
         source.copyRange(source, kSheet, column(1, last, 8), kSheet, 1, col, sheet::PasteKind::Formats);
+    for (const auto &[row, format] : ownAmounts)
+        source.changeFormat(kSheet, column(row, row, 9), [&](sheet::CellFormat &cell) { cell = format; });
     const QString keepBill = msg(kNoSampleFormat);
     for (int col = kFirstUserColumn; col <= lastUser; ++col) {
         const UserColumn &user = columns[size_t(col)];

@@ -84,6 +84,24 @@ TEST_F(UserColumnsTest, AFormulaColumnIsFilledDownAndAnOrdinaryOneRoundedToItsFo
     EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
 }
 
+TEST_F(UserColumnsTest, TheGrandTotalKeepsItsLookWhenColumnsFollowTheBill)
+{
+    // The total row: a label, no unit price, the amount framed and formatted.
+    report.setText(1, 7, 2, QStringLiteral("MONTANT TOTAL"));
+    report.setNumber(1, 7, 9, 12480);
+    report.changeFormat(1, sheet::Area{7, 9, 7, 9}, [](sheet::CellFormat &format) {
+        format.numberFormat = QStringLiteral("#,##0.00");
+        format.bold = true;
+    });
+    column(10, QStringLiteral("Observations"), QString(), QStringLiteral("General"));
+    LayUserColumns(report, profile, settings, false, QString(), state, {});
+    ASSERT_TRUE(state.UserColumnsPresent);
+    EXPECT_EQ(report.format(1, 7, 9).numberFormat, QStringLiteral("#,##0.00"));
+    EXPECT_TRUE(report.format(1, 7, 9).bold);
+    // A task row's amount takes the unit price's look, as the columns between do.
+    EXPECT_EQ(report.format(1, 4, 9).numberFormat, report.format(1, 4, 8).numberFormat);
+}
+
 TEST_F(UserColumnsTest, WithoutAColumnInUseTheReportEndsAtTheBill)
 {
     profile.setColumnsHidden(1, 10, 50, true);
