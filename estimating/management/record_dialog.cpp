@@ -1,5 +1,6 @@
 #include "record_dialog.h"
 
+#include "common/register/windows/free_field_rows.h"
 #include "common/register/windows/record_print.h"
 #include "common/register/windows/register_dialogs.h"
 
@@ -1549,35 +1550,11 @@ void GestionForm::showGrid()
     const bool editable = !m_withoutBase && m_state < kClosedState;
     for (int i = 0; i < shown.size(); ++i) {
         const RecordGrid::Row &row = shown[i];
-        auto *caption = new QTableWidgetItem(row.caption);
-        caption->setData(Qt::UserRole, row.row);
-        auto *kind = new QTableWidgetItem(row.kind);
-        auto *value = new QTableWidgetItem(row.value);
-        const Qt::ItemFlags readOnly = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        caption->setFlags(readOnly);
-        kind->setFlags(readOnly);
-        if (!row.typed || !editable) {
-            value->setFlags(readOnly);
-            // Computed variables light orange, the others the estimate feeds grey.
-            const QColor fill = row.computed ? QColor(255, 224, 192) : QColor(204, 204, 204);
-            for (QTableWidgetItem *item : {caption, kind, value})
-                item->setBackground(fill);
-        }
-        m_gridView->setItem(i, 0, caption);
-        m_gridView->setItem(i, 1, kind);
-        m_gridView->setItem(i, 2, value);
-        if (row.typed && editable && !row.valueList.isEmpty()) {
-            auto *list = new QComboBox(m_gridView);
-            list->setObjectName(QStringLiteral("ExtendCombo%1").arg(row.number));
-            list->addItems(row.valueList);
-            list->setCurrentIndex(list->findText(row.value.trimmed()));
-            const int dataRow = row.row;
-            connect(list, &QComboBox::textActivated, this, [this, dataRow](const QString &text) {
-                m_grid->type(dataRow, text.trimmed());
-                QMetaObject::invokeMethod(this, [this] { showGrid(); }, Qt::QueuedConnection);
-            });
-            m_gridView->setCellWidget(i, 2, list);
-        }
+        // Computed variables light orange, the others the estimate feeds grey.
+        showFreeFieldRow(m_gridView, i, row, row.value, editable, true, [this](int dataRow, const QString &text) {
+            m_grid->type(dataRow, text);
+            QMetaObject::invokeMethod(this, [this] { showGrid(); }, Qt::QueuedConnection);
+        });
     }
 }
 

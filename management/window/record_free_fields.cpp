@@ -8,6 +8,7 @@
 #include "statement_name.h"
 
 #include "common/message_table.h"
+#include "common/register/windows/free_field_rows.h"
 #include "common/user_prompts.h"
 #include "platform/db/error.h"
 
@@ -131,36 +132,12 @@ void RecordDialog::showFreeFields()
             value = row.number <= 50 ? QLocale().toString(kept.isNull() ? 0.0 : kept.toDouble(), 'g', 15)
                                      : kept.toString().trimmed();
         }
-        auto *caption = new QTableWidgetItem(row.caption);
-        caption->setData(Qt::UserRole, row.row);
-        auto *kind = new QTableWidgetItem(row.kind);
-        auto *cell = new QTableWidgetItem(value);
-        const Qt::ItemFlags readOnly = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        caption->setFlags(readOnly);
-        kind->setFlags(readOnly);
-        if (!row.typed || !editable) {
-            cell->setFlags(readOnly);
-            // Computed values light orange; the others, and a statement, grey.
-            const QColor fill = row.computed && editable ? QColor(255, 224, 192) : QColor(204, 204, 204);
-            for (QTableWidgetItem *item : {caption, kind, cell})
-                item->setBackground(fill);
-        }
-        m_gridView->setItem(i, 0, caption);
-        m_gridView->setItem(i, 1, kind);
-        m_gridView->setItem(i, 2, cell);
-        if (row.typed && editable && !row.valueList.isEmpty()) {
-            auto *list = new QComboBox(m_gridView);
-            list->setObjectName(QStringLiteral("ExtendCombo%1").arg(row.number));
-            list->addItems(row.valueList);
-            list->setCurrentIndex(list->findText(row.value.trimmed()));
-            const int dataRow = row.row;
-            connect(list, &QComboBox::textActivated, this, [this, dataRow](const QString &text) {
-                m_grid->type(dataRow, text.trimmed());
-                m_variablesModified = true;
-                QMetaObject::invokeMethod(this, [this] { showFreeFields(); }, Qt::QueuedConnection);
-            });
-            m_gridView->setCellWidget(i, 2, list);
-        }
+        // Computed values light orange; the others, and a statement, grey.
+        showFreeFieldRow(m_gridView, i, row, value, editable, editable, [this](int dataRow, const QString &text) {
+            m_grid->type(dataRow, text);
+            m_variablesModified = true;
+            QMetaObject::invokeMethod(this, [this] { showFreeFields(); }, Qt::QueuedConnection);
+        });
     }
     m_statementLabel->setVisible(m_statement.has_value());
     if (m_statement)
