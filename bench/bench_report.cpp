@@ -10,8 +10,9 @@
 // - BM_MergedFamilies: the same with lines merged and grouped by family;
 // - BM_MinutesReport: the minutes-only report;
 // - BM_ColumnTotals: the level totals of the built report (cost amounts).
-// - BM_ReportByLibreOffice: the peer, LibreOffice headless loading the same
-//   report sheet as .xlsx, recalculating and writing it.
+// - BM_ReportByLibreOffice and BM_DetailReportByLibreOffice: the peers,
+//   LibreOffice headless loading the same report sheet (the bill, the report
+//   with every detail block) as .xlsx, recalculating and writing it.
 // With the report window on that hand-off: BM_ReportFirstPage (the window's
 // start to the bill's first page shown), BM_ChangeType (the bill to the
 // detailed bill, built and shown), BM_ScrollToEnd (page by page to the last
@@ -278,9 +279,9 @@ void BM_ColumnTotals(benchmark::State &state)
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_ColumnTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
-// The peer: the same report sheet saved as .xlsx, loaded, recalculated and
-// written again by LibreOffice headless (skipped without it).
-void BM_ReportByLibreOffice(benchmark::State &state)
+// The peer: a report sheet `writeReport` saves as .xlsx, loaded, recalculated
+// and written again by LibreOffice headless (skipped without it).
+void reportByLibreOffice(benchmark::State &state, const std::function<bool(const QString &)> &writeReport)
 {
     if (!leaveHandOff(state))
         return;
@@ -292,22 +293,9 @@ void BM_ReportByLibreOffice(benchmark::State &state)
     QTemporaryDir folder;
     const QString source = folder.filePath(QStringLiteral("source/Report.xlsx"));
     QDir().mkpath(QFileInfo(source).absolutePath());
-    {
-        report::ReportHandOff handOff;
-        sheet::Workbook books[4];
-        QString failure;
-        if (!report::ReadHandOffFile(handOff, books[3], failure)) {
-            state.SkipWithError(qPrintable(failure));
-            return;
-        }
-        report::ReportSettings settings;
-        settings.ReportedCurLetterMode = 1;
-        report::BillSheetState built;
-        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), built);
-        if (books[1].write(source, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None) {
-            state.SkipWithError("the report was not written as .xlsx");
-            return;
-        }
+    if (!writeReport(source)) {
+        state.SkipWithError("the report was not written as .xlsx");
+        return;
     }
     const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
     const auto convert = [&](const QString &outdir) {
@@ -323,8 +311,40 @@ void BM_ReportByLibreOffice(benchmark::State &state)
             state.SkipWithError("LibreOffice did not convert the report");
             break;
         }
+    state.counters["file_KB"] = double(QFileInfo(source).size()) / 1024.0;
+}
+
+// The bill's report sheet.
+void BM_ReportByLibreOffice(benchmark::State &state)
+{
+    reportByLibreOffice(state, [](const QString &source) {
+        report::ReportHandOff handOff;
+        sheet::Workbook books[4];
+        QString failure;
+        if (!report::ReadHandOffFile(handOff, books[3], failure))
+            return false;
+        report::ReportSettings settings;
+        settings.ReportedCurLetterMode = 1;
+        report::BillSheetState built;
+        report::BuildBillSheet({books[0], books[1], books[2], books[3]}, handOff, settings, msg(5139), built);
+        return books[1].write(source, sheet::FileType::ExcelWorkbook) == sheet::SheetError::None;
+    });
 }
 BENCHMARK(BM_ReportByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The report with every task's detail block, as BM_DetailBlocks builds it.
+void BM_DetailReportByLibreOffice(benchmark::State &state)
+{
+    reportByLibreOffice(state, [&state](const QString &source) {
+        ReportRun run;
+        if (!run.prepare(state))
+            return false;
+        run.settings.WithAllDetailLines = true;
+        run.build();
+        return run.books[1].write(source, sheet::FileType::ExcelWorkbook) == sheet::SheetError::None;
+    });
+}
+BENCHMARK(BM_DetailReportByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 bool waitFor(const std::function<bool()> &condition)
 {
