@@ -288,9 +288,8 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
     return true;
 }
 
-void ArticleBrowserCore::close()
+void ArticleBrowserCore::dropConnection()
 {
-    closeDiscountDatabase();
     try {
         m_recordset.close();
     } catch (const Error &) {
@@ -301,6 +300,12 @@ void ArticleBrowserCore::close()
     }
     m_recordset = {};
     m_database = {};
+}
+
+void ArticleBrowserCore::close()
+{
+    closeDiscountDatabase();
+    dropConnection();
 }
 
 void ArticleBrowserCore::disconnect()
@@ -1255,16 +1260,7 @@ bool ArticleBrowserCore::reconnect()
 {
     const QList<ArticlePageRow> page = m_page;
     const ArticleKeyArray first = page.isEmpty() ? ArticleKeyArray{} : page.front().keys();
-    try {
-        m_recordset.close();
-    } catch (const Error &) {
-    }
-    try {
-        m_database.close();
-    } catch (const Error &) {
-    }
-    m_recordset = {};
-    m_database = {};
+    dropConnection();
     try {
         m_database = m_workspace.openDatabase(m_path, {false, m_notWritable, {}});
         db::keepFewPagesInMemory(m_database);

@@ -405,6 +405,8 @@ private:
     // recordset opened again on the same index and pattern and the page's
     // bookmarks found again; false when the server still does not answer.
     bool reconnect();
+    // Closes the recordset and the database, whatever their state.
+    void dropConnection();
     // Cancels the edit under way; a failure to cancel is ignored.
     void cancelEdit();
     // Reads page row `row` again from the article at `bookmark`, if it is still there.

@@ -9,6 +9,12 @@ namespace kz {
 
 namespace {
 
+// A quantity typed as "12," reads as "12".
+QString withoutTrailingSeparator(const QString &typed, const QString &separator)
+{
+    return typed.endsWith(separator) ? typed.left(typed.size() - separator.size()) : typed;
+}
+
 // The group browser whose list or tree a drag carries, else null.
 ListGroupMatrix *draggedGroups(const QMimeData *data)
 {
@@ -90,6 +96,17 @@ void GroupGrid::dropEvent(QDropEvent *event)
         services.insertArticles(sheet::controlDragSource(event->mimeData()), m_browser.MyID, row);
 }
 
+QString ListGroupMatrix::typedMark(int row, const QString &separator)
+{
+    const QString typed = listText(row + 1, kMark + 1).trimmed();
+    const QString mark = withoutTrailingSeparator(typed, separator);
+    if (mark != typed) {
+        const QSignalBlocker blocker(m_list);
+        m_list->item(row, kMark)->setText(mark);
+    }
+    return mark;
+}
+
 void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)
 {
     ListGroupMatrix *target = groupBrowser(targetSlot);
@@ -120,9 +137,7 @@ void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)
             QApplication::beep();
             return;
         }
-        QString typed = m_badge->text().trimmed();
-        if (typed.endsWith(separator))
-            typed.chop(separator.size());
+        const QString typed = withoutTrailingSeparator(m_badge->text().trimmed(), separator);
         const std::optional<double> quantity = typed.isEmpty() ? std::optional<double>(1.0) : typedGroupNumber(typed);
         if (!quantity) {
             showMessage(msg(3931) + QLatin1Char(' ') + typed + QLatin1Char(' ') + msg(526), MessageIcon::Critical);
@@ -135,14 +150,9 @@ void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)
         // The marked groups in the order they were marked.
         QList<std::pair<int, int>> marked; // marking number, row
         for (int row = 0; row < m_groups.size(); ++row) {
-            QString mark = listText(row + 1, kMark + 1).trimmed();
+            const QString mark = typedMark(row, separator);
             if (mark.isEmpty())
                 continue;
-            if (mark.endsWith(separator)) {
-                mark.chop(separator.size());
-                const QSignalBlocker blocker(m_list);
-                m_list->item(row, kMark)->setText(mark);
-            }
             if (!typedGroupNumber(mark)) {
                 moveToRow(row);
                 showMessage(msg(6844) + QLatin1Char(' ') + mark + QLatin1Char(' ') + msg(531) + QStringLiteral("\n\n")
@@ -349,9 +359,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
             QApplication::beep();
             return false;
         }
-        QString typed = m_badge->text().trimmed();
-        if (typed.endsWith(separator))
-            typed.chop(separator.size());
+        const QString typed = withoutTrailingSeparator(m_badge->text().trimmed(), separator);
         const std::optional<double> quantity = typed.isEmpty() ? std::optional<double>(1.0) : typedGroupNumber(typed);
         if (!quantity) {
             showMessage(msg(3931) + QLatin1Char(' ') + typed + QLatin1Char(' ') + msg(526), MessageIcon::Critical);
@@ -366,14 +374,9 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         }
     }
     for (int row = 0; row < m_groups.size() && SearchMode != 2; ++row) {
-        QString mark = listText(row + 1, kMark + 1).trimmed();
+        const QString mark = typedMark(row, separator);
         if (mark.isEmpty())
             continue;
-        if (mark.endsWith(separator)) {
-            mark.chop(separator.size());
-            const QSignalBlocker blocker(m_list);
-            m_list->item(row, kMark)->setText(mark);
-        }
         const std::optional<double> quantity = typedGroupNumber(mark);
         if (!quantity) {
             moveToRow(row);

@@ -173,6 +173,9 @@ public:
     // The text of a cell (1-based row and column) of the list or the lines.
     QString listText(int row, int column) const;
     QString lineText(int row, int column) const;
+    // The mark typed in the list's row (0-based), trimmed, a trailing decimal
+    // separator dropped from the cell too.
+    QString typedMark(int row, const QString &separator);
     // The width of the list left of the splitter (twips) as the window
     // keeps it and records it in its state file.
     int splitterPosition() const { return m_state.splitter; }
