@@ -10,7 +10,8 @@ namespace kz {
 
 namespace {
 
-constexpr int kData = 1, kCalcs = 2;
+constexpr int kData = 1, kCalcs = 2, kPrevious = 3;
+constexpr int kPreviousColumns = 120;
 constexpr int kLastRow = 150;
 // Columns of sheet Data.
 enum DataColumn { FieldName = 1, Kind, Caption, ValueColumn, VarName, VarFormat, VarSeries, Display, Record, Position, Number };
@@ -198,6 +199,12 @@ void RecordGrid::build(const ColumnDefinitions &definitions, const VariableValue
         m_book.setNumber(kData, r, Position, d.colPosition);
         m_book.setNumber(kData, r, Number, n);
     }
+    for (int n = 1; n <= kVariables; ++n) {
+        const ColumnDefinition &d = definitions[size_t(n + 14)];
+        m_variableColumns[size_t(n)] = d.positionRead && d.colPosition + 1 >= 2 && d.colPosition + 1 <= kLastRow
+                                           ? d.colPosition
+                                           : 0;
+    }
     for (int slot = 1; slot <= kStandardSlots; ++slot)
         m_standardColumns[size_t(slot)] = std::max(0, definitions[size_t(slot)].colPosition);
     // The estimate's environment variables feed the rows that name them.
@@ -296,6 +303,56 @@ void RecordGrid::fillStandard(const StandardValues &values)
             m_book.setNumber(kCalcs, 2, column, value.toDouble());
         else
             m_book.setText(kCalcs, 2, column, value.toString());
+    }
+    m_book.recalc();
+}
+
+void RecordGrid::fillPrevious(const std::vector<db::Value> *statement)
+{
+    for (int column = 1; column <= kPreviousColumns; ++column)
+        m_book.setNumber(kPrevious, 2, column, 0);
+    if (statement) {
+        const auto field = [statement](int ordinal) {
+            return ordinal < int(statement->size()) ? (*statement)[size_t(ordinal)] : db::Value();
+        };
+        const auto put = [this](int column, const db::Value &value, bool number) {
+            if (column < 1)
+                return;
+            if (number)
+                m_book.setNumber(kPrevious, 2, column, value.isNull() ? 0.0 : value.toDouble());
+            else
+                m_book.setText(kPrevious, 2, column, value.isNull() ? QString() : value.toString());
+        };
+        // The quotation's own fields behind the standard columns (the company
+        // is the client's, not the quotation's: it has none).
+        constexpr struct
+        {
+            int slot, ordinal;
+            bool number;
+        } kStandardFields[] = {{1, 8, true},   {2, 0, false},   {4, 1, false}, {5, 6, false},  {6, 4, true},
+                               {7, 14, true},  {8, 15, false},  {11, 5, true}, {12, 11, true}, {13, 12, true},
+                               {14, 2, true}};
+        for (const auto &f : kStandardFields)
+            put(m_standardColumns[size_t(f.slot)], field(f.ordinal), f.number);
+        // The result and the state as the grid shows them.
+        if (const int column = m_standardColumns[9]; column >= 1) {
+            const db::Value result = field(13);
+            const int code = result.isNull() ? 0 : int(result.toDouble());
+            if (code >= 0 && code <= 2)
+                m_book.setText(kPrevious, 2, column, msg(code == 0 ? 2348 : code == 1 ? 2969 : 5287));
+            else
+                put(column, result, true);
+        }
+        if (const int column = m_standardColumns[10]; column >= 1) {
+            const double state = field(7).isNull() ? 0 : field(7).toDouble();
+            m_book.setText(kPrevious, 2, column,
+                           state < 1      ? msg(5031)
+                           : state < 2    ? msg(3648)
+                           : state <= 9998 ? reg::versionLetters(int(state) - 2)
+                                           : msg(1134));
+        }
+        for (int n = 1; n <= kVariables; ++n)
+            put(m_variableColumns[size_t(n)], field(16 + n), n <= 50);
     }
     m_book.recalc();
 }

@@ -9,7 +9,9 @@
 //           value goes into the register, position and number;
 //   `Calcs` row 2 is the record as one row of the management grid, where a
 //           computed variable's formula finds the standard values and the
-//           other variables.
+//           other variables;
+//   `Previous` row 2 is the quotation's latest statement at the same
+//           columns, so a formula can compute the change since then.
 // A variable is typed by the user, computed by its formula, or fed from an
 // environment variable of the estimate.
 
@@ -22,6 +24,7 @@
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace kz {
 
@@ -106,6 +109,10 @@ public:
 
     // Writes the standard values into row 2 of Calcs and recalculates.
     void fillStandard(const StandardValues &values);
+    // Writes a statement's fields (the quotation's, by ordinal) into row 2 of
+    // Previous at the record's columns, zeros elsewhere, and recalculates;
+    // nothing but zeros when there is no statement.
+    void fillPrevious(const std::vector<db::Value> *statement);
     // The values written into the register: the rows marked "RECORD".
     QList<reg::ExtendedValue> recordedValues() const;
     // The values of every variable's row, typed, computed or fed, as shown.
@@ -120,6 +127,7 @@ private:
 
     sheet::Workbook m_book;
     std::array<int, kStandardSlots + 1> m_standardColumns{};
+    std::array<int, kVariables + 1> m_variableColumns{};
 };
 
 } // namespace kz

@@ -76,6 +76,8 @@ private:
     // statement buttons as for the record.
     void reloadFreeFields();
     void showFreeFields();
+    // Row 2 of the sheet Previous: the quotation's latest statement (time tracking).
+    void loadPreviousStatement();
     void freeFieldEdited(int row, int column);
     void showStatement(const mgt::Statement &statement);
     StandardValues standardValues() const;
@@ -115,6 +117,7 @@ private:
     std::optional<mgt::Statement> m_statement; // the statement on show
     bool m_variablesModified = false;
     bool m_filling = false;
+    bool m_showHiddenRows = false; // switched by the right button on the page
 };
 
 } // namespace kz::mgt

@@ -61,6 +61,12 @@ QWidget *RecordDialog::buildFreeFields()
     m_gridView->verticalHeader()->hide();
     layout->addWidget(m_gridView);
     connect(m_gridView, &QTableWidget::cellChanged, this, &RecordDialog::freeFieldEdited);
+    // The right button shows the hidden rows, or hides them again.
+    m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_gridView, &QWidget::customContextMenuRequested, this, [this] {
+        m_showHiddenRows = !m_showHiddenRows;
+        showFreeFields();
+    });
     auto *row = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         m_statementButtons[i] = new QPushButton(msg(kStatementCaptions[i]), page);
@@ -91,7 +97,21 @@ void RecordDialog::loadFreeFields()
     m_tabs->setTabVisible(kFreeFieldPage, m_grid->hasRecordedRows());
     m_variablesModified = false;
     m_statement.reset();
+    loadPreviousStatement();
     showFreeFields();
+}
+
+void RecordDialog::loadPreviousStatement()
+{
+    if (!m_grid || !m_timeTracking)
+        return;
+    std::optional<Statement> latest;
+    try {
+        latest = latestStatement(m_register.database(), m_virtualNumber);
+    } catch (const db::Error &) {
+        // Without it the previous values stay at zero; the page still shows the record.
+    }
+    m_grid->fillPrevious(latest ? &latest->fields : nullptr);
 }
 
 void RecordDialog::reloadFreeFields()
@@ -106,6 +126,7 @@ void RecordDialog::reloadFreeFields()
         m_variablesModified = false;
     m_statement.reset();
     m_grid->fillStandard(standardValues());
+    loadPreviousStatement();
     showFreeFields();
     enablePages();
 }
@@ -119,7 +140,7 @@ void RecordDialog::showFreeFields()
     m_gridView->clearContents();
     QList<RecordGrid::Row> shown;
     for (const RecordGrid::Row &row : m_grid->rows())
-        if (!row.hidden)
+        if (!row.hidden || m_showHiddenRows)
             shown << row;
     m_gridView->setRowCount(int(shown.size()));
     const bool editable = !m_statement;

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -1165,6 +1166,15 @@ void typeFreeField(QWidget &dialog, const QString &caption, const QString &text)
     QCoreApplication::processEvents();
 }
 
+// The right button pressed over a widget: the context-menu event the window system delivers.
+void rightClick(QWidget &target)
+{
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target.mapToGlobal(at));
+    QCoreApplication::sendEvent(&target, &event);
+    QCoreApplication::processEvents();
+}
+
 void showPage(QWidget &dialog, int page)
 {
     auto &tabs = in<QTabWidget>(dialog, "recordTabs");
@@ -1213,6 +1223,14 @@ TEST_F(ManagementProgramStory, StatementsFreezeAQuotationAndItsFreeFieldsAreType
         set[65].name = QStringLiteral("Couverture");
         set[65].position = 18;
         set[65].serieOrFormula = QStringLiteral("Zinc;Ardoise;Tuile");
+        // The change of surface since the latest statement, and a note the
+        // register program's dialog keeps hidden.
+        set[17].name = QStringLiteral("Depuis le relevé");
+        set[17].position = 19;
+        set[17].serieOrFormula = QStringLiteral("=P2-Previous!P2");
+        set[66].name = QStringLiteral("Note interne");
+        set[66].position = 20;
+        set[66].visibleUnderMGT = false;
         mgt::saveColumnSet(r.workspace(), r.database(), set);
         mgt::RegisterSettings settings = mgt::readSettings(r.database());
         settings.timeTracking = true;
@@ -1241,7 +1259,19 @@ TEST_F(ManagementProgramStory, StatementsFreezeAQuotationAndItsFreeFieldsAreType
             dialogSeen = true;
             showPage(dialog, 3);
             seen << freeFieldValue(dialog, QStringLiteral("Surface")) << freeFieldValue(dialog, QStringLiteral("Surface double"));
+            // "Janvier" froze the surface at 120: no change yet, then 30.
+            EXPECT_EQ(freeFieldValue(dialog, QStringLiteral("Depuis le relevé")), QStringLiteral("0"));
             typeFreeField(dialog, QStringLiteral("Surface"), QStringLiteral("150"));
+            EXPECT_TRUE(waitUntil([&] { return freeFieldValue(dialog, QStringLiteral("Depuis le relevé")) == QLatin1String("30"); }, 3000))
+                << freeFieldValue(dialog, QStringLiteral("Depuis le relevé")).toStdString();
+            // The right button shows the hidden note, then hides it again.
+            auto &sheet = in<QTableWidget>(dialog, "F1Book1");
+            EXPECT_EQ(freeFieldValue(dialog, QStringLiteral("Note interne")), QStringLiteral("<none>"));
+            rightClick(*sheet.viewport());
+            EXPECT_NE(freeFieldValue(dialog, QStringLiteral("Note interne")), QStringLiteral("<none>"));
+            snapshotOf(dialog, "management_hidden_rows_shown");
+            rightClick(*sheet.viewport());
+            EXPECT_EQ(freeFieldValue(dialog, QStringLiteral("Note interne")), QStringLiteral("<none>"));
             auto &covering = in<QComboBox>(dialog, "ExtendCombo51");
             covering.setCurrentIndex(covering.findText(QStringLiteral("Ardoise")));
             emit covering.textActivated(QStringLiteral("Ardoise"));
