@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kz::db {
 class Database;
 }
@@ -48,6 +50,9 @@ struct ReportSettings
     QString ReportedLanguageOfLetters;
     QString ReportedSingleCur, ReportedMultipleCur, ReportedSingleCent, ReportedMultipleCent;
     int ReportedGenreWord = 0;
+
+    // Told of each user column as its formats are laid (0 once done).
+    std::function<void(int column)> columnProgress;
 
     bool specialType() const { return ShowOnlyTheMinutes || ShowSpreadSheetEdition || OnlyExpensesWorkbook; }
 };

@@ -172,8 +172,11 @@ bool LayUserColumns(sheet::Workbook &source, const sheet::Workbook &profile, con
         const UserColumn &user = columns[size_t(col)];
         if (!user.visible)
             continue;
+        if (settings.columnProgress)
+            settings.columnProgress(col);
+        // A sample starting with the keep mark, or none, leaves the bill's formats.
         const QString sampleText = profile.text(kLayoutSheet, kSampleRow, col);
-        if (!sampleText.isEmpty() && (keepBill.isEmpty() || sampleText.left(2) != keepBill)) {
+        if (!sampleText.isEmpty() && (keepBill.isEmpty() || sampleText.leftJustified(2).left(2) != keepBill)) {
             const sheet::CellFormat sample = profile.format(kLayoutSheet, kSampleRow, col);
             source.changeFormat(kSheet, column(1, last, col), [&](sheet::CellFormat &format) {
                 format.numberFormat = sample.numberFormat;
@@ -197,6 +200,8 @@ bool LayUserColumns(sheet::Workbook &source, const sheet::Workbook &profile, con
         markedWithEnds = markedWithEnds || ends;
     }
     source.recalc();
+    if (settings.columnProgress)
+        settings.columnProgress(0);
     state.LastColumn = lastUser;
     return markedWithEnds;
 }

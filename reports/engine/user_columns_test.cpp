@@ -123,6 +123,22 @@ TEST_F(UserColumnsTest, AFormulaThatCannotBeReadIsReportedOnceAndTheOtherColumns
     EXPECT_EQ(state.LastUserColumn, 12);
 }
 
+// A sample cell starting with the keep mark leaves the column with the bill's
+// formats; each column laid is told to the build's panel, then the end.
+TEST_F(UserColumnsTest, ASampleMarkedToKeepTheBillFormatsLeavesThemAndEachColumnIsTold)
+{
+    column(10, QStringLiteral("Remise"), QString(), QStringLiteral("0.0"));
+    column(11, QStringLiteral("Observations"), QString(), QStringLiteral("0.0"));
+    profile.setText(1, 4, 10, msg(1450) + QStringLiteral(" formats du bordereau"));
+    ASSERT_EQ(msg(1450).size(), 2);
+    std::vector<int> told;
+    settings.columnProgress = [&](int col) { told.push_back(col); };
+    LayUserColumns(report, profile, settings, false, QString(), state, {});
+    EXPECT_EQ(report.format(1, 4, 10).numberFormat, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(report.format(1, 4, 11).numberFormat, QStringLiteral("0.0"));
+    EXPECT_EQ(told, (std::vector<int>{10, 11, 0}));
+}
+
 TEST_F(UserColumnsTest, ColumnsMarkedForTotalsAreRolledUpTheTree)
 {
     // A level-1 branch holding a level-2 branch of quantity 3 whose one leaf

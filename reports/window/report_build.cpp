@@ -6,6 +6,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "platform/sheetview/pager_bar.h"
 #include "platform/sheetview/sheet_geometry.h"
@@ -40,7 +41,7 @@ constexpr int kTypeRow = 1;
 constexpr int kZoomColumn = 20;
 // "Le bas du document" title of the block after the end of the report.
 constexpr int kEndBlockTitle = 5146;
-constexpr int kBuildPanelText = 6528;
+constexpr int kBuildPanelText = 6528, kColumnPanelText = 6385, kPagesPanelText = 5207;
 constexpr int kErrorTitle = 2545;
 constexpr int kErrorText = 2481;
 constexpr int kErrorAdvice = 2565;
@@ -131,6 +132,14 @@ ReportSettings ReportGen::engineSettings() const
     settings.HideVAT = HideVATOn;
     settings.HideCoefficients = HideKOn;
     settings.AmountMode = BordKind;
+    settings.CollapseChosenBranches = CollapseMarksInForce;
+    settings.CollapseMarksFromProfile = CollapseFromProfile;
+    // The build panel names the user column being laid.
+    settings.columnProgress = [panel = SSPanel1](int column) {
+        panel->setText(column > 0 ? msg(kColumnPanelText) + QLatin1Char(' ') + ColumnLetters(column)
+                                  : msg(kPagesPanelText));
+        panel->repaint();
+    };
     return settings;
 }
 
@@ -214,6 +223,7 @@ bool ReportGen::loadGenericProfile()
     }
     readTypeSettings();
     readLockSettings();
+    settleProfileFoldMarks();
     return true;
 }
 

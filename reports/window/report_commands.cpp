@@ -202,6 +202,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         LettersSums dialog(m_settings, Book(2), this);
         if (dialog.exec() == QDialog::Accepted)
             RemoveAllPageBreaks();
+    } else if (is(id, "ID_MatchTree") || is(id, "ID_Conformer")) {
+        chooseBranches(is(id, "ID_Conformer"));
     } else if (is(id, "ID_Help")) {
         ShowEnterpriseHelp();
     } else if (is(id, "ID_CalcEditor")) {

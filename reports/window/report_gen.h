@@ -254,6 +254,12 @@ private:
     QString endOfReportMarker() const;
     void stripSeparatorsBelow(int row);
     void chooseType(const QString &text);
+    // The bill tree: the branches folded in the report ("ID_MatchTree"), or
+    // the branch whose detail lines the minutes report lists ("ID_Conformer").
+    void chooseBranches(bool forMinutes);
+    // The fold marks of the hand-off tree sheet emptied.
+    void clearTreeFoldMarks();
+    void settleProfileFoldMarks();
     void notYetThere(const QString &toolId);
     void closeReport();
     // Page editing and the layout's own commands (page_editing.cpp,
@@ -341,6 +347,10 @@ private:
     class BreakFrame *SSFrame1 = nullptr;
     int BreakRowUnderPointer = 0;
     bool KeepingBreaksRebuild = false;
+    // The branches marked in the bill tree are folded by the builds; the
+    // marks come from the profile's settings sheet while CollapseFromProfile.
+    bool CollapseMarksInForce = true;
+    bool CollapseFromProfile = false;
     ProfileBlocks m_blocks;
     DetailNotices m_notices;
     EstimateLines m_lines;

@@ -319,6 +319,9 @@ void ReportGen::AskKeepManualPageBreaks()
         return;
     }
     if (answer == MessageAnswer::No) {
+        // The breaks and the folds of the branches dropped.
+        CollapseMarksInForce = false;
+        clearTreeFoldMarks();
         RemoveAllPageBreaks();
         return;
     }
@@ -337,7 +340,10 @@ void ReportGen::AskKeepManualPageBreaks()
     }
     const int pageHeight = m_pages.PageHeight;
     {
+        // The folds kept with the layout are those of the rebuilt report.
         const QScopedValueRollback<bool> keeping(KeepingBreaksRebuild, true);
+        const QScopedValueRollback<bool> fromProfile(CollapseFromProfile, true);
+        CollapseMarksInForce = true;
         RemoveAllPageBreaks();
     }
     if (rows.empty() || !FirstBuildDone)

@@ -141,6 +141,7 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool &ErrMet, QString &XTernalProf
     }
     readTypeSettings();
     readLockSettings();
+    settleProfileFoldMarks();
     CurrentProfilePath = path;
     XTernalProfilToLoad = path;
     ProfileLoaded = ProfileInPlace = LayoutEstablished = true;

@@ -123,7 +123,7 @@ void ReportGen::buildReportBody()
     }
     // Folding refused by the marks: not asked again.
     if (m_settings.CollapseChosenBranches && !m_settings.OneDetail && !m_bill.CollapseChosenBranches)
-        m_settings.CollapseChosenBranches = false;
+        m_settings.CollapseChosenBranches = CollapseMarksInForce = false;
     m_detail.CollapseChosenBranches = m_bill.CollapseChosenBranches;
     if (!DetailBlocks::wanted(m_settings, m_detail))
         return;

@@ -22,6 +22,7 @@
 #include "platform/sys/processes.h"
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_gen.h"
+#include "reports/window/select_tree.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -454,6 +455,97 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     EXPECT_EQ(restored, taken);
     EXPECT_TRUE(restored.contains(second));
     snapshotOf(*report, "report-snapshot-shown");
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// "Gros œuvre" holds "Terrassement" and "Maçonnerie". In the bill tree of the
+// report he folds it: the report shows the branch on one row with its total,
+// without its tasks, and so again at the next start. Rebuilt with the
+// current values, the breaks dropped, the branch unfolds.
+TEST_F(ReportWindowStory, ABranchFoldedInTheBillTreeShowsOnlyItsTotalAndStaysFolded)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Dupont.DEV"), {{"0100000000000000", 0, "Dupont"},
+                                                                     {"0101000000000000", 1, "Gros œuvre"},
+                                                                     {"0101010000000000", 2, "Terrassement"},
+                                                                     {"0101020000000000", 3, "Maçonnerie"},
+                                                                     {"0102000000000000", 4, "Charpente"}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
+        priceByMinute(QString::fromUtf8(task), "Ouvrage", "2", "2080");
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const auto rowOf = [&](const QString &text) {
+        const sheet::Workbook &shown = report->Book(1);
+        for (int row = 1; row <= shown.lastRow(1); ++row)
+            for (int column = 1; column <= 2; ++column)
+                if (shown.text(1, row, column) == text)
+                    return row;
+        return 0;
+    };
+    const QString branch = QString::fromUtf8("Gros œuvre"), first = QStringLiteral("Terrassement"),
+                  second = QString::fromUtf8("Maçonnerie");
+    ASSERT_GT(rowOf(first), 0);
+    ASSERT_GT(rowOf(second), 0);
+    const auto branchTotal = [&] {
+        return report->Book(1).text(1, rowOf(branch), 9).replace(QChar(0xA0), QLatin1Char(' '));
+    };
+
+    // "Choisir les branches du bordereau": he folds "Gros œuvre" with the
+    // left arrow and confirms.
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &tree = static_cast<report::SelectTree &>(dialog);
+            ASSERT_TRUE(waitUntil([&] { return tree.built(); }));
+            const auto found = tree.tree().findItems(branch, Qt::MatchStartsWith | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            const QRect at = tree.tree().visualItemRect(found.first());
+            clickOnScreen(*tree.tree().viewport(), at.center());
+            QTest::keyClick(tree.tree().viewport(), Qt::Key_Left);
+            EXPECT_FALSE(found.first()->isExpanded());
+            snapshotOf(dialog, "report-bill-tree-folded");
+            clickButton(dialog, "Command1");
+        },
+        "kz::report::SelectTree");
+    const int built = report->buildsEnded();
+    clickBandTool(*report, "ID_MatchTree");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > built && settled(report); }));
+    EXPECT_EQ(rowOf(first), 0);
+    EXPECT_EQ(rowOf(second), 0);
+    ASSERT_GT(rowOf(branch), 0);
+    EXPECT_EQ(branchTotal(), QStringLiteral("8 320,00"));
+    EXPECT_GT(rowOf(QStringLiteral("Charpente")), 0);
+    snapshotOf(*report, "report-branch-folded");
+
+    // Closed and started again: the branch is still folded, the fold kept
+    // with the layout.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    EXPECT_EQ(keptSetting(4, 256), 0);
+    {
+        sheet::Workbook profile;
+        ASSERT_EQ(profile.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+        EXPECT_EQ(profile.text(2, 4, 256), QStringLiteral("COLLAPSED"));
+    }
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); }));
+    EXPECT_EQ(rowOf(first), 0);
+    ASSERT_GT(rowOf(branch), 0);
+    EXPECT_EQ(branchTotal(), QStringLiteral("8 320,00"));
+
+    // Rebuilt with the current values, the breaks not kept: the folds go too.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    const int rebuilt = report->buildsEnded();
+    clickBandTool(*report, "ID_ApplyCurrentValues");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > rebuilt && settled(report); }));
+    EXPECT_GT(rowOf(first), 0);
+    EXPECT_GT(rowOf(second), 0);
+    snapshotOf(*report, "report-branch-unfolded");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
