@@ -232,17 +232,19 @@ std::optional<NumberingSettings> parseNumbering(const QByteArray &bytes)
         return std::nullopt;
     settings.editable = lines[4].toInt() != 0;
     settings.afterHighest = lines[5].toInt() == 1;
+    if (!lines[0].isEmpty())
+        settings.flag = lines[0].left(20);
     return settings;
 }
 
 QByteArray numberingBytes(const NumberingSettings &settings)
 {
-    const QStringList lines = {QStringLiteral("0"), settings.pattern,
+    const QStringList lines = {settings.flag, settings.pattern,
                                QString::number(settings.digits),
                                QStringLiteral("%1").arg(settings.firstNumber, settings.digits, 10, QLatin1Char('0')),
                                settings.editable ? QStringLiteral("1") : QStringLiteral("0"),
                                settings.afterHighest ? QStringLiteral("1") : QStringLiteral("0")};
-    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
 QString expandNumberPattern(const QString &pattern, const QDate &today, const QString &userName)

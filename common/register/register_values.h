@@ -109,6 +109,7 @@ struct NumberingSettings
     int firstNumber = 1;
     bool editable = true;
     bool afterHighest = false; // else the first free number
+    QString flag = QStringLiteral("0"); // the first line, carried over unread
 };
 std::optional<NumberingSettings> parseNumbering(const QByteArray &bytes);
 QByteArray numberingBytes(const NumberingSettings &settings);

@@ -188,6 +188,12 @@ TEST(RegisterValues, NumberingProposesTheFirstFreeOrTheNextNumber)
     EXPECT_EQ(read->firstNumber, 10);
     EXPECT_EQ(read->afterHighest, true);
     EXPECT_FALSE(parseNumbering("0\nX\n"));
+    // Six lines ended by CR LF; the first line is carried over as it was.
+    const std::optional<NumberingSettings> flagged = parseNumbering(" -1 \r\n\\YY\\-\r\n4\r\n0001\r\n0\r\n 1 \r\n");
+    ASSERT_TRUE(flagged.has_value());
+    EXPECT_EQ(flagged->flag, QStringLiteral("-1"));
+    EXPECT_FALSE(flagged->editable);
+    EXPECT_EQ(numberingBytes(*flagged), QByteArray("-1\r\n\\YY\\-\r\n4\r\n0001\r\n0\r\n1\r\n"));
 }
 
 } // namespace

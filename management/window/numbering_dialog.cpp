@@ -6,6 +6,9 @@
 #include "platform/db/location.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -18,7 +21,26 @@ namespace {
 
 constexpr int kCaption = 5099, kPattern = 5433, kDefaultPattern = 2193, kDigits = 5011, kFirst = 5436, kEditable = 1184,
               kYes = 5171, kNo = 5030, kMode = 2350, kFirstFree = 4247, kAfterHighest = 5087, kForEveryone = 4399,
-              kGoOn = 2663, kQuestionTitle = 1020, kNotWritten = 3339;
+              kGoOn = 2663, kQuestionTitle = 1020, kNotWritten = 3339, kWritable = 1187;
+
+// Whether the users of the main program may change the numbering file: its
+// owner's write permission, the attribute itself, whoever runs this program
+// (even one allowed to write anything). A server location has no such
+// attribute: the file is a row of the server.
+bool writableFile(const QString &location)
+{
+    const QFileInfo info(location);
+    return info.isFile() && (info.permissions() & QFile::WriteOwner);
+}
+
+// Leaves the file read-only or writable as chosen.
+bool setWritable(const QString &location, bool writable)
+{
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    if (writable)
+        permissions |= QFile::WriteOwner | QFile::WriteUser;
+    return QFile::setPermissions(location, permissions);
+}
 
 } // namespace
 
@@ -55,6 +77,15 @@ NumberingDialog::NumberingDialog(const QString &registerLocation, QWidget *paren
     m_mode->setObjectName(QStringLiteral("numberingMode"));
     m_mode->addItems({msg(kFirstFree), msg(kAfterHighest)});
     form->addRow(msg(kMode), m_mode);
+    m_writable = new QComboBox(this);
+    m_writable->setObjectName(QStringLiteral("numberingWritable"));
+    m_writable->addItems({msg(kYes), msg(kNo)});
+    m_writable->setCurrentIndex(1);
+    const bool onServer = db::isServerLocation(m_file);
+    if (!onServer)
+        form->addRow(msg(kWritable), m_writable);
+    else
+        m_writable->hide();
 
     reg::NumberingSettings settings;
     settings.pattern = msg(kDefaultPattern);
@@ -68,6 +99,9 @@ NumberingDialog::NumberingDialog(const QString &registerLocation, QWidget *paren
     m_first->setText(QStringLiteral("%1").arg(settings.firstNumber, m_first->maxLength(), 10, QLatin1Char('0')));
     m_editable->setCurrentIndex(settings.editable ? 0 : 1);
     m_mode->setCurrentIndex(settings.afterHighest ? 1 : 0);
+    m_flag = settings.flag;
+    if (!onServer && writableFile(m_file))
+        m_writable->setCurrentIndex(0);
     connect(m_digits, &QComboBox::activated, this, [this] {
         digitsChosen();
         m_first->setText(QStringLiteral("%1").arg(1, m_first->maxLength(), 10, QLatin1Char('0')));
@@ -100,10 +134,16 @@ void NumberingDialog::save()
     settings.firstNumber = m_first->text().toInt();
     settings.editable = m_editable->currentIndex() == 0;
     settings.afterHighest = m_mode->currentIndex() == 1;
+    settings.flag = m_flag;
+    // Written beside and renamed over the old file, read-only or not.
     try {
         db::writeBesideFile(m_file, reg::numberingBytes(settings));
     } catch (const std::exception &error) {
         showMessage(msg(kNotWritten) + QLatin1Char(' ') + QString::fromUtf8(error.what()), MessageIcon::Critical);
+        return;
+    }
+    if (!db::isServerLocation(m_file) && !setWritable(m_file, m_writable->currentIndex() == 0)) {
+        showMessage(msg(kNotWritten) + QLatin1Char(' ') + QDir::toNativeSeparators(m_file), MessageIcon::Critical);
         return;
     }
     accept();

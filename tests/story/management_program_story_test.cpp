@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -628,17 +629,35 @@ TEST_F(ManagementProgramStory, AQuotationIsAddedRecordedVersionByVersionWonAndKe
             digits.setCurrentIndex(digits.findText(QStringLiteral("4")));
             emit digits.activated(digits.currentIndex());
             EXPECT_EQ(in<QLineEdit>(dialog, "numberingFirst").text(), QStringLiteral("0001"));
+            // The users of KZ6 may not change it: the file is left read-only.
+            EXPECT_EQ(in<QComboBox>(dialog, "numberingWritable").currentText(), msg(5030));
             m_prompts->queueAnswer(MessageAnswer::Yes);
             pressIn(dialog, "numberingOk");
         },
         "kz::mgt::NumberingDialog");
     clickManagement("ID_Numerosdesdevis");
+    const QString numberingFile = db::besideFileLocation(path, QStringLiteral("kz2"));
     {
         reg::ManagementRegister r(path);
         ASSERT_TRUE(r.numbering());
         EXPECT_EQ(r.numbering()->pattern, QStringLiteral("\\YY\\-"));
         EXPECT_EQ(r.numbering()->digits, 4);
+        EXPECT_FALSE(QFileInfo(numberingFile).permissions() & QFile::WriteOwner);
     }
+    // Opened again, it says so; made writable, the file follows.
+    QString writableShown;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &writable = in<QComboBox>(dialog, "numberingWritable");
+            writableShown = writable.currentText();
+            writable.setCurrentIndex(writable.findText(msg(5171)));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "numberingOk");
+        },
+        "kz::mgt::NumberingDialog");
+    clickManagement("ID_Numerosdesdevis");
+    EXPECT_EQ(writableShown, msg(5030));
+    EXPECT_TRUE(QFileInfo(numberingFile).permissions() & QFile::WriteOwner);
 
     // The project kind "Toiture": a new row on its tab, renamed.
     m_window->tabs().setCurrentIndex(4);
@@ -1461,9 +1480,13 @@ TEST_F(ManagementProgramStory, TheRegisterIsBackedUpFlushedAndOptimised)
     ASSERT_EQ(copies.size(), 2) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(copies.first().startsWith(QStringLiteral("Sauvegarde Registre Du ") + QDate::currentDate().toString(QStringLiteral("dd-MM-yy"))))
         << copies.first().toStdString();
-    EXPECT_TRUE(m_prompts->messageTexts().last().endsWith(QStringLiteral("/Sauvegardes/") + copies.first()))
-        << m_prompts->messageTexts().last().toStdString();
-    EXPECT_EQ(reg::ManagementRegister(QDir(backups).filePath(copies.first())).quotations().size(), 40);
+    // The message names the copy just made: the later one, or the one of the
+    // same second with its counter (which sorts first).
+    const QString backupTold = m_prompts->messageTexts().last();
+    const auto named = std::find_if(copies.begin(), copies.end(),
+                                    [&backupTold](const QString &copy) { return backupTold.endsWith(QStringLiteral("/Sauvegardes/") + copy); });
+    ASSERT_NE(named, copies.end()) << backupTold.toStdString();
+    EXPECT_EQ(reg::ManagementRegister(QDir(backups).filePath(*named)).quotations().size(), 40);
 
     // 2026 only: the ten of 2025 are to go.
     widget<QDateEdit>("DTPicker1").setDate(QDate(2026, 1, 1));
@@ -1783,6 +1806,23 @@ TEST_F(ManagementProgramStory, AClosedQuotationIsReopenedAVersionRemovedPrintedA
             inNextModalWindow(
                 [&](QWidget &list) {
                     auto &grid = in<QTableWidget>(list, "TDBGrid1");
+                    // The new quotation has no number yet: it is not listed. A
+                    // click on the title's heading lists them by title.
+                    const auto column = [&grid](int c) {
+                        QStringList texts;
+                        for (int r = 0; r < grid.rowCount(); ++r)
+                            texts << grid.item(r, c)->text();
+                        return texts;
+                    };
+                    EXPECT_FALSE(column(0).contains(QString())) << column(0).join(u'|').toStdString();
+                    QHeaderView &heading = *grid.horizontalHeader();
+                    QTest::mouseClick(heading.viewport(), Qt::LeftButton, {},
+                                      QPoint(heading.sectionViewportPosition(1) + 5, heading.height() / 2));
+                    QStringList byTitle = column(1);
+                    EXPECT_GE(byTitle.size(), 2);
+                    std::sort(byTitle.begin(), byTitle.end(),
+                              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+                    EXPECT_EQ(column(1), byTitle);
                     const QList<QTableWidgetItem *> found = grid.findItems(QStringLiteral("Préau couvert"), Qt::MatchExactly);
                     ASSERT_FALSE(found.isEmpty());
                     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(found[0]).center());

@@ -1,5 +1,7 @@
 #include "register_dialogs.h"
 
+#include <algorithm>
+
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kz {
 
@@ -405,19 +408,29 @@ QuotationsList::QuotationsList(reg::ManagementRegister &reg, QWidget *owner) : Q
     m_grid->verticalHeader()->hide();
     layout->addWidget(m_grid);
     try {
-        m_rows = reg.quotations();
+        // Only the quotations that have a number.
+        for (const reg::QuotationRow &q : reg.quotations())
+            if (!q.quotationNumber.trimmed().isEmpty())
+                m_rows << q;
     } catch (const db::Error &error) {
         showRegisterError(reg.location(), error.description());
     }
-    m_grid->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const reg::QuotationRow &q = m_rows[r];
-        const QStringList cells = {q.quotationNumber, q.title.trimmed(), q.clientNumber, reg::priceText(q.estimatedPrice)};
-        for (int c = 0; c < cells.size(); ++c)
-            m_grid->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-    if (!m_rows.isEmpty())
-        m_grid->setCurrentCell(0, 0);
+    fill();
+    // A click on the number's or the title's heading lists them in that order.
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column == 0)
+            std::stable_sort(m_rows.begin(), m_rows.end(), [](const reg::QuotationRow &a, const reg::QuotationRow &b) {
+                return a.quotationNumber < b.quotationNumber;
+            });
+        else if (column == 1)
+            std::stable_sort(m_rows.begin(), m_rows.end(), [](const reg::QuotationRow &a, const reg::QuotationRow &b) {
+                return a.title.trimmed().compare(b.title.trimmed(), Qt::CaseInsensitive) < 0;
+            });
+        else
+            return;
+        fill();
+    });
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(msg(460), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("Choose"));
@@ -429,6 +442,19 @@ QuotationsList::QuotationsList(reg::ManagementRegister &reg, QWidget *owner) : Q
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &QuotationsList::choose);
     resize(760, 420);
+}
+
+void QuotationsList::fill()
+{
+    m_grid->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const reg::QuotationRow &q = m_rows[r];
+        const QStringList cells = {q.quotationNumber, q.title.trimmed(), q.clientNumber, reg::priceText(q.estimatedPrice)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    if (!m_rows.isEmpty())
+        m_grid->setCurrentCell(0, 0);
 }
 
 void QuotationsList::choose()

@@ -80,7 +80,8 @@ private:
     QComboBox *m_civility = nullptr;
 };
 
-// The quotations of the register, in quotation-number order.
+// The quotations of the register that have a number, in quotation-number
+// order, or by title after a click on its heading.
 class QuotationsList : public QDialog
 {
     Q_OBJECT
@@ -89,6 +90,8 @@ public:
     void choose();
 
 private:
+    void fill();
+
     QTableWidget *m_grid = nullptr;
     QList<reg::QuotationRow> m_rows;
 };
