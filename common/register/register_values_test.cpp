@@ -21,6 +21,11 @@ TEST(RegisterValues, TypedDatesAreRealDaysOrRefused)
         {"15.03.2026", Typed::Valid, {2026, 3, 15}},
         {"29.02.2024", Typed::Valid, {2024, 2, 29}},
         {"31.02.2020", Typed::Invalid, {}}, // no 2 March behind the user's back
+        {"31.04.2026", Typed::Invalid, {}}, // nor 1 May
+        {"30.02.2026", Typed::Invalid, {}},
+        {"30.04.2026", Typed::Valid, {2026, 4, 30}},
+        {"31.12.2049", Typed::Valid, {2049, 12, 31}},
+        {"31.12.1995", Typed::Invalid, {}},
         {"29.02.2025", Typed::Invalid, {}},
         {"01.01.1995", Typed::Invalid, {}},
         {"01.01.2050", Typed::Invalid, {}},
@@ -46,7 +51,7 @@ TEST(RegisterValues, TypedTimesRunFromMidnightTo2359)
         Typed state;
         int minutes;
     } cases[] = {
-        {"  :  ", Typed::Empty, 0}, {"00:00", Typed::Valid, 0},      {"23:59", Typed::Valid, 1439},
+        {"  :  ", Typed::Empty, 0}, {"", Typed::Empty, 0}, {"00:00", Typed::Valid, 0},      {"23:59", Typed::Valid, 1439},
         {"10:30", Typed::Valid, 630}, {"24:00", Typed::Invalid, 0}, {"24:60", Typed::Invalid, 0},
         {"12:60", Typed::Invalid, 0}, {"1a:00", Typed::Invalid, 0}, {"9:30", Typed::Invalid, 0},
     };

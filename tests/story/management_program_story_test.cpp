@@ -1870,3 +1870,119 @@ TEST_F(ManagementProgramStory, AClosedQuotationIsReopenedAVersionRemovedPrintedA
 }
 
 } // namespace kz
+
+namespace kz {
+namespace {
+
+QLineEdit &kz6Box(QWidget &form, const char *name)
+{
+    auto *edit = form.findChild<QLineEdit *>(QString::fromLatin1(name));
+    if (!edit)
+        throw std::runtime_error(std::string("no box ") + name);
+    return *edit;
+}
+
+QString priceShown(const QString &text)
+{
+    const std::optional<double> price = reg::readPrice(text);
+    return price ? QString::number(*price, 'f', 0) : QStringLiteral("<") + text + QLatin1Char('>');
+}
+
+void kz6Type(QWidget &form, const char *name, const QString &text)
+{
+    QLineEdit &edit = kz6Box(form, name);
+    edit.setFocus();
+    edit.selectAll();
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(&edit, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+// The school estimate is registered from KZ6; in KZ6Gest the contractor
+// stores its versions A and B; KZ6's record of the estimate then shows them.
+TEST_F(ManagementProgramStory, VersionsStoredInTheManagementProgramAreShownInTheMainProgramsRecord)
+{
+    startProgram();
+    const QString firm = dataFile(QStringLiteral("Entreprise.kzc"));
+    CreateManagementDatabase(firm);
+    const QString school = newEstimate(QStringLiteral("Ecole.DVZ"));
+    const auto inKz6Record = [&](const std::function<void(QWidget &)> &act) {
+        bool shown = false;
+        inNextModalWindow(
+            [&](QWidget &form) {
+                shown = true;
+                act(form);
+                if (form.isVisible())
+                    form.close();
+            },
+            "kz::GestionForm");
+        click("ID_Gestiondesdevis...");
+        EXPECT_TRUE(shown) << m_prompts->messageTexts().join('|').toStdString();
+    };
+    const auto letterOf = [](QWidget &form) { return form.findChild<QLabel *>(QStringLiteral("Label5"))->text(); };
+    m_prompts->queueFile(firm);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inKz6Record([&](QWidget &form) {
+        kz6Type(form, "Client6", QStringLiteral("C0012"));
+        kz6Type(form, "Client0", QStringLiteral("Dupont SA"));
+        kz6Type(form, "Devis2", QStringLiteral("26-0001"));
+        kz6Type(form, "Devis0", QStringLiteral("Réfection toiture école"));
+        kz6Type(form, "MaskEdBox1", QStringLiteral("15032026"));
+        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("Record")), Qt::LeftButton);
+    });
+
+    // KZ6Gest: the quotation's versions, from its record dialog.
+    startManagement();
+    m_prompts->queueFile(firm);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    const int row = rowHolding(0, QStringLiteral("Réfection toiture école"));
+    ASSERT_GT(row, 1);
+    QStringList letters;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &tabs = in<QTabWidget>(dialog, "recordTabs");
+            tabs.setCurrentIndex(1);
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            typeInBox(dialog, "recordPrice", QStringLiteral("48 250,00"));
+            typeInBox(dialog, "recordVariantPrice1", QStringLiteral("51 000,00"));
+            typeInBox(dialog, "recordVariantText1", QStringLiteral("Option zinc"));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordStore");
+            letters << in<QLabel>(dialog, "recordLetter").text();
+            typeInBox(dialog, "recordPrice", QStringLiteral("47 900,00"));
+            m_prompts->queueAnswer(MessageAnswer::Yes);
+            pressIn(dialog, "recordStore");
+            pressIn(dialog, "recordClose");
+        },
+        "kz::mgt::RecordDialog");
+    doubleClickCell(0, row, 4);
+    EXPECT_EQ(letters, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    quitManagement();
+
+    // KZ6, after the estimate is closed and reopened: B, then A with its variant.
+    saveCloseAndReopen(school);
+    QStringList seen;
+    inKz6Record([&](QWidget &form) {
+        auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        seen << letterOf(form);
+        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("Command7")), Qt::LeftButton);
+        seen << letterOf(form) << priceShown(kz6Box(form, "PrixVente").text());
+        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("Command7")), Qt::LeftButton);
+        seen << letterOf(form) << priceShown(kz6Box(form, "PrixVente").text()) << priceShown(kz6Box(form, "Variante1").text())
+             << kz6Box(form, "VarText1").text();
+        snapshotOf(form, "kz6_record_versions_from_management");
+    });
+    // C is the next version, prepared; B and A are those stored in KZ6Gest.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("47900"), QStringLiteral("A"),
+                                 QStringLiteral("48250"), QStringLiteral("51000"), QStringLiteral("Option zinc")}))
+        << m_prompts->messageTexts().join('|').toStdString();
+}
+
+} // namespace kz
