@@ -2,6 +2,10 @@
 
 #include "message_table.h"
 
+#include "platform/sys/system_colours.h"
+
+#include <algorithm>
+
 namespace kz {
 
 std::array<MinuteFieldEntry, kMinuteFieldCount> MinuteFieldCatalogue;
@@ -98,6 +102,25 @@ void BuildFieldCatalogue()
     for (int number = 1; number <= kMinuteFieldCount - kNamedFieldCount; ++number)
         MinuteFieldCatalogue[kNamedFieldCount - 1 + number] =
             entryOf(kFreeNumericField, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
+}
+
+const QStringList &minuteNumberFormats()
+{
+    static const QStringList formats{
+        QStringLiteral("General"), QStringLiteral("#,##0"), QStringLiteral("#,##0.0"), QStringLiteral("#,##0.00"),
+        QStringLiteral("#,##0.000"), QStringLiteral("#,##0.0000"), QStringLiteral("0"), QStringLiteral("0.0"),
+        QStringLiteral("0.00"), QStringLiteral("0.000"), QStringLiteral("0.0000"),
+        QStringLiteral("dd/mm/yy hh:mm:ss"), QStringLiteral("mm/dd/yy hh:mm:ss"), QStringLiteral("dd/mm/yyyy"),
+        QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mmmm/yy"), QStringLiteral("mmmm/dd/yy"),
+        QStringLiteral("dd/mmmm/yyyy"), QStringLiteral("mmmm/dd/yyyy")};
+    return formats;
+}
+
+qint32 defaultMinuteColumnColour(int field)
+{
+    return MinuteFieldCatalogue[size_t(field)].Editable
+               ? 0xFFFFFF
+               : qint32(std::min<quint32>(sys::systemColour(15) + 0x060606, 0xFEFEFE));
 }
 
 } // namespace kz

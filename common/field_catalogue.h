@@ -10,6 +10,7 @@
 // directly; a lookup by caption compares trimmed, upper-cased texts.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -48,5 +49,12 @@ extern std::array<MinuteFieldEntry, kMinuteFieldCount> MinuteFieldCatalogue;
 
 // Fills all 96 entries of MinuteFieldCatalogue (captions from the message table).
 void BuildFieldCatalogue();
+
+// The number formats the column dialogs offer, the general one first.
+const QStringList &minuteNumberFormats();
+
+// A new column's colour (0x00BBGGRR): white where the user types, a light
+// grey where the value is computed.
+qint32 defaultMinuteColumnColour(int field);
 
 } // namespace kz

@@ -54,18 +54,6 @@ bool neverOffered(int field)
     return field == 0 || field == 25 || field == 29 || field == 32 || field == 33 || field == 35 || field == 95;
 }
 
-const QStringList &numberFormats()
-{
-    static const QStringList formats{
-        QStringLiteral("General"), QStringLiteral("#,##0"), QStringLiteral("#,##0.0"), QStringLiteral("#,##0.00"),
-        QStringLiteral("#,##0.000"), QStringLiteral("#,##0.0000"), QStringLiteral("0"), QStringLiteral("0.0"),
-        QStringLiteral("0.00"), QStringLiteral("0.000"), QStringLiteral("0.0000"),
-        QStringLiteral("dd/mm/yy hh:mm:ss"), QStringLiteral("mm/dd/yy hh:mm:ss"), QStringLiteral("dd/mm/yyyy"),
-        QStringLiteral("mm/dd/yyyy"), QStringLiteral("dd/mmmm/yy"), QStringLiteral("mmmm/dd/yy"),
-        QStringLiteral("dd/mmmm/yyyy"), QStringLiteral("mmmm/dd/yyyy")};
-    return formats;
-}
-
 QString caption(const MinuteColumnLayout &columns, int field)
 {
     if (field >= kFirstUserField || field == 21)
@@ -73,14 +61,6 @@ QString caption(const MinuteColumnLayout &columns, int field)
                    ? MinuteFieldCatalogue[size_t(field)].Caption
                    : columns[size_t(field)].ShownFieldName;
     return MinuteFieldCatalogue[size_t(field)].Caption;
-}
-
-// A new column's colour: white where typed, a light grey where computed.
-qint32 defaultColour(int field)
-{
-    return MinuteFieldCatalogue[size_t(field)].Editable
-               ? 0xFFFFFF
-               : qint32(std::min<quint32>(sys::systemColour(15) + 0x060606, 0xFEFEFE));
 }
 
 QString kindName(EstimateContext &estimate, int slotKind)
@@ -191,7 +171,7 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     m_alignment->addItems({msg(784), msg(1375), msg(773)});
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("format"));
-    m_format->addItems(numberFormats());
+    m_format->addItems(minuteNumberFormats());
     m_lock = new QCheckBox(msg(7249));
     m_lock->setObjectName(QStringLiteral("lock"));
     m_formula = new QLineEdit;
@@ -342,7 +322,7 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     connect(m_format, &QComboBox::activated, this, [this](int entry) {
         const int field = selectedField();
         if (!m_filling && field >= 0)
-            m_columns[size_t(field)].NumberFormat = numberFormats().at(entry);
+            m_columns[size_t(field)].NumberFormat = minuteNumberFormats().at(entry);
     });
     connect(m_lock, &QCheckBox::clicked, this, [this](bool checked) {
         const int field = selectedField();
@@ -519,7 +499,7 @@ void MinutesAttrib::showSelected()
     m_width->setText(QString::number(std::lround(d.Width / kTwipsPerMillimetre)));
     m_alignment->setCurrentIndex(d.HAlign >= 2 && d.HAlign <= 4 ? d.HAlign - 2 : 0);
     m_alignment->setEnabled(field != 6 && field != 7 && field != 13);
-    const qsizetype format = numberFormats().indexOf(d.NumberFormat);
+    const qsizetype format = minuteNumberFormats().indexOf(d.NumberFormat);
     m_format->setCurrentIndex(format < 0 ? 0 : int(format));
     m_format->setEnabled(MinuteFieldCatalogue[size_t(field)].TakesNumberFormat);
     const bool typed = MinuteFieldCatalogue[size_t(field)].Editable;
@@ -579,7 +559,7 @@ void MinutesAttrib::setPickList(bool checked)
     }
     MinuteColumnDescriptor &d = m_columns[size_t(field)];
     if (checked) {
-        d.NumberFormat = numberFormats().front();
+        d.NumberFormat = minuteNumberFormats().front();
         d.HAlign = 2;
         d.ListBox = -1;
         d.ColumnFormula.clear();
@@ -659,7 +639,7 @@ void MinutesAttrib::addField()
     const MinuteFieldEntry &entry = MinuteFieldCatalogue[size_t(field)];
     MinuteColumnDescriptor &d = m_columns[size_t(field)];
     d.PositionOfField = qint16(m_shown->count() + 1);
-    d.BackColor = defaultColour(field);
+    d.BackColor = defaultMinuteColumnColour(field);
     d.ColumnFormula.clear();
     d.HAlign = qint16(entry.HAlign);
     d.NumberFormat = entry.NumberFormat;
@@ -759,7 +739,7 @@ void MinutesAttrib::addKindGroup(bool hours)
             continue;
         }
         const MinuteFieldEntry &entry = MinuteFieldCatalogue[size_t(field)];
-        column.colour = hours && sub == 1 ? defaultColour(12) : 0xFFFFFF;
+        column.colour = hours && sub == 1 ? defaultMinuteColumnColour(12) : 0xFFFFFF;
         column.width = qint16(entry.Width);
         column.numberFormat = entry.NumberFormat;
     }
@@ -865,7 +845,7 @@ void MinutesAttrib::setDefaults()
             d.Width = qint16(entry.Width);
             d.NumberFormat = entry.NumberFormat;
             d.AllowEntry = qint16(entry.AllowEntry);
-            d.BackColor = defaultColour(field);
+            d.BackColor = defaultMinuteColumnColour(field);
         }
         m_slots = {};
         MinuteExtendColorWork = qint32(sys::systemColour(15));

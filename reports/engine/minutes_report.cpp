@@ -100,11 +100,8 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
     HoursKindColumn.fill(-1);
     DescriptionColumn = LastReportColumn = MarkerColumn = 0;
     KindColumnsPresent = FreeNumberColumnsPresent = FormulaColumnsPresent = false;
-    if (!definitionsTaken) {
-        columns = handOff.MinuteColumns;
-        summarySlots = handOff.SummarySlots;
-        definitionsTaken = true;
-    }
+    if (!definitionsTaken)
+        CopyColumnDefinitionsToWork(handOff);
     columns[35].ShownFieldName = QStringLiteral("(!)");
 
     // Every field 2 to 31 but the unit and the whole index gets a column,
@@ -206,15 +203,15 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
     book.setColumnsHidden(kSheet, 1, 256, false);
     book.setMaxColumn(kSheet, 256);
     book.setMaxRow(kSheet, kLastSheetRow);
-    if (!handOff.MinuteFontName.isEmpty())
-        book.setDefaultFont({handOff.MinuteFontName, handOff.MinuteFontSize > 0 ? handOff.MinuteFontSize * 20 : 200});
+    if (!MinuteFontNameWork.isEmpty())
+        book.setDefaultFont({MinuteFontNameWork, MinuteFontSizeWork > 0 ? MinuteFontSizeWork * 20 : 200});
     std::array<qint32, 57> palette{};
     palette[1] = 0;
     palette[2] = 16777215;
     palette[3] = 12632256;
     for (const auto &[entry, colour] : kPaletteEntries)
         palette[size_t(entry)] = colour;
-    palette[52] = handOff.MinuteExtendColor;
+    palette[52] = MinuteExtendColorWork;
     int free = 4;
     for (const HandOffColumn &c : columns) {
         if (free >= 34)
@@ -313,7 +310,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
     // that no field's cells are overwritten.
     MarkerColumn = lastPlaced + 1;
 
-    const QRgb extend = colourOf(handOff.MinuteExtendColor);
+    const QRgb extend = colourOf(MinuteExtendColorWork);
     for (int sheetIndex : {1, 3}) {
         if (profile.sheetCount() < sheetIndex)
             continue;
@@ -324,7 +321,7 @@ void MinutesReport::defineColumns(ReportBooks books, const ReportHandOff &handOf
             format.vertical = sheet::VerticalAlignment::Center;
             format.bold = true;
             format.fontColor = 0xff000000;
-            format.fontSize = handOff.MinuteFontSize > 0 ? handOff.MinuteFontSize * 20 : 0;
+            format.fontSize = MinuteFontSizeWork > 0 ? MinuteFontSizeWork * 20 : 0;
             format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
             format.pattern = 1;
             format.patternForeground = extend;
@@ -411,7 +408,7 @@ struct MinutesBuild
     std::vector<int> summedColumns;
 
     int col(int f) const { return report.FieldReportColumn[size_t(f)]; }
-    QRgb extend() const { return colourOf(handOff.MinuteExtendColor); }
+    QRgb extend() const { return colourOf(report.MinuteExtendColorWork); }
 
     void fill(int first, int last, QRgb colour)
     {
@@ -661,7 +658,7 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
             int n = 0;
             if (linkedCopy) {
                 n = 2;
-                build.fill(S, S + 1, colourOf(handOff.MinuteExtendColor));
+                build.fill(S, S + 1, colourOf(MinuteExtendColorWork));
                 book.setText(kSheet, S, DescriptionColumn, msg(kLinkedCopy));
                 book.setText(kSheet, S + 1, DescriptionColumn,
                              msg(kLinkedCopyFrom) + QLatin1Char(' ') + tree.text(kTreeSheet, masterRow, 1).trimmed());

@@ -11,6 +11,7 @@
 // minute would write back into the lines is applied to the rows only.
 
 #include "bill_sheet.h"
+#include "column_definitions.h"
 #include "detail_settings.h"
 #include "estimate_lines.h"
 #include "hand_off.h"
@@ -20,7 +21,8 @@
 
 namespace kz::report {
 
-class MinutesReport
+// The report lays out the working copy of the column definitions it carries.
+class MinutesReport : public ColumnDefinitions
 {
 public:
     // Builds the whole report in `books.source` (sheet 1) and writes its
@@ -50,12 +52,9 @@ public:
     int RoundingDigits = 2;
     int CaptionRow = 8, SecondCaptionRow = 2;
 
-    // The working column definitions and summary slots, taken from the
-    // hand-off at the first build; their positions, widths and the summarySlots'
-    // locations are written back by each build.
-    std::array<HandOffColumn, 96> columns;
-    std::array<HandOffSummarySlot, 10> summarySlots;
-    bool definitionsTaken = false;
+    // The working column definitions (the base) are taken from the hand-off
+    // at the first build when nothing gave them before; their positions,
+    // widths and the slots' locations are written back by each build.
     // The last row written by the last build.
     int lastRow = 0;
 

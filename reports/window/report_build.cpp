@@ -170,6 +170,10 @@ void ReportGen::writeTypeSettings()
     setSetting(settingsRow::kOneDetail, OneDetailOn);
     setSetting(settingsRow::kHideMinutes, HideMinutesOn);
     setSetting(settingsRow::kHideK, HideKOn);
+    // The detail-line columns as they stand, the hand-off's when untouched.
+    if (!m_minutes.definitionsTaken)
+        CopyColumnDefinitionsToWork();
+    m_minutes.record(profile, kSettingsSheet);
 }
 
 void ReportGen::readTypeSettings()
@@ -209,6 +213,8 @@ void ReportGen::readTypeSettings()
     HideMinutesOn = settingOn(settingsRow::kHideMinutes);
     HideKOn = settingOn(settingsRow::kHideK);
     readLetterSettings(profile, m_settings);
+    CopyColumnDefinitionsToWork();
+    m_minutes.readBack(profile, kSettingsSheet);
 }
 
 // "Generic.PFL" of the data folder into the profile workbook; false when it
@@ -447,10 +453,12 @@ void ReportGen::buildReport()
     if (m_bill.LastBillRow > 0)
         Book(1).setMaxRow(kReportSheet, m_bill.LastBillRow);
     LayoutEstablished = true;
-    // The report's columns as the profile lays them out.
+    // The report's columns as the profile lays them out; the detail lines
+    // alone keep the widths of their column definitions.
     if (ProfileLoaded || ProfileInPlace)
         for (int column = 1; column <= kLayoutColumns; ++column) {
-            Book(1).setColumnWidth(kReportSheet, column, column, Book(2).columnWidth(kLayoutSheet, column));
+            if (!m_type.ShowOnlyTheMinutes)
+                Book(1).setColumnWidth(kReportSheet, column, column, Book(2).columnWidth(kLayoutSheet, column));
             Book(1).setColumnsHidden(kReportSheet, column, column, Book(2).isColumnHidden(kLayoutSheet, column));
         }
     ProfileInPlace = true;

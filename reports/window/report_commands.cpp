@@ -213,6 +213,8 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
             RefreshKeepingView(false);
     } else if (is(id, "ID_Interligne")) {
         chooseLineSpacing();
+    } else if (is(id, "ID_FormatMinutes")) {
+        setUpDetailColumns();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
     } else if (runLayoutCommand(id, pressed)) {

@@ -215,6 +215,9 @@ private:
     void applyDetailTools();
     int spacingSetting(int row) const;
     void chooseLineSpacing();
+    // "ID_FormatMinutes": the column set-up of the detail lines; the report
+    // built again unless cancelled (column_commands.cpp).
+    void setUpDetailColumns();
     void armColumnTotals();
     void CalcColSpecTimer_Timer();
     // Timers (report_gen.cpp).
@@ -315,8 +318,14 @@ private:
     void dragOver(QWidget *source, int x, int y, int state) override;
     void dragDrop(QWidget *source, int x, int y) override;
     void gotFocus() override;
+public:
+    // The working copy of the detail-line columns (the minutes report lays
+    // it out): read and written by the column dialogs.
+    ColumnDefinitions &columnDefinitions() { return m_minutes; }
     // The working copy of the minute columns back to the main program's.
     void CopyColumnDefinitionsToWork();
+
+private:
     bool ColumnHeadingPressed = false;
 
     std::array<std::unique_ptr<sheet::Workbook>, 5> m_books;

@@ -254,9 +254,7 @@ void ReportGen::runWorkbookDesigner()
 
 void ReportGen::CopyColumnDefinitionsToWork()
 {
-    m_minutes.columns = m_handOff.MinuteColumns;
-    m_minutes.summarySlots = m_handOff.SummarySlots;
-    m_minutes.definitionsTaken = true;
+    m_minutes.CopyColumnDefinitionsToWork(m_handOff);
 }
 
 // In the minutes-only report the widths the user drags in the column

@@ -1,0 +1,141 @@
+// The report's working copy of the detail-line columns: its fields read and
+// written by name with their types, and its round trip through a profile.
+
+#include "reports/engine/column_definitions.h"
+
+#include "platform/sheet/workbook.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace kz::report {
+namespace {
+
+TEST(ColumnDefinitions, EachFieldIsReadWithItsTypeAndAnUnknownNameGivesNothing)
+{
+    ColumnDefinitions work;
+    work.columns[7] = {QStringLiteral("Remise"), 3, 4, QStringLiteral("0.00"), 1200, 0x00C0FFEE,
+                       QStringLiteral("@E2*F2"), true, 37, 1, 2, 2};
+    struct Case
+    {
+        const char *what;
+        QMetaType::Type type;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"ShownFieldName", QMetaType::QString, QStringLiteral("Remise")},
+        {"PositionOfField", QMetaType::Short, 3},
+        {"HAlign", QMetaType::Short, 4},
+        {"NumberFormat", QMetaType::QString, QStringLiteral("0.00")},
+        {"Width", QMetaType::Short, 1200},
+        {"BackColor", QMetaType::Int, 0x00C0FFEE},
+        {"ColumnFormula", QMetaType::QString, QStringLiteral("@E2*F2")},
+        {"ListBox", QMetaType::Bool, true},
+        {"SummarySheet", QMetaType::Short, 37},
+        {"SummaryDataOne", QMetaType::Short, 1},
+        {"SummaryDataTwo", QMetaType::Short, 2},
+        {"AllowEntry", QMetaType::Short, 2},
+    };
+    for (const Case &c : cases) {
+        const QVariant read = work.RETURNColumnDefinerWorkArray(7, QString::fromLatin1(c.what));
+        EXPECT_EQ(read.typeId(), int(c.type)) << c.what;
+        EXPECT_EQ(read.toString(), c.value.toString()) << c.what;
+    }
+    EXPECT_FALSE(work.RETURNColumnDefinerWorkArray(7, QStringLiteral("width")).isValid()) << "case matters";
+    EXPECT_FALSE(work.ASSIGNColumnDefinerWorkArray(7, QStringLiteral("width"), 10));
+    EXPECT_EQ(work.columns[7].Width, 1200);
+}
+
+TEST(ColumnDefinitions, AValueIsConvertedToItsFieldOrRefusedWithNothingStored)
+{
+    struct Case
+    {
+        const char *what;
+        QVariant value;
+        bool stored;
+        QString readBack;
+    };
+    const Case cases[] = {
+        {"ListBox", 5, true, QStringLiteral("true")},
+        {"ListBox", 0, true, QStringLiteral("false")},
+        {"ListBox", QStringLiteral("Vrai"), true, QStringLiteral("true")},
+        {"ListBox", QStringLiteral("peut-être"), false, QStringLiteral("false")},
+        {"Width", QStringLiteral("1500"), true, QStringLiteral("1500")},
+        {"Width", 2500.5, true, QStringLiteral("2500")},
+        {"Width", QStringLiteral("large"), false, QStringLiteral("900")},
+        {"Width", 40000, false, QStringLiteral("900")},
+        {"Width", -32768, true, QStringLiteral("-32768")},
+        {"BackColor", 16777215, true, QStringLiteral("16777215")},
+        {"BackColor", 5000000000.0, false, QStringLiteral("255")},
+        {"NumberFormat", 12, true, QStringLiteral("12")},
+    };
+    for (const Case &c : cases) {
+        ColumnDefinitions work;
+        work.columns[40].Width = 900;
+        work.columns[40].BackColor = 255;
+        const QString what = QString::fromLatin1(c.what);
+        EXPECT_EQ(work.ASSIGNColumnDefinerWorkArray(40, what, c.value), c.stored) << c.what << " " << c.value.toString().toStdString();
+        EXPECT_EQ(work.RETURNColumnDefinerWorkArray(40, what).toString(), c.readBack) << c.what;
+    }
+}
+
+TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItChangesNothing)
+{
+    ColumnDefinitions work;
+    for (int entry = 0; entry < 96; ++entry) {
+        for (const char *what : kColumnDefinerFields)
+            work.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what), entry + 1);
+        work.columns[size_t(entry)].ShownFieldName = QStringLiteral("Champ %1").arg(entry);
+        work.columns[size_t(entry)].ListBox = entry % 2 == 0;
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+        for (int i = 0; i < 3; ++i)
+            work.ASSIGNDisplayInRowsWorkArray(slot, i, qint16(slot * 10 + i));
+        for (int sub = 0; sub < 4; ++sub) {
+            work.ASSIGNDisplayInRowsBackWorkArray(slot, sub, 0x010203 * (sub + 1));
+            work.ASSIGNDisplayInRowsWidthWorkArray(slot, sub, qint16(500 + sub));
+            work.ASSIGNDisplayInRowsFormatWorkArray(slot, sub, QStringLiteral("#,##0.%1").arg(sub));
+        }
+    }
+    work.MinuteExtendColorWork = 0x00E0E0E0;
+    work.MinuteFontNameWork = QStringLiteral("Tahoma");
+    work.MinuteFontSizeWork = 10;
+
+    sheet::Workbook profile;
+    profile.insertSheets(1, 4);
+    ColumnDefinitions untouched;
+    untouched.columns[3].Width = 777;
+    EXPECT_FALSE(untouched.readBack(profile, 2));
+    EXPECT_EQ(untouched.columns[3].Width, 777);
+
+    work.record(profile, 2);
+    const QString path = QDir::temp().filePath(QStringLiteral("column_definitions_test.PFL"));
+    ASSERT_EQ(profile.write(path), sheet::SheetError::None);
+    sheet::Workbook reread;
+    ASSERT_EQ(reread.read(path), sheet::SheetError::None);
+    QFile::remove(path);
+    ColumnDefinitions back;
+    ASSERT_TRUE(back.readBack(reread, 2));
+    for (int entry = 0; entry < 96; ++entry)
+        for (const char *what : kColumnDefinerFields)
+            EXPECT_EQ(back.RETURNColumnDefinerWorkArray(entry, QString::fromLatin1(what)),
+                      work.RETURNColumnDefinerWorkArray(entry, QString::fromLatin1(what)))
+                << entry << " " << what;
+    for (int slot = 0; slot < 10; ++slot) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(back.RETURNDisplayInRowsWorkArray(slot, i), work.RETURNDisplayInRowsWorkArray(slot, i));
+        for (int sub = 0; sub < 4; ++sub) {
+            EXPECT_EQ(back.RETURNDisplayInRowsBackWorkArray(slot, sub), work.RETURNDisplayInRowsBackWorkArray(slot, sub));
+            EXPECT_EQ(back.RETURNDisplayInRowsWidthWorkArray(slot, sub), work.RETURNDisplayInRowsWidthWorkArray(slot, sub));
+            EXPECT_EQ(back.RETURNDisplayInRowsFormatWorkArray(slot, sub), work.RETURNDisplayInRowsFormatWorkArray(slot, sub));
+        }
+    }
+    EXPECT_EQ(back.MinuteExtendColorWork, 0x00E0E0E0);
+    EXPECT_EQ(back.MinuteFontNameWork, QStringLiteral("Tahoma"));
+    EXPECT_EQ(back.MinuteFontSizeWork, 10);
+}
+
+} // namespace
+} // namespace kz::report
