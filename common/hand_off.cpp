@@ -22,7 +22,7 @@ constexpr int kMaxRequestLength = 255;
 
 bool InstanceLock::acquire()
 {
-    m_lock = std::make_unique<QLockFile>(DataPath + QStringLiteral("KZ6.lock"));
+    m_lock = std::make_unique<QLockFile>(DataPath + m_fileName);
     m_lock->setStaleLockTime(0); // a lock of a crashed run is taken over
     return m_lock->tryLock(0);
 }

@@ -20,10 +20,13 @@ namespace kz {
 class InstanceLock
 {
 public:
+    // `fileName`: the lock of one program of the suite in the data folder.
+    explicit InstanceLock(QString fileName = QStringLiteral("KZ6.lock")) : m_fileName(std::move(fileName)) {}
     bool acquire();
     void release();
 
 private:
+    QString m_fileName;
     std::unique_ptr<QLockFile> m_lock;
 };
 

@@ -37,7 +37,7 @@ INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
 # The parts of the companion programs tested without any window, and the
 # window part each lies below.
 SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'),
-                    ('management/core/', 'management/window/'))
+                    ('management/core/', 'management/window/'), ('followup/core/', 'followup/window/'))
 SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
 # A Qt class header (<QDialog>) of a screen module: found in the installed Qt
 # headers, or one of the usual ones when Qt is not where it is looked for.

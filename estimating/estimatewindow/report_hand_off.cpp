@@ -179,25 +179,14 @@ QStringList followUpHandOffLines(EstimateContext &estimate)
 {
     const EstimateWindowState &window = estimate.window();
     const TextStyle &s = quotationSettings(estimate).ST;
-    const QString rounded = whole(qint64(estimate.document().options.number(QStringLiteral("Shared_Rounded_Minute"))));
-    return {EstimateWindows[estimate.QuotationID()].WindowFilePath,
-            rounded,
-            whole(s.HAlign),
-            flag(s.bWordWrap),
-            whole(s.VAlign),
-            whole(s.nOrientation),
-            s.pName,
-            whole(s.pSize),
-            flag(s.pBold),
-            flag(s.pItalic),
-            flag(s.pUnderline),
-            flag(s.pStrikeout),
-            whole(s.pcrColor),
-            flag(s.pOutline),
-            flag(s.pShadow),
-            flag(estimate.document().options.number(QStringLiteral("FCATBCompensated")) != 0),
-            whole(window.EnvirWord & 0x2000),
-            rounded};
+    FollowUpHandOff h;
+    h.EstimateDatabasePath = EstimateWindows[estimate.QuotationID()].WindowFilePath;
+    h.ST = {s.HAlign, s.VAlign, s.bWordWrap, s.nOrientation, s.pName, s.pSize, s.pBold, s.pItalic,
+            s.pUnderline, s.pStrikeout, qint32(s.pcrColor), s.pOutline, s.pShadow};
+    h.ForcedPriceHasToBeCompensated = estimate.document().options.number(QStringLiteral("FCATBCompensated")) != 0;
+    h.RoundingSwitchedOff = (window.EnvirWord & 0x2000) != 0;
+    h.SharedRoundedMinute = int(estimate.document().options.number(QStringLiteral("Shared_Rounded_Minute")));
+    return followUpHandOffLines(h);
 }
 
 bool WriteQuotationWithoutMargins(const sheet::Workbook &quotation, const QString &path)

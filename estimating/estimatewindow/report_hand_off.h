@@ -12,6 +12,7 @@
 // written beside and renamed into place, so a companion never reads half a
 // hand-off nor another estimate's; every writer reports its failure.
 
+#include "common/follow_up_hand_off.h"
 #include "common/report_hand_off_format.h"
 
 #include <QString>
@@ -23,8 +24,6 @@ class EstimateContext;
 namespace sheet {
 class Workbook;
 }
-
-inline constexpr int kFollowUpHandOffLines = 18;
 
 // The lines of "ForReports.INI" for the estimate as its window shows it.
 QStringList reportHandOffLines(EstimateContext &estimate);

@@ -3,32 +3,13 @@
 // running marker it holds while it runs, and the request files through which
 // it hands back work only the main program can do.
 
-#include <QString>
+#include "common/estimatefile/running_marker.h"
 
-#include <memory>
+#include <QString>
 
 namespace kz::report {
 
-// "Finished.tmp" of the data folder, rewritten with its one line and then
-// held under an advisory lock until release() or the end of the process.
-class RunningMarker
-{
-public:
-    RunningMarker();
-    ~RunningMarker();
-    RunningMarker(const RunningMarker &) = delete;
-    RunningMarker &operator=(const RunningMarker &) = delete;
-
-    // False with a French message in `failure` when another generator holds
-    // the marker (nothing is written then) or the marker cannot be written.
-    bool take(QString &failure);
-    void release();
-    bool isHeld() const;
-
-private:
-    struct Held;
-    std::unique_ptr<Held> m_held;
-};
+using RunningMarker = kz::RunningMarker;
 
 // The marker of this run (held from start-up by the program's main).
 RunningMarker &runningMarker();

@@ -218,7 +218,7 @@ void Story::pressOk(QWidget &dialog, std::source_location where)
 
 void Story::clickBandTool(QWidget &window, const char *id, std::source_location where)
 {
-    auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
+    auto *action = window.findChild<QAction *>(QString::fromUtf8(id));
     if (!action)
         STORY_FAIL_AT(where) << "no tool " << id;
     for (QToolBar *band : window.findChildren<QToolBar *>())

@@ -1,0 +1,51 @@
+#pragma once
+// The bill view of the follow-up workbook: the estimate's bill copied from
+// the hand-off workbook, its costs, margins and selling prices worked out by
+// the workbook's own formulas, and hidden roll-up columns that carry the
+// amounts up through the eight task levels. Every view starts from the
+// hand-off, so nothing typed into a previous view survives a rebuild.
+
+#include "platform/sheet/workbook.h"
+
+namespace kz::followup {
+
+// Columns of the finished bill view.
+namespace BillViewColumn {
+inline constexpr int Number = 1;     // A task number
+inline constexpr int Text = 2;       // B description or total label
+inline constexpr int Unit = 3;
+inline constexpr int Quantity = 4;
+inline constexpr int UnitCost = 5;   // E
+inline constexpr int TotalCost = 6;  // F
+inline constexpr int Margin = 7;     // G, per cent of the selling total
+inline constexpr int UnitPrice = 8;  // H
+inline constexpr int TotalPrice = 9; // I
+inline constexpr int FirstSpecial = 53; // BA: the bill's special columns
+inline constexpr int CoefficientCaption = 54; // BB
+inline constexpr int Coefficient = 55;        // BC, row 2
+} // namespace BillViewColumn
+
+struct BillViewOptions
+{
+    bool sellingCoefficient = false;   // the coefficient cell drives the selling prices
+    bool followUp = false;             // prepared for the follow-up view
+    bool forDetail = false;            // keeps the task codes (column J) for the minutes view
+    int managedQuantities = 0;         // follow-up entry mode: 1 per cent, 2 quantities, 3 per mille
+};
+
+struct BillViewResult
+{
+    int lastRow = 0;                   // the bill's last row (LastBillRow)
+    int totalRow = 0;                  // the estimate's total row
+    int lastColumn = 0;
+};
+
+// The bill's last row: K1 of the bill sheet when it lies more than five rows
+// under the total row M1, else M1.
+int lastBillRow(const sheet::Workbook &handOff);
+
+// Builds the bill view in sheet 1 of `shown` (emptied first) from the bill
+// sheet (sheet 2) of the hand-off workbook.
+BillViewResult buildBillView(const sheet::Workbook &handOff, sheet::Workbook &shown, const BillViewOptions &options);
+
+} // namespace kz::followup

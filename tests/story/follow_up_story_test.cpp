@@ -1,0 +1,186 @@
+// A contractor follows the work on site of his estimate "Ecole": from the
+// estimate window "Exports de suivi" hands the estimate to the follow-up
+// program, whose window shows the bill with costs, margins and selling
+// prices worked out by the workbook; he applies a selling coefficient, zooms
+// and exports the workbook to his spreadsheet program. The estimate is
+// never written by the follow-up.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/follow_up_hand_off.h"
+#include "common/message_table.h"
+#include "estimating/estimatewindow/companion_wait.h"
+#include "estimating/estimatewindow/poste.h"
+#include "followup/window/follow_work.h"
+#include "platform/sheetview/sheet_view.h"
+#include "tests/support/test_folders.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <cmath>
+
+namespace kz {
+namespace {
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+int rowOf(const sheet::Workbook &book, const QString &label)
+{
+    for (int row = 3; row <= book.lastRow(1); ++row)
+        if (book.text(1, row, 1).trimmed() == label)
+            return row;
+    return 0;
+}
+
+// The row of the estimate's total: the last row whose selling total is its
+// own sum of the first-level tasks.
+int totalRowOf(const sheet::Workbook &book)
+{
+    for (int row = 3; row <= book.lastRow(1); ++row)
+        if (book.text(1, row, 2).startsWith(msg(4796)) || book.text(1, row, 2).startsWith(msg(4800)))
+            return row;
+    return 0;
+}
+
+class FollowUpStory : public Story
+{
+protected:
+    void handOverEcole()
+    {
+        startProgram();
+        const QString path = estimateFile(QStringLiteral("Ecole.DEV"), {{"0100000000000000", 0, "Ecole"},
+                                                                        {"0101000000000000", 1, "Charpente"},
+                                                                        {"0102000000000000", 2, "Couverture"}});
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        priceByMinute(QStringLiteral("Charpente"), "Poutre", "2", "50");
+        priceByMinute(QStringLiteral("Couverture"), "Tuiles", "40", "12,5");
+        click("ID_SommePV");
+        ASSERT_TRUE(waitForWindow());
+        // The follow-up program, as the main program starts it (a stand-in
+        // that ends at once: its window is shown below on the files left).
+        const QString program = ProgramPath + QStringLiteral("KZXport");
+        QFile::remove(program);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KZ_COMPANION_STUB), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        click("ID_ExportsSuivi");
+        ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+        ASSERT_TRUE(QFileInfo::exists(followUpHandOffPath()));
+        ASSERT_TRUE(QFileInfo::exists(followUpWorkbookPath()));
+    }
+};
+
+TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
+{
+    handOverEcole();
+    const QString workingCopy = EstimateWindows[window().QuotationID()].WindowFilePath;
+    const QByteArray before = digestOf(workingCopy);
+
+    followup::FollowWork follow;
+    follow.resize(1280, 720);
+    follow.show();
+    follow.start();
+    ASSERT_TRUE(follow.isReady());
+    EXPECT_EQ(follow.windowTitle(), msg(2633));
+    snapshotOf(follow, "follow-up-1-bill");
+    const sheet::Workbook &book = follow.shownBook();
+    const int charpente = rowOf(book, QStringLiteral("Charpente"));
+    const int couverture = rowOf(book, QStringLiteral("Couverture"));
+    const int total = totalRowOf(book);
+    ASSERT_GT(charpente, 0);
+    ASSERT_GT(couverture, charpente);
+    ASSERT_GT(total, couverture);
+    // Costs from the minutes; margins on the selling prices.
+    EXPECT_DOUBLE_EQ(book.number(1, charpente, 5), 100);
+    EXPECT_DOUBLE_EQ(book.number(1, couverture, 6), 500);
+    for (int row : {charpente, couverture}) {
+        const double cost = book.number(1, row, 6), selling = book.number(1, row, 9);
+        ASSERT_GT(selling, 0);
+        EXPECT_NEAR(book.number(1, row, 7), std::round((selling - cost) / selling * 10000) / 100, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(book.number(1, total, 6), 600);
+    const double sellingTotal = book.number(1, total, 9);
+    EXPECT_NEAR(sellingTotal, book.number(1, charpente, 9) + book.number(1, couverture, 9), 1e-6);
+    // What he sees: the bill's columns, the roll-up out of sight.
+    EXPECT_FALSE(book.isColumnHidden(1, 9));
+    EXPECT_TRUE(book.isColumnHidden(1, 10));
+    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_Bordereau"))->isEnabled());
+
+    // A selling coefficient of 1,1 over every price.
+    QSignalSpy shown(&follow, &followup::FollowWork::viewShown);
+    clickBandTool(follow, "ID_PVCoeff");
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    EXPECT_TRUE(follow.commandBar().tool(QStringLiteral("ID_PVCoeff"))->isChecked());
+    EXPECT_DOUBLE_EQ(book.number(1, 2, followup::BillViewColumn::Coefficient), 1);
+    typeAt(follow.view(), 2, followup::BillViewColumn::Coefficient, QStringLiteral("1,1"));
+    EXPECT_DOUBLE_EQ(book.number(1, 2, followup::BillViewColumn::Coefficient), 1.1);
+    EXPECT_NEAR(book.number(1, total, 9), sellingTotal * 1.1, 0.02);
+    // A price of the bill itself cannot be typed over.
+    const double price = book.number(1, charpente, 8);
+    typeAt(follow.view(), charpente, 8, QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(book.number(1, charpente, 8), price);
+    snapshotOf(follow, "follow-up-2-coefficient");
+
+    // A view the program does not hold yet says so, and the tools stay.
+    const int messages = int(m_prompts->messageTexts().size());
+    clickBandTool(follow, "ID_Minutes");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("Minutes")));
+    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_Minutes"))->isChecked());
+
+    clickBandTool(follow, "ID_ZoomAvant");
+    EXPECT_EQ(follow.view().viewScale(), 110);
+    clickBandTool(follow, "ID_ZoomArrière");
+    EXPECT_EQ(follow.view().viewScale(), 100);
+
+    // Exported: the spreadsheet program he named once receives the workbook.
+    const QString called = dataFile(QStringLiteral("tableur.args"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(called).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
+    }
+    clickBandTool(follow, "ID_Export");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{followup::followUpExportPath()});
+    sheet::Workbook exported;
+    ASSERT_EQ(exported.read(followup::followUpExportPath()), sheet::SheetError::None);
+    EXPECT_EQ(exported.text(1, charpente, 1).trimmed(), QStringLiteral("Charpente"));
+    EXPECT_NEAR(exported.number(1, total, 9), sellingTotal * 1.1, 0.02);
+
+    // Closed: the estimate is as the main program left it.
+    clickBandTool(follow, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return !follow.isVisible(); }));
+    EXPECT_EQ(digestOf(workingCopy), before);
+
+    // Started again on the same files, it shows the bill as first built.
+    followup::FollowWork again;
+    again.show();
+    again.start();
+    EXPECT_DOUBLE_EQ(again.shownBook().number(1, total, 9), sellingTotal);
+    EXPECT_FALSE(again.commandBar().tool(QStringLiteral("ID_PVCoeff"))->isChecked());
+    again.close();
+    click("ID_Save");
+}
+
+} // namespace
+} // namespace kz
