@@ -16,6 +16,7 @@ constexpr int kFirstPageSheet = 1, kPageHeaderSheet = 3, kSecondHeaderSheet = 4,
 constexpr QRgb kSeparatorGrey = 0xffc0c0c0;
 constexpr QRgb kPreviewSeparator = 0xfffffffe;
 constexpr int kNumberColumn = 111;
+constexpr int kRowKindColumn = 110;
 constexpr int kTwipsPerInch = 1440;
 
 // Rows `first` to first + count - 1 of a profile sheet copied to `row` of
@@ -84,7 +85,59 @@ int firstDecreasingNumber(const sheet::Workbook &report, int first, int last)
     return 0;
 }
 
+bool totalNear(const sheet::Workbook &report, int row, int last, const PaginationRequest &request)
+{
+    const QString caption = request.totalCaption.toUpper() + QLatin1Char(' ');
+    if (request.totalCaption.isEmpty())
+        return false;
+    const auto isTotal = [&](int at) { return report.text(kReport, at, 2).toUpper().startsWith(caption); };
+    for (int at = std::max(3, row - 3); at < row; ++at)
+        if (isTotal(at))
+            return true;
+    for (int at = row + 1; at <= std::min(last, row + request.totalReach); ++at)
+        if (isTotal(at))
+            return true;
+    return false;
+}
+
 } // namespace
+
+int firstBrokenSequence(const sheet::Workbook &report, int first, int last, const PaginationRequest &request)
+{
+    const int end = std::min(last, kLastSheetRow);
+    for (int row = std::max(3, first); row <= end; ++row) {
+        const double number = report.number(kReport, row, kNumberColumn);
+        const double count = report.cellType(kReport, row, kRowKindColumn) == sheet::CellType::Number
+                               ? report.number(kReport, row, kRowKindColumn)
+                               : 0;
+        if (number == 0 || count <= 0)
+            continue;
+        // Column 110 holds the number the task's block ends at (its total
+        // row's); a smaller value counts the lines.
+        const double lastNumber = count > number ? count : number + count;
+        double expected = number + 1;
+        int broken = 0;
+        int at = row + 1;
+        for (; at <= end && expected <= lastNumber; ++at) {
+            const double next = report.number(kReport, at, kNumberColumn);
+            if (next == 0)
+                continue;
+            if (next != expected) {
+                broken = at;
+                break;
+            }
+            ++expected;
+        }
+        if (broken == 0 && expected <= lastNumber)
+            broken = std::min(at, end);
+        if (broken == 0 || request.acceptEveryGap)
+            continue;
+        if (request.acceptGapsNearTotals ? totalNear(report, broken, end, request) : request.acceptGapsOfHiddenLines)
+            continue;
+        return broken;
+    }
+    return 0;
+}
 
 bool isPageSeparator(const QString &columnOne)
 {
@@ -320,6 +373,10 @@ PaginationOutcome positionPageBreaks(sheet::Workbook &report, const sheet::Workb
             state.IntegrityCheckFailed = true;
             outcome.failure = PaginationFailure::NumbersDecrease;
             outcome.failedRow = bad;
+        } else if (const int broken = request.checkSequences ? firstBrokenSequence(report, first, last, request) : 0) {
+            state.IntegrityCheckFailed = true;
+            outcome.failure = PaginationFailure::SequenceBroken;
+            outcome.failedRow = broken;
         }
     }
     return outcome;

@@ -108,9 +108,20 @@ struct PaginationRequest
     QString secondTitleMarker;
     // Check that the running numbers of column 111 never go down.
     bool checkNumbering = false;
+    // Then check that each task row's numbered lines follow it without a
+    // gap, up to the number its column 110 ends at. A gap is accepted with
+    // `acceptEveryGap`; near a total row (column 2 starting with
+    // `totalCaption` and a blank, 3 rows before or `totalReach` rows after)
+    // with `acceptGapsNearTotals`; else only with `acceptGapsOfHiddenLines`.
+    bool checkSequences = false;
+    bool acceptEveryGap = false;
+    bool acceptGapsNearTotals = false;
+    bool acceptGapsOfHiddenLines = false;
+    QString totalCaption;
+    int totalReach = 3;
 };
 
-enum class PaginationFailure { None, InsertFailed, NumbersDecrease };
+enum class PaginationFailure { None, InsertFailed, NumbersDecrease, SequenceBroken };
 
 struct PaginationOutcome
 {
@@ -122,6 +133,10 @@ struct PaginationOutcome
 PaginationOutcome positionPageBreaks(sheet::Workbook &report, const sheet::Workbook &profile,
                                      const ProfileBlocks &blocks, PaginationState &state, const PageFrame &frame,
                                      const SheetMeasure &measure, const PaginationRequest &request);
+
+// The first row, from `first` to `last`, where a task row's numbered lines
+// stop following it and the request accepts no gap; 0 when none.
+int firstBrokenSequence(const sheet::Workbook &report, int first, int last, const PaginationRequest &request);
 
 // Removes every separator block from `startRow` down so that pagination can
 // start again there; the state's block sizes say how many rows each has.

@@ -286,3 +286,45 @@ TEST(Pagination, KeptBreaksComeBackAtTheirRowsWithoutAutomaticOnes)
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+// A task row numbered 10000 whose block ends at 10003; its lines carry the
+// numbers given, a total row below them.
+TEST(Pagination, DetailLinesThatStopFollowingTheirTaskAreFoundUnlessAGapIsAccepted)
+{
+    const struct
+    {
+        std::vector<double> lines;
+        const char *rule;
+        int broken;
+    } cases[] = {
+        {{10001, 10002, 10003}, "", 0},
+        {{10001, 10003, 10004}, "", 5},
+        {{10001, 10003, 10004}, "every", 0},
+        {{10001, 10003, 10004}, "hidden", 0},
+        {{10001, 10003, 10004}, "totals", 0},      // the total row 2 rows below
+        {{10001, 10002}, "", 8},                    // the lines end too soon
+    };
+    for (const auto &c : cases) {
+        sheet::Workbook report;
+        report.setNumber(1, 3, 111, 10000);
+        report.setNumber(1, 3, 110, 10003);
+        int row = 4;
+        for (double number : c.lines)
+            report.setNumber(1, row++, 111, number);
+        report.setText(1, 7, 2, QStringLiteral("Montant total du poste 1"));
+        PaginationRequest request;
+        request.checkSequences = true;
+        const std::string rule = c.rule;
+        request.acceptEveryGap = rule == "every";
+        request.acceptGapsOfHiddenLines = rule == "hidden";
+        request.acceptGapsNearTotals = rule == "totals";
+        request.totalCaption = QStringLiteral("MONTANT TOTAL");
+        EXPECT_EQ(firstBrokenSequence(report, 1, 8, request), c.broken) << rule << " " << c.lines.size();
+    }
+}
+
+} // namespace
+} // namespace kz::report

@@ -460,3 +460,38 @@ TEST_F(ReportWindowTest, APageLeftUnchangedIsNotRebuiltATooNarrowOneIsWidenedAnd
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+// A snapshot is shown as it was printed: its first-page block cut to 50 rows
+// and its page headers to 10, the tools that would change it off, nothing
+// paginated again; rebuilt with the current values, it is a report again.
+TEST_F(ReportWindowTest, ASnapshotShownAgainKeepsItsPrintedBoundsAndItsToolsOff)
+{
+    leaveHandOff(false);
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    sheet::Workbook profile;
+    ASSERT_EQ(profile.fromBytes(report.Book(2).toBytes()), sheet::SheetError::None);
+    profile.setMaxRow(1, 80);
+    profile.setMaxRow(3, 12);
+    const QByteArray shown = report.Book(1).toBytes();
+    report.Book(3).setText(1, 4, 256, QStringLiteral("COLLAPSED"));
+    report.Book(3).setText(1, 3, 10, QStringLiteral("0100000000000000"));
+    report.Book(3).setText(1, 4, 10, QStringLiteral("0101000000000000"));
+    ASSERT_TRUE(report.SetValForLoadingExternal(shown, profile.toBytes()));
+    EXPECT_EQ(profileSheetRows(report.Book(2), 1), 50);
+    EXPECT_EQ(profileSheetRows(report.Book(2), 3), 10);
+    EXPECT_EQ(report.profileBlockSizes().titleRows, 44);
+    EXPECT_TRUE(report.pagination().complete());
+    EXPECT_TRUE(report.WeReGettingAnOldOne);
+    EXPECT_TRUE(report.Book(3).text(1, 4, 256).isEmpty());
+    for (const char *id : {"ID_Type", "ID_MatchTree", "ID_Photo", "ID_NSZero", "ID_InsertPageBreak", "ID_LastPage"})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled("ID_ApplyCurrentValues"));
+    EXPECT_FALSE(report.sheetView().display().gridLines);
+}
+
+} // namespace
+} // namespace kz::report

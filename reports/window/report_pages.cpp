@@ -7,6 +7,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheetview/print_layout.h"
+#include "reports/engine/column_totals.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -24,7 +25,8 @@ namespace {
 constexpr int kReport = 1;
 constexpr int kEndOfReportText = 5139;
 constexpr int kInsertFailed = 6743, kReportUnpaginated = 6634;
-constexpr int kNumbersDecrease = 4070, kCheckTheRows = 6202, kRowWord = 3722;
+constexpr int kNumbersDecrease = 4070, kCheckTheRows = 6202, kRowWord = 3722, kSequenceBroken = 4071,
+              kTotalCaption = 4795, kFreeAreaText = 5139;
 constexpr int kPaginationPanelText = 5207;
 constexpr int kToTheEnd = 65535;
 
@@ -74,6 +76,26 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int ForForcedRowCur, bool 
     request.paginateWithTheArray = PaginateWithTheArray;
     request.secondTitleMarker = endOfReportMarker();
     request.checkNumbering = !WeReGettingAnOldOne && !OneDetailOn;
+    // The detail lines numbered after their task: a gap is a fault unless a
+    // folded branch's total stands by it, or the lines are hidden.
+    const bool withMinutes = m_type.DetailedType, detailStep1 = m_type.MinutesInBillType;
+    const bool insertsDetails = (withMinutes && !detailStep1) || (detailStep1 && !HideMinutesOn);
+    request.checkSequences = withMinutes || detailStep1;
+    request.acceptGapsNearTotals = CollapseMarksInForce && insertsDetails;
+    request.acceptGapsOfHiddenLines = detailStep1 && HideMinutesOn;
+    request.totalCaption = msg(kTotalCaption);
+    request.totalReach = (m_handOff.EnvirWord & 0x800) && !(detailStep1 && BordKind != 0 && HideKOn) ? 11 : 3;
+    // The blank rows of the part to paginate take the line spacing chosen.
+    if (!(m_pages.complete() && !StartFilling) && FirstBuildDone) {
+        m_detail.TitleRowCount = m_blocks.titleRows;
+        m_detail.PageHeaderRows = m_blocks.pageTitleRows;
+        m_detail.LaterPageHeaderRows = m_blocks.secondTitleRows;
+        int first = StartFilling ? -1 : m_pages.LastLineMade - 50;
+        if (!StartFilling && (first < 1 || first >= 65535))
+            first = 1;
+        int last = Book(1).lastRow(kReport);
+        HideBlankRows(Book(1), m_settings, m_detail, msg(kFreeAreaText), first, last);
+    }
     if (ForForcedRowCur == 0) {
         const int viewTwips = m_view->height() * sheet::kTwipsPerPixel;
         const int shownRow = m_view->rowAtHeight(std::max(0, viewTwips - 1000));
@@ -93,6 +115,13 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int ForForcedRowCur, bool 
         m_pages.LastLineMade = LastLineMade = 0;
         showMessage(msg(kInsertFailed) + QStringLiteral("\r\r") + msg(kReportUnpaginated), MessageIcon::Critical,
                     msg(3986));
+    } else if (outcome.failure == PaginationFailure::SequenceBroken) {
+        sheet::SheetDisplay display = m_view->display();
+        display.rowHeadings = true;
+        m_view->setDisplay(display);
+        showMessage(msg(kSequenceBroken) + QLatin1Char(' ') + QString::number(outcome.failedRow) + QStringLiteral(" !\r\r")
+                        + msg(kCheckTheRows),
+                    MessageIcon::Critical, msg(3986));
     } else if (outcome.failure == PaginationFailure::NumbersDecrease) {
         sheet::SheetDisplay display = m_view->display();
         display.rowHeadings = true;

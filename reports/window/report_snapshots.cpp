@@ -11,6 +11,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <tuple>
+
 namespace kz::report {
 
 namespace {
@@ -96,12 +99,35 @@ bool ReportGen::SetValForLoadingExternal(const QByteArray &report, const QByteAr
         || shownProfile.fromBytes(profile) != sheet::SheetError::None || shownProfile.sheetCount() < 4)
         return false;
     m_view->setWorkbook(nullptr);
-    Book(2).fromBytes(profile);
+    sheet::Workbook &kept = Book(2);
+    kept.fromBytes(profile);
+    if (kept.sheetCount() == 4) {
+        kept.insertSheets(5, 1);
+        kept.setMaxRow(5, 1);
+    }
+    // The blocks of a snapshot within the bounds a printed report had.
+    for (const auto &[sheetNumber, least, most] : {std::tuple{1, 5, 50}, {3, 1, 10}, {4, 1, 10}, {5, 1, 500}})
+        kept.setMaxRow(sheetNumber, std::clamp(profileSheetRows(kept, sheetNumber), least, most));
     readTypeSettings();
     readLockSettings();
-    m_type.ShowOnlyTheMinutes = false;
+    CopyColumnDefinitionsToWork();
+    // Shown as taken: the detail steps, the switches of the detail and the
+    // folds of the bill tree do not apply to it; the lines are those kept.
+    const bool withMinutes = m_type.DetailedType;
+    m_type = ReportType();
+    m_type.DetailedType = withMinutes;
+    DisplayRefOn = PercentOn = NSZeroOn = MaskDetailOn = false;
+    CollapseMarksInForce = false;
+    clearTreeFoldMarks();
+    TheMinutesToPrint.clear();
     Book(1).fromBytes(report);
     Book(1).setSheetProtected(kReport, true);
+    Book(1).setMaxRow(kReport, std::max(1, Book(1).lastRow(kReport)));
+    {
+        sheet::SheetDisplay display = m_view->display();
+        display.gridLines = false;
+        m_view->setDisplay(display);
+    }
     m_blocks = profileBlocks(Book(2));
     m_pages = PaginationState();
     // An old report: shown as it was taken, never paginated again.
@@ -113,9 +139,15 @@ bool ReportGen::SetValForLoadingExternal(const QByteArray &report, const QByteAr
     m_view->setTopLeft(1, 1);
     m_view->show();
     UpdateToolStates();
-    for (const char *id : {"ID_Photo", "ID_Letters", "ID_Type", "ID_DisplayColumn", "ID_Supprimertouslessauts",
-                           "ID_MatchTree", "ID_InsertPageBreak", "ID_FirstPage", "ID_OptionPage", "ID_BackPage"})
+    for (const char *id :
+         {"ID_DisplayColumn", "ID_Supprimertouslessauts", "ID_MatchTree", "ID_Conformer", "ID_ShowHideBord",
+          "ID_Showgrouped", "ID_Photo", "ID_LabelsInsteadOfNumbers", "ID_NSZero", "ID_CalcPV", "ID_Letters",
+          "ID_Interligne", "ID_DisplayRef", "ID_OneDetail", "ID_Percent", "ID_MaskDetail", "ID_NoGroup",
+          "ID_InsertPageBreak", "ID_Reinit", "ID_Type", "ID_Formatnombre", "ID_FirstPage", "ID_LastPage",
+          "ID_CommonPage", "ID_OptionPage", "ID_BackPage"})
         setTool(id, false);
+    // Rebuilt with the current values, the report is a new one again.
+    setTool("ID_ApplyCurrentValues", true);
     ArrangeWindow();
     return true;
 }
