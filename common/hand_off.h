@@ -12,10 +12,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kz {
 
-// The instance lock of the running program (in the data folder). `acquire`
+// The instance lock of the running program: a lock file of the user's data
+// folder, "KZ6.lock" for the main program, one name per program. `acquire`
 // returns false when another instance of the same user holds it.
 class InstanceLock
 {

@@ -65,4 +65,23 @@ bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString
     return true;
 }
 
+bool openFileCopyInSpreadsheetProgram(const QString &source, const QString &copyPath)
+{
+    if (QFileInfo::exists(copyPath) && !QFile::remove(copyPath)) {
+        showMessage(msg(3438) + QLatin1Char(' ') + copyPath.toUpper() + QLatin1Char(' ') + msg(1088),
+                    MessageIcon::Exclamation, msg(2725));
+        return false;
+    }
+    if (!QFile::copy(source, copyPath)) {
+        showMessage(msg(3398) + QLatin1Char(' ') + source, MessageIcon::Exclamation, msg(2725));
+        return false;
+    }
+    // The copy is the user's to change, whatever the source's permissions.
+    QFile::setPermissions(copyPath, QFile::permissions(copyPath) | QFile::WriteOwner);
+    const QString program = spreadsheetProgramOrAsk();
+    if (!program.isEmpty() && QFileInfo(program).isExecutable())
+        sys::startDetached({program, copyPath}, QString(), nullptr);
+    return true;
+}
+
 } // namespace kz

@@ -19,6 +19,12 @@ class Workbook;
 // when no spreadsheet program is known the user is asked where it is (his
 // choice is remembered); giving up leaves the workbook written, unopened.
 bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram = false);
+// Copies the workbook file `source` to `copyPath` (an old copy there is
+// deleted first) and opens the copy in the spreadsheet program, so that what
+// the user does there never changes `source`. Each failure is said in one
+// message; false when nothing was copied. No known program: the user is
+// asked where it is, and giving up leaves the copy unopened.
+bool openFileCopyInSpreadsheetProgram(const QString &source, const QString &copyPath);
 // The spreadsheet program GetExcelPath finds, else the one the user points
 // at in the file dialog, remembered as the two lines "MS EXCEL" and its path
 // of "KZAPPPaths.INI" in the data folder (written beside and renamed);

@@ -1,5 +1,6 @@
 #include "exchange_templates.h"
 
+#include "common/pricedb/exchange_sheet_layout.h"
 #include "platform/sheet/workbook.h"
 
 #include <QFile>
@@ -95,7 +96,7 @@ void makeArticleSheetTemplate(sheet::Workbook &book)
     book.setColumnWidth(1, 3, 13, 10);
     book.setColumnWidth(1, 11, 13, 14);
     book.setColumnWidth(1, 17, 17, 30);
-    book.setText(1, 7, 1, QStringLiteral("Fin de la liste"));
+    book.setText(1, 7, 1, exchange::kEndOfListText);
     book.changeFormat(1, Area{7, 1, 7, 1}, [](CellFormat &format) { format.italic = true; });
     treeSheet(book, 2, {QStringLiteral("Texte"), QStringLiteral("Code de famille")}, true);
     book.setCurrentSheet(1);
@@ -122,7 +123,7 @@ void makeGroupSheetTemplate(sheet::Workbook &book)
     book.setColumnWidth(1, 5, 5, 16);
     book.setColumnWidth(1, 7, 7, 20);
     book.setColumnWidth(1, 11, 11, 36);
-    book.setText(1, 7, 1, QStringLiteral("Fin de la liste"));
+    book.setText(1, 7, 1, exchange::kEndOfListText);
     book.changeFormat(1, Area{7, 1, 7, 1}, [](CellFormat &format) { format.italic = true; });
     treeSheet(book, 2, {QStringLiteral("Nom"), QStringLiteral("Référence")}, false);
     book.setCurrentSheet(1);

@@ -1,6 +1,7 @@
 #include "maintenance_hand_off.h"
 
 #include "common/folders.h"
+#include "common/maintenance_hand_off_format.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
@@ -12,33 +13,30 @@
 #include "platform/sys/processes.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kz {
 
-QStringList maintenanceHandOffLines(EstimateContext *estimate, int folderNumber)
+MaintenanceHandOff maintenanceHandOff(EstimateContext *estimate, int folderNumber)
 {
-    QStringList lines;
-    lines << QStringLiteral(" %1").arg(folderNumber);
+    MaintenanceHandOff handOff;
+    handOff.folderIndex = folderNumber;
     const EstimateRates *rates = estimate ? &estimateRates(*estimate) : nullptr;
-    for (int i = 0; i < 100; ++i)
-        lines << (rates ? rates->CurrencyCode[size_t(i)] : QString()).leftJustified(3, QLatin1Char(' '), true);
-    lines << (estimate ? estimate->window().MasterMoney : QString());
-    for (int i = 0; i < 100; ++i)
-        lines << (rates ? rates->SupplyKindName[size_t(i)] : QString());
-    for (int i = 0; i < 100; ++i)
-        lines << (rates && i > 0 ? rates->HoursRateName[size_t(i)] : QString());
-    return lines;
+    if (!rates)
+        return handOff;
+    for (size_t i = 0; i < 100; ++i) {
+        handOff.currencyCodes[i] = rates->CurrencyCode[i];
+        handOff.supplyKindNames[i] = rates->SupplyKindName[i];
+        // Labour kind 0 is no kind: its line stays empty.
+        handOff.labourKindNames[i] = i > 0 ? rates->HoursRateName[i] : QString();
+    }
+    handOff.masterMoney = estimate->window().MasterMoney;
+    return handOff;
 }
 
 void StartDatabaseMaintenance()
 {
-    const QString path = TempPath + QStringLiteral("BaseTemp.Tmp");
-    QByteArray bytes;
-    for (const QString &line : maintenanceHandOffLines(activeEstimateContext(), PathIndex))
-        bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QString path = maintenanceHandOffPath();
+    if (!writeMaintenanceHandOff(path, maintenanceHandOff(activeEstimateContext(), PathIndex))) {
         showMessage(msg(3411) + QLatin1Char('\n') + path + msg(4950), MessageIcon::Exclamation);
         return;
     }

@@ -52,7 +52,7 @@ TEST(DatabasePrefixes, TheFileOfTheDataFolderIsRead)
 
 TEST(MaintenanceHandOff, TheFileHolds302LinesAndIsWrittenEvenWithoutTheProgram)
 {
-    const QStringList lines = maintenanceHandOffLines(nullptr, 3);
+    const QStringList lines = maintenanceHandOffLines(maintenanceHandOff(nullptr, 3));
     ASSERT_EQ(lines.size(), 302);
     EXPECT_EQ(lines[0], " 3");
     EXPECT_EQ(lines[1], "   ");

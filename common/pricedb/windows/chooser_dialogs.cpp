@@ -13,17 +13,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <iterator>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kz {
 
-AnyDatafile::AnyDatafile(QWidget *owner, int preselected) : QDialog(owner)
+AnyDatafile::AnyDatafile(QWidget *owner, int preselected)
+    : AnyDatafile(owner, QList<int>(std::begin(kNewDatabaseKinds), std::end(kNewDatabaseKinds)), preselected, false)
+{
+}
+
+AnyDatafile::AnyDatafile(QWidget *owner, const QList<int> &kinds, int preselected, bool familyOption) : QDialog(owner)
 {
     setObjectName(QStringLiteral("AnyDatafile"));
     setWindowTitle(msg(1881));
@@ -32,10 +39,15 @@ AnyDatafile::AnyDatafile(QWidget *owner, int preselected) : QDialog(owner)
     auto *layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("KindsList"));
-    for (int message : kNewDatabaseKinds)
+    for (int message : kinds)
         m_list->addItem(msg(message));
     m_list->setCurrentRow(preselected >= 0 && preselected < m_list->count() ? preselected : 1);
     layout->addWidget(m_list);
+    if (familyOption) {
+        m_family = new QCheckBox(msg(1880), this);
+        m_family->setObjectName(QStringLiteral("Check1"));
+        layout->addWidget(m_family);
+    }
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
@@ -49,6 +61,7 @@ void AnyDatafile::accept()
 {
     if (m_list->currentItem())
         DialogText = m_list->currentItem()->text();
+    m_familyChosen = m_family && m_family->isChecked();
     QDialog::accept();
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -29,11 +30,19 @@ public:
     // `preselected`: the row chosen when the dialog opens (an article
     // database unless the chooser shows another kind).
     explicit AnyDatafile(QWidget *owner = nullptr, int preselected = 1);
+    // The kinds `kinds` (their messages) in that order, and with
+    // `familyOption` the box asking for a family table built with the database.
+    AnyDatafile(QWidget *owner, const QList<int> &kinds, int preselected, bool familyOption);
     QListWidget &kinds() { return *m_list; }
+    QCheckBox *familyBox() { return m_family; }
+    // Whether the family box was ticked when the dialog was confirmed.
+    bool familyTableChosen() const { return m_familyChosen; }
     void accept() override;
 
 private:
     QListWidget *m_list = nullptr;
+    QCheckBox *m_family = nullptr;
+    bool m_familyChosen = false;
 };
 
 // Composes a dated name "NAME [MMYY].KZB": reads DialogAnswer at load; OK
