@@ -2,6 +2,7 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -196,6 +197,52 @@ QString ColumnDefinitions::RETURNDisplayInRowsFormatWorkArray(int slot, int subC
 void ColumnDefinitions::ASSIGNDisplayInRowsFormatWorkArray(int slot, int subColumn, const QString &value)
 {
     summarySlots[size_t(slot)].formats[size_t(subColumn)] = value;
+}
+
+std::vector<int> ColumnDefinitions::shownOrder() const
+{
+    std::vector<int> fields;
+    for (int field = 0; field < 96; ++field)
+        if (columns[size_t(field)].PositionOfField > 0)
+            fields.push_back(field);
+    std::stable_sort(fields.begin(), fields.end(), [this](int a, int b) {
+        return columns[size_t(a)].PositionOfField < columns[size_t(b)].PositionOfField;
+    });
+    std::vector<int> order;
+    const auto groupsAt = [&](int location) {
+        for (int slot = 0; slot < 10; ++slot)
+            if (summarySlots[size_t(slot)].values[0] != 0 && summarySlots[size_t(slot)].values[1] == location)
+                order.push_back(-1 - slot);
+    };
+    groupsAt(2);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        order.push_back(fields[i]);
+        groupsAt(int(i) + 3);
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+        const int location = summarySlots[size_t(slot)].values[1];
+        if (summarySlots[size_t(slot)].values[0] != 0 && (location < 2 || location > int(fields.size()) + 2))
+            order.push_back(-1 - slot);
+    }
+    return order;
+}
+
+void DefineValueNames(sheet::Workbook &book, const std::array<QString, 100> &values, const QString &infix,
+                      bool replaceAll)
+{
+    if (replaceAll)
+        for (int n = book.nameCount(); n >= 1; --n)
+            book.deleteName(book.nameAt(n).trimmed());
+    for (int i = 1; i <= 99; ++i) {
+        QString value = values[size_t(i)].trimmed();
+        const qsizetype comma = value.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            value[comma] = QLatin1Char('.');
+        bool number = false;
+        value.toDouble(&number);
+        book.defineName(QStringLiteral("VALUE") + infix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                        number ? value : QStringLiteral("0"));
+    }
 }
 
 void ColumnDefinitions::record(sheet::Workbook &profile, int sheet) const

@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <array>
+#include <vector>
 
 namespace kz::sheet {
 class Workbook;
@@ -57,6 +58,12 @@ struct ColumnDefinitions
     QString RETURNDisplayInRowsFormatWorkArray(int slot, int subColumn) const;
     void ASSIGNDisplayInRowsFormatWorkArray(int slot, int subColumn, const QString &value);
 
+    // The shown columns in the order the report lays them out from its
+    // column 4: fields by position, a kind group at location 2 before them,
+    // at p + 2 after the field of position p, elsewhere after the last one.
+    // Each element is a field (0 to 95) or, when negative, slot -1 - element.
+    std::vector<int> shownOrder() const;
+
     // Into the settings sheet `sheet` of the profile: definition n in row
     // n + 1 (columns 30 to 36 and 61 to 65), slot s in row s + 1 (columns 37
     // to 53), colour, font and size in row 100 with the marker that says the
@@ -65,6 +72,13 @@ struct ColumnDefinitions
     // Back from a profile: false, nothing changed, when it carries none.
     bool readBack(const sheet::Workbook &profile, int sheet);
 };
+
+// The names "VALUE" + `infix` + two digits (1 to 99) given the
+// environment's values of the estimate, so that the formulas of the
+// detail-line columns can use them; a decimal comma becomes a point. With
+// `replaceAll` every name the workbook had is deleted first.
+void DefineValueNames(sheet::Workbook &book, const std::array<QString, 100> &values, const QString &infix,
+                      bool replaceAll);
 
 // The twelve field names, in the order the dialogs read them.
 inline constexpr const char *kColumnDefinerFields[12] = {

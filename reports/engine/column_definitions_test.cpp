@@ -137,5 +137,30 @@ TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItCh
     EXPECT_EQ(back.MinuteFontSizeWork, 10);
 }
 
+TEST(ColumnDefinitions, TheEnvironmentsValuesAreNamedWithAPointWhateverWasNamedBefore)
+{
+    std::array<QString, 100> values;
+    values[1] = QStringLiteral(" 12,5 ");
+    values[2] = QStringLiteral("3");
+    values[99] = QStringLiteral("-0,25");
+    sheet::Workbook book;
+    book.insertSheets(1, 1);
+    ASSERT_EQ(book.defineName(QStringLiteral("Ancien"), QStringLiteral("1")), sheet::SheetError::None);
+    DefineValueNames(book, values, QStringLiteral("MO"), true);
+    EXPECT_EQ(book.nameCount(), 99);
+    EXPECT_TRUE(book.nameDefinition(QStringLiteral("Ancien")).isEmpty());
+    ASSERT_EQ(book.setFormula(1, 1, 1, QStringLiteral("VALUEMO01+VALUEMO02+VALUEMO99+VALUEMO50")),
+              sheet::SheetError::None);
+    book.recalc();
+    EXPECT_DOUBLE_EQ(book.number(1, 1, 1), 15.25);
+
+    // Beside the names a report already has.
+    sheet::Workbook report;
+    report.insertSheets(1, 1);
+    report.defineName(QStringLiteral("NomFichier"), QStringLiteral("\"Dupont\""));
+    DefineValueNames(report, values, QStringLiteral("MO"), false);
+    EXPECT_EQ(report.nameCount(), 100);
+}
+
 } // namespace
 } // namespace kz::report

@@ -24,6 +24,7 @@ constexpr int kTreeSheet = 1, kBillSheet = 2;
 constexpr int kLastSheetRow = 65536;
 constexpr int kFirstBlockRow = 4;
 constexpr int kFirstFieldColumn = 4;
+constexpr int kValueNameInfix = 4713;
 constexpr int kLastReportColumn = 255;
 constexpr int kLinkedTasks = 0x800;
 constexpr int kHidingRows = 249;
@@ -565,6 +566,9 @@ void MinutesReport::DefineReportColumns(ReportBooks books, const sheet::Workbook
         bool ownTotal;
     };
     std::vector<FormulaColumn> formulas;
+    // The environment's values by the names the formulas use.
+    if (FormulaColumnsPresent)
+        DefineValueNames(book, handOff.EnvVarValues, msg(kValueNameInfix), false);
     if (FormulaColumnsPresent)
         for (int f = 36; f < 96; ++f) {
             QString formula = columns[size_t(f)].ColumnFormula;

@@ -362,36 +362,16 @@ void ColumnAttributesDialog::fillShown(int reselectField, int reselectSlot)
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
     m_shown->clear();
-    std::vector<int> fields;
-    for (int field = 0; field < 96; ++field)
-        if (m_copy.columns[size_t(field)].PositionOfField > 0)
-            fields.push_back(field);
-    std::stable_sort(fields.begin(), fields.end(), [this](int a, int b) {
-        return m_copy.columns[size_t(a)].PositionOfField < m_copy.columns[size_t(b)].PositionOfField;
-    });
-    // Positions closed up; a group at location 2 comes first, at p + 2 after
-    // the field of position p, elsewhere at the end.
-    std::vector<std::pair<int, int>> order; // (field, slot)
-    const auto groupsAt = [&](int location) {
-        for (int slot = 0; slot < 10; ++slot) {
-            const HandOffSummarySlot &s = m_copy.summarySlots[size_t(slot)];
-            if (s.values[0] != 0 && s.values[1] == location)
-                order.emplace_back(-1, slot);
-        }
-    };
-    groupsAt(2);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        m_copy.columns[size_t(fields[i])].PositionOfField = qint16(i + 1);
-        order.emplace_back(fields[i], -1);
-        groupsAt(int(i) + 3);
-    }
-    for (int slot = 0; slot < 10; ++slot) {
-        const HandOffSummarySlot &s = m_copy.summarySlots[size_t(slot)];
-        if (s.values[0] != 0 && (s.values[1] < 2 || s.values[1] > int(fields.size()) + 2))
-            order.emplace_back(-1, slot);
-    }
+    // Positions closed up, 1, 2, 3...
+    const std::vector<int> order = m_copy.shownOrder();
+    int position = 0;
+    for (int element : order)
+        if (element >= 0)
+            m_copy.columns[size_t(element)].PositionOfField = qint16(++position);
     int column = 4, row = 0;
-    for (const auto &[field, slot] : order) {
+    for (const int element : order) {
+        const int field = element >= 0 ? element : -1;
+        const int slot = element >= 0 ? -1 : -1 - element;
         auto *item = new QListWidgetItem(m_shown);
         if (field >= 0) {
             item->setText(caption(field) + QStringLiteral("   (") + sheet::columnName(column++) + QLatin1Char(')'));

@@ -1,6 +1,7 @@
 // In the report of "Dupont.DVZ" the contractor lists the detail lines only
 // and sets their columns up: he adds the first free numeric column, calls it
-// "Pose chantier", gives it 30 mm and confirms; the report is laid out again with
+// "Pose chantier", gives it 30 mm and, in the formula editor, ten times the
+// quantity, and confirms; the report is laid out again with
 // the new column. Cancelling the dialog changes nothing. Closed and started
 // again from the estimate, the report has the column, which the profile
 // keeps.
@@ -10,6 +11,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/estimatewindow/companion_wait.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <cmath>
@@ -99,6 +102,17 @@ protected:
         EXPECT_TRUE(seen) << "the column set-up did not open";
     }
 
+    // The letters of the shown column whose text starts with `text`.
+    static QString lettersOf(const QListWidget &shown, const QString &text)
+    {
+        for (int row = 0; row < shown.count(); ++row) {
+            const QString item = shown.item(row)->text();
+            if (item.startsWith(text + QStringLiteral("   (")))
+                return item.section(QStringLiteral("   ("), 1).chopped(1);
+        }
+        return {};
+    }
+
     static void selectField(QListWidget &list, int field)
     {
         for (int row = 0; row < list.count(); ++row)
@@ -140,7 +154,9 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
     QTest::qWait(300);
     EXPECT_EQ(report->buildsEnded(), builds);
 
-    // The first free numeric column added, "Remise", 30 mm.
+    // The first free numeric column added, "Pose chantier", 30 mm.
+    QString formula;
+    int quantityColumn = 0;
     inColumnSetUp(*report, [&](QDialog &dialog) {
         auto *available = dialog.findChild<QListWidget *>(QStringLiteral("available"));
         auto *shown = dialog.findChild<QListWidget *>(QStringLiteral("shown"));
@@ -157,6 +173,32 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
         auto *width = dialog.findChild<QLineEdit *>(QStringLiteral("width"));
         width->selectAll();
         QTest::keyClicks(width, QStringLiteral("30"));
+        // Its formula: ten times the quantity, typed under the report's
+        // column letters, its values summed on the total rows.
+        const QString quantity = lettersOf(*shown, msg(5546));
+        ASSERT_FALSE(quantity.isEmpty());
+        inNextModalWindow(
+            [&](QWidget &editor) {
+                auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("formulaGrid"));
+                ASSERT_TRUE(grid);
+                ASSERT_TRUE(waitUntil([grid] { return grid->workbook()->text(1, 1, 1) == QStringLiteral("A"); }));
+                EXPECT_EQ(sheet::columnName(grid->activeColumn()), lettersOf(*shown, kColumnTitle))
+                    << "the edit cell is the column's own";
+                EXPECT_EQ(grid->workbook()->nameCount(), 99) << "the environment's values are named";
+                ASSERT_TRUE(grid->isEditing());
+                QTest::keyClicks(grid, quantity + QStringLiteral("2*10"));
+                QTest::keyClick(grid, Qt::Key_Return);
+                QTest::mouseClick(editor.findChild<QRadioButton *>(QStringLiteral("sumMarker")), Qt::LeftButton);
+                snapshotOf(editor, "report-columns-formula");
+                clickButton(editor, "ok");
+            },
+            "QDialog");
+        clickButton(dialog, "editFormula");
+        formula = QStringLiteral("@") + quantity + QStringLiteral("2*10");
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("formula"))->text(), formula);
+        for (int c = 1; c <= 255 && quantityColumn == 0; ++c)
+            if (sheet::columnName(c) == quantity)
+                quantityColumn = c;
         snapshotOf(dialog, "report-columns-set-up");
         clickButton(dialog, "ok");
     });
@@ -168,6 +210,19 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
     EXPECT_FALSE(report->Book(1).isColumnHidden(1, column));
     EXPECT_EQ(report->columnDefinitions().MinuteFontNameWork, report->handOff().MinuteFontName)
         << "the lines' font as it was";
+    EXPECT_EQ(report->columnDefinitions().columns[kFirstFreeNumberField].ColumnFormula, formula);
+    // Computed on the lines: ten times their quantity.
+    const auto computed = [&](const sheet::Workbook &book, int at) {
+        int lines = 0;
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            if (book.text(1, row, 5) == QStringLiteral("Ouvrage")) {
+                ++lines;
+                EXPECT_GT(book.number(1, row, quantityColumn), 0) << row;
+                EXPECT_DOUBLE_EQ(book.number(1, row, at), book.number(1, row, quantityColumn) * 10) << row;
+            }
+        return lines;
+    };
+    EXPECT_EQ(computed(report->Book(1), column), 3);
     snapshotOf(*report, "report-columns-rebuilt");
 
     // Closed, and started again from the estimate: the column is there.
@@ -180,6 +235,7 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
     const int kept = columnHeaded(report->Book(2), kColumnTitle);
     ASSERT_GT(kept, 0) << "the profile keeps the column";
     EXPECT_NEAR(sheet::columnWidthTwips(report->Book(1), 1, kept), std::lround(30 * 1440 / 25.4), 60);
+    EXPECT_EQ(computed(report->Book(1), kept), 3) << "the formula kept";
     inColumnSetUp(*report, [&](QDialog &dialog) {
         auto *shown = dialog.findChild<QListWidget *>(QStringLiteral("shown"));
         bool listed = false;
