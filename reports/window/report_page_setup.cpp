@@ -4,6 +4,7 @@
 
 #include "common/message_table.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/format_cells_dialog.h"
 #include "reports/engine/page_codes.h"
 
 #include <QApplication>
@@ -29,10 +30,38 @@ namespace {
 
 constexpr int kSettings = 2;
 constexpr int kHeaderText = 4, kFooterText = 5, kHeaderCode = 7, kFooterCode = 8;
-constexpr int kHeaderMargin = 9, kFooterMargin = 10, kPaperRow = 120;
+constexpr int kHeaderMargin = 9, kFooterMargin = 10, kPaperRow = 120, kFontScratch = 6;
+constexpr int kFontTool = 363; // "&Police..."
 const int kMarginRows[4] = {settingsRow::kTopMargin, settingsRow::kBottomMargin, settingsRow::kLeftMargin,
                             settingsRow::kRightMargin};
 const int kMarginDefaults[4] = {13, 13, 10, 10};
+
+// The font fields of a cell, the workbook's default font filled in.
+sheet::CellFormat fontOnly(const sheet::CellFormat &cell, const sheet::FontSpec &fallback)
+{
+    sheet::CellFormat look;
+    look.fontName = cell.fontName.isEmpty() ? fallback.name : cell.fontName;
+    look.fontSize = cell.fontSize > 0 ? cell.fontSize : fallback.size;
+    // Whole points, as the box shows them.
+    look.fontSize = std::max(1, int(std::lround(look.fontSize / 20.0))) * 20;
+    look.bold = cell.bold;
+    look.italic = cell.italic;
+    look.underline = cell.underline;
+    look.strikeOut = cell.strikeOut;
+    look.fontColor = cell.fontColor;
+    return look;
+}
+
+void takeFont(sheet::CellFormat &format, const sheet::CellFormat &look)
+{
+    format.fontName = look.fontName;
+    format.fontSize = look.fontSize;
+    format.bold = look.bold;
+    format.italic = look.italic;
+    format.underline = look.underline;
+    format.strikeOut = look.strikeOut;
+    format.fontColor = look.fontColor;
+}
 
 QLineEdit *digits(int length, QWidget *parent)
 {
@@ -75,7 +104,10 @@ ConfigPrinter::ConfigPrinter(sheet::Workbook &profile, const QString &printer, Q
     textBlock(2412, 2213, kHeaderText, kHeaderMargin, m_header, m_headerMargin, "Header");
     textBlock(5308, 2212, kFooterText, kFooterMargin, m_footer, m_footerMargin, "Footer");
     for (int n = 0; n < 2; ++n) {
-        const auto horizontal = m_profile.format(kSettings, n == 0 ? kHeaderText : kFooterText, 1).horizontal;
+        const sheet::CellFormat cell = m_profile.format(kSettings, n == 0 ? kHeaderText : kFooterText, 1);
+        m_fonts[n] = fontOnly(cell, m_profile.defaultFont());
+        showFont(n == 0 ? m_header : m_footer, m_fonts[n]);
+        const auto horizontal = cell.horizontal;
         m_alignment[n] = horizontal == sheet::HorizontalAlignment::Center  ? 3
                        : horizontal == sheet::HorizontalAlignment::Right ? 4
                                                                          : 2;
@@ -114,6 +146,11 @@ ConfigPrinter::ConfigPrinter(sheet::Workbook &profile, const QString &printer, Q
         connect(button, &QPushButton::clicked, this, [this, alignment] { align(alignment); });
         tools->addWidget(button);
     }
+    auto *fontButton = new QPushButton(msg(kFontTool), this);
+    fontButton->setObjectName(QStringLiteral("ID_Font"));
+    fontButton->setFocusPolicy(Qt::NoFocus);
+    connect(fontButton, &QPushButton::clicked, this, &ConfigPrinter::ChooseHeaderFooterFont);
+    tools->addWidget(fontButton);
     tools->addStretch();
     layout->addLayout(tools);
 
@@ -206,6 +243,35 @@ void ConfigPrinter::align(int alignment)
     target()->setFocus();
 }
 
+void ConfigPrinter::showFont(QLineEdit *box, const sheet::CellFormat &look)
+{
+    QFont font(look.fontName);
+    font.setPointSize(std::max(1, int(std::lround(look.fontSize / 20.0))));
+    font.setBold(look.bold);
+    font.setItalic(look.italic);
+    font.setUnderline(look.underline);
+    font.setStrikeOut(look.strikeOut);
+    box->setFont(font);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, QColor::fromRgb(look.fontColor));
+    box->setPalette(palette);
+}
+
+void ConfigPrinter::ChooseHeaderFooterFont()
+{
+    // The scratch cell takes the box's font, the grid's font page changes it.
+    const int n = m_onHeader ? 0 : 1;
+    const sheet::Area scratch{kFontScratch, 1, kFontScratch, 1};
+    m_profile.changeFormat(kSettings, scratch, [&](sheet::CellFormat &format) { takeFont(format, m_fonts[n]); });
+    sheet::FormatCellsDialog dialog(m_profile, kSettings, {scratch}, kFontScratch, 1, this);
+    dialog.showOnly(sheet::FormatPage::Font);
+    if (dialog.exec() == QDialog::Accepted) {
+        m_fonts[n] = fontOnly(m_profile.format(kSettings, kFontScratch, 1), m_profile.defaultFont());
+        showFont(target(), m_fonts[n]);
+    }
+    target()->setFocus();
+}
+
 void ConfigPrinter::accept()
 {
     sheet::Workbook &p = m_profile;
@@ -220,6 +286,7 @@ void ConfigPrinter::accept()
         p.setText(kSettings, b.textRow, 1, b.box->text());
         p.changeFormat(kSettings, sheet::Area{b.textRow, 1, b.textRow, 1}, [&](sheet::CellFormat &format) {
             format.horizontal = sheet::HorizontalAlignment(b.alignment);
+            takeFont(format, m_fonts[b.textRow == kHeaderText ? 0 : 1]);
         });
         const sheet::CellFormat look = p.format(kSettings, b.textRow, 1);
         p.setText(kSettings, b.codeRow, 1,

@@ -4,6 +4,8 @@
 // white, the printer of this run and the paper. What is chosen is written
 // into the settings sheet of the profile when the user confirms.
 
+#include "platform/sheet/cell_format.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -27,11 +29,15 @@ public:
     // The printer chosen (empty: the default one).
     QString printerName() const;
     void accept() override;
+    // The header's or footer's font chosen in the grid's font page.
+    void ChooseHeaderFooterFont();
 
 private:
     void insertField(const QString &field);
     void align(int alignment);
     QLineEdit *target() const;
+    // The box shows its text in the font the header or footer prints in.
+    void showFont(QLineEdit *box, const sheet::CellFormat &look);
 
     sheet::Workbook &m_profile;
     QLineEdit *m_header = nullptr, *m_footer = nullptr;
@@ -44,6 +50,8 @@ private:
     // then the box that last had the focus.
     bool m_onHeader = false;
     int m_alignment[2] = {3, 3};
+    // The fonts of the header and the footer (only the font fields count).
+    sheet::CellFormat m_fonts[2];
 };
 
 } // namespace kz::report
