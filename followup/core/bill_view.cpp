@@ -333,8 +333,8 @@ void linesUnderTheTotal(Workbook &shown, double taxRate)
     }
 }
 
-// The selling prices of the plain rows become their base times the
-// coefficient typed in BC2.
+} // namespace
+
 void applySellingCoefficient(Workbook &shown)
 {
     using namespace BillViewColumn;
@@ -367,8 +367,6 @@ void applySellingCoefficient(Workbook &shown)
     shown.setText(kShown, 1, UnitCost, msg(kSellingBaseCaption));
     shown.setColumnsHidden(kShown, Margin, Margin, true);
 }
-
-} // namespace
 
 int lastBillRow(const Workbook &handOff)
 {

@@ -48,4 +48,9 @@ int lastBillRow(const sheet::Workbook &handOff);
 // sheet (sheet 2) of the hand-off workbook.
 BillViewResult buildBillView(const sheet::Workbook &handOff, sheet::Workbook &shown, const BillViewOptions &options);
 
+// The selling prices of the plain rows of sheet 1 become their base times the
+// coefficient typed in BC2 (row 2 of the coefficient column), which starts
+// at 1; the margin column is hidden.
+void applySellingCoefficient(sheet::Workbook &shown);
+
 } // namespace kz::followup

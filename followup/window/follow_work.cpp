@@ -28,6 +28,20 @@ constexpr int kBuilding = 9971;         // "Construction du classeur de suivi…
 constexpr int kHandOffUnreadable = 1399;
 constexpr int kEstimateNotOpened = 3267;
 constexpr int kEstimateTitle = 842;
+// The questions before the minutes.
+constexpr int kRoundingTitle = 1104;
+constexpr int kRoundedPrices = 6005;
+constexpr int kLinesDiffer = 1416;
+constexpr int kSwitchRoundingOff = 6738;
+constexpr int kShowAnyway = 6807;
+constexpr int kForcedTitle = 1120;
+constexpr int kCompensated = 6741;
+constexpr int kCompensatedLines = 4076;
+constexpr int kCompensatedSum = 493;
+constexpr int kShowCompensated = 6112;
+constexpr int kForced = 6739;
+constexpr int kForcedLines = 4075;
+constexpr int kForcedChoice = 6802;
 
 struct ToolDesign
 {
@@ -161,7 +175,21 @@ void FollowWork::setBusy(bool busy)
     }
 }
 
-void FollowWork::showBillView()
+void FollowWork::setViewTools(bool minutes)
+{
+    const bar::RedrawHold hold(m_bar);
+    bar::Tool *bill = m_bar.tool(QStringLiteral("ID_Bordereau"));
+    bar::Tool *lines = m_bar.tool(QStringLiteral("ID_Minutes"));
+    bill->setChecked(!minutes);
+    bill->setEnabled(minutes);
+    lines->setChecked(minutes);
+    lines->setEnabled(!minutes);
+    m_bar.tool(QStringLiteral("ID_Suivi"))->setChecked(false);
+    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setEnabled(true);
+    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setChecked(m_coeffPV);
+}
+
+void FollowWork::showView(bool minutes)
 {
     setBusy(true);
     m_view->setRepaintEnabled(false);
@@ -169,28 +197,81 @@ void FollowWork::showBillView()
     if (m_handOffBook.read(followUpWorkbookPath()) != sheet::SheetError::None)
         showMessage(msg(kHandOffUnreadable), MessageIcon::Critical);
     BillViewOptions options;
-    options.sellingCoefficient = m_coeffPV;
+    options.sellingCoefficient = m_coeffPV && !minutes;
+    options.forDetail = minutes;
     m_result = buildBillView(m_handOffBook, m_shown, options);
+    if (minutes) {
+        MinutesViewOptions lines;
+        lines.includeForcedPriceTasks = m_includeForced;
+        lines.sellingCoefficient = m_coeffPV;
+        lines.roundedMinute = m_handOff.SharedRoundedMinute;
+        const FollowUpTextStyle &st = m_handOff.ST;
+        lines.totalStyle = {st.pName, st.pSize, st.pBold, st.pItalic, st.pUnderline, st.pStrikeout,
+                            st.HAlign, st.VAlign, st.bWordWrap, st.nOrientation};
+        lines.warn = [](const QString &text, const QString &title) {
+            showMessage(text, MessageIcon::Critical, title);
+        };
+        buildMinutesView(m_handOffBook, m_shown, m_lines, lines);
+    }
+    m_minutes = minutes;
     m_view->setWorkbook(&m_shown);
     m_view->setSheet(1);
     m_view->setViewScale(100);
     m_view->setActiveCell(1, 1);
     m_view->setRepaintEnabled(true);
     m_view->refresh();
-    {
-        const bar::RedrawHold hold(m_bar);
-        bar::Tool *bill = m_bar.tool(QStringLiteral("ID_Bordereau"));
-        bill->setChecked(true);
-        bill->setEnabled(false);
-        m_bar.tool(QStringLiteral("ID_Minutes"))->setChecked(false);
-        m_bar.tool(QStringLiteral("ID_Minutes"))->setEnabled(true);
-        m_bar.tool(QStringLiteral("ID_Suivi"))->setChecked(false);
-        m_bar.tool(QStringLiteral("ID_PVCoeff"))->setEnabled(true);
-        m_bar.tool(QStringLiteral("ID_PVCoeff"))->setChecked(m_coeffPV);
-    }
+    setViewTools(minutes);
     setBusy(false);
     m_view->setFocus();
     emit viewShown();
+}
+
+void FollowWork::showBillView()
+{
+    showView(false);
+}
+
+bool FollowWork::showMinutesView()
+{
+    using enum MessageAnswer;
+    if (!m_handOff.RoundingSwitchedOff && !m_roundingAccepted) {
+        const QString text = msg(kRoundedPrices) + QStringLiteral("\r\r") + msg(kLinesDiffer) + QLatin1Char('\r')
+                             + msg(kSwitchRoundingOff) + QStringLiteral("\n\n") + msg(kShowAnyway);
+        if (showMessage(text, MessageIcon::Question, msg(kRoundingTitle), MessageButtons::YesNo, 2) != Yes)
+            return false;
+        m_roundingAccepted = true;
+    }
+    m_includeForced = false;
+    const bool forced = hasForcedPriceTask(m_handOffBook);
+    if (forced && m_handOff.ForcedPriceHasToBeCompensated) {
+        const QString text = msg(kCompensated) + QStringLiteral("\r\r") + msg(kCompensatedLines) + QLatin1Char('\n')
+                             + msg(kCompensatedSum) + QStringLiteral("\n\n") + msg(kShowCompensated);
+        if (showMessage(text, MessageIcon::Question, msg(kForcedTitle), MessageButtons::YesNo, 2) != Yes)
+            return false;
+        m_includeForced = true;
+    }
+    if (forced && !m_includeForced) {
+        const QString text = msg(kForced) + QLatin1Char('\r') + msg(kForcedLines) + QStringLiteral("\n\n")
+                             + msg(kForcedChoice);
+        const MessageAnswer answer =
+            showMessage(text, MessageIcon::Question, msg(kForcedTitle), MessageButtons::YesNoCancel, 2);
+        if (answer == Cancel)
+            return false;
+        m_includeForced = answer == Yes;
+    }
+    if (!m_linesRead) {
+        try {
+            m_lines = readMinuteLines(m_estimate);
+            m_linesRead = true;
+        } catch (const db::Error &error) {
+            showMessage(msg(kEstimateNotOpened) + QLatin1Char(' ') + m_handOff.EstimateDatabasePath
+                            + QStringLiteral(" !\r\r") + error.description(),
+                        MessageIcon::Critical, msg(kEstimateTitle));
+            return false;
+        }
+    }
+    showView(true);
+    return true;
 }
 
 void FollowWork::toolClick(const QString &id)
@@ -199,8 +280,20 @@ void FollowWork::toolClick(const QString &id)
         return;
     if (id == QLatin1String("ID_Bordereau")) {
         showBillView();
+    } else if (id == QLatin1String("ID_Minutes")) {
+        // Left on the bill, its tools say so.
+        if (!showMinutesView())
+            setViewTools(false);
     } else if (id == QLatin1String("ID_PVCoeff")) {
         m_coeffPV = !m_coeffPV;
+        if (m_minutes && showMinutesView())
+            return;
+        if (m_minutes) {
+            // The questions were refused: the workbook stays as it was.
+            m_coeffPV = !m_coeffPV;
+            setViewTools(true);
+            return;
+        }
         showBillView();
     } else if (id == QLatin1String("ID_Export")) {
         exportWorkbook();
@@ -223,7 +316,7 @@ void FollowWork::notThereYet(const QString &id)
     if (!tool)
         return;
     // A view the program cannot show yet leaves the tools as they were.
-    if (id == QLatin1String("ID_Minutes") || id == QLatin1String("ID_Suivi"))
+    if (id == QLatin1String("ID_Suivi"))
         tool->setChecked(false);
     ShowCommandNotAvailable(tool->caption().isEmpty() ? tool->toolTip() : tool->caption());
 }

@@ -7,6 +7,7 @@
 
 #include "common/follow_up_hand_off.h"
 #include "followup/core/bill_view.h"
+#include "followup/core/minutes_view.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -53,6 +54,8 @@ public:
     const FollowUpHandOff &handOff() const { return m_handOff; }
     const BillViewResult &billView() const { return m_result; }
     bool sellingCoefficient() const { return m_coeffPV; }
+    // The view shown holds the minute lines.
+    bool minutesShown() const { return m_minutes; }
 
 signals:
     // A view was built and shown.
@@ -61,6 +64,11 @@ signals:
 private:
     void buildCommandBar();
     void showBillView();
+    // The questions before the minutes (rounding, forced prices), then the
+    // view; false when the user stayed on the bill.
+    bool showMinutesView();
+    void showView(bool minutes);
+    void setViewTools(bool minutes);
     void zoom(bool in);
     void exportWorkbook();
     void setBusy(bool busy);
@@ -78,6 +86,11 @@ private:
     bool m_ready = false;
     bool m_busy = false;
     bool m_coeffPV = false;
+    bool m_minutes = false;
+    bool m_roundingAccepted = false;
+    bool m_includeForced = false;
+    bool m_linesRead = false;
+    MinuteLines m_lines;
 };
 
 } // namespace kz::followup

@@ -132,12 +132,43 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     EXPECT_DOUBLE_EQ(book.number(1, charpente, 8), price);
     snapshotOf(follow, "follow-up-2-coefficient");
 
+    // The minutes under the bill: asked first about the rounded prices.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickBandTool(follow, "ID_Minutes");
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 2; }));
+    EXPECT_TRUE(follow.minutesShown());
+    EXPECT_TRUE(follow.commandBar().tool(QStringLiteral("ID_Minutes"))->isChecked());
+    EXPECT_TRUE(follow.commandBar().tool(QStringLiteral("ID_Bordereau"))->isEnabled());
+    snapshotOf(follow, "follow-up-3-minutes");
+    {
+        int line = 0, taskTotal = 0;
+        for (int row = 3; row <= book.lastRow(1); ++row) {
+            if (book.text(1, row, 2) == QStringLiteral("Poutre"))
+                line = row;
+            if (book.text(1, row, 2) == msg(6130) + QStringLiteral(" Charpente"))
+                taskTotal = row;
+        }
+        ASSERT_GT(line, 0);
+        ASSERT_GT(taskTotal, line);
+        EXPECT_DOUBLE_EQ(book.number(1, line, 4), 2);
+        EXPECT_DOUBLE_EQ(book.number(1, line, 5), 50);
+        EXPECT_DOUBLE_EQ(book.number(1, taskTotal, 6), 100);
+        // The coefficient still drives the lines' selling prices.
+        EXPECT_NEAR(book.number(1, taskTotal, 9), book.number(1, line, 9), 1e-9);
+    }
+    // Back to the bill, built again from the estimate: the coefficient
+    // starts at 1 again and he types it once more.
+    clickBandTool(follow, "ID_Bordereau");
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 3; }));
+    EXPECT_FALSE(follow.minutesShown());
+    EXPECT_DOUBLE_EQ(book.number(1, total, 9), sellingTotal);
+    typeAt(follow.view(), 2, followup::BillViewColumn::Coefficient, QStringLiteral("1,1"));
+
     // A view the program does not hold yet says so, and the tools stay.
     const int messages = int(m_prompts->messageTexts().size());
-    clickBandTool(follow, "ID_Minutes");
+    clickBandTool(follow, "ID_Suivi");
     ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
-    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("Minutes")));
-    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_Minutes"))->isChecked());
+    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_Suivi"))->isChecked());
 
     clickBandTool(follow, "ID_ZoomAvant");
     EXPECT_EQ(follow.view().viewScale(), 110);
