@@ -296,7 +296,7 @@ TransferOutcome transferArticleSheet(sheet::Workbook &book, const ArticleTransfe
                         writeExtendedValues(book, row, set);
                     set.update();
                     ++outcome.rowsWritten;
-                    if (++pending >= transfer.rowsPerCommit)
+                    if (++pending >= transfer.rowsPerCommit && !transfer.newDatabase)
                         commitPending();
                 }
             }

@@ -30,7 +30,10 @@ struct ArticleTransfer
     bool buildFamilyTable = false;
     // BaseDate and AlterDate of every article written (now when not set).
     QDateTime stamp;
-    // Rows written between two commits.
+    // Rows written between two commits in an existing database, so that its
+    // other users wait little; a new database, which nobody else sees yet, is
+    // written in one transaction.
+    bool newDatabase = false;
     int rowsPerCommit = 1000;
 };
 

@@ -117,7 +117,7 @@ private:
     void written()
     {
         ++m_outcome.rowsWritten;
-        if (++m_pending >= m_transfer.rowsPerCommit)
+        if (++m_pending >= m_transfer.rowsPerCommit && !m_transfer.newDatabase)
             commit();
     }
 

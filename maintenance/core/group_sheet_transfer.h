@@ -33,6 +33,9 @@ struct GroupTransfer
     QString targetName;
     // The ten database folders, entry 1 to 10 (entry 0 unused); empty: PathTable.
     QStringList folders;
+    // As for the article transfer: commits every rowsPerCommit records in an
+    // existing database, one transaction for a new one.
+    bool newDatabase = false;
     int rowsPerCommit = 1000;
 };
 

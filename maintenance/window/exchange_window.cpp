@@ -282,6 +282,7 @@ void ExchangeWindow::transferArticles()
             return;
         }
         transfer.targetPath = temporary;
+        transfer.newDatabase = true;
         transfer.createdExtended = kind.extended;
         transfer.buildFamilyTable = dialog.familyTableChosen();
     }
@@ -334,6 +335,7 @@ void ExchangeWindow::transferGroups()
             return;
         }
         transfer.targetPath = temporary;
+        transfer.newDatabase = true;
     }
     m_stopRequested = false;
     setRunning(true);

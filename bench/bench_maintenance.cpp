@@ -1,0 +1,262 @@
+// The maintenance program's sheet transfers, on the workload "articles-200k"
+// (../shared/bench/articles-200k.md), its first 50,000 articles:
+// - BM_ArticleSheetIntoNewDatabase: an article sheet of the 50,000 rows
+//   transferred into a new ".KZB" (created with the forced selling price, as
+//   the kind dialog proposes), each row checked, looked up and written, the
+//   status column emptied first;
+// - BM_PlainInsertArticles: the floor, plain SQLite inserting the same
+//   50,000 rows into a new article database of the same layout (same
+//   indexes, same collation) in one transaction;
+// - BM_GroupSheetIntoNewDatabase: 5,000 groups of 10 lines each, every line
+//   an article of the 50,000-article database looked up by its reference,
+//   into a new ".GRP";
+// - BM_PlainInsertGroups: the floor, plain SQLite inserting the same 5,000
+//   groups and 50,000 lines, their texts known beforehand, in one transaction.
+// The main program's export of the same database is BM_ExportFiftyThousandArticles
+// of bench_exchange.
+
+#include "maintenance/core/article_sheet_transfer.h"
+#include "maintenance/core/group_sheet_transfer.h"
+
+#include "common/databases/price_databases.h"
+#include "common/folders.h"
+#include "common/pricedb/exchange_sheet_layout.h"
+#include "common/pricedb/exchange_templates.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "articles_200k.h"
+#include "plain_sqlite.h"
+
+using namespace kz;
+
+namespace {
+
+constexpr int kArticles = 50000;
+constexpr int kGroups = 5000;
+constexpr int kLinesPerGroup = 10;
+
+struct Workload
+{
+    QTemporaryDir folder;
+    QString base; // folder path with "/"
+    std::vector<articles200k::GeneratedArticle> articles;
+    sheet::Workbook articleSheet;
+    sheet::Workbook groupSheet;
+    QString priceList; // the 50,000 articles, for the group lines
+
+    Workload()
+    {
+        base = folder.path() + QLatin1Char('/');
+        articles200k::Generator g;
+        articles.reserve(kArticles);
+        for (int n = 0; n < kArticles; ++n)
+            articles.push_back(articles200k::nextArticle(g, n));
+        namespace col = exchange::article;
+        makeArticleSheetTemplate(articleSheet);
+        articleSheet.insertRows(1, exchange::kFirstDataRow + 1, kArticles - 1);
+        for (int n = 0; n < kArticles; ++n) {
+            const articles200k::GeneratedArticle &a = articles[size_t(n)];
+            const int row = exchange::kFirstDataRow + n;
+            articleSheet.setText(1, row, col::kDescription, a.description);
+            articleSheet.setText(1, row, col::kReference, a.reference);
+            articleSheet.setText(1, row, col::kUnit, a.unit);
+            articleSheet.setNumber(1, row, col::kCostPrice, a.price);
+            articleSheet.setNumber(1, row, col::kDiscount, a.discount);
+            articleSheet.setText(1, row, col::kCurrency, QStringLiteral("EUR"));
+            articleSheet.setNumber(1, row, col::kSupplyKind, a.supplyKind);
+            articleSheet.setNumber(1, row, col::kLabourTime, a.workTime);
+            articleSheet.setNumber(1, row, col::kLabourKind, 1);
+            articleSheet.setText(1, row, col::kFamily, a.family);
+            articleSheet.setText(1, row, col::kSupplier, a.supplier);
+        }
+        // The price list the group lines name, in database folder 1.
+        QDir().mkpath(base + QStringLiteral("bases1"));
+        priceList = base + QStringLiteral("bases1/Tarif.KZB");
+        bool failed = false;
+        CreateArticleDatabase(base + QStringLiteral("bases1/"), QStringLiteral("Tarif.KZB"), failed, true, {}, true);
+        maint::TransferObserver quiet;
+        maint::ArticleTransfer transfer;
+        transfer.targetPath = priceList;
+        maint::transferArticleSheet(articleSheet, transfer, quiet);
+
+        namespace gcol = exchange::group;
+        makeGroupSheetTemplate(groupSheet);
+        groupSheet.insertRows(1, exchange::kFirstDataRow + 1, kGroups * kLinesPerGroup - 1);
+        for (int group = 0; group < kGroups; ++group) {
+            const int first = exchange::kFirstDataRow + group * kLinesPerGroup;
+            groupSheet.setText(1, first, gcol::kName, QStringLiteral("Ouvrage %1").arg(group + 1, 4, 10, QLatin1Char('0')));
+            groupSheet.setText(1, first, gcol::kReference, QStringLiteral("G%1").arg(group + 1, 4, 10, QLatin1Char('0')));
+            groupSheet.setText(1, first, gcol::kUnit, QStringLiteral("m2"));
+            groupSheet.setNumber(1, first, gcol::kPrice, 100 + group);
+            for (int line = 0; line < kLinesPerGroup; ++line) {
+                const int row = first + line;
+                const int article = (group * 7919 + line * 104729) % kArticles;
+                groupSheet.setText(1, row, gcol::kLineReference, articles[size_t(article)].reference);
+                groupSheet.setNumber(1, row, gcol::kQuantity, line + 1);
+                groupSheet.setText(1, row, gcol::kDatabase, QStringLiteral("Tarif"));
+                groupSheet.setNumber(1, row, gcol::kFolder, 1);
+                groupSheet.setText(1, row, gcol::kNormalLine, QStringLiteral("X"));
+            }
+        }
+        PathTable = QStringList(11);
+        for (int n = 1; n <= 10; ++n)
+            PathTable[n] = base + QStringLiteral("bases%1/").arg(n);
+    }
+};
+
+Workload &workload()
+{
+    static Workload instance;
+    return instance;
+}
+
+QString freshPath(const QString &name)
+{
+    const QString path = workload().base + name;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return path;
+}
+
+void BM_ArticleSheetIntoNewDatabase(benchmark::State &state)
+{
+    Workload &w = workload();
+    for (auto _ : state) {
+        const QString path = freshPath(QStringLiteral("Nouveau.KZB"));
+        bool failed = false;
+        ArticleDatabaseKind kind;
+        kind.forcedSellingPrice = true;
+        CreateArticleDatabase(w.base, QStringLiteral("Nouveau.KZB"), failed, true, kind, true);
+        maint::TransferObserver quiet;
+        maint::ArticleTransfer transfer;
+        transfer.targetPath = path;
+        transfer.newDatabase = true;
+        const maint::TransferOutcome outcome = maint::transferArticleSheet(w.articleSheet, transfer, quiet);
+        if (outcome.rowsWritten != kArticles || outcome.refusedRows)
+            state.SkipWithError("not every row was written");
+    }
+}
+BENCHMARK(BM_ArticleSheetIntoNewDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainInsertArticles(benchmark::State &state)
+{
+    Workload &w = workload();
+    for (auto _ : state) {
+        const QString path = freshPath(QStringLiteral("Plain.KZB"));
+        bool failed = false;
+        ArticleDatabaseKind kind;
+        kind.forcedSellingPrice = true;
+        CreateArticleDatabase(w.base, QStringLiteral("Plain.KZB"), failed, true, kind, true);
+        plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                           "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+                           "SellingPriceForced) VALUES (?, ?, ?, '', ?, ?, 'EUR', ?, ?, 1, ?, ?, 46023, 46023, 0)",
+                           -1, &insert, nullptr);
+        for (const articles200k::GeneratedArticle &a : w.articles) {
+            const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
+                                        a.supplier.toUtf8(), a.unit.toUtf8()};
+            for (int i = 0; i < 5; ++i)
+                sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 6, a.supplyKind);
+            sqlite3_bind_double(insert, 7, a.workTime);
+            sqlite3_bind_double(insert, 8, a.price);
+            sqlite3_bind_double(insert, 9, a.discount);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(plain.db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_PlainInsertArticles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GroupSheetIntoNewDatabase(benchmark::State &state)
+{
+    Workload &w = workload();
+    for (auto _ : state) {
+        const QString path = freshPath(QStringLiteral("Ouvrages.GRP"));
+        bool failed = false;
+        CreateGroupDatabase(w.base, QStringLiteral("Ouvrages.GRP"), failed, true, false);
+        maint::TransferObserver quiet;
+        maint::GroupTransfer transfer;
+        transfer.targetPath = path;
+        transfer.newDatabase = true;
+        const maint::TransferOutcome outcome = maint::transferGroupSheet(w.groupSheet, transfer, quiet);
+        if (outcome.rowsWritten != kGroups * (kLinesPerGroup + 1) || outcome.refusedRows)
+            state.SkipWithError("not every group or line was written");
+    }
+}
+BENCHMARK(BM_GroupSheetIntoNewDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainInsertGroups(benchmark::State &state)
+{
+    Workload &w = workload();
+    for (auto _ : state) {
+        const QString path = freshPath(QStringLiteral("Plain.GRP"));
+        bool failed = false;
+        CreateGroupDatabase(w.base, QStringLiteral("Plain.GRP"), failed, true, false);
+        plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *group = nullptr, *line = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO Groups (GroupName, GroupReference, MasterGroupIndex, GroupSellingPrice, "
+                           "GroupUnit) VALUES (?, ?, ?, ?, 'm2')",
+                           -1, &group, nullptr);
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, "
+                           "ArticleFamilly, ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, "
+                           "ArticleDatabase, ArticleFutureUse, AuxGroupIndex) VALUES (?, ?, ?, ?, ?, '', ?, 1, "
+                           "'Tarif.KZB', '', ?)",
+                           -1, &line, nullptr);
+        for (int g = 0; g < kGroups; ++g) {
+            const QByteArray name = QStringLiteral("Ouvrage %1").arg(g + 1, 4, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray reference = QStringLiteral("G%1").arg(g + 1, 4, 10, QLatin1Char('0')).toUtf8();
+            sqlite3_bind_text(group, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(group, 2, reference.constData(), int(reference.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(group, 3, 1001 + g);
+            sqlite3_bind_double(group, 4, 100 + g);
+            sqlite3_step(group);
+            sqlite3_reset(group);
+            for (int l = 0; l < kLinesPerGroup; ++l) {
+                const articles200k::GeneratedArticle &a = w.articles[size_t((g * 7919 + l * 104729) % kArticles)];
+                const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
+                                            a.supplier.toUtf8()};
+                sqlite3_bind_int(line, 1, l + 1);
+                for (int i = 0; i < 4; ++i)
+                    sqlite3_bind_text(line, i + 2, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+                sqlite3_bind_double(line, 6, l + 1);
+                sqlite3_bind_int(line, 7, 1001 + g);
+                if (sqlite3_step(line) != SQLITE_DONE)
+                    state.SkipWithError(sqlite3_errmsg(plain.db));
+                sqlite3_reset(line);
+            }
+        }
+        sqlite3_finalize(group);
+        sqlite3_finalize(line);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_PlainInsertGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    workload();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
