@@ -110,7 +110,6 @@ bool ReportGen::SetValForLoadingExternal(const QByteArray &report, const QByteAr
         kept.setMaxRow(sheetNumber, std::clamp(profileSheetRows(kept, sheetNumber), least, most));
     readTypeSettings();
     readLockSettings();
-    CopyColumnDefinitionsToWork();
     // Shown as taken: the detail steps, the switches of the detail and the
     // folds of the bill tree do not apply to it; the lines are those kept.
     const bool withMinutes = m_type.DetailedType;
