@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -859,6 +860,21 @@ int ArticleBrowserCore::recordCount()
 {
     try {
         return m_recordset.isOpen() ? m_recordset.recordCount() : 0;
+    } catch (const Error &) {
+        return 0;
+    }
+}
+
+int ArticleBrowserCore::recordCountUpTo(int most)
+{
+    if (!isTable())
+        return std::min(recordCount(), most);
+    try {
+        int count = 0;
+        m_database.readRows(
+            QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Articles LIMIT %1) AS firstArticles").arg(std::max(0, most)),
+            {}, [&count](const db::RowValues &row) { count = row.value(0).toInt(); });
+        return count;
     } catch (const Error &) {
         return 0;
     }

@@ -249,6 +249,9 @@ public:
     // The scroll bar: records, their percentage, and a page 24 articles
     // before the article at `percent` (that article current: its row).
     int recordCount();
+    // The records counted no further than `most`: all the scroll bar needs
+    // of a long table, without walking the whole of it.
+    int recordCountUpTo(int most);
     double currentPercent();
     int goToPercent(double percent);
     // The sort key the scroll bar's panel shows for `percent`.

@@ -269,6 +269,30 @@ TEST_F(ArticleBrowserCoreTest, TheScrollBarsPercentageShowsAPageAroundThatArticl
     EXPECT_NEAR(shown, 500, 2);
 }
 
+// The scroll bar's count stops at its limit, on the whole table as on a
+// pattern's articles.
+TEST_F(ArticleBrowserCoreTest, TheScrollBarsCountStopsAtItsLimit)
+{
+    ArticleBrowserCore core;
+    const QString path = numbered(120);
+    addArticles(path, {{"Robinet mitigeur", "RM-200"}, {"Robinet simple", "RM-100"}});
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    const struct
+    {
+        const char *pattern;
+        int most, expected;
+    } cases[] = {{"", 32767, 122}, {"", 122, 122}, {"", 50, 50}, {"", 1, 1}, {"", 0, 0},
+                 {"rm*", 32767, 2}, {"rm*", 1, 1}};
+    for (const auto &c : cases) {
+        core.setActiveIndex(1);
+        core.setPattern(QString::fromLatin1(c.pattern), 1);
+        core.sizeColumns({}, true);
+        EXPECT_EQ(core.recordCountUpTo(c.most), c.expected) << c.pattern << " " << c.most;
+    }
+    EXPECT_EQ(core.recordCount(), 2);
+}
+
 TEST_F(ArticleBrowserCoreTest, TheSelectionHoldsAHundredArticlesInOrderWithoutGaps)
 {
     ArticleSelection selection;

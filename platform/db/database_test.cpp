@@ -371,6 +371,28 @@ TEST_P(DatabaseTest, RowsOfOneKeyAreWalkedInTheOrderTheyWereAdded)
     }
 }
 
+// A table recordset's place in percent: the records before the current one
+// out of all, at the first, a middle and the last record, and on an empty table.
+TEST_P(DatabaseTest, ATableRecordsetsPercentCountsTheRecordsBeforeItsPlace)
+{
+    Database db = createLines(m_workspace);
+    Recordset empty = db.openTable(QStringLiteral("Lines"));
+    EXPECT_EQ(empty.percentPosition(), 0.0);
+    for (int line = 1; line <= 8; ++line)
+        addLine(db, QStringLiteral("T"), line * 10);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    const struct
+    {
+        int line;
+        double percent;
+    } cases[] = {{10, 0.0}, {30, 25.0}, {80, 87.5}};
+    for (const auto &c : cases) {
+        rs.seek(SeekComparison::Equal, {"T", c.line});
+        EXPECT_EQ(rs.percentPosition(), c.percent) << c.line;
+    }
+}
+
 TEST_P(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
 {
     Database db = createLines(m_workspace);

@@ -149,13 +149,17 @@ public:
     {
         if (m_where != Where::OnRecord)
             return 0;
-        const int total = recordCount();
-        if (total == 0)
-            return 0;
         const Params position = positionValues();
         qint64 before = 0;
         for (const SegmentShape &segment : *buildSegments(position, false, false))
             before += countWhere(segment, position);
+        // The first record is at 0 % however many follow it: a long table
+        // opened on its first page is not counted.
+        if (before == 0)
+            return 0;
+        const int total = recordCount();
+        if (total == 0)
+            return 0;
         return 100.0 * double(before) / double(total);
     }
 

@@ -199,7 +199,7 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
         WriteVirtualTransferBuffer(TransferMode, WriteOnly, BackToEstimate);
         return;
     }
-    if (m_core.recordCount() == 0) {
+    if (m_core.recordCountUpTo(1) == 0) {
         showMessage(msg(1142), MessageIcon::Exclamation);
         m_grid->setFocus();
         return;
@@ -275,7 +275,7 @@ void ListArtMatrix::activateEstimateWindow()
 
 void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
 {
-    if (m_core.recordCount() == 0) {
+    if (m_core.recordCountUpTo(1) == 0) {
         showMessage(msg(1142), MessageIcon::Exclamation);
         m_grid->setFocus();
         return;

@@ -709,7 +709,7 @@ void ListArtMatrix::setCurrentRow(int row)
 void ListArtMatrix::SetZeScroll()
 {
     const QSignalBlocker blocker(m_scroll);
-    const int count = std::min(m_core.recordCount(), 32767);
+    const int count = m_core.recordCountUpTo(32767);
     m_scroll->setRange(0, count);
     m_scroll->setSingleStep(1);
     m_scroll->setPageStep(10);
