@@ -39,6 +39,9 @@ struct Transfer::State
     Progress progress;
     qint64 maxBytes = 0;
     qint64 written = 0;
+    qint64 expected = -1;
+    bool ftp = false;
+    bool sizeOnly = false;
     int lastPercent = -1;
     bool tooLarge = false;
     bool writeFailed = false;
@@ -90,7 +93,11 @@ struct Transfer::State
         finished = true;
         if (timer)
             timer->stop();
-        if (result.ok) {
+        if (result.ok && sizeOnly) {
+            file->cancelWriting();
+            file.reset();
+        }
+        if (result.ok && file) {
             if (!file->commit()) {
                 result.ok = false;
                 result.error = file->errorString();
@@ -111,9 +118,10 @@ struct Transfer::State
     {
         int running = 0;
         curl_multi_perform(multi, &running);
+        curl_off_t total = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        expected = total >= 0 ? qint64(total) : -1;
         if (progress) {
-            curl_off_t total = 0;
-            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
             const int percent = total > 0 ? int(std::min<qint64>(100, written * 100 / total)) : 0;
             if (percent != lastPercent) {
                 lastPercent = percent;
@@ -128,6 +136,7 @@ struct Transfer::State
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             result.status = int(status);
+            result.remoteSize = expected;
             const CURLcode code = message->data.result;
             if (tooLarge)
                 result.error = QStringLiteral("the file passes %1 bytes").arg(maxBytes);
@@ -135,7 +144,7 @@ struct Transfer::State
                 result.error = file ? file->errorString() : QStringLiteral("write failed");
             else if (code != CURLE_OK)
                 result.error = QString::fromUtf8(curl_easy_strerror(code));
-            else if (status >= 400)
+            else if (!ftp && status >= 400)
                 result.error = QStringLiteral("HTTP %1").arg(status);
             else
                 result.ok = true;
@@ -159,8 +168,10 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
         result.error = error;
         m_state->finish(m_state, result);
     };
-    if (!isWebAddress(url)) {
-        refuse(QStringLiteral("not an http(s) address: %1").arg(url));
+    state.ftp = isFtpAddress(url);
+    state.sizeOnly = state.ftp && options.sizeOnly;
+    if (!isWebAddress(url) && !state.ftp) {
+        refuse(QStringLiteral("not an http(s) or ftp address: %1").arg(url));
         return;
     }
     state.file = std::make_unique<QSaveFile>(targetPath);
@@ -176,7 +187,7 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
     }
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(state.easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(state.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(state.easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     curl_easy_setopt(state.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(state.easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(state.easy, CURLOPT_MAXREDIRS, 10L);
@@ -187,6 +198,20 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
     curl_easy_setopt(state.easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
     curl_easy_setopt(state.easy, CURLOPT_WRITEFUNCTION, &State::write);
     curl_easy_setopt(state.easy, CURLOPT_WRITEDATA, m_state.get());
+    if (state.ftp) {
+        const QByteArray user = options.user.toUtf8();
+        const QByteArray password = options.password.toUtf8();
+        if (!options.user.isEmpty()) {
+            curl_easy_setopt(state.easy, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(state.easy, CURLOPT_PASSWORD, password.constData());
+        }
+        curl_easy_setopt(state.easy, CURLOPT_FTP_USE_EPSV, 1L);
+        curl_easy_setopt(state.easy, CURLOPT_TRANSFERTEXT, 0L);
+        if (options.listNames)
+            curl_easy_setopt(state.easy, CURLOPT_DIRLISTONLY, 1L);
+        if (state.sizeOnly)
+            curl_easy_setopt(state.easy, CURLOPT_NOBODY, 1L);
+    }
     // Neither read from nor written to any cache.
     static const char *const noCache[] = {"Cache-Control: no-cache", "Pragma: no-cache"};
     for (const char *header : noCache)
@@ -224,6 +249,33 @@ void Transfer::cancel()
     result.cancelled = true;
     result.error = QStringLiteral("cancelled");
     m_state->finish(m_state, result);
+}
+
+qint64 Transfer::receivedBytes() const
+{
+    return m_state ? m_state->written : 0;
+}
+
+qint64 Transfer::expectedBytes() const
+{
+    return m_state ? m_state->expected : -1;
+}
+
+bool isFtpAddress(const QString &url)
+{
+    const QUrl parsed(url.trimmed());
+    return parsed.isValid() && parsed.scheme().toLower() == QLatin1String("ftp") && !parsed.host().isEmpty();
+}
+
+QString ftpAddress(const QString &host, int port, const QString &path)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(host.trimmed());
+    if (port > 0)
+        url.setPort(port);
+    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    return QString::fromUtf8(url.toEncoded());
 }
 
 bool isWebAddress(const QString &url)

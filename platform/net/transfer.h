@@ -1,12 +1,14 @@
 #pragma once
-// The network layer: one HTTP or HTTPS GET written into a file, and the links
-// of an HTML page.
+// The network layer: one HTTP or HTTPS GET, or one FTP retrieval or listing,
+// written into a file, and the links of an HTML page.
 //
 // - A Transfer runs on the thread that starts it, driven by a timer of that
 //   thread's event loop: nothing waits and no event loop is nested; the
 //   caller learns the end through its `done` callback, called once, from the
 //   event loop (never from inside the constructor or cancel()).
-// - Only http and https addresses are followed, redirections included.
+// - Only http, https and ftp addresses are taken; redirections are followed
+//   to http and https only. FTP runs in passive mode; the login goes in the
+//   options, never in the address.
 // - The file is written beside the target and renamed into place when the
 //   transfer ends well: a failed or cancelled transfer leaves no target.
 // - A transfer stops at its size cap and at its time limit.
@@ -25,6 +27,11 @@ struct TransferOptions
     int timeoutSeconds = 0;        // the whole transfer; 0: no limit
     int connectSeconds = 10;       // reaching the server
     qint64 maxBytes = 64LL << 20;  // the largest body taken
+    // FTP: the account (empty user: anonymous) and what is asked of the path.
+    QString user;
+    QString password;
+    bool listNames = false;        // the names of the folder, one a line
+    bool sizeOnly = false;         // the size of the file alone: nothing is written
 };
 
 struct TransferResult
@@ -33,6 +40,7 @@ struct TransferResult
     bool cancelled = false;
     int status = 0;           // HTTP status, 0 when none came
     qint64 bytes = 0;         // bytes written
+    qint64 remoteSize = -1;   // the size the server announced, -1 when none
     QString error;            // what went wrong, for a message
 };
 
@@ -52,6 +60,9 @@ public:
     bool running() const;
     // Stops the transfer; `done` is called with `cancelled`.
     void cancel();
+    // The bytes received so far, and the size the server announced (-1: none).
+    qint64 receivedBytes() const;
+    qint64 expectedBytes() const;
 
 private:
     struct State;
@@ -60,6 +71,11 @@ private:
 
 // Whether `url` is an http or https address.
 bool isWebAddress(const QString &url);
+// Whether `url` is an ftp address with a host.
+bool isFtpAddress(const QString &url);
+// "ftp://host:port/path" from its parts; the path's segments are escaped and
+// a port of 0 leaves the default one.
+QString ftpAddress(const QString &host, int port, const QString &path);
 // The addresses of the page's links (href of a and area elements), in
 // document order, made absolute against `baseUrl`.
 QStringList pageLinks(const QByteArray &html, const QString &baseUrl);

@@ -1,0 +1,44 @@
+#pragma once
+// Test support: an FTP server on 127.0.0.1 (pyftpdlib in a python3 process of
+// its own), on a port the system chooses, serving one folder to the accounts
+// it is given. Tests that need it skip themselves when pyftpdlib is missing
+// (scripts/setup.sh installs python3-pyftpdlib).
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kz {
+
+class LocalFtpServer
+{
+public:
+    struct Account
+    {
+        QString user;
+        QString password;
+    };
+    // Serves `folder` (read only) to each account; nothing is started when
+    // pyftpdlib is missing.
+    LocalFtpServer(const QString &folder, const QList<Account> &accounts);
+    ~LocalFtpServer();
+    LocalFtpServer(const LocalFtpServer &) = delete;
+    LocalFtpServer &operator=(const LocalFtpServer &) = delete;
+
+    bool running() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // Why it does not run, for a skipped test.
+    QString whyNotRunning() const { return m_why; }
+
+    // A python3 that has pyftpdlib, empty when none.
+    static QString python();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_why;
+};
+
+} // namespace kz
