@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "download_servers.h"
+
 #include "secrets.h"
 #include "platform/sys/durable_files.h"
 
@@ -438,7 +440,7 @@ QString firstNonDigit(const QString &text)
 
 QString defaultServerHost()
 {
-    return QStringLiteral("telechargement.vazuziv.fr");
+    return makerServers().server2Name;
 }
 
 void readLocalSeparators(const QLocale &locale)

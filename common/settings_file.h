@@ -92,7 +92,8 @@ bool WriteSettingsFile();
 // French separators.
 void readLocalSeparators(const QLocale &locale);
 
-// The host of the maker's download server, used when lines 46 and 51 are empty.
+// The host of the maker's second download server (download_servers.h), used
+// when lines 46 and 51 are empty.
 QString defaultServerHost();
 
 // Sets EstimatesRoot from the estimates drive and PerUserEstimates of the settings.

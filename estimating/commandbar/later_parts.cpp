@@ -14,7 +14,6 @@ constexpr int kLaterPartMessage = 8610;
 constexpr int kFirstPartName = 8611; // one name per LaterPart, in its order
 
 constexpr LaterTool kLaterTools[] = {
-    {"ID_AdressesWeb", LaterPart::InternetDownloads},
     {"ID_BasesBatiprix", LaterPart::PriceLibrary},
     {"ID_BuildConversion", LaterPart::Conversions},
     {"ID_ConvertFrame", LaterPart::Conversions},
@@ -22,7 +21,6 @@ constexpr LaterTool kLaterTools[] = {
     {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
     {"ID_SpecMsWord", LaterPart::WordDocuments},
     {"ID_TextSpreadFunctions", LaterPart::WordDocuments},
-    {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
 };
 
 } // namespace

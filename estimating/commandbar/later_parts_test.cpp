@@ -42,7 +42,8 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_Generateuretats", std::nullopt}, // the hand-off to the report generator is built
         {"ID_BasesBatiprix", LaterPart::PriceLibrary},
         {"ID_NewQuotationParms", std::nullopt}, // the settings of new estimates are built
-        {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
+        {"ID_UpdateBaseWeb", std::nullopt}, // the start of the download program is built
+        {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
         {"ID_ConvertFrame", LaterPart::Conversions},
         {"ID_Marchésaubordereau", std::nullopt}, // the group prices are built
         {"ID_Reporterlesvaleurs", std::nullopt}, // carrying a line's values to its group is built

@@ -1,6 +1,7 @@
 #include "main_startup.h"
 
 #include "discount_commands.h"
+#include "download_commands.h"
 #include "template_chooser.h"
 
 #include "common/ui/presentation.h"
@@ -270,6 +271,7 @@ ROREV *Main(const QString &commandLine)
     registerBillOfMaterialsCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    registerDownloadCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();
     registerDatabaseMaintenanceCommands();
     registerDatabaseAdministrationCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });

@@ -91,7 +91,6 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
     } cases[] = {
         // (the report generator and the follow-up program have their own stories now)
         {"ID_BasesBatiprix", LaterPart::PriceLibrary},
-        {"ID_UpdateBaseWeb", LaterPart::InternetDownloads},
     };
     for (const auto &c : cases) {
         const bar::Tool *tool = program().commandBar().bar().tool(QString::fromUtf8(c.tool));

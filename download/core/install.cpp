@@ -1,0 +1,133 @@
+#include "install.h"
+
+#include "common/databases/price_checks.h"
+#include "common/databases/price_databases.h"
+#include "common/message_table.h"
+#include "platform/zip/archive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace kz::download {
+
+namespace {
+
+QString extractionPath(const QString &archivePath)
+{
+    return QFileInfo(archivePath).absolutePath() + QStringLiteral("/Temporary.tmp");
+}
+
+} // namespace
+
+QString workingName(const QString &localFileName)
+{
+    return QStringLiteral("~") + localFileName + QStringLiteral(".part");
+}
+
+QString newestLocalVersion(const QList<LocalVersion> &versions, const QString &localFileName)
+{
+    if (localFileName.size() < 9)
+        return {};
+    const QString prefix = localFileName.left(localFileName.size() - 9).toUpper();
+    QString newest;
+    int best = -1;
+    for (const LocalVersion &version : versions) {
+        if (!version.fileName.toUpper().startsWith(prefix))
+            continue;
+        if (version.numericDate >= best) {
+            best = version.numericDate;
+            newest = version.fileName;
+        }
+    }
+    return newest;
+}
+
+InstallResult installDownloadedBase(const InstallRequest &request, const MergeHooks &hooks)
+{
+    InstallResult result;
+    const auto log = [&hooks](const QString &line) {
+        if (hooks.log)
+            hooks.log(line);
+    };
+    const QString extraction = extractionPath(request.archivePath);
+    const QString folder = request.targetFolder;
+    const QString finalPath = folder + request.localFileName;
+    const QString work = folder + workingName(request.localFileName);
+    log(msg(1986) + QLatin1Char(' ') + request.archivePath + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ') + extraction);
+    QList<zip::Entry> entries;
+    const zip::ReadResult listed = zip::listEntries(request.archivePath, &entries);
+    if (listed != zip::ReadResult::Ok) {
+        result.error = zip::readResultText(listed, &msg);
+        return result;
+    }
+    if (entries.size() != 1) {
+        result.error = msg(9416) + QLatin1Char(' ') + QFileInfo(request.archivePath).fileName();
+        return result;
+    }
+    const zip::ReadResult extracted = zip::extractEntry(request.archivePath, 0, extraction);
+    if (extracted != zip::ReadResult::Ok) {
+        result.error = zip::readResultText(extracted, &msg);
+        return result;
+    }
+    log(msg(1989));
+    if (!CheckArticleBase(extraction)) {
+        QFile::remove(extraction);
+        result.error = msg(9417) + QLatin1Char(' ') + request.localFileName;
+        return result;
+    }
+    log(msg(5677));
+    const QString newest = newestLocalVersion(request.localVersions, request.localFileName);
+    QFile::remove(work);
+    bool updateMode = false;
+    if (!newest.isEmpty()) {
+        log(msg(4139) + QLatin1Char(' ') + newest);
+        log(msg(2257) + QLatin1Char(' ') + newest + QLatin1Char(' ') + msg(6698) + QLatin1Char(' ') + request.localFileName);
+        if (!QFile::copy(folder + newest, work)) {
+            QFile::remove(work);
+            result.error = msg(3393) + QLatin1Char(' ') + newest + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ')
+                           + request.localFileName + QLatin1Char('\n') + msg(6674);
+            return result;
+        }
+        QFile(work).setPermissions(QFile(work).permissions() | QFileDevice::WriteOwner);
+        updateMode = true;
+        log(msg(4681) + QLatin1Char(' ') + request.localFileName + QLatin1Char(' ') + msg(790) + QLatin1Char(' ') + extraction);
+    } else {
+        log(msg(1155));
+        log(msg(1853) + QLatin1Char(' ') + folder + request.localFileName);
+        bool failed = false;
+        ArticleDatabaseKind kind;
+        kind.withHeader = true;
+        CreateArticleDatabase(folder, workingName(request.localFileName), failed, true, kind, true);
+        if (failed) {
+            QFile::remove(work);
+            result.error = msg(3411) + QLatin1Char(' ') + folder + request.localFileName + QLatin1Char('\n') + msg(6673);
+            return result;
+        }
+        log(msg(6411) + QLatin1Char(' ') + extraction + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ') + request.localFileName);
+    }
+    const MergeResult merged = mergeDownloadedBase(extraction, work, updateMode, hooks);
+    if (merged.failed) {
+        QFile::remove(work);
+        QFile::remove(extraction);
+        result.error = msg(updateMode ? 3463 : 3499) + QLatin1Char(' ') + folder + request.localFileName
+                       + QLatin1Char('\n') + merged.error;
+        return result;
+    }
+    std::error_code code;
+    std::filesystem::rename(QFile::encodeName(work).toStdString(), QFile::encodeName(finalPath).toStdString(), code);
+    if (code) {
+        QFile::remove(work);
+        result.error = msg(3475) + QLatin1Char(' ') + work + QLatin1Char(' ') + msg(2347) + QLatin1Char(' ')
+                       + finalPath + QLatin1Char('\n') + QString::fromStdString(code.message());
+        return result;
+    }
+    log(msg(updateMode ? 4697 : 6417));
+    QFile::remove(request.archivePath);
+    QFile::remove(extraction);
+    result.ok = true;
+    return result;
+}
+
+} // namespace kz::download
