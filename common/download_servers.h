@@ -1,7 +1,7 @@
 #pragma once
 // The maker's two download servers, read from the machine-wide file
 // "KZWEBSRV.INI" of the system folder: one "key=value" a line, ";" starts a
-// comment. The installation ships it empty; an empty name means that server
+// comment; a name may end with ":port". The installation ships it empty; an empty name means that server
 // is not offered, and the download program then asks for a server of the
 // user's own.
 

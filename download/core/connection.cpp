@@ -80,6 +80,13 @@ Connection currentConnection()
             c.main.user = makers.server1User;
             c.main.password = makers.server1Password;
         }
+        // A maker server may name its port ("host:port"); the port typed in
+        // the settings is the user's own servers'.
+        c.main.port = 0;
+        if (const qsizetype colon = c.main.host.lastIndexOf(QLatin1Char(':')); colon > 0) {
+            c.main.port = portOf(c.main.host.mid(colon + 1));
+            c.main.host = c.main.host.left(colon);
+        }
         if (c.main.host.trimmed().isEmpty())
             c.refusal = msg(9413);
     }

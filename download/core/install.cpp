@@ -3,12 +3,12 @@
 #include "common/databases/price_checks.h"
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
+#include "platform/db/database_files.h"
 #include "platform/zip/archive.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 
 namespace kz::download {
 
@@ -73,24 +73,44 @@ InstallResult installDownloadedBase(const InstallRequest &request, const MergeHo
     }
     log(msg(1989));
     if (!CheckArticleBase(extraction)) {
-        QFile::remove(extraction);
+        try {
+            db::removeDatabaseFile(extraction);
+        } catch (const db::Error &) {
+        }
         result.error = msg(9417) + QLatin1Char(' ') + request.localFileName;
         return result;
     }
     log(msg(5677));
     const QString newest = newestLocalVersion(request.localVersions, request.localFileName);
-    QFile::remove(work);
+    const auto removeWork = [&work] {
+        try {
+            db::removeDatabaseFile(work);
+        } catch (const db::Error &) {
+        }
+    };
+    const auto removeExtraction = [&extraction] {
+        try {
+            db::removeDatabaseFile(extraction);
+        } catch (const db::Error &) {
+        }
+    };
+    removeWork();
     bool updateMode = false;
     if (!newest.isEmpty()) {
         log(msg(4139) + QLatin1Char(' ') + newest);
         log(msg(2257) + QLatin1Char(' ') + newest + QLatin1Char(' ') + msg(6698) + QLatin1Char(' ') + request.localFileName);
-        if (!QFile::copy(folder + newest, work)) {
-            QFile::remove(work);
+        bool copied = true;
+        try {
+            db::copyDatabaseFile(folder + newest, work);
+        } catch (const db::Error &) {
+            copied = false;
+        }
+        if (!copied) {
+            removeWork();
             result.error = msg(3393) + QLatin1Char(' ') + newest + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ')
                            + request.localFileName + QLatin1Char('\n') + msg(6674);
             return result;
         }
-        QFile(work).setPermissions(QFile(work).permissions() | QFileDevice::WriteOwner);
         updateMode = true;
         log(msg(4681) + QLatin1Char(' ') + request.localFileName + QLatin1Char(' ') + msg(790) + QLatin1Char(' ') + extraction);
     } else {
@@ -101,7 +121,7 @@ InstallResult installDownloadedBase(const InstallRequest &request, const MergeHo
         kind.withHeader = true;
         CreateArticleDatabase(folder, workingName(request.localFileName), failed, true, kind, true);
         if (failed) {
-            QFile::remove(work);
+            removeWork();
             result.error = msg(3411) + QLatin1Char(' ') + folder + request.localFileName + QLatin1Char('\n') + msg(6673);
             return result;
         }
@@ -109,23 +129,24 @@ InstallResult installDownloadedBase(const InstallRequest &request, const MergeHo
     }
     const MergeResult merged = mergeDownloadedBase(extraction, work, updateMode, hooks);
     if (merged.failed) {
-        QFile::remove(work);
-        QFile::remove(extraction);
+        removeWork();
+        removeExtraction();
         result.error = msg(updateMode ? 3463 : 3499) + QLatin1Char(' ') + folder + request.localFileName
                        + QLatin1Char('\n') + merged.error;
         return result;
     }
-    std::error_code code;
-    std::filesystem::rename(QFile::encodeName(work).toStdString(), QFile::encodeName(finalPath).toStdString(), code);
-    if (code) {
-        QFile::remove(work);
+    try {
+        db::renameDatabaseFile(work, finalPath);
+    } catch (const db::Error &error) {
+        removeWork();
+        removeExtraction();
         result.error = msg(3475) + QLatin1Char(' ') + work + QLatin1Char(' ') + msg(2347) + QLatin1Char(' ')
-                       + finalPath + QLatin1Char('\n') + QString::fromStdString(code.message());
+                       + finalPath + QLatin1Char('\n') + error.description();
         return result;
     }
     log(msg(updateMode ? 4697 : 6417));
     QFile::remove(request.archivePath);
-    QFile::remove(extraction);
+    removeExtraction();
     result.ok = true;
     return result;
 }

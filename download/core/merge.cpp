@@ -3,6 +3,7 @@
 #include "common/databases/price_checks.h"
 #include "common/message_table.h"
 #include "platform/db/database.h"
+#include "platform/db/database_files.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
@@ -202,7 +203,9 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
     // makes the merge fail.
     const QFileInfo info(targetPath);
     const QString work = info.absolutePath() + QStringLiteral("/XTemp") + info.fileName();
-    if (QFile::exists(work) && !QFile::remove(work)) {
+    try {
+        removeDatabaseFile(work);
+    } catch (const Error &) {
         log(msg(3423) + QLatin1Char(' ') + work);
         return result;
     }
@@ -210,15 +213,15 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
         Workspace::compactDatabase(targetPath, work);
     } catch (const Error &) {
         log(msg(3384) + QLatin1Char(' ') + targetPath);
-        QFile::remove(work);
+        try {
+            removeDatabaseFile(work);
+        } catch (const Error &) {
+        }
         return result;
     }
-    if (!QFile::remove(targetPath)) {
-        log(msg(3423) + QLatin1Char(' ') + targetPath);
-        QFile::remove(work);
-        return result;
-    }
-    if (!QFile::rename(work, targetPath)) {
+    try {
+        renameDatabaseFile(work, targetPath);
+    } catch (const Error &error) {
         result.failed = true;
         result.error = msg(3475) + QLatin1Char(' ') + work + QLatin1Char(' ') + msg(2347) + QLatin1Char(' ') + targetPath;
         log(result.error);

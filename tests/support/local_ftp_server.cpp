@@ -83,4 +83,34 @@ LocalFtpServer::~LocalFtpServer()
     }
 }
 
+LocalPageServer::LocalPageServer(const QString &folder)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+    m_process->start(interpreter, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                   QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                   QStringLiteral("--directory"), folder});
+    if (!m_process->waitForStarted(10000))
+        return;
+    // "Serving HTTP on 127.0.0.1 port 41235 (http://127.0.0.1:41235/) ..."
+    while (m_process->canReadLine() || m_process->waitForReadyRead(10000)) {
+        const QByteArray line = m_process->readLine();
+        const qsizetype at = line.indexOf(" port ");
+        if (at >= 0) {
+            m_port = line.mid(at + 6).split(' ').value(0).toInt();
+            break;
+        }
+    }
+}
+
+LocalPageServer::~LocalPageServer()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
 } // namespace kz

@@ -1,8 +1,9 @@
 #pragma once
-// Test support: an FTP server on 127.0.0.1 (pyftpdlib in a python3 process of
-// its own), on a port the system chooses, serving one folder to the accounts
-// it is given. Tests that need it skip themselves when pyftpdlib is missing
-// (scripts/setup.sh installs python3-pyftpdlib).
+// Test support: servers of a folder on 127.0.0.1, each a python3 process of
+// its own on a port the system chooses: an FTP server (pyftpdlib) for the
+// accounts it is given, and a page server ("python3 -m http.server"). Tests
+// that need the FTP server skip themselves when pyftpdlib is missing
+// (scripts/test.sh installs python3-pyftpdlib).
 
 #include <QProcess>
 #include <QString>
@@ -39,6 +40,22 @@ private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_why;
+};
+
+// "python3 -m http.server" serving `folder`.
+class LocalPageServer
+{
+public:
+    explicit LocalPageServer(const QString &folder);
+    ~LocalPageServer();
+    LocalPageServer(const LocalPageServer &) = delete;
+    LocalPageServer &operator=(const LocalPageServer &) = delete;
+    bool running() const { return m_port > 0; }
+    int port() const { return m_port; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
 };
 
 } // namespace kz

@@ -1,0 +1,337 @@
+// The contractor's stories of KZWeb through its real windows, against
+// servers on 127.0.0.1 started by the test (pyftpdlib, "python3 -m
+// http.server"): he sets his server in the connection settings, the window
+// connects and shows the catalogue beside his local bases, he chooses the
+// newer base, accepts the disclaimer where the server asks for it, downloads
+// it and reads the report; the new dated base holds the server's prices and
+// his own supply kinds, the older one stays.
+
+#include "download/window/download_window.h"
+
+#include "common/databases/price_databases.h"
+#include "common/download_servers.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "common/settings_file.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/zip/archive.h"
+#include "tests/support/language_file.h"
+#include "tests/support/local_ftp_server.h"
+#include "tests/support/page_text_writer.h"
+#include "tests/support/test_folders.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace kz::download {
+namespace {
+
+struct Article
+{
+    QString reference;
+    QString description;
+    double price = 0;
+    int supplyKind = 0;
+};
+
+// An article database with its header and articles.
+void makeBase(const QString &path, const QList<Article> &articles, double dataDate)
+{
+    bool failed = false;
+    ArticleDatabaseKind kind;
+    kind.withHeader = true;
+    const QFileInfo info(path);
+    CreateArticleDatabase(info.absolutePath() + QLatin1Char('/'), info.fileName(), failed, true, kind, true);
+    ASSERT_FALSE(failed) << path.toStdString();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::Recordset header = database.openTable(QStringLiteral("Header"));
+    header.addNew();
+    header.setValue(u"DataDate", dataDate);
+    header.update();
+    db::Recordset table = database.openTable(QStringLiteral("Articles"));
+    for (const Article &a : articles) {
+        table.addNew();
+        table.setValue(u"Reference", a.reference);
+        table.setValue(u"Description", a.description);
+        table.setValue(u"HardPrice", a.price);
+        table.setValue(u"SupplyKind", a.supplyKind);
+        table.setValue(u"Currencies", QStringLiteral("EUR"));
+        table.update();
+    }
+    database.close();
+}
+
+// Reference: description, price, supply kind.
+std::map<QString, QString> articlesOf(const QString &path)
+{
+    std::map<QString, QString> rows;
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::Recordset table = database.openTable(QStringLiteral("Articles"));
+    for (table.moveFirst(); !table.eof(); table.moveNext())
+        rows[table.value(u"Reference").toString()] = table.value(u"Description").toString() + QLatin1Char('|')
+                                                     + table.value(u"HardPrice").toString() + QLatin1Char('|')
+                                                     + table.value(u"SupplyKind").toString();
+    database.close();
+    return rows;
+}
+
+class DownloadStory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        DataPath = m_folders.data();
+        TempPath = m_folders.temp();
+        SystemPath = m_folders.system();
+        PathTable = QStringList(11);
+        for (int i = 1; i <= 10; ++i) {
+            PathTable[i] = m_folders.data() + QStringLiteral("bases%1/").arg(i);
+            QDir().mkpath(PathTable[i]);
+        }
+        PathIndex = 1;
+        CurrentUser = QStringLiteral("artisan");
+        Settings = SharedSettings{};
+        setMakerServersForTests({});
+        m_previous = setPrompts(&m_prompts);
+        m_shots = qEnvironmentVariable("KZ_STORY_SHOTS");
+        // The server's folder: the catalogue and one archive.
+        m_served = m_folders.data() + QStringLiteral("served/");
+        QDir().mkpath(m_served + QStringLiteral("data/tarifs"));
+        QDir().mkpath(m_served + QStringLiteral("httpdata/tarifs"));
+        const QString serverBase = m_folders.temp() + QStringLiteral("Tarif.kzb");
+        makeBase(serverBase, {{"R1", "Tube cuivre 12 mm", 9.5}, {"R3", "Coude laiton", 2.25}}, 46100);
+        m_archive = m_served + QStringLiteral("data/tarifs/tarif.zip");
+        ASSERT_EQ(zip::addFile(m_archive, serverBase), zip::WriteResult::Ok);
+        QFile::remove(serverBase);
+        m_catalogue = "Tarif [0326].KZB;tarif.zip;/tarifs;Plomberie;\r\n"
+                      "../x.kzb;x.zip;/tarifs;Plomberie;\r\n"
+                      "Peinture [0126].KZB;peinture.zip;/tarifs;Peinture;\r\n";
+        write(m_served + QStringLiteral("data/browser.bin"), m_catalogue);
+    }
+    void TearDown() override
+    {
+        delete m_window;
+        QCoreApplication::processEvents();
+        setPrompts(m_previous);
+        setMakerServersForTests({});
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // His local base of February, with his own supply kind on R1.
+    QString localBase(int folder)
+    {
+        const QString path = PathTable[folder] + QStringLiteral("Tarif [0226].kzb");
+        makeBase(path, {{"R1", "Tube cuivre 12", 8.0, 4}, {"R2", "Article retiré", 1.0, 0}}, 46000);
+        return path;
+    }
+    // When the modal dialog `name` shows, `act` is run on it.
+    void onDialog(const QString &name, std::function<void(QDialog *)> act)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != name || !dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        });
+        timer->start();
+    }
+    void shot(const QString &name)
+    {
+        if (!m_shots.isEmpty() && m_window)
+            m_window->grab().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    QTreeWidget *list(const char *name) const { return m_window->findChild<QTreeWidget *>(QLatin1String(name)); }
+    QPushButton *command(int index) const
+    {
+        return m_window->findChild<QPushButton *>(QStringLiteral("Command1_%1").arg(index));
+    }
+    QString log() const { return m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtLog"))->toPlainText(); }
+    static QStringList texts(QTreeWidget *list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + QLatin1Char(' ') + list->topLevelItem(i)->text(1);
+        return rows;
+    }
+    bool catalogueShown() const
+    {
+        return list("ListView2")->topLevelItemCount() > 0 && command(0)->isEnabled();
+    }
+    // Chooses the March base, downloads it and reads the report; its lines.
+    QStringList downloadTheNewerBase(bool disclaimer)
+    {
+        QTreeWidget *catalogue = list("ListView2");
+        const QList<QTreeWidgetItem *> found = catalogue->findItems(QStringLiteral("Tarif.kzb"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty())
+            return {};
+        catalogue->setFocus();
+        found[0]->setSelected(true);
+        QTest::mouseClick(command(0), Qt::LeftButton);
+        EXPECT_EQ(texts(list("ListView1")).filter(QStringLiteral("Tarif.kzb")).size(), 2) << "the local one and the chosen one";
+        bool disclaimerShown = false;
+        if (disclaimer)
+            onDialog(QStringLiteral("Avertissement"), [this, &disclaimerShown](QDialog *dialog) {
+                disclaimerShown = true;
+                shot(QStringLiteral("disclaimer"));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+            });
+        QStringList report;
+        bool reported = false;
+        onDialog(QStringLiteral("BasesNT"), [this, &report, &reported](QDialog *dialog) {
+            auto *lines = dialog->findChild<QListWidget *>(QStringLiteral("List1"));
+            for (int i = 0; i < lines->count(); ++i)
+                report << lines->item(i)->text();
+            shot(QStringLiteral("report"));
+            reported = true;
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        });
+        QTest::mouseClick(command(3), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&reported] { return reported; }, 60000));
+        EXPECT_EQ(disclaimerShown, disclaimer);
+        return report;
+    }
+    void checkInstalled(int folder, const QString &older, const QByteArray &olderBytes)
+    {
+        const QString installed = PathTable[folder] + QStringLiteral("Tarif [0326].kzb");
+        ASSERT_TRUE(QFile::exists(installed));
+        const auto rows = articlesOf(installed);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.at(QStringLiteral("R1")), QStringLiteral("Tube cuivre 12 mm|9.5|4")) << "server's price, his supply kind";
+        EXPECT_EQ(rows.at(QStringLiteral("R3")), QStringLiteral("Coude laiton|2.25|0"));
+        EXPECT_EQ(read(older), olderBytes) << "the older base stays as it was";
+        EXPECT_EQ(QDir(PathTable[folder]).entryList(QDir::Files, QDir::Name),
+                  (QStringList{QStringLiteral("Tarif [0226].kzb"), QStringLiteral("Tarif [0326].kzb")}))
+            << "nothing else is left in the folder";
+    }
+
+    TestFolders m_folders;
+    ScriptedPrompts m_prompts;
+    UserPrompts *m_previous = nullptr;
+    QString m_shots;
+    QString m_served;
+    QString m_archive;
+    QByteArray m_catalogue;
+    DownloadWindow *m_window = nullptr;
+};
+
+TEST_F(DownloadStory, AnOwnFtpServerGivesTheNewerBaseBesideTheOlderOne)
+{
+    LocalFtpServer server(m_served, {{QStringLiteral("artisan"), QStringLiteral("s3cret")}});
+    if (!server.running())
+        GTEST_SKIP() << server.whyNotRunning().toStdString();
+    const QString older = localBase(10);
+    const QByteArray olderBytes = read(older);
+
+    // No maker server on this machine: the window asks for the settings, and
+    // he types his own server there.
+    onDialog(QStringLiteral("GetInternetAddress"), [this, &server](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("Option1_1"))->click();
+        const auto type = [dialog](const char *box, const QString &text) {
+            auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(box));
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        type("Text1", QStringLiteral("127.0.0.1"));
+        type("Text2", QStringLiteral("artisan"));
+        type("Text3", QStringLiteral("s3cret"));
+        type("Text4", QString::number(server.port()));
+        type("Text5", QStringLiteral("/data"));
+        if (!m_shots.isEmpty())
+            dialog->grab().save(m_shots + QStringLiteral("/settings.png"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    });
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    // The settings were written for the next start.
+    EXPECT_TRUE(read(DataPath + QStringLiteral("KZWINV6.INI")).contains("127.0.0.1"));
+    EXPECT_EQ(m_window->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("Plomberie"));
+    EXPECT_EQ(texts(list("ListView2")), QStringList{QStringLiteral("Tarif.kzb ") + MonthNameOfTag(3) + QStringLiteral(" 2026")});
+    EXPECT_EQ(list("ListView1")->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt(), int(BaseRow::Outdated))
+        << "the local base of February is marked older";
+    EXPECT_TRUE(log().contains(msg(9414) + QStringLiteral(" ../x.kzb"))) << "the unsafe row is skipped and logged";
+    shot(QStringLiteral("catalogue-ftp"));
+
+    const QStringList report = downloadTheNewerBase(false);
+    EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
+    checkInstalled(10, older, olderBytes);
+    shot(QStringLiteral("after-ftp"));
+
+    // Started again, the window lists the new base as the local one, no longer older.
+    delete m_window;
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    EXPECT_EQ(texts(list("ListView1")), QStringList{QStringLiteral("Tarif.kzb ") + MonthNameOfTag(3) + QStringLiteral(" 2026")});
+    EXPECT_EQ(list("ListView1")->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt(), int(BaseRow::Local));
+}
+
+TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
+{
+    // The pages carry the catalogue and the archive as transport text.
+    write(m_served + QStringLiteral("httpdata/browser.htm"),
+          "<html><body>" + writePageText(m_catalogue) + "</body></html>");
+    write(m_served + QStringLiteral("httpdata/tarifs/tarif.htm"), writePageText(read(m_archive)));
+    LocalPageServer server(m_served);
+    ASSERT_TRUE(server.running());
+    MakerServers makers;
+    makers.server1Name = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    makers.server1FtpName = makers.server1Name;
+    makers.server2Name = QStringLiteral("miroir.fabricant.test");
+    setMakerServersForTests(makers);
+    Settings.httpTransferMode = true;
+    for (DownloadServer &slot : Settings.downloadServers)
+        slot = {makers.server2Name, QString(16, QLatin1Char('*')), QString(16, QLatin1Char('*')), QStringLiteral("**"),
+                QStringLiteral("/httpdata")};
+    const QString older = localBase(9);
+    const QByteArray olderBytes = read(older);
+
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    EXPECT_TRUE(m_window->windowTitle().endsWith(msg(557)));
+    EXPECT_TRUE(log().contains(msg(9414) + QStringLiteral(" ../x.kzb")));
+    shot(QStringLiteral("catalogue-http"));
+    const QStringList report = downloadTheNewerBase(true);
+    EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
+    checkInstalled(9, older, olderBytes);
+    EXPECT_TRUE(m_prompts.messageTexts().contains(msg(4874))) << "the maker's servers end with where the bases are";
+}
+
+} // namespace
+} // namespace kz::download
