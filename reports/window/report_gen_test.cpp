@@ -495,3 +495,70 @@ TEST_F(ReportWindowTest, ASnapshotShownAgainKeepsItsPrintedBoundsAndItsToolsOff)
 
 } // namespace
 } // namespace kz::report
+
+#include "reports/window/select_tree.h"
+
+#include <QTreeWidget>
+
+namespace kz::report {
+namespace {
+
+// In the minutes report, "Choisir les minutes à imprimer" opens the bill
+// tree in its branch mode: the code prefix of the branch chosen is what the
+// next build of the minutes report keeps its lines to.
+TEST_F(ReportWindowTest, TheBranchChosenForTheMinutesReportGivesItsBuildTheTaskPrefix)
+{
+    leaveHandOff(false);
+    {
+        db::Database estimate =
+            db::Workspace::defaultWorkspace().openDatabase(cacheFolder() + QStringLiteral("Dupont.DEV"));
+        estimate.execute(QStringLiteral("CREATE TABLE WordProc (WPRIndex VARCHAR(16), WPRPosOnScreen INTEGER, "
+                                        "WPRLabel VARCHAR(255), WPRThirdLines TEXT, WPRForcedMode INTEGER, "
+                                        "WPRByTotal INTEGER, WPRIsAnOption INTEGER)"));
+        const char *tasks[][2] = {{"0100000000000000", "Dupont"},
+                                  {"0101000000000000", "Terrassement"},
+                                  {"0102000000000000", "Maçonnerie"},
+                                  {"0103000000000000", "Charpente"}};
+        for (int position = 0; position < 4; ++position)
+            estimate.execute(QStringLiteral("INSERT INTO WordProc VALUES (?, ?, ?, NULL, 0, 0, 0)"),
+                             {QString::fromLatin1(tasks[position][0]), position,
+                              QString::fromUtf8(tasks[position][1])});
+        estimate.close();
+    }
+    ReportGen &report = start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    for (int position = 0; position < 4; ++position)
+        report.Book(3).setText(1, position + 3, 10,
+                               position == 0 ? QStringLiteral("0100000000000000")
+                                             : QStringLiteral("010%1000000000000").arg(position));
+    prompts->queueAnswer(MessageAnswer::Yes);
+    const int built = report.buildsEnded();
+    choose("ID_Type", ReportType::kMinutesEntry);
+    ASSERT_TRUE(waitUntil([&] { return report.buildsEnded() > built && settled(); }));
+    ASSERT_TRUE(report.reportType().ShowOnlyTheMinutes);
+    EXPECT_TRUE(enabled("ID_Conformer"));
+
+    bool chosen = false;
+    std::function<void()> choose = [&] {
+        auto *tree = qobject_cast<SelectTree *>(QApplication::activeModalWidget());
+        if (!tree || !tree->built()) {
+            QTimer::singleShot(50, choose);
+            return;
+        }
+        const auto items = tree->tree().findItems(QString::fromUtf8("Maçonnerie"),
+                                                  Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (!items.isEmpty())
+            tree->tree().setCurrentItem(items.first());
+        chosen = !items.isEmpty();
+        tree->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    };
+    QTimer::singleShot(0, choose);
+    const int before = report.buildsEnded();
+    click("ID_Conformer");
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(waitUntil([&] { return report.buildsEnded() > before && settled(); }));
+    EXPECT_EQ(report.TheMinutesToPrint, QStringLiteral("0102"));
+}
+
+} // namespace
+} // namespace kz::report
