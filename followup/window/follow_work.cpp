@@ -11,6 +11,7 @@
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/sheetview/sheet_view.h"
+#include "period_dialog.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -184,46 +185,86 @@ void FollowWork::setViewTools(bool minutes)
     bill->setEnabled(minutes);
     lines->setChecked(minutes);
     lines->setEnabled(!minutes);
-    m_bar.tool(QStringLiteral("ID_Suivi"))->setChecked(false);
-    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setEnabled(true);
-    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setChecked(m_coeffPV);
+    // While the follow-up is on the coefficient stays off.
+    m_bar.tool(QStringLiteral("ID_Suivi"))->setChecked(m_followUp);
+    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setEnabled(!m_followUp);
+    m_bar.tool(QStringLiteral("ID_PVCoeff"))->setChecked(m_coeffPV && !m_followUp);
 }
 
-void FollowWork::showView(bool minutes)
+void FollowWork::buildView(bool minutes, bool followUp)
 {
-    setBusy(true);
-    m_view->setRepaintEnabled(false);
     // Every view starts from the hand-off as the main program left it.
     if (m_handOffBook.read(followUpWorkbookPath()) != sheet::SheetError::None)
         showMessage(msg(kHandOffUnreadable), MessageIcon::Critical);
     BillViewOptions options;
-    options.sellingCoefficient = m_coeffPV && !minutes;
+    options.sellingCoefficient = m_coeffPV && !minutes && !followUp;
     options.forDetail = minutes;
+    options.followUp = followUp;
+    options.managedQuantities = followUp ? m_choice.entryMode : 0;
     m_result = buildBillView(m_handOffBook, m_shown, options);
-    if (minutes) {
-        MinutesViewOptions lines;
-        lines.includeForcedPriceTasks = m_includeForced;
-        lines.sellingCoefficient = m_coeffPV;
-        lines.roundedMinute = m_handOff.SharedRoundedMinute;
-        const FollowUpTextStyle &st = m_handOff.ST;
-        lines.totalStyle = {st.pName, st.pSize, st.pBold, st.pItalic, st.pUnderline, st.pStrikeout,
-                            st.HAlign, st.VAlign, st.bWordWrap, st.nOrientation};
-        lines.warn = [](const QString &text, const QString &title) {
-            showMessage(text, MessageIcon::Critical, title);
-        };
-        buildMinutesView(m_handOffBook, m_shown, m_lines, lines);
+    if (!minutes)
+        return;
+    MinutesViewOptions lines;
+    lines.followUp = followUp;
+    lines.includeForcedPriceTasks = m_includeForced;
+    lines.sellingCoefficient = m_coeffPV && !followUp;
+    lines.roundedMinute = m_handOff.SharedRoundedMinute;
+    const FollowUpTextStyle &st = m_handOff.ST;
+    lines.totalStyle = {st.pName, st.pSize, st.pBold, st.pItalic, st.pUnderline, st.pStrikeout,
+                        st.HAlign, st.VAlign, st.bWordWrap, st.nOrientation};
+    lines.warn = [](const QString &text, const QString &title) { showMessage(text, MessageIcon::Critical, title); };
+    buildMinutesView(m_handOffBook, m_shown, m_lines, lines);
+}
+
+void FollowWork::showView(bool minutes, bool followUp)
+{
+    setBusy(true);
+    m_view->setRepaintEnabled(false);
+    if (followUp) {
+        // Another base than the selling prices: read on the plain view first.
+        std::vector<double> base;
+        if (m_choice.baseColumn != 8) {
+            buildView(minutes, false);
+            base = baseColumnValues(m_shown, m_choice.baseColumn);
+        }
+        buildView(minutes, true);
+        buildFollowUpSheets(m_shown, m_choice, base);
+    } else {
+        buildView(minutes, false);
     }
     m_minutes = minutes;
+    m_followUp = followUp;
     m_view->setWorkbook(&m_shown);
-    m_view->setSheet(1);
+    sheet::SheetDisplay display = m_view->display();
+    display.sheetTabs = followUp;
+    m_view->setDisplay(display);
+    // The follow-up opens on its first period.
+    m_view->setSheet(followUp && m_shown.sheetCount() > 1 ? 2 : 1);
     m_view->setViewScale(100);
-    m_view->setActiveCell(1, 1);
+    m_view->setActiveCell(followUp ? 4 : 1, 1);
     m_view->setRepaintEnabled(true);
     m_view->refresh();
     setViewTools(minutes);
     setBusy(false);
     m_view->setFocus();
     emit viewShown();
+}
+
+void FollowWork::toggleFollowUpView()
+{
+    if (m_followUp) {
+        m_coeffPV = false;
+        showView(false);
+        return;
+    }
+    PeriodDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_bar.tool(QStringLiteral("ID_Suivi"))->setChecked(false);
+        return;
+    }
+    m_choice = dialog.choice();
+    m_coeffPV = false;
+    showView(m_minutes, true);
 }
 
 void FollowWork::showBillView()
@@ -295,6 +336,8 @@ void FollowWork::toolClick(const QString &id)
             return;
         }
         showBillView();
+    } else if (id == QLatin1String("ID_Suivi")) {
+        toggleFollowUpView();
     } else if (id == QLatin1String("ID_Export")) {
         exportWorkbook();
     } else if (id == QLatin1String("ID_ZoomAvant")) {
@@ -315,9 +358,6 @@ void FollowWork::notThereYet(const QString &id)
     bar::Tool *tool = m_bar.tool(id);
     if (!tool)
         return;
-    // A view the program cannot show yet leaves the tools as they were.
-    if (id == QLatin1String("ID_Suivi"))
-        tool->setChecked(false);
     ShowCommandNotAvailable(tool->caption().isEmpty() ? tool->toolTip() : tool->caption());
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/follow_up_hand_off.h"
 #include "followup/core/bill_view.h"
+#include "followup/core/follow_up_view.h"
 #include "followup/core/minutes_view.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
@@ -56,6 +57,8 @@ public:
     bool sellingCoefficient() const { return m_coeffPV; }
     // The view shown holds the minute lines.
     bool minutesShown() const { return m_minutes; }
+    // The view shown is the follow-up, one sheet a period.
+    bool followUpShown() const { return m_followUp; }
 
 signals:
     // A view was built and shown.
@@ -67,7 +70,11 @@ private:
     // The questions before the minutes (rounding, forced prices), then the
     // view; false when the user stayed on the bill.
     bool showMinutesView();
-    void showView(bool minutes);
+    void showView(bool minutes, bool followUp = false);
+    // Builds the bill or the minutes into the shown workbook.
+    void buildView(bool minutes, bool followUp);
+    // Switches the follow-up on (after the period dialog) or off.
+    void toggleFollowUpView();
     void setViewTools(bool minutes);
     void zoom(bool in);
     void exportWorkbook();
@@ -87,6 +94,8 @@ private:
     bool m_busy = false;
     bool m_coeffPV = false;
     bool m_minutes = false;
+    bool m_followUp = false;
+    PeriodChoice m_choice;
     bool m_roundingAccepted = false;
     bool m_includeForced = false;
     bool m_linesRead = false;

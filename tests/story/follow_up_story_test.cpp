@@ -19,7 +19,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
 
 #include <cmath>
 
@@ -164,11 +167,10 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     EXPECT_DOUBLE_EQ(book.number(1, total, 9), sellingTotal);
     typeAt(follow.view(), 2, followup::BillViewColumn::Coefficient, QStringLiteral("1,1"));
 
-    // A view the program does not hold yet says so, and the tools stay.
+    // A tool whose part of the suite is not there yet says so.
     const int messages = int(m_prompts->messageTexts().size());
-    clickBandTool(follow, "ID_Suivi");
+    clickBandTool(follow, "ID_Macro");
     ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
-    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_Suivi"))->isChecked());
 
     clickBandTool(follow, "ID_ZoomAvant");
     EXPECT_EQ(follow.view().viewScale(), 110);
@@ -197,6 +199,61 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     ASSERT_EQ(exported.read(followup::followUpExportPath()), sheet::SheetError::None);
     EXPECT_EQ(exported.text(1, charpente, 1).trimmed(), QStringLiteral("Charpente"));
     EXPECT_NEAR(exported.number(1, total, 9), sellingTotal * 1.1, 0.02);
+
+    // The follow-up in two weeks; 300 periods are refused first.
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto *count = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+            ASSERT_NE(count, nullptr);
+            count->selectAll();
+            QTest::keyClicks(count, QStringLiteral("300"));
+            clickButton(dialog, "Command1");
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(m_prompts->messageTexts().last(), msg(9991));
+            count->selectAll();
+            QTest::keyClicks(count, QStringLiteral("2"));
+            snapshotOf(dialog, "follow-up-4-periods");
+            clickButton(dialog, "Command1");
+        },
+        "kz::followup::PeriodDialog");
+    clickBandTool(follow, "ID_Suivi");
+    ASSERT_TRUE(waitUntil([&] { return follow.followUpShown(); }));
+    ASSERT_EQ(book.sheetCount(), 3);
+    EXPECT_FALSE(follow.commandBar().tool(QStringLiteral("ID_PVCoeff"))->isEnabled());
+    auto *tabs = follow.view().findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    const QString first = msg(5947) + QStringLiteral(" 1"), second = msg(5947) + QStringLiteral(" 2");
+    EXPECT_EQ(follow.view().sheet(), 2);
+    const auto clickTab = [&](const QString &name) {
+        for (int index = 0; index < tabs->count(); ++index)
+            if (tabs->tabText(index) == name) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no tab " << name.toStdString();
+    };
+    int period = 0;
+    for (int row = 4; row <= book.lastRow(2); ++row)
+        if (book.text(2, row, 1).trimmed() == QStringLiteral("Charpente"))
+            period = row;
+    ASSERT_GT(period, 0);
+    typeAt(follow.view(), period, 7, QStringLiteral("40"));
+    snapshotOf(follow, "follow-up-5-first-period");
+    clickTab(second);
+    ASSERT_EQ(follow.view().sheet(), 3);
+    typeAt(follow.view(), period, 7, QStringLiteral("30"));
+    EXPECT_DOUBLE_EQ(book.number(3, period, 8), 70);
+    EXPECT_NEAR(book.number(3, period, 12), book.number(3, period, 6) * 0.7, 0.01);
+    clickTab(msg(7349));
+    snapshotOf(follow, "follow-up-6-summary");
+    EXPECT_NEAR(book.number(1, 6, 3), book.number(3, period, 12), 0.01);
+    Q_UNUSED(first);
+    // Off again: the bill.
+    clickBandTool(follow, "ID_Suivi");
+    ASSERT_TRUE(waitUntil([&] { return !follow.followUpShown(); }));
+    EXPECT_EQ(book.sheetCount(), 1);
 
     // Closed: the estimate is as the main program left it.
     clickBandTool(follow, "ID_Fermer");
