@@ -220,6 +220,10 @@ bool ReportGen::runLayoutCommand(const QString &id, bool pressed)
         ApplyHorizontalAlignment(2);
     } else if (is(id, "ID_Fusionneretcentrer")) {
         ApplyHorizontalAlignment(3);
+    } else if (is(id, "ID_SpecialField")) {
+        InsertFieldIntoColumn();
+    } else if (is(id, "ID_Collerunnom")) {
+        pasteNameIntoLayout();
     } else if (is(id, "ID_Bordure") || is(id, "ID_Remplissage") || is(id, "ID_Couleurdecaractères")
                || is(id, "ID_Formatcellule")) {
         if (!editing)

@@ -218,6 +218,11 @@ private:
     // "ID_FormatMinutes": the column set-up of the detail lines; the report
     // built again unless cancelled (column_commands.cpp).
     void setUpDetailColumns();
+    // "ID_SpecialField": a field of the detail lines for the report column
+    // of the selected code cell; "ID_Collerunnom": a defined name of the
+    // profile as the active cell's formula (column_commands.cpp).
+    void InsertFieldIntoColumn();
+    void pasteNameIntoLayout();
     void armColumnTotals();
     void CalcColSpecTimer_Timer();
     // Timers (report_gen.cpp).

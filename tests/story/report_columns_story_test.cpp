@@ -8,6 +8,7 @@
 
 #include "story.h"
 
+#include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/estimatewindow/companion_wait.h"
@@ -111,6 +112,37 @@ protected:
                 return item.section(QStringLiteral("   ("), 1).chopped(1);
         }
         return {};
+    }
+
+    // A click on a cell, on the heading of a column, on the heading of a row.
+    static void clickCell(sheet::SheetView &grid, int row, int column)
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({row, column, row, column});
+        const QPoint at((cell.left + cell.width / 2) / sheet::kTwipsPerPixel,
+                        (cell.top + cell.height / 2) / sheet::kTwipsPerPixel);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    static void clickColumnHeading(sheet::SheetView &grid, int column)
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({1, column, 1, column});
+        const QPoint at((cell.left + cell.width / 2) / sheet::kTwipsPerPixel, cell.top / sheet::kTwipsPerPixel - 4);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    static void clickRowHeading(sheet::SheetView &grid, int row)
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({row, 1, row, 1});
+        const QPoint at(cell.left / sheet::kTwipsPerPixel - 8, (cell.top + cell.height / 2) / sheet::kTwipsPerPixel);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The row of the report's sheet showing `text` in some cell; 0 when none.
+    static int rowShowing(const sheet::Workbook &book, const QString &text)
+    {
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            for (int column = 1; column <= 9; ++column)
+                if (book.text(1, row, column) == text)
+                    return row;
+        return 0;
     }
 
     static void selectField(QListWidget &list, int field)
@@ -245,6 +277,113 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
         EXPECT_FALSE(dialog.findChild<QWidget *>(QStringLiteral("LockCol"))->isVisible());
         clickButton(dialog, "cancel");
     });
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// In the same report he edits the first page: a report column at column 10
+// takes the total cost of each task's lines through the field list, and a
+// title row takes the estimate's file name through the list of names. Left,
+// the report shows both; closed and started again, they are still there.
+TEST_F(ReportColumnsStory, AFieldAndANameInsertedInTheLayoutAreInTheReportAndStayThereAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupontAndHandOver());
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const int builds = report->buildsEnded();
+    clickBandTool(*report, "ID_FirstPage");
+    sheet::SheetView &layout = report->layoutView();
+    ASSERT_TRUE(waitUntil([&] { return layout.isVisible(); }));
+    sheet::Workbook &profile = report->Book(2);
+
+    // Column 10: a report column, its code cell, the field list.
+    clickBandTool(*report, "ID_SeeAllCols");
+    clickColumnHeading(layout, 10);
+    clickBandTool(*report, "ID_AddColumn");
+    ASSERT_EQ(profile.text(1, 2, 10), msg(4463));
+    EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_SpecialField"))->isEnabled());
+    clickCell(layout, 3, 10);
+    ASSERT_TRUE(report->commandBar().tool(QStringLiteral("ID_SpecialField"))->isEnabled());
+    constexpr int kTotalCost = 17;
+    const QString costName = report->columnDefinitions().columns[kTotalCost].ShownFieldName.trimmed().isEmpty()
+                                 ? MinuteFieldCatalogue[kTotalCost].Caption
+                                 : report->columnDefinitions().columns[kTotalCost].ShownFieldName;
+    ASSERT_FALSE(costName.trimmed().isEmpty());
+    bool seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            ASSERT_EQ(dialog.objectName(), QStringLiteral("InsertField"));
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            ASSERT_TRUE(waitUntil([list] { return list->count() == 82; }));
+            EXPECT_EQ(list->currentRow(), 0) << "a free column names no field";
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->text().startsWith(QStringLiteral("[17]")))
+                    list->setCurrentRow(row);
+            snapshotOf(dialog, "report-field-list");
+            clickButton(dialog, "Command1");
+        },
+        "QDialog");
+    clickBandTool(*report, "ID_SpecialField");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(profile.text(1, 2, 10), QStringLiteral("FIELD:17"));
+    EXPECT_EQ(profile.text(1, 3, 10), costName.trimmed());
+    typeAt(layout, 9, 10, QStringLiteral("Coût"));
+
+    // A title row above the headings: the estimate's file name by its name.
+    clickRowHeading(layout, 7);
+    clickBandTool(*report, "ID_MoreLines");
+    clickCell(layout, 7, 1);
+    const QString fileNameName = msg(2427);
+    seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            ASSERT_EQ(dialog.objectName(), QStringLiteral("PasteNameGen"));
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            QStringList names;
+            for (int row = 0; row < list->count(); ++row)
+                names << list->item(row)->text();
+            EXPECT_TRUE(names.contains(fileNameName)) << names.join('|').toStdString();
+            QStringList sorted = names;
+            sorted.sort(Qt::CaseInsensitive);
+            EXPECT_EQ(names, sorted) << "the names sorted";
+            list->setCurrentRow(int(names.indexOf(fileNameName)));
+            snapshotOf(dialog, "report-paste-name");
+            clickButton(dialog, "Command1");
+        },
+        "QDialog");
+    clickBandTool(*report, "ID_Collerunnom");
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(profile.hasFormula(1, 7, 1));
+    EXPECT_EQ(profile.formula(1, 7, 1), fileNameName);
+    const QString fileName = profile.text(1, 7, 1);
+    EXPECT_TRUE(fileName.startsWith(QStringLiteral("Dupont"))) << fileName.toStdString();
+    snapshotOf(*report, "report-field-and-name-layout");
+
+    // Left: the report built again shows both.
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    const auto expectBoth = [&](const sheet::Workbook &shown) {
+        EXPECT_EQ(shown.text(1, 1, 1), fileName) << "the title row heads the report";
+        for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"}) {
+            const int row = rowShowing(shown, QString::fromUtf8(task));
+            ASSERT_GT(row, 0) << task;
+            EXPECT_DOUBLE_EQ(shown.number(1, row, 10), 4160) << task << ": the total cost of its lines";
+        }
+    };
+    expectBoth(report->Book(1));
+    snapshotOf(*report, "report-field-and-name-rebuilt");
+
+    // Closed and started again from the estimate.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    ASSERT_NO_FATAL_FAILURE(handOver());
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), QStringLiteral("FIELD:17"));
+    expectBoth(report->Book(1));
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
