@@ -22,12 +22,23 @@
 //                   project kind) with their subtotals               <= 500 ms
 // Their floor: PlainSqlite_QuotationQuery and PlainLibpq_QuotationQuery, the
 // same query of the 2,000 rows through the engines' own interfaces.
-//   Backup          a dated copy of the register     <= 2x CopyFloor (a plain file copy)
+//   Backup          a dated copy of the register     <= 2x CopyFloor (a plain file copy);
+//                   on the server, the register open elsewhere meanwhile,
+//                   <= 2x TemplateFloor (CREATE DATABASE ... TEMPLATE, which
+//                   needs it unused)
 //   Flush           10,000 quotations deleted with their versions and
 //                   statements, one transaction     <= 1 s, beside PlainSqlite_Flush
 //   ExportGrid      the grid of 20,000 rows written as .xlsx with its print
 //                   layout                          <= 2 s, beside LibreOffice
 //                   converting the same rows from CSV (timed apart)
+// KZ6Gest's own record, statements and client import:
+//   ManagementDialogOpen  its record dialog built, loaded and shown on a
+//                   quotation of 20 versions, the register open      <= 200 ms
+//   ImportClients   5,000 clients read from an .xlsx workbook and written
+//                   (its tool, the grids refilled after)             <= 2 s,
+//                   beside PlainSqlite_ImportClients (the same rows written)
+//   Statements      a statement of 2,000 quotations, one transaction <= 2 s,
+//                   beside PlainSqlite_Statements / PlainLibpq_Statements
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
 // record is registered: built, loaded from the estimate and the register, and
 // filled (OpenRecord is the register's part of it).
@@ -47,7 +58,12 @@
 #include "common/scripted_prompts.h"
 #include "common/user_prompts.h"
 #include "management/window/management_window.h"
+#include "management/core/column_set.h"
+#include "management/core/register_settings.h"
 #include "management/core/register_upkeep.h"
+#include "management/core/statements.h"
+#include "management/window/record_dialog.h"
+#include "platform/office/spreadsheet_files.h"
 #include "tests/support/language_file.h"
 
 #include <QComboBox>
@@ -466,6 +482,41 @@ void BM_File_CopyFloor(benchmark::State &state)
     }
 }
 
+// On the server: the register copied as it stands (one snapshot of it read
+// and written into a new database, while its users may keep it open),
+// beside the server's own copy of an unused database (CREATE DATABASE ...
+// TEMPLATE), the floor.
+void serverCopy(benchmark::State &state, bool snapshot)
+{
+    const QString location = filledRegister(QStringLiteral("Sauvegarde.kzc"), true);
+    const QString target = db::databaseLocation(benchServer(), QStringLiteral("kzbench/Copie.kzc"));
+    db::removeDatabase(target);
+    for (auto _ : state) {
+        if (snapshot)
+            db::snapshotDatabase(location, target);
+        else
+            db::copyDatabase(location, target);
+        state.PauseTiming();
+        db::removeDatabase(target);
+        state.ResumeTiming();
+    }
+}
+
+void BM_Server_Backup(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    // A colleague has it open meanwhile.
+    reg::ManagementRegister colleague(filledRegister(QStringLiteral("Sauvegarde.kzc"), true));
+    serverCopy(state, true);
+}
+
+void BM_Server_TemplateFloor(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        serverCopy(state, false);
+}
+
 // A fresh copy of the register to flush, made outside the timing.
 QString freshCopy(const QString &location, QTemporaryDir &folder)
 {
@@ -539,6 +590,227 @@ void BM_File_ExportGrid(benchmark::State &state)
     }
     if (QFileInfo(TempPath + QStringLiteral("KZTempManage.XLS")).size() < 100000)
         state.SkipWithError("no workbook was written");
+}
+#endif
+
+// --- KZ6Gest's record dialog, statements and client import ------------------------------------
+#ifdef KZ_BENCH_RECORD_DIALOG
+constexpr int kStatementRows = 2000;
+
+// A copy of the register laid out as the management program lays it out,
+// its shown quotation given 20 versions; made once per location.
+QString laidOutRegister(bool onServer)
+{
+    static QHash<bool, QString> made;
+    if (made.contains(onServer))
+        return made.value(onServer);
+    const QString location = filledRegister(QStringLiteral("Gestion.kzc"), onServer);
+    reg::ManagementRegister r(location);
+    const mgt::ColumnSet defaults =
+        mgt::defaultColumnSet({QStringLiteral("Type"), QStringLiteral("Chiffreur"), QStringLiteral("Responsable")});
+    mgt::layOutRegister(r.workspace(), r.database(), defaults);
+    mgt::addProgramTables(r.workspace(), r.database(), 100);
+    mgt::ColumnSet set = defaults;
+    set[15].name = QStringLiteral("Surface");
+    set[15].position = 16;
+    set[16].name = QStringLiteral("Surface double");
+    set[16].position = 17;
+    set[16].serieOrFormula = QStringLiteral("=P2*2");
+    mgt::saveColumnSet(r.workspace(), r.database(), set);
+    for (int v = 3; v <= 20; ++v) {
+        reg::VersionInput input;
+        input.virtualNumber = kQuotationShown;
+        input.versionNumber = v;
+        input.price = QStringLiteral("47 900,00");
+        input.date = QStringLiteral("16.12.2026");
+        input.currency = QStringLiteral("EUR");
+        r.recordVersion(input);
+    }
+    made.insert(onServer, location);
+    return location;
+}
+
+void managementDialogOpen(benchmark::State &state, const QString &location)
+{
+    ProgramWindow program; // the message table and the data folder of the program
+    reg::ManagementRegister opened(location);
+    const QStringList labels = {QStringLiteral("Chiffreur"), QStringLiteral("Responsable"), QStringLiteral("Type")};
+    for (auto _ : state) {
+        mgt::RecordDialog dialog(opened, kQuotationShown, labels, true);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.close();
+    }
+}
+
+// The 2,000 quotations of two creation days, each with a typed value.
+QList<mgt::StatementRequest> statementRequests()
+{
+    QList<mgt::StatementRequest> requests;
+    for (int n = 1000; n < 1000 + kStatementRows; ++n)
+        requests << mgt::StatementRequest{46000 + n / 1000.0, {{17, double(n)}}};
+    return requests;
+}
+
+void statements(benchmark::State &state, const QString &location)
+{
+    reg::ManagementRegister opened(location);
+    const QList<mgt::StatementRequest> requests = statementRequests();
+    double moment = 46100;
+    for (auto _ : state) {
+        const mgt::StatementRecording done = mgt::recordStatements(opened.workspace(), opened.database(), requests,
+                                                                   QStringLiteral("Relevé"), moment += 0.01);
+        if (done.recorded != kStatementRows)
+            state.SkipWithError("not 2,000 statements");
+    }
+}
+
+// 5,000 clients under the nine headings of the import, as a workbook.
+QString clientWorkbook()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clients.xlsx"));
+    if (QFile::exists(path))
+        return path;
+    office::SpreadsheetDocument document;
+    office::Sheet sheet;
+    sheet.name = QStringLiteral("Clients");
+    const auto put = [&sheet](int row, int column, const QString &text) {
+        office::Cell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.kind = office::CellKind::Text;
+        cell.text = text;
+        sheet.cells.push_back(cell);
+    };
+    constexpr int kHeadings[9] = {7303, 2415, 864, 1589, 6713, 4971, 6259, 2778, 2332};
+    for (int c = 0; c < 9; ++c)
+        put(1, c + 1, msg(kHeadings[c]));
+    for (int n = 0; n < kClients; ++n) {
+        const int row = n + 2;
+        put(row, 1, QStringLiteral("I%1").arg(n, 5, 10, QLatin1Char('0')));
+        put(row, 2, QStringLiteral("Importé %1").arg(n));
+        put(row, 3, QStringLiteral("%1 rue Basse").arg(n));
+        put(row, 4, QStringLiteral("69003"));
+        put(row, 5, QStringLiteral("Lyon"));
+        put(row, 6, QStringLiteral("Madame Cliente%1").arg(n));
+        put(row, 7, QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')));
+        put(row, 8, QString());
+        put(row, 9, QStringLiteral("client%1@example.org").arg(n));
+    }
+    document.sheets.push_back(sheet);
+    office::writeXlsx(document, path);
+    return path;
+}
+
+void importClients(benchmark::State &state, const QString &location)
+{
+    ProgramWindow program;
+    const QString workbook = clientWorkbook();
+    if (!program.open(location))
+        state.SkipWithError("the register did not open");
+    for (auto _ : state) {
+        program.answers.queueFile(workbook);
+        program.answers.queueAnswer(MessageAnswer::Yes);
+        program.window->ToolClick(QStringLiteral("ID_ImportXL"));
+    }
+    // The first import adds the 5,000 clients, the others update them.
+    const QString told = program.answers.messageTexts().value(program.answers.messageTexts().size() - 1);
+    if (!told.contains(QStringLiteral("5000 ")) || told.count(QLatin1Char('\n')) > 2)
+        state.SkipWithError(("not 5,000 clients imported: " + told).toUtf8().constData());
+}
+
+void BM_File_ManagementDialogOpen(benchmark::State &state) { managementDialogOpen(state, laidOutRegister(false)); }
+void BM_Server_ManagementDialogOpen(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        managementDialogOpen(state, laidOutRegister(true));
+}
+void BM_File_Statements(benchmark::State &state) { statements(state, laidOutRegister(false)); }
+void BM_Server_Statements(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        statements(state, laidOutRegister(true));
+}
+void BM_File_ImportClients(benchmark::State &state) { importClients(state, laidOutRegister(false)); }
+void BM_Server_ImportClients(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        importClients(state, laidOutRegister(true));
+}
+
+// The floor: the same statement rows copied from their quotations, and the
+// same client rows written (updated, else added), in one transaction.
+void BM_PlainSqlite_Statements(benchmark::State &state)
+{
+    plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
+    // The quotation's own field names, in their order.
+    QStringList fields;
+    {
+        sqlite3_stmt *columns = nullptr;
+        sqlite3_prepare_v2(plain.db, "SELECT * FROM Quotation LIMIT 0", -1, &columns, nullptr);
+        for (int i = 0; i < sqlite3_column_count(columns) && i < mgt::kStatementQuotationFields; ++i)
+            fields << QStringLiteral("\"%1\"").arg(QString::fromUtf8(sqlite3_column_name(columns, i)));
+        sqlite3_finalize(columns);
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO TrackFollowTable (%1, RecordingDate, StatementName, StatementNumber) "
+                                          "SELECT %1, ?, 'Relevé', ? FROM Quotation WHERE \"QUO-VirtualNumber\" = ?")
+                               .arg(fields.join(QStringLiteral(", ")))
+                               .toUtf8();
+    static int number = 1000000; // beyond those the program's statements take, across the runs
+    for (auto _ : state) {
+        ++number;
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(plain.db, sql.constData(), -1, &insert, nullptr);
+        for (int n = 1000; n < 1000 + kStatementRows; ++n) {
+            sqlite3_bind_double(insert, 1, 46200 + number / 100.0);
+            sqlite3_bind_int(insert, 2, number);
+            sqlite3_bind_double(insert, 3, 46000 + n / 1000.0);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(plain.db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
+void BM_PlainSqlite_ImportClients(benchmark::State &state)
+{
+    plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
+    for (auto _ : state) {
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *update = nullptr, *insert = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "UPDATE Client SET \"CLI-Company\" = ?, \"CLI-Address\" = ?, \"CLI-ContactName\" = ?, "
+                           "\"CLI-Telephone\" = ?, \"CLI-TeleFax\" = ?, \"CLI-Email\" = ? WHERE \"CLI-Number\" = ?",
+                           -1, &update, nullptr);
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO Client (\"CLI-Company\", \"CLI-Address\", \"CLI-ContactName\", \"CLI-Telephone\", "
+                           "\"CLI-TeleFax\", \"CLI-Email\", \"CLI-Number\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        for (int n = 0; n < kClients; ++n) {
+            const QByteArray values[7] = {QStringLiteral("Importé %1").arg(n).toUtf8(),
+                                          QStringLiteral("%1 rue Basse | 69003 | Lyon").arg(n).toUtf8(),
+                                          QStringLiteral("Madame Cliente%1").arg(n).toUtf8(),
+                                          QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')).toUtf8(),
+                                          QByteArray(),
+                                          QStringLiteral("client%1@example.org").arg(n).toUtf8(),
+                                          QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
+            for (sqlite3_stmt *statement : {update, insert}) {
+                for (int i = 0; i < 7; ++i)
+                    sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+                sqlite3_step(statement);
+                sqlite3_reset(statement);
+                if (statement == update && sqlite3_changes(plain.db) > 0)
+                    break;
+            }
+        }
+        sqlite3_finalize(update);
+        sqlite3_finalize(insert);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
 }
 #endif
 
@@ -745,6 +1017,8 @@ BENCHMARK(BM_PlainSqlite_QuotationQuery)->Unit(benchmark::kMillisecond);
 #ifdef KZ_BENCH_RECORD_DIALOG
 BENCHMARK(BM_File_Backup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_CopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Backup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_TemplateFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_Flush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_Flush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ExportGrid)->Unit(benchmark::kMillisecond);
@@ -752,6 +1026,14 @@ BENCHMARK(BM_File_ExportGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibpq_QuotationQuery)->Unit(benchmark::kMillisecond);
 #ifdef KZ_BENCH_RECORD_DIALOG
 BENCHMARK(BM_File_DialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_Statements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_Statements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_ImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_ImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Statements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ImportClients)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_File_OpenRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ProposeNumber)->Unit(benchmark::kMillisecond);

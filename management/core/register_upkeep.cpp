@@ -96,7 +96,8 @@ BackupOutcome backupRegister(const QString &location, const QString &folder, con
             outcome.target = db::databaseLocation(folder, name);
             for (int n = 2; db::databaseExists(outcome.target); ++n)
                 outcome.target = db::databaseLocation(folder, stem + QStringLiteral(" (%1).kzc").arg(n));
-            db::copyDatabase(location, outcome.target);
+            // As it stands, while colleagues keep it open and go on working.
+            db::snapshotDatabase(location, outcome.target);
             outcome.done = true;
             break;
         } catch (const db::Error &error) {

@@ -6,6 +6,7 @@
 
 #include "common/databases/price_databases.h"
 #include "common/register/management_register.h"
+#include "platform/db/database_p.h"
 #include "platform/db/location.h"
 #include "platform/db/test_support.h"
 #include "platform/db/value.h"
@@ -155,6 +156,34 @@ TEST_P(UpkeepTest, BackupsAreDatedCopiesAndTwoOfOneSecondStayTwo)
         EXPECT_EQ(waits, 4);
         EXPECT_EQ(count(QStringLiteral("SELECT Val03 FROM SettingsTable")), int(db::dateSerial(when)));
     }
+}
+
+// A register colleagues have open, one of them in the middle of a recording,
+// is backed up as it stood: their work goes on, the unfinished recording is
+// not in the copy.
+TEST_P(UpkeepTest, ARegisterInUseIsBackedUpWithWhatWasRecorded)
+{
+    reg::ManagementRegister colleague(m_location);
+    reg::ManagementRegister other(m_location);
+    const QString folder = backupFolderOf(m_location, {});
+    BackupOutcome made;
+    {
+        db::TransactionGuard recording(other.workspace());
+        other.database().execute(QStringLiteral("DELETE FROM VersionTable"));
+        // The date of the last backup waits for the recording's lock, then gives up: it is only a reminder.
+        db::setBusyTimeout(300);
+        made = backupRegister(m_location, folder, QDateTime(QDate(2026, 3, 6), QTime(9, 0)), {});
+        db::setBusyTimeout(10000);
+    }
+    ASSERT_TRUE(made.done) << made.error.toStdString();
+    EXPECT_EQ(colleague.quotations().size(), 6);
+    reg::ManagementRegister copy(made.target);
+    EXPECT_EQ(copy.quotations().size(), 6);
+    int versions = 0;
+    copy.database().readRows(QStringLiteral("SELECT count(*) FROM VersionTable"), {},
+                             [&versions](const db::RowValues &row) { versions = int(row.number(0)); });
+    EXPECT_EQ(versions, 6);
+    EXPECT_EQ(copy.versions(m_keys[0]).size(), 1);
 }
 
 TEST_P(UpkeepTest, CompactionKeepsTheFormerStateBesideAndTheRegisterUnderItsName)

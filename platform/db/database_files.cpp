@@ -2,6 +2,7 @@
 // brought to a complete state (completeDatabaseFile, in workspace.cpp, where
 // the process's connections are known).
 #include "database_files.h"
+#include "sqlite_p.h"
 
 #include "platform/sys/durable_files.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kz::db {
@@ -52,6 +54,27 @@ void copyDatabaseFile(const QString &source, const QString &target)
     // QFile::copy gives the copy the source's permissions: the copy of a
     // read-only file (a medium the user may not write, a file shared without
     // rights) would be a database its own owner cannot open for writing.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if ((QFile::permissions(target) & owner) != owner && !QFile::setPermissions(target, QFile::permissions(target) | owner))
+        throwFileError(QStringLiteral("Cannot make writable"), target);
+}
+
+void snapshotDatabaseFile(const QString &source, const QString &target)
+{
+    const QString part = target + QStringLiteral(".kzpart");
+    clearForNewFile(part);
+    if (QFileInfo::exists(part) && !QFile::remove(part))
+        throwFileError(QStringLiteral("Cannot replace"), part);
+    if (!snapshotSqliteFile(source, part)) {
+        copyDatabaseFile(source, target);
+        return;
+    }
+    clearForNewFile(target);
+    // Replaced in one step, as a plain copy would leave it (not flushed).
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        throwFileError(QStringLiteral("Cannot rename to"), target);
+    }
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if ((QFile::permissions(target) & owner) != owner && !QFile::setPermissions(target, QFile::permissions(target) | owner))
         throwFileError(QStringLiteral("Cannot make writable"), target);

@@ -30,6 +30,11 @@ void completeDatabaseFile(const QString &path);
 // there (and whatever log it left). The copy is readable and writable by its
 // owner, whatever the permissions of the source.
 void copyDatabaseFile(const QString &source, const QString &target);
+// Copies the database at `source` to `target` as it stands at one moment,
+// while other connections (of this process or others) keep it open and go on
+// writing: the copy holds what was committed then. Written beside the target
+// and renamed over it. A file that is no SQLite database is copied whole.
+void snapshotDatabaseFile(const QString &source, const QString &target);
 // Renames the complete database at `source` to `target` in one step,
 // replacing a file there; flushed to the disk before and after the rename.
 void renameDatabaseFile(const QString &source, const QString &target);

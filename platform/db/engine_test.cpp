@@ -202,6 +202,50 @@ TEST_P(EngineBehaviourTest, FolderOperationsActOnTheDatabasesOfAFolder)
     removeDatabase(path(QStringLiteral("Missing.mdb"))); // nothing to delete is no error
 }
 
+// A database its users keep open and go on writing is copied as it stood:
+// the rows committed before are in the copy with the table's fields and
+// indexes, a transaction still open elsewhere is not, and the users are not
+// stopped. The copy is a database of its own, written and read as any.
+TEST_P(EngineBehaviourTest, ADatabaseInUseIsCopiedAsItsCommittedRowsStood)
+{
+    const QString source = path(QStringLiteral("Prices.mdb")), copy = path(QStringLiteral("Copy.mdb"));
+    Database mine = m_workspace.createDatabase(source);
+    mine.createTable(wordsTable());
+    for (int i = 1; i <= 3; ++i)
+        mine.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {QStringLiteral("w%1").arg(i), i});
+    m_workspace.createDatabase(copy).close(); // an older copy under that name is replaced
+    Workspace other;
+    Database theirs = other.openDatabase(source);
+    {
+        TransactionGuard pending(other);
+        theirs.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('pending', 9)"));
+        snapshotDatabase(source, copy);
+        pending.commit();
+    }
+    mine.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('after', 10)"));
+    Workspace reader;
+    Database copied = reader.openDatabase(copy);
+    const auto words = [](Database &db) {
+        QStringList read;
+        db.readRows(QStringLiteral("SELECT Word FROM Words ORDER BY Word"), {}, [&read](const RowValues &row) { read << row.value(0).toString(); });
+        return read;
+    };
+    EXPECT_EQ(words(copied), (QStringList{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3")}));
+    const TableDef def = copied.tableDef(QStringLiteral("Words"));
+    EXPECT_EQ(def.fields.size(), 2);
+    ASSERT_EQ(def.indexes.size(), 1);
+    EXPECT_EQ(def.indexes[0].name, QStringLiteral("ByWord"));
+    copied.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('w0', 0)"));
+    Recordset table = copied.openTable(QStringLiteral("Words"));
+    table.setIndex(QStringLiteral("ByWord"));
+    table.moveFirst();
+    EXPECT_EQ(table.value(0).toString(), QStringLiteral("w0"));
+    EXPECT_EQ(words(mine).size(), 5);
+    // A text too long for its field is refused in the copy as in the source.
+    EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Words (Word) VALUES (?)"), {QString(51, QLatin1Char('x'))}); }),
+              errorNumberOf([&] { mine.execute(QStringLiteral("INSERT INTO Words (Word) VALUES (?)"), {QString(51, QLatin1Char('x'))}); }));
+}
+
 // Two estimators edit two articles at once on a server (its locks are the
 // rows'); on a file the file's write lock is every record's. The same article
 // edited by both tells the second one 3260 on either engine.

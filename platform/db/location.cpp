@@ -53,6 +53,16 @@ void copyDatabase(const QString &source, const QString &target)
         copyDatabaseFile(source, target);
 }
 
+void snapshotDatabase(const QString &source, const QString &target)
+{
+    if (isServerLocation(source) != isServerLocation(target))
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' and '%2' are not of one engine").arg(source, target));
+    if (isServerLocation(source))
+        snapshotServerDatabase(source, target);
+    else
+        snapshotDatabaseFile(source, target);
+}
+
 void renameDatabase(const QString &source, const QString &target)
 {
     if (isServerLocation(source) != isServerLocation(target))

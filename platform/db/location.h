@@ -34,6 +34,12 @@ QStringList listDatabases(const QString &folder, const QStringList &nameFilters 
 bool databaseExists(const QString &location);
 // Copies the complete database at `source` to `target` (replacing it).
 void copyDatabase(const QString &source, const QString &target);
+// Copies the database at `source` to `target` (replacing it) as it stood at
+// one moment, while other users keep it open and go on writing: the copy
+// holds what was committed then, never part of a transaction. On a server the
+// copy is read in one snapshot of the source; a file is copied page by page
+// under one read lock.
+void snapshotDatabase(const QString &source, const QString &target);
 // Renames the database at `source` to `target` (replacing it).
 void renameDatabase(const QString &source, const QString &target);
 // Deletes the database at `location`; a missing one is no error.

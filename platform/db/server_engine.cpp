@@ -3011,6 +3011,135 @@ public:
     }
 };
 
+// Copies the rows of `table` from the source's snapshot to the target, as
+// COPY streams them (the values' own texts, nothing converted on the way).
+void copyTableRows(PGconn *from, PGconn *to, const QString &table)
+{
+    const QByteArray name = quoteIdentifier(table).toUtf8();
+    Result out(PQexec(from, "COPY " + name + " TO STDOUT"));
+    if (PQresultStatus(out.get()) != PGRES_COPY_OUT)
+        check(from, out.get());
+    Result in(PQexec(to, "COPY " + name + " FROM STDIN"));
+    if (PQresultStatus(in.get()) != PGRES_COPY_IN)
+        check(to, in.get());
+    for (;;) {
+        char *buffer = nullptr;
+        const int size = PQgetCopyData(from, &buffer, 0);
+        if (size < 0)
+            break;
+        const int put = PQputCopyData(to, buffer, size);
+        PQfreemem(buffer);
+        if (put != 1)
+            break;
+    }
+    Result outEnd(PQgetResult(from));
+    check(from, outEnd.get());
+    while (Result(PQgetResult(from)))
+        ;
+    if (PQputCopyEnd(to, nullptr) != 1)
+        throwConnectionError(to, table);
+    Result inEnd(PQgetResult(to));
+    check(to, inEnd.get());
+    while (Result(PQgetResult(to)))
+        ;
+}
+
+// A copy of a database others have open, as it stood at one moment: every
+// table, its columns, constraints, indexes and rows read in one REPEATABLE
+// READ transaction of the source (a snapshot: what other users commit
+// meanwhile is not seen), written into a new database made as the layer
+// makes them. The source is never locked against its users.
+void snapshotServerDatabase(ServerEngine &engine, const QString &source, const QString &target)
+{
+    const ServerLocation from = requireDatabase(source);
+    const ServerLocation to = requireDatabase(target);
+    quoteCheck(to.database);
+    Conn reader(connectTo(from, from.database));
+    PGconn *src = reader.get();
+    execText(src, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    QString format = QStringLiteral("2.0"), locale;
+    {
+        Result meta = execText(src, "SELECT key, value FROM kz_meta WHERE key IN ('format', 'locale')");
+        for (int i = 0; i < PQntuples(meta.get()); ++i)
+            (QByteArray(PQgetvalue(meta.get(), i, 0)) == "format" ? format : locale) = QString::fromUtf8(PQgetvalue(meta.get(), i, 1));
+    }
+    engine.create(target, format == QLatin1String("3.0") ? FormatVersion::Jet3 : FormatVersion::Jet2, locale);
+    try {
+        Conn writer(connectTo(to, to.database));
+        PGconn *dst = writer.get();
+        execText(dst, "BEGIN");
+        // The catalogue the creation made is replaced by the source's.
+        execText(dst, "DELETE FROM kz_meta");
+        Result tables = execText(src, "SELECT c.oid::text, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                      " WHERE n.nspname = current_schema() AND c.relkind = 'r' ORDER BY c.oid");
+        const QStringList catalogue = {QStringLiteral("kz_meta"), QStringLiteral("kz_fields"), QStringLiteral("kz_indexes")};
+        for (int t = 0; t < PQntuples(tables.get()); ++t) {
+            const QByteArray oid = PQgetvalue(tables.get(), t, 0);
+            const QString name = QString::fromUtf8(PQgetvalue(tables.get(), t, 1));
+            const bool ofTheLayer = catalogue.contains(name);
+            if (!ofTheLayer) {
+                Result columns = execParams(src, QStringLiteral(
+                    "SELECT quote_ident(a.attname), format_type(a.atttypid, a.atttypmod),"
+                    " CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(co.collname) ELSE '' END,"
+                    " a.attnotnull, pg_get_expr(d.adbin, d.adrelid), a.attidentity"
+                    " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = a.attcollation"
+                    " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+                    " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"), {oid});
+                QStringList parts;
+                for (int c = 0; c < PQntuples(columns.get()); ++c) {
+                    const PGresult *r = columns.get();
+                    QString column = QString::fromUtf8(PQgetvalue(r, c, 0)) + QLatin1Char(' ') + QString::fromUtf8(PQgetvalue(r, c, 1))
+                                     + QString::fromUtf8(PQgetvalue(r, c, 2));
+                    if (!PQgetisnull(r, c, 4))
+                        column += QStringLiteral(" DEFAULT ") + QString::fromUtf8(PQgetvalue(r, c, 4));
+                    if (PQgetvalue(r, c, 3)[0] == 't')
+                        column += QStringLiteral(" NOT NULL");
+                    const char identity = PQgetvalue(r, c, 5)[0];
+                    if (identity == 'a' || identity == 'd')
+                        column += identity == 'a' ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY") : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+                    parts << column;
+                }
+                Result constraints = execParams(src, QStringLiteral("SELECT quote_ident(conname), pg_get_constraintdef(oid) FROM pg_constraint"
+                                                                    " WHERE conrelid = $1::oid AND contype IN ('c', 'p', 'u', 'f') ORDER BY oid"), {oid});
+                for (int c = 0; c < PQntuples(constraints.get()); ++c)
+                    parts << QStringLiteral("CONSTRAINT %1 %2").arg(QString::fromUtf8(PQgetvalue(constraints.get(), c, 0)),
+                                                                    QString::fromUtf8(PQgetvalue(constraints.get(), c, 1)));
+                execText(dst, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(name), parts.join(QStringLiteral(", "))).toUtf8().constData());
+            }
+            copyTableRows(src, dst, name);
+            if (ofTheLayer)
+                continue;
+            // Its other indexes, as the source defines them; its row numbers go on from the last.
+            Result indexes = execParams(src, QStringLiteral("SELECT pg_get_indexdef(i.indexrelid) FROM pg_index i WHERE i.indrelid = $1::oid"
+                                                            " AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid AND k.conrelid = i.indrelid"
+                                                            " AND k.contype IN ('p', 'u', 'x'))"
+                                                            " ORDER BY i.indexrelid"), {oid});
+            for (int i = 0; i < PQntuples(indexes.get()); ++i)
+                execText(dst, PQgetvalue(indexes.get(), i, 0));
+            Result identities = execParams(src, QStringLiteral("SELECT attname, quote_ident(attname) FROM pg_attribute WHERE attrelid = $1::oid"
+                                                               " AND attidentity IN ('a', 'd') AND NOT attisdropped"), {oid});
+            for (int i = 0; i < PQntuples(identities.get()); ++i)
+                execParams(dst, QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
+                                    .arg(QString::fromUtf8(PQgetvalue(identities.get(), i, 1)), quoteIdentifier(name)),
+                           {quoteIdentifier(name).toUtf8(), PQgetvalue(identities.get(), i, 0)});
+        }
+        Result names = execText(src, "SELECT last_value::text, is_called FROM kz_names");
+        if (PQntuples(names.get()) == 1)
+            execParams(dst, QStringLiteral("SELECT setval('kz_names', $1::bigint, $2::boolean)"),
+                       {PQgetvalue(names.get(), 0, 0), PQgetvalue(names.get(), 0, 1)});
+        execText(dst, "COMMIT");
+        execText(src, "COMMIT");
+    } catch (...) {
+        // Nothing half-made stays on the server.
+        try {
+            Conn maintenance = maintenanceConnection(to);
+            Result(PQexec(maintenance.get(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(to.database)).toUtf8().constData()));
+        } catch (const Error &) {
+        }
+        throw;
+    }
+}
+
 ServerEngine &theServerEngine()
 {
     static ServerEngine engine;
@@ -3066,6 +3195,13 @@ void copyServerDatabase(const QString &source, const QString &target)
     if (serverDatabaseExists(target))
         removeServerDatabase(target);
     ServerEngine::copyServerDatabase(source, target);
+}
+
+void snapshotServerDatabase(const QString &source, const QString &target)
+{
+    if (serverDatabaseExists(target))
+        removeServerDatabase(target);
+    snapshotServerDatabase(theServerEngine(), source, target);
 }
 
 void renameServerDatabase(const QString &source, const QString &target)

@@ -23,6 +23,7 @@ struct ServerLocation
 QStringList listServerDatabases(const QString &folder, const QStringList &nameFilters);
 bool serverDatabaseExists(const QString &location);
 void copyServerDatabase(const QString &source, const QString &target);
+void snapshotServerDatabase(const QString &source, const QString &target);
 void renameServerDatabase(const QString &source, const QString &target);
 void removeServerDatabase(const QString &location);
 void grantServerDatabaseAccess(const QString &location, const QString &role, bool write);

@@ -205,5 +205,10 @@ std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<SqliteConnect
 sqlite3 *openConnection(const QString &path, int flags);
 // Throws 3024, 3049 or 3051 for a file that cannot be opened so.
 void checkFileToOpen(const QString &path, bool writable);
+// Writes into `target` (a new file) the database file at `source` as it
+// stands, through SQLite's backup of its pages under one read lock, while
+// other connections keep it open and write; false when `source` is no
+// SQLite file. Throws Error when the copy cannot be made (`target` removed).
+bool snapshotSqliteFile(const QString &source, const QString &target);
 
 } // namespace kz::db

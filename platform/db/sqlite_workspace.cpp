@@ -12,6 +12,7 @@
 #include "platform/sys/durable_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -542,6 +543,53 @@ void SqliteEngine::compactInPlace(const QString &path, const QString &keptCopyPa
         QFile::remove(compacted);
         throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be replaced").arg(path));
     }
+}
+
+bool snapshotSqliteFile(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile() || !hasSqliteHeader(source))
+        return false;
+    sqlite3 *from = nullptr, *to = nullptr;
+    const auto close = [&] {
+        sqlite3_close(from);
+        sqlite3_close(to);
+    };
+    const auto failed = [&](sqlite3 *db, const QString &path) {
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
+        close();
+        QFile::remove(target);
+        throw Error(code == SQLITE_BUSY || code == SQLITE_LOCKED ? engine::kLockedByUser : engine::kCannotOpenForWriting,
+                    QStringLiteral("'%1': %2").arg(path, message));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        failed(from, source);
+    sqlite3_busy_timeout(from, busyTimeout());
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        failed(to, target);
+    // The copy is a new file renamed into place once complete (and flushed
+    // then): it needs no journal of its own.
+    sqlite3_exec(to, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(to, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    // All pages in one step, under one read lock of the source: what its
+    // writers commit meanwhile waits for the next copy.
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        failed(to, target);
+    int rc = SQLITE_OK;
+    QElapsedTimer waited;
+    waited.start();
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (waited.elapsed() > busyTimeout())
+            break;
+        QThread::msleep(20);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        failed(sqlite3_errcode(to) != SQLITE_OK ? to : from, source);
+    close();
+    return true;
 }
 
 void completeDatabaseFile(const QString &path)
