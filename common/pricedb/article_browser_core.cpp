@@ -243,6 +243,7 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
         try {
             if (!m_database.isOpen())
                 m_database = workspace.openDatabase(path.trimmed(), {false, readOnly, {}});
+                m_countUpTo.reset();
             // Paging reads most pages of the list once.
             db::keepFewPagesInMemory(m_database);
             m_recordset = m_database.openTable(QStringLiteral("Articles"));
@@ -301,6 +302,7 @@ void ArticleBrowserCore::dropConnection()
     }
     m_recordset = {};
     m_database = {};
+    m_countUpTo.reset();
 }
 
 void ArticleBrowserCore::close()
@@ -870,10 +872,14 @@ int ArticleBrowserCore::recordCountUpTo(int most)
     if (!isTable())
         return std::min(recordCount(), most);
     try {
+        const quint64 generation = m_database.writeGeneration();
+        if (m_countUpTo && m_countUpTo->generation == generation && m_countUpTo->most == most)
+            return m_countUpTo->count;
         int count = 0;
         m_database.readRows(
             QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Articles LIMIT %1) AS firstArticles").arg(std::max(0, most)),
             {}, [&count](const db::RowValues &row) { count = row.value(0).toInt(); });
+        m_countUpTo = CountUpTo{generation, most, count};
         return count;
     } catch (const Error &) {
         return 0;
@@ -1279,6 +1285,7 @@ bool ArticleBrowserCore::reconnect()
     dropConnection();
     try {
         m_database = m_workspace.openDatabase(m_path, {false, m_notWritable, {}});
+        m_countUpTo.reset();
         db::keepFewPagesInMemory(m_database);
         m_recordset = m_database.openTable(QStringLiteral("Articles"));
     } catch (const Error &) {

@@ -22,9 +22,9 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace kz {
 
@@ -427,6 +427,15 @@ private:
     db::Workspace m_workspace;
     db::Database m_database;
     db::Recordset m_recordset;
+    // The last count of the whole table up to a limit, and the database's
+    // write generation it was made at: a sort change does not count again.
+    struct CountUpTo
+    {
+        quint64 generation = 0;
+        int most = 0;
+        int count = 0;
+    };
+    std::optional<CountUpTo> m_countUpTo;
     QString m_path;
     int m_folderNumber = 1;
     int m_fieldCount = 0;

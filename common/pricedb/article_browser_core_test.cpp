@@ -291,6 +291,12 @@ TEST_F(ArticleBrowserCoreTest, TheScrollBarsCountStopsAtItsLimit)
         EXPECT_EQ(core.recordCountUpTo(c.most), c.expected) << c.pattern << " " << c.most;
     }
     EXPECT_EQ(core.recordCount(), 2);
+    // The count kept from before is not given after a write.
+    core.setPattern(QString(), 1);
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.recordCountUpTo(32767), 122);
+    core.database().execute(QStringLiteral("DELETE FROM Articles WHERE Reference = ?"), {QStringLiteral("RM-100")});
+    EXPECT_EQ(core.recordCountUpTo(32767), 121);
 }
 
 TEST_F(ArticleBrowserCoreTest, TheSelectionHoldsAHundredArticlesInOrderWithoutGaps)
