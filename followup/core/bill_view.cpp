@@ -107,23 +107,38 @@ int levelOf(const QString &code)
 // The bill's copy: looks first, then values, so that the view holds the
 // amounts the estimate shows and none of the formulas that read the task
 // tree of the hand-off.
-void copyBill(const Workbook &handOff, Workbook &shown, int lastRow)
+void copyBill(const Workbook &handOff, Workbook &shown, int lastRow, const RowPlan *plan)
 {
     const int copied = std::max(handOff.lastRow(kBillSheet), lastRow);
-    const Area whole{1, 1, std::max(copied, 1), kLastSheetColumn};
-    shown.copyRange(handOff, kBillSheet, whole, kShown, 1, 1, sheet::PasteKind::Formats);
-    shown.copyRange(handOff, kBillSheet, whole, kShown, 1, 1, sheet::PasteKind::Values);
+    // Runs of rows between the free rows, each copied where it goes.
+    std::vector<std::pair<int, int>> runs;   // first and last bill row
+    int first = 1;
+    if (plan)
+        for (std::size_t n = 0; n < plan->gapCount(); ++n) {
+            const int row = plan->gapBillRow(n);
+            if (row > first && row <= copied + 1)
+                runs.emplace_back(first, row - 1);
+            first = std::max(first, row);
+        }
+    runs.emplace_back(first, std::max(copied, first));
+    for (const auto &[from, to] : runs) {
+        const Area area{from, 1, to, kLastSheetColumn};
+        const int at = plan ? plan->viewRow(from) : from;
+        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Formats);
+        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Values);
+    }
     for (int column = 1; column <= kLastSheetColumn; ++column) {
         shown.setColumnWidth(kShown, column, column, handOff.columnWidth(kBillSheet, column));
         shown.setColumnsHidden(kShown, column, column, handOff.isColumnHidden(kBillSheet, column));
     }
     for (int row = 1; row <= lastRow; ++row) {
+        const int at = plan ? plan->viewRow(row) : row;
         if (handOff.isRowAutoHeight(kBillSheet, row))
-            shown.setRowsAutoHeight(kShown, row, row, true);
+            shown.setRowsAutoHeight(kShown, at, at, true);
         else
-            shown.setRowHeight(kShown, row, row, handOff.rowHeight(kBillSheet, row));
+            shown.setRowHeight(kShown, at, at, handOff.rowHeight(kBillSheet, row));
     }
-    shown.setMaxRow(kShown, lastRow);
+    shown.setMaxRow(kShown, plan ? plan->viewRow(lastRow) : lastRow);
 }
 
 void captions(Workbook &shown, const BillViewOptions &options, int lastRow, int totalRow)
@@ -368,6 +383,25 @@ void applySellingCoefficient(Workbook &shown)
     shown.setColumnsHidden(kShown, Margin, Margin, true);
 }
 
+void RowPlan::addGap(int billRow, int rows)
+{
+    m_rows.push_back(billRow);
+    m_before.push_back((m_before.empty() ? 0 : m_before.back()) + rows);
+}
+
+int RowPlan::viewRow(int row) const
+{
+    // The gaps at or above the row push it down.
+    const auto after = std::upper_bound(m_rows.begin(), m_rows.end(), row);
+    const auto count = after - m_rows.begin();
+    return row + (count ? m_before[std::size_t(count - 1)] : 0);
+}
+
+int RowPlan::gapStart(std::size_t index) const
+{
+    return m_rows[index] + (index ? m_before[index - 1] : 0);
+}
+
 int lastBillRow(const Workbook &handOff)
 {
     const int last = int(handOff.number(kBillSheet, 1, 11));
@@ -380,11 +414,13 @@ BillViewResult buildBillView(const Workbook &handOff, Workbook &shown, const Bil
     BillViewResult result;
     shown.clear();
     shown.setAutoRecalc(false);
-    const int lastRow = std::max(lastBillRow(handOff), 2);
-    const int totalRow = int(handOff.number(kBillSheet, 1, 13));
+    const int billLast = std::max(lastBillRow(handOff), 2);
+    const int billTotal = int(handOff.number(kBillSheet, 1, 13));
+    copyBill(handOff, shown, billLast, options.plan);
+    const int lastRow = options.plan ? options.plan->viewRow(billLast) : billLast;
+    const int totalRow = options.plan && billTotal > 0 ? options.plan->viewRow(billTotal) : billTotal;
     result.lastRow = lastRow;
     result.totalRow = totalRow;
-    copyBill(handOff, shown, lastRow);
     for (int index : {54, 55, 56})
         shown.setPaletteColor(index, kLightYellow);
     // The special columns move right, clear of the roll-up block.

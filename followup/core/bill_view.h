@@ -7,6 +7,8 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <vector>
+
 namespace kz::followup {
 
 // Columns of the finished bill view.
@@ -25,12 +27,32 @@ inline constexpr int CoefficientCaption = 54; // BB
 inline constexpr int Coefficient = 55;        // BC, row 2
 } // namespace BillViewColumn
 
+// Where each row of the bill goes in the view: rows are left free under
+// tasks for their detail lines (the minutes), never inserted afterwards.
+struct RowPlan
+{
+    // `rows` free rows go above the bill's row `billRow` (rows in the order
+    // of the bill).
+    void addGap(int billRow, int rows);
+    // The view's row of the bill's row `row`.
+    int viewRow(int row) const;
+    // The first free row of gap `index`.
+    int gapStart(std::size_t index) const;
+    std::size_t gapCount() const { return m_rows.size(); }
+    int gapBillRow(std::size_t index) const { return m_rows[index]; }
+
+private:
+    std::vector<int> m_rows;      // the bill rows the gaps go above
+    std::vector<int> m_before;    // free rows above each gap's bill row, its own included
+};
+
 struct BillViewOptions
 {
     bool sellingCoefficient = false;   // the coefficient cell drives the selling prices
     bool followUp = false;             // prepared for the follow-up view
     bool forDetail = false;            // keeps the task codes (column J) for the minutes view
     int managedQuantities = 0;         // follow-up entry mode: 1 per cent, 2 quantities, 3 per mille
+    const RowPlan *plan = nullptr;     // free rows kept for the minutes
 };
 
 struct BillViewResult

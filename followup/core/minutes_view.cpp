@@ -1,6 +1,7 @@
 #include "minutes_view.h"
 
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
 
@@ -147,17 +148,11 @@ struct TreeTask
 class MinutesBuild
 {
 public:
-    MinutesBuild(const Workbook &handOff, Workbook &shown, const MinuteLines &lines, const MinutesViewOptions &options)
-        : m_handOff(handOff), m_shown(shown), m_lines(lines), m_options(options)
+    MinutesBuild(Workbook &shown, const MinuteLines &lines, const MinutesPlan &plan, const MinutesViewOptions &options)
+        : m_shown(shown), m_lines(lines), m_plan(plan), m_options(options)
     {
         static const int decimals[] = {2, 1, 0, -1, -2};
         m_decimals = options.roundedMinute >= 0 && options.roundedMinute <= 4 ? decimals[options.roundedMinute] : 0;
-        for (int row = 3; row <= handOff.lastRow(kTree); ++row) {
-            const QString code = handOff.text(kTree, row, kCode).trimmed();
-            if (code.size() == 16 && !m_tree.contains(code))
-                m_tree.emplace(code, TreeTask{handOff.number(kTree, row, 4), handOff.number(kTree, row, 14) == -1,
-                                              handOff.number(kTree, row, 15) == -1});
-        }
     }
 
     void run()
@@ -166,20 +161,16 @@ public:
         m_shown.setAutoRecalc(false);
         if (!m_options.followUp)
             prepareSpecialColumns();
-        int last = m_shown.lastRow(kShown);
+        for (const PlannedTask &task : m_plan.tasks)
+            writeTask(task);
         const QString subTotal = msg(kSubTotal);
-        for (int i = 3; i <= last; ++i) {
-            const QString code = m_shown.text(kShown, i, kCode).trimmed();
-            if (code.size() == 16) {
-                const int inserted = writeTask(i, code, last);
-                last += inserted;
-                i += inserted;
-            } else if (code == QLatin1String("WAS") && !subTotal.isEmpty()
-                       && m_shown.text(kShown, i, 2).startsWith(subTotal)) {
+        const int last = m_shown.lastRow(kShown);
+        for (int i = 3; i <= last && !subTotal.isEmpty(); ++i)
+            if (m_shown.text(kShown, i, kCode).trimmed() == QLatin1String("WAS")
+                && m_shown.text(kShown, i, 2).startsWith(subTotal)) {
                 const QString rest = m_shown.text(kShown, i, 2).mid(subTotal.size()).trimmed();
                 m_shown.setText(kShown, i, 2, msg(kParentTotal) + QLatin1Char(' ') + rest);
             }
-        }
         m_shown.deleteColumns(kShown, kCode, 1);
         m_shown.setColumnsHidden(kShown, 10, kFirstSpecial - 1, true);
         if (m_options.sellingCoefficient)
@@ -245,30 +236,23 @@ private:
         }
     }
 
-    // Writes the lines of the task of row t; the number of rows inserted.
-    int writeTask(int t, const QString &code, int last)
+    // Writes the lines of a task into the free rows kept under it.
+    void writeTask(const PlannedTask &planned)
     {
-        const auto found = m_tree.find(code);
-        const TreeTask task = found != m_tree.end() ? found->second : TreeTask{};
-        if (task.forced && !m_options.includeForcedPriceTasks)
-            return 0;
         static const std::vector<MinuteLine> none;
-        const auto lines = m_lines.find(code);
+        const auto lines = m_lines.find(planned.code);
         const std::vector<ShownLine> rows = shownLines(lines != m_lines.end() ? lines->second : none);
+        const int t = m_plan.rows.viewRow(planned.billRow);
+        const int first = m_plan.rows.gapStart(planned.gap);
         const int k = int(rows.size());
-        int next = t + 1;
-        while (next <= last && m_shown.text(kShown, next, kCode).trimmed().isEmpty())
-            ++next;
-        // The rows of the task's block stay above its lines.
-        const int e = std::max(next - 1, t + 1);
-        m_shown.insertRows(kShown, e, k + 3);
         // The new rows look like the task's.
-        for (int row = e; row <= e + k + 2; ++row)
+        for (int row = first; row <= first + k + 2; ++row)
             m_shown.copyRange(m_shown, kShown, {t, 1, t, 9}, kShown, row, 1, sheet::PasteKind::Formats);
         const CellFormat description = m_shown.format(kShown, t, 2);
+        const TreeTask task{planned.quantity, planned.byTotal, false};
         for (int n = 0; n < k; ++n)
-            writeLine(e + 1 + n, rows[std::size_t(n)], task, description);
-        const int s = e + k + 2;
+            writeLine(first + 1 + n, rows[std::size_t(n)], task, description);
+        const int s = first + k + 2;
         writeTotal(t, s, task.byTotal);
         // The task's place in the roll-up goes to its total line.
         m_shown.copyRange(m_shown, kShown, {t, kRollUpFirst, t, kRollUpLast}, kShown, s, kRollUpFirst);
@@ -279,7 +263,6 @@ private:
             f.patternForeground = f.patternBackground = kWhite;
             f.locked = true;
         });
-        return k + 3;
     }
 
     void formula(int row, int column, const QString &text) { m_shown.setFormula(kShown, row, column, text); }
@@ -436,11 +419,10 @@ private:
         });
     }
 
-    const Workbook &m_handOff;
     Workbook &m_shown;
     const MinuteLines &m_lines;
+    const MinutesPlan &m_plan;
     const MinutesViewOptions &m_options;
-    std::map<QString, TreeTask> m_tree;
     std::vector<SpecialColumn> m_special;
     int m_decimals = 2;
     bool m_listWarned = false;
@@ -481,10 +463,52 @@ MinuteLines readMinuteLines(db::Database &estimate)
     return lines;
 }
 
-void buildMinutesView(const Workbook &handOff, Workbook &shown, const MinuteLines &lines,
+MinutesPlan planMinutes(const Workbook &handOff, const MinuteLines &lines, bool includeForcedPriceTasks)
+{
+    constexpr int kBill = 2;
+    std::map<QString, TreeTask> tree;
+    for (int row = 3; row <= handOff.lastRow(kTree); ++row) {
+        const QString code = handOff.text(kTree, row, kCode).trimmed();
+        if (code.size() == 16 && !tree.contains(code))
+            tree.emplace(code, TreeTask{handOff.number(kTree, row, 4), handOff.number(kTree, row, 14) == -1,
+                                        handOff.number(kTree, row, 15) == -1});
+    }
+    MinutesPlan plan;
+    const int last = std::max(lastBillRow(handOff), 2);
+    // A coded row of a higher level than the coded row before it closes a
+    // group (a sub-total, the estimate's total); the others are tasks.
+    int previous = 0;
+    for (int t = 3; t <= last; ++t) {
+        const QString code = handOff.text(kBill, t, kCode).trimmed();
+        if (code.size() != 16)
+            continue;
+        const int level = TaskIndexDepth(code);
+        const bool closes = level < previous;
+        previous = level;
+        if (closes)
+            continue;
+        const auto found = tree.find(code);
+        const TreeTask task = found != tree.end() ? found->second : TreeTask{};
+        if (task.forced && !includeForcedPriceTasks)
+            continue;
+        static const std::vector<MinuteLine> none;
+        const auto taskLines = lines.find(code);
+        const int k = int(shownLines(taskLines != lines.end() ? taskLines->second : none).size());
+        int next = t + 1;
+        while (next <= last && handOff.text(kBill, next, kCode).trimmed().isEmpty())
+            ++next;
+        // The rows of the task's block stay above its lines.
+        const int gapAt = std::max(next - 1, t + 1);
+        plan.tasks.push_back({t, code, plan.rows.gapCount(), k, task.quantity, task.byTotal});
+        plan.rows.addGap(gapAt, k + 3);
+    }
+    return plan;
+}
+
+void buildMinutesView(Workbook &shown, const MinuteLines &lines, const MinutesPlan &plan,
                       const MinutesViewOptions &options)
 {
-    MinutesBuild(handOff, shown, lines, options).run();
+    MinutesBuild(shown, lines, plan, options).run();
 }
 
 bool hasForcedPriceTask(const Workbook &handOff)

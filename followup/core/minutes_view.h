@@ -50,7 +50,6 @@ struct TotalLineStyle
 struct MinutesViewOptions
 {
     bool followUp = false;
-    bool includeForcedPriceTasks = false;
     bool sellingCoefficient = false;
     int roundedMinute = 0;              // 0 to 4: unit prices to 2, 1, 0, -1, -2 decimals
     TotalLineStyle totalStyle;
@@ -58,9 +57,31 @@ struct MinutesViewOptions
     std::function<void(const QString &text, const QString &title)> warn;
 };
 
-// Turns the bill view of `shown` (built with forDetail) into the minutes view.
-// `handOff` gives the task tree (sheet 1): quantities, unit mode, forced prices.
-void buildMinutesView(const sheet::Workbook &handOff, sheet::Workbook &shown, const MinuteLines &lines,
+// The task of the bill that gets its lines, and where.
+struct PlannedTask
+{
+    int billRow = 0;           // its row in the bill
+    QString code;
+    std::size_t gap = 0;       // its free rows in the plan
+    int lineRows = 0;          // rows of lines (a group is one)
+    double quantity = 0;
+    bool byTotal = false;      // priced by its total: its minute is for the whole quantity
+};
+
+struct MinutesPlan
+{
+    RowPlan rows;
+    std::vector<PlannedTask> tasks;
+};
+
+// Which tasks of the hand-off's bill get their lines (a task of forced price
+// only when `includeForcedPriceTasks`) and the free rows each needs: an
+// empty row, its lines, an empty row and its total line.
+MinutesPlan planMinutes(const sheet::Workbook &handOff, const MinuteLines &lines, bool includeForcedPriceTasks);
+
+// Turns the bill view of `shown`, built with forDetail on `plan.rows`, into
+// the minutes view.
+void buildMinutesView(sheet::Workbook &shown, const MinuteLines &lines, const MinutesPlan &plan,
                       const MinutesViewOptions &options);
 
 // Whether the tree sheet of the hand-off holds a task of forced price.

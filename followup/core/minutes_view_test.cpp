@@ -59,13 +59,14 @@ protected:
 
     void build(bool includeForced = false)
     {
+        const MinutesPlan plan = planMinutes(handOff, lines, includeForced);
         BillViewOptions bill;
         bill.forDetail = true;
+        bill.plan = &plan.rows;
         buildBillView(handOff, shown, bill);
         MinutesViewOptions options;
-        options.includeForcedPriceTasks = includeForced;
         options.warn = [this](const QString &text, const QString &) { warnings << text; };
-        buildMinutesView(handOff, shown, lines, options);
+        buildMinutesView(shown, lines, plan, options);
     }
 
     Workbook handOff, shown;

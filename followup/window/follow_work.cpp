@@ -201,19 +201,24 @@ void FollowWork::buildView(bool minutes, bool followUp)
     options.forDetail = minutes;
     options.followUp = followUp;
     options.managedQuantities = followUp ? m_choice.entryMode : 0;
+    // The minutes: free rows kept under each task as the bill is laid.
+    MinutesPlan plan;
+    if (minutes) {
+        plan = planMinutes(m_handOffBook, m_lines, m_includeForced);
+        options.plan = &plan.rows;
+    }
     m_result = buildBillView(m_handOffBook, m_shown, options);
     if (!minutes)
         return;
     MinutesViewOptions lines;
     lines.followUp = followUp;
-    lines.includeForcedPriceTasks = m_includeForced;
     lines.sellingCoefficient = m_coeffPV && !followUp;
     lines.roundedMinute = m_handOff.SharedRoundedMinute;
     const FollowUpTextStyle &st = m_handOff.ST;
     lines.totalStyle = {st.pName, st.pSize, st.pBold, st.pItalic, st.pUnderline, st.pStrikeout,
                         st.HAlign, st.VAlign, st.bWordWrap, st.nOrientation};
     lines.warn = [](const QString &text, const QString &title) { showMessage(text, MessageIcon::Critical, title); };
-    buildMinutesView(m_handOffBook, m_shown, m_lines, lines);
+    buildMinutesView(m_shown, m_lines, plan, lines);
 }
 
 void FollowWork::showView(bool minutes, bool followUp)
