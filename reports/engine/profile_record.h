@@ -20,4 +20,11 @@ QString genericProfilePath();
 // else the reason.
 QString RecordProfile(sheet::Workbook &profile, const QString &path);
 
+// The second workbook of a profile: the report workbook itself, kept beside
+// the profile as "<profile>2" when the report is a workbook (the spreadsheet
+// edition, whose own sheets the user adds, or the expenses).
+QString secondWorkbookPath(const QString &profilePath);
+// Records `report` there, beside and renamed. Empty on success, else the reason.
+QString RecordSecondWorkbook(const sheet::Workbook &report, const QString &profilePath);
+
 } // namespace kz::report

@@ -230,6 +230,7 @@ bool ReportGen::loadGenericProfile()
     readTypeSettings();
     readLockSettings();
     settleProfileFoldMarks();
+    loadSecondWorkbook(genericProfilePath(), true);
     return true;
 }
 
@@ -242,6 +243,8 @@ void ReportGen::recordGenericProfile()
     writeLockSettings();
     if (report::RecordProfile(Book(2), genericProfilePath()).isEmpty())
         RememberProfile(genericProfilePath());
+    if (m_type.spreadsheetType())
+        RecordSecondWorkbook(Book(1), genericProfilePath());
 }
 
 void ReportGen::prepareProfile()

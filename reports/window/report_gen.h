@@ -268,6 +268,9 @@ private:
     // The fold marks of the hand-off tree sheet emptied.
     void clearTreeFoldMarks();
     void settleProfileFoldMarks();
+    // The spreadsheet edition recorded beside the profile read back into the
+    // report workbook; said when missing, unless for "Generic.PFL".
+    bool loadSecondWorkbook(const QString &profilePath, bool generic);
     void notYetThere(const QString &toolId);
     void closeReport();
     // Page editing and the layout's own commands (page_editing.cpp,

@@ -562,3 +562,42 @@ TEST_F(ReportWindowTest, TheBranchChosenForTheMinutesReportGivesItsBuildTheTaskP
 
 } // namespace
 } // namespace kz::report
+
+namespace kz::report {
+namespace {
+
+// The spreadsheet edition is kept beside the layout: a sheet of his own
+// added to it is there again at the next start, over the estimate's sheets
+// refreshed.
+TEST_F(ReportWindowTest, TheSpreadsheetEditionKeepsItsOwnSheetsBesideTheLayout)
+{
+    leaveHandOff(false);
+    sheet::Workbook expenses;
+    expenses.insertSheets(2, 8);
+    expenses.setText(3, 2, 2, QStringLiteral("Ciment"));
+    ASSERT_EQ(expenses.write(reportEnvironmentWorkbookPath()), sheet::SheetError::None);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const int built = window->buildsEnded();
+    choose("ID_Type", 8);
+    ASSERT_TRUE(waitUntil([&] { return window->buildsEnded() > built && settled(); }));
+    ASSERT_TRUE(window->reportType().ShowSpreadSheetEdition) << prompts->messageTexts().join('|').toStdString();
+    sheet::Workbook &edition = window->Book(1);
+    edition.insertSheets(edition.sheetCount() + 1, 1);
+    const int own = edition.sheetCount();
+    edition.setText(own, 1, 1, QStringLiteral("Mes métrés"));
+    click("ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return window.isNull() || !window->isVisible(); }));
+    EXPECT_TRUE(QFile::exists(DataPath + QStringLiteral("Generic.PFL2")));
+    delete window.data();
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(window->reportType().ShowSpreadSheetEdition);
+    ASSERT_GE(window->Book(1).sheetCount(), own);
+    EXPECT_EQ(window->Book(1).text(own, 1, 1), QStringLiteral("Mes métrés"));
+    EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
+}
+
+} // namespace
+} // namespace kz::report

@@ -24,6 +24,8 @@ namespace {
 constexpr int kProfileFilter = 2881, kLoadTitle = 1508, kRecordTitle = 2401;
 constexpr int kCaption = 3532, kLoadFailed = 3447;
 constexpr int kDataFolderRefused = 4270, kOtherFolder = 2408, kRecordFailed = 3335, kNotRecorded = 6205;
+// "Le classeur enregistré avec le profile ... est introuvable", title "Copie introuvable".
+constexpr int kNoSecondWorkbook = 6856, kNoSecondWorkbookEnd = 754, kNoSecondWorkbookTitle = 2846;
 constexpr int kClearList = 1421, kGoOn = 6786, kClearTitle = 2137;
 constexpr int kLockWordRow = 126, kLockedRow = 127;
 constexpr int kNoFile = 9958, kNoProfile = 9959;
@@ -94,9 +96,34 @@ void ReportGen::RecordProfile(bool GenrPro)
                     MessageIcon::Critical);
         return;
     }
+    if (m_type.spreadsheetType() && !RecordSecondWorkbook(Book(1), path).isEmpty()) {
+        showMessage(msg(kRecordFailed) + QLatin1Char(' ') + secondWorkbookPath(path) + QLatin1Char(' ')
+                        + msg(kNotRecorded),
+                    MessageIcon::Critical);
+        return;
+    }
     RememberProfile(path);
     CurrentProfilePath = path;
     setWindowTitle(msg(kCaption) + QStringLiteral(" [") + path + QLatin1Char(']'));
+}
+
+bool ReportGen::loadSecondWorkbook(const QString &profilePath, bool generic)
+{
+    if (!m_type.ShowSpreadSheetEdition)
+        return false;
+    sheet::Workbook kept;
+    const QString path = secondWorkbookPath(profilePath);
+    if (!QFileInfo::exists(path) || kept.read(path) != sheet::SheetError::None) {
+        if (!generic)
+            showMessage(msg(kNoSecondWorkbook) + QLatin1Char(' ') + profilePath + QLatin1Char(' ') + msg(kNoSecondWorkbookEnd),
+                        MessageIcon::Critical, msg(kNoSecondWorkbookTitle));
+        return false;
+    }
+    // The edition's own sheets come back; the refresh of the build lays the
+    // estimate's sheets over them again.
+    m_view->setWorkbook(nullptr);
+    Book(1).fromBytes(kept.toBytes());
+    return true;
 }
 
 bool ReportGen::LoadProfile(bool LoadTheFile, bool &ErrMet, QString &XTernalProfilToLoad)
@@ -142,6 +169,7 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool &ErrMet, QString &XTernalProf
     readTypeSettings();
     readLockSettings();
     settleProfileFoldMarks();
+    loadSecondWorkbook(path, QFileInfo(path) == QFileInfo(genericProfilePath()));
     CurrentProfilePath = path;
     XTernalProfilToLoad = path;
     ProfileLoaded = ProfileInPlace = LayoutEstablished = true;
