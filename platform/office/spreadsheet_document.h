@@ -93,6 +93,15 @@ struct PrintLayout
     bool operator==(const PrintLayout &) const = default;
 };
 
+// A picture over a sheet: its corners as fractional cell positions (column
+// 3.5 is the middle of column C), its image as PNG.
+struct Picture
+{
+    double column1 = 1, row1 = 1, column2 = 1, row2 = 1;
+    QByteArray png;
+    bool operator==(const Picture &) const = default;
+};
+
 struct Sheet
 {
     QString name;
@@ -104,6 +113,7 @@ struct Sheet
     std::vector<CellRange> merged;
     bool isProtected = false;
     PrintLayout print;
+    std::vector<Picture> pictures;
 };
 
 struct DefinedName

@@ -764,4 +764,39 @@ TEST(SpreadsheetFiles, AnXlsxKeepsItsSheetsPrintLayout)
     EXPECT_FALSE(workbook.contains("_xlnm.Print_Area"));
 }
 
+// A picture is written as the package's image with a drawing anchoring it to
+// its cell, offset and sized in the sheet's own columns and rows (default
+// columns are 64 pixels wide, default rows 20 high; 9,525 units a pixel).
+TEST(SpreadsheetFiles, AnXlsxPictureIsTheImageAnchoredWhereTheSheetHasIt)
+{
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200000004000000020802000000f0caea340000001049444154789c63f8cfc000470cc81c006"
+        "faa07f980dc00280000000049454e44ae426082");
+    QTemporaryDir folder;
+    SpreadsheetDocument document;
+    Sheet sheet;
+    sheet.name = QStringLiteral("Devis");
+    sheet.cells.push_back({1, 1, CellKind::Text, 0, QStringLiteral("DEVIS N° 2024-017")});
+    sheet.pictures.push_back({2.5, 3, 4.5, 5, png});
+    document.sheets.push_back(sheet);
+    const QString path = folder.filePath(QStringLiteral("Rapport.xlsx"));
+    ASSERT_TRUE(writeXlsx(document, path).ok());
+    ZipPackage zip;
+    ASSERT_TRUE(zip.open(path).ok());
+    QByteArray media, drawing, worksheet;
+    ASSERT_TRUE(zip.read("xl/media/image1.png", &media).ok());
+    EXPECT_EQ(media, png);
+    ASSERT_TRUE(zip.read("xl/drawings/drawing1.xml", &drawing).ok());
+    ASSERT_TRUE(zip.read("xl/worksheets/sheet1.xml", &worksheet).ok());
+    EXPECT_TRUE(worksheet.contains("<drawing r:id=")) << worksheet.constData();
+    EXPECT_TRUE(drawing.contains("<xdr:col>1</xdr:col><xdr:colOff>304800</xdr:colOff><xdr:row>2</xdr:row>"))
+        << drawing.constData();
+    EXPECT_TRUE(drawing.contains("<a:ext cx=\"1219200\" cy=\"381000\"/>")) << drawing.constData();
+
+    // An image that is no PNG is refused rather than written broken.
+    document.sheets.front().pictures.front().png = QByteArray("GIF89a....................");
+    EXPECT_FALSE(writeXlsx(document, path).ok());
+    EXPECT_EQ(readBytes(path).size() > 0, true) << "the earlier file stays";
+}
+
 } // namespace

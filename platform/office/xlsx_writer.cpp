@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,9 @@ namespace {
 
 // Excel's longest text in a cell.
 constexpr int kMaxCellText = 32767;
+// The sizes of a column and a row no width or height was given.
+constexpr double kDefaultColumnWidth = LXW_DEF_COL_WIDTH;
+constexpr double kDefaultRowHeight = LXW_DEF_ROW_HEIGHT;
 
 // A text as the Excel files hold it: control characters, which XML cannot
 // hold, written as Excel escapes them ("_x0001_"), and the "_x" of a text
@@ -255,10 +259,72 @@ private:
                 return {FileError::WriteFailed,
                         QStringLiteral("cell at row %1, column %2: %3")
                             .arg(cell.row).arg(cell.column).arg(QString::fromUtf8(lxw_strerror(error)))};
+        for (const Picture &picture : sheet.pictures)
+            if (const lxw_error error = writePicture(sheet, picture, ws); error != LXW_NO_ERROR)
+                return {FileError::WriteFailed,
+                        QStringLiteral("picture at row %1: %2").arg(int(picture.row1)).arg(QString::fromUtf8(lxw_strerror(error)))};
         if (sheet.isProtected)
             worksheet_protect(ws, nullptr, nullptr);
         writePrintLayout(sheet.print, ws);
         return {};
+    }
+
+    // Sizes in pixels as the spreadsheet programs reckon them from the
+    // widths in characters and the heights in points.
+    static double columnPixels(const Sheet &sheet, int column)
+    {
+        if (sheet.hiddenColumns.count(column))
+            return 0;
+        const auto found = sheet.columnWidths.find(column);
+        const double width = found != sheet.columnWidths.end() ? found->second : kDefaultColumnWidth;
+        return width < 1 ? std::floor(width * 12 + 0.5) : std::floor(width * 7 + 0.5) + 5;
+    }
+    static double rowPixels(const Sheet &sheet, int row)
+    {
+        if (sheet.hiddenRows.count(row))
+            return 0;
+        const auto found = sheet.rowHeights.find(row);
+        return std::floor(4.0 / 3.0 * (found != sheet.rowHeights.end() ? found->second : kDefaultRowHeight));
+    }
+    // The pixels from fractional position `from` to `to` along lines sized by `pixels`.
+    template <typename Pixels>
+    static double span(double from, double to, int limit, Pixels pixels)
+    {
+        double total = 0;
+        for (int line = int(std::floor(from)); line < to && line <= limit; ++line) {
+            const double start = std::max(from, double(line)), end = std::min(to, line + 1.0);
+            if (end > start)
+                total += pixels(line) * (end - start);
+        }
+        return total;
+    }
+
+    static lxw_error writePicture(const Sheet &sheet, const Picture &picture, lxw_worksheet *ws)
+    {
+        // A PNG names its width and height at bytes 16 to 23.
+        const QByteArray &png = picture.png;
+        if (png.size() < 24 || !png.startsWith("\x89PNG"))
+            return LXW_ERROR_IMAGE_DIMENSIONS;
+        const auto bigEndian = [&png](int at) {
+            return double(quint32(quint8(png[at])) << 24 | quint32(quint8(png[at + 1])) << 16
+                          | quint32(quint8(png[at + 2])) << 8 | quint32(quint8(png[at + 3])));
+        };
+        const double imageWidth = bigEndian(16), imageHeight = bigEndian(20);
+        if (imageWidth <= 0 || imageHeight <= 0)
+            return LXW_ERROR_IMAGE_DIMENSIONS;
+        const auto column = [&sheet](int c) { return columnPixels(sheet, c); };
+        const auto row = [&sheet](int r) { return rowPixels(sheet, r); };
+        const int firstColumn = std::clamp(int(picture.column1), 1, kMaxColumns);
+        const int firstRow = std::clamp(int(picture.row1), 1, kMaxRows);
+        lxw_image_options options = {};
+        options.x_offset = int32_t(std::lround(span(firstColumn, picture.column1, kMaxColumns, column)));
+        options.y_offset = int32_t(std::lround(span(firstRow, picture.row1, kMaxRows, row)));
+        options.x_scale = std::max(1.0, span(picture.column1, picture.column2, kMaxColumns, column)) / imageWidth;
+        options.y_scale = std::max(1.0, span(picture.row1, picture.row2, kMaxRows, row)) / imageHeight;
+        options.description = const_cast<char *>("");
+        return worksheet_insert_image_buffer_opt(ws, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1),
+                                                 reinterpret_cast<const unsigned char *>(png.constData()),
+                                                 size_t(png.size()), &options);
     }
 
     static void writePrintLayout(const PrintLayout &print, lxw_worksheet *ws)

@@ -4,6 +4,7 @@
 #include "workbook_impl.h"
 
 #include "cell_address.h"
+#include "picture_objects.h"
 
 #include <algorithm>
 
@@ -59,6 +60,17 @@ SheetError Workbook::deleteObject(int sheet, int id)
     if (!s || !std::erase_if(s->objects, [id](const DrawnObject &o) { return o.id == id; }))
         return SheetError::BadArgument;
     return SheetError::None;
+}
+
+QByteArray pictureImage(const DrawnObject &object)
+{
+    return isPicture(object) ? object.text.toLatin1() : QByteArray();
+}
+
+void setPictureImage(DrawnObject &object, const QByteArray &png)
+{
+    object.kind = kPictureObject;
+    object.text = QString::fromLatin1(png);
 }
 
 PageSetup Workbook::pageSetup(int sheet) const

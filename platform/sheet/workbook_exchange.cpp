@@ -9,6 +9,7 @@
 // file stored for it.
 
 #include "workbook_exchange.h"
+#include "picture_objects.h"
 
 #include "number_format.h"
 
@@ -293,6 +294,11 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
         print.centerVertically = page.centerVertically;
         print.rowBreaks = page.rowBreaks;
         print.columnBreaks = page.columnBreaks;
+        for (const DrawnObject &object : data->objects)
+            if (const QByteArray image = pictureImage(object); !image.isEmpty())
+                sheet.pictures.push_back({std::min(object.column1, object.column2), std::min(object.row1, object.row2),
+                                          std::max(object.column1, object.column2), std::max(object.row1, object.row2),
+                                          image});
         document.sheets.push_back(std::move(sheet));
     }
     for (const DefinedName &name : d.names)

@@ -12,6 +12,7 @@
 #include "platform/sys/durable_files.h"
 
 #include "binary_stream.h"
+#include "picture_objects.h"
 #include "workbook_exchange.h"
 
 #include <QFile>
@@ -1123,7 +1124,7 @@ bool sheetInRange(const SheetData &s)
                && a.firstRow <= a.lastRow && a.firstColumn <= a.lastColumn;
     });
     const bool objectsKnown = std::all_of(s.objects.begin(), s.objects.end(), [](const DrawnObject &o) {
-        return o.kind >= DrawnObjectKind::Line && o.kind <= DrawnObjectKind::Chart;
+        return o.kind >= DrawnObjectKind::Line && o.kind <= kPictureObject;
     });
     // Frozen panes leave at least one line to scroll.
     const bool panesInRange = s.frozenRows >= 0 && s.frozenRows < kMaxRows && s.frozenColumns >= 0

@@ -3,6 +3,7 @@
 
 #include "binary_stream.h"
 #include "cell_address.h"
+#include "picture_objects.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
@@ -738,4 +739,37 @@ TEST(WorkbookFile, FrozenPanesOfOlderOrDamagedFiles)
     ASSERT_EQ(intact.fromBytes(bytes), SheetError::None);
     EXPECT_EQ(intact.frozenRows(1), 0x1234);
     EXPECT_EQ(intact.frozenColumns(1), 0x56);
+}
+
+// A picture keeps its image, every byte of it, through the file and through
+// the bytes of a database field, beside the other objects.
+TEST(WorkbookFile, PicturesKeepTheirImages)
+{
+    QByteArray image = QByteArray("\x89PNG\r\n\x1a\n", 8);
+    for (int byte = 0; byte < 256; ++byte)
+        image.append(char(byte));
+    Workbook written;
+    written.insertSheets(2, 1);
+    DrawnObject line;
+    line.column2 = 3;
+    written.addObject(1, line);
+    DrawnObject picture;
+    picture.column1 = 2.5, picture.row1 = 7, picture.column2 = 5.25, picture.row2 = 12;
+    setPictureImage(picture, image);
+    written.addObject(2, picture);
+    written.addObject(2, line);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pictures.vts"));
+    ASSERT_EQ(written.write(path), SheetError::None);
+    Workbook fromFile, fromBytes;
+    ASSERT_EQ(fromFile.read(path), SheetError::None);
+    ASSERT_EQ(fromBytes.fromBytes(written.toBytes()), SheetError::None);
+    for (const Workbook *book : {&fromFile, &fromBytes}) {
+        EXPECT_EQ(book->objects(1), written.objects(1));
+        ASSERT_EQ(book->objects(2), written.objects(2));
+        EXPECT_TRUE(isPicture(book->objects(2)[0]));
+        EXPECT_EQ(pictureImage(book->objects(2)[0]), image);
+        EXPECT_TRUE(pictureImage(book->objects(2)[1]).isEmpty()) << "a line holds no picture";
+    }
 }

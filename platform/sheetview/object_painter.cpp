@@ -1,7 +1,10 @@
 #include "object_painter.h"
 
 #include "area_text.h"
+#include "platform/sheet/picture_objects.h"
 
+#include <QCache>
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 
@@ -103,12 +106,41 @@ void paintChart(QPainter &painter, const DrawnObject &object, const QRectF &rect
     painter.drawLine(QPointF(plot.left(), zero), QPointF(plot.right(), zero));
 }
 
+// A picture's image decoded once: the view paints it at every scroll.
+const QImage *decodedPicture(const QByteArray &bytes)
+{
+    static QCache<QByteArray, QImage> decoded(64 << 20);
+    if (const QImage *image = decoded.object(bytes))
+        return image;
+    auto *image = new QImage(QImage::fromData(bytes, "PNG"));
+    if (image->isNull()) {
+        delete image;
+        return nullptr;
+    }
+    const qsizetype cost = image->sizeInBytes();
+    return decoded.insert(bytes, image, cost) ? decoded.object(bytes) : nullptr;
+}
+
+void paintPicture(QPainter &painter, const DrawnObject &object, const QRectF &rect)
+{
+    if (const QImage *image = decodedPicture(pictureImage(object))) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, *image);
+    } else {
+        // An image that cannot be read shows as its frame.
+        painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+        painter.drawRect(rect);
+    }
+}
+
 } // namespace
 
 void paintDrawnObject(QPainter &painter, const DrawnObject &object, const QRectF &rect, const Workbook &workbook,
                       int sheet, double pixelsPerTwip)
 {
     painter.save();
+    if (isPicture(object))
+        paintPicture(painter, object, rect.normalized());
     switch (object.kind) {
     case DrawnObjectKind::Line:
         painter.setPen(objectPen(object));

@@ -26,6 +26,15 @@ inline double pixelsPerTwip(double dotsPerInch, int scalePercent)
     return dotsPerInch * scalePercent / 100.0 / kTwipsPerInch;
 }
 
+// Fractional cell positions (column 3.5 is the middle of column C) moved by a
+// length in twips: the position `twips` after `column` (before it when
+// negative), within the grid, hidden lines passed over; and the twips from
+// one position to a later one.
+double columnAfter(const Workbook &workbook, int sheet, double column, double twips);
+double rowAfter(const Workbook &workbook, int sheet, double row, double twips);
+double twipsBetweenColumns(const Workbook &workbook, int sheet, double from, double to);
+double twipsBetweenRows(const Workbook &workbook, int sheet, double from, double to);
+
 // The merged area that holds a cell, or none.
 const Area *mergedAreaAt(const std::vector<Area> &merged, int row, int column);
 

@@ -46,6 +46,12 @@ struct SheetView::Impl
     bool dragging = false;
     int resizingColumn = 0, resizingRow = 0;
     double resizeStart = 0;        // the band's start, in viewport pixels
+    // A picture being moved (or resized by its bottom-right corner): where
+    // it was when the button went down and where the pointer was.
+    int movingObject = 0;
+    bool movingCorner = false;
+    DrawnObject moveOrigin;
+    QPointF movePressedAt;
 
     // Edit bar and sheet tabs, made when first shown.
     QLineEdit *editBar = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/date_serial.h"
 #include "platform/sheet/number_format.h"
+#include "platform/sheet/picture_objects.h"
 #include "platform/sheet/typed_entry.h"
 
 #include <QApplication>
@@ -493,6 +494,30 @@ std::optional<DrawnObject> objectUnder(const SheetView::Impl &d, QPointF point, 
     return std::nullopt;
 }
 
+// A picture of an unprotected sheet follows the pointer from where it was
+// pressed: the whole of it, or its bottom-right corner.
+void movePicture(SheetView::Impl &d, QPointF point)
+{
+    const Workbook &book = *d.workbook;
+    const int sheet = d.sheetNumber();
+    const QPointF delta = (point - d.movePressedAt) / d.pixelsPerTwip();
+    const DrawnObject &from = d.moveOrigin;
+    double column1 = from.column1, row1 = from.row1;
+    if (!d.movingCorner) {
+        column1 = columnAfter(book, sheet, from.column1, delta.x());
+        row1 = rowAfter(book, sheet, from.row1, delta.y());
+    }
+    // Moved, it keeps its size; resized, it keeps a few pixels at least.
+    const double minimum = 4 * kTwipsPerPixel;
+    const double width = std::max(minimum, twipsBetweenColumns(book, sheet, from.column1, from.column2)
+                                               + (d.movingCorner ? delta.x() : 0));
+    const double height = std::max(minimum, twipsBetweenRows(book, sheet, from.row1, from.row2)
+                                                + (d.movingCorner ? delta.y() : 0));
+    d.workbook->moveObject(sheet, d.movingObject, column1, row1, columnAfter(book, sheet, column1, width),
+                           rowAfter(book, sheet, row1, height));
+    d.refresh();
+}
+
 // Clicking a check box toggles it and a list box picks the item: the object's
 // state changes in the workbook and objectValueChanged follows objectClicked.
 bool clickObject(SheetView::Impl &d, QPointF point)
@@ -502,6 +527,13 @@ bool clickObject(SheetView::Impl &d, QPointF point)
     if (!object)
         return false;
     d.selectedObject = object->id;
+    if (isPicture(*object) && !d.workbook->isSheetProtected(d.sheetNumber())) {
+        d.movingObject = object->id;
+        d.moveOrigin = *object;
+        d.movePressedAt = point;
+        const QPointF corner = rect.normalized().bottomRight();
+        d.movingCorner = std::abs(point.x() - corner.x()) <= 6 && std::abs(point.y() - corner.y()) <= 6;
+    }
     d.refresh();
     d.events().objectClicked(object->id);
     int state = object->state;
@@ -649,6 +681,8 @@ void SheetView::mouseMoveEvent(QMouseEvent *event)
     d->events().mouseMove(buttonOf(event->buttons()), shiftOf(event->modifiers()), at.x(), at.y());
     if ((d->resizingColumn > 0 || d->resizingRow > 0) && (event->buttons() & Qt::LeftButton))
         return continueResize(*d, event->position());
+    if (d->movingObject != 0 && (event->buttons() & Qt::LeftButton))
+        return movePicture(*d, event->position());
     if (!d->dragging || !(event->buttons() & Qt::LeftButton))
         return;
     const CellPosition cell = cellAt(at.x(), at.y());
@@ -667,6 +701,14 @@ void SheetView::mouseReleaseEvent(QMouseEvent *event)
     d->events().mouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
     if (d->resizingColumn > 0 || d->resizingRow > 0) {
         d->resizingColumn = d->resizingRow = 0;
+        return;
+    }
+    if (d->movingObject != 0) {
+        const int moved = std::exchange(d->movingObject, 0);
+        const std::vector<DrawnObject> objects = d->workbook->objects(sheet());
+        const auto now = std::find_if(objects.begin(), objects.end(), [moved](const DrawnObject &o) { return o.id == moved; });
+        if (now != objects.end() && *now != d->moveOrigin)
+            d->notifyModified();
         return;
     }
     const bool wasDragging = d->dragging;

@@ -3,6 +3,7 @@
 #include "object_properties_dialog.h"
 #include "platform/sheet/cell_address.h"
 #include "sheet_view.h"
+#include "platform/sheet/picture_objects.h"
 #include "sheet_view_listener.h"
 #include "test_printers.h"
 
@@ -499,6 +500,63 @@ TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
     ASSERT_EQ(workbook.objects(1).size(), 1u);
     EXPECT_EQ(workbook.objects(1)[0].id, underId);
     EXPECT_EQ(view.selectedObject(), 0);
+}
+
+// A picture is dragged to another place keeping its size, its bottom-right
+// corner dragged resizes it, each drag is one change; Delete removes it. On a
+// protected sheet it stays where it is.
+TEST_F(SheetViewTest, APictureIsMovedByItsBodyResizedByItsCornerAndDeleted)
+{
+    DrawnObject picture;
+    setPictureImage(picture, QByteArray("\x89PNG", 4));
+    picture.column1 = 3;
+    picture.row1 = 4;
+    picture.column2 = 4;
+    picture.row2 = 6;
+    const int id = workbook.addObject(1, picture);
+    const auto drag = [this](QPoint from, QPoint by) {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), QPointF(), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, from + by);
+    };
+    const auto rectOf = [this](const DrawnObject &o) {
+        const RangeRect first = view.rangeToTwips({int(o.row1), int(o.column1), int(o.row1), int(o.column1)});
+        return first;
+    };
+    const RangeRect cell = rectOf(picture);
+    const int columnWidth = cell.width / 15, rowHeight = cell.height / 15;
+    listener.log.clear();
+    drag(QPoint(cell.left / 15 + 10, cell.top / 15 + 5), QPoint(columnWidth, rowHeight / 2));
+    ASSERT_EQ(workbook.objects(1).size(), 1u);
+    DrawnObject moved = workbook.objects(1)[0];
+    EXPECT_NEAR(moved.column1, 4, 0.05);
+    EXPECT_NEAR(moved.row1, 4.5, 0.05);
+    EXPECT_NEAR(moved.column2, 5, 0.05) << "the same width";
+    EXPECT_NEAR(moved.row2, 6.5, 0.05) << "the same height";
+    EXPECT_EQ(listener.log.count(QStringLiteral("Modified")), 1);
+    EXPECT_EQ(view.selectedObject(), id);
+
+    // The bottom-right corner, pulled a column wider and a row higher.
+    const RangeRect corner = view.rangeToTwips({6, 5, 6, 5});
+    drag(QPoint(corner.left / 15 - 1, corner.top / 15 + rowHeight / 2 - 1), QPoint(columnWidth, -rowHeight));
+    moved = workbook.objects(1)[0];
+    EXPECT_NEAR(moved.column1, 4, 0.05);
+    EXPECT_NEAR(moved.row1, 4.5, 0.05);
+    EXPECT_NEAR(moved.column2, 6, 0.1);
+    EXPECT_NEAR(moved.row2, 5.5, 0.1);
+    EXPECT_EQ(listener.log.count(QStringLiteral("Modified")), 2);
+
+    workbook.setSheetProtected(1, true);
+    drag(QPoint(view.rangeToTwips({5, 4, 5, 4}).left / 15 + 5, view.rangeToTwips({5, 4, 5, 4}).top / 15 + 2),
+         QPoint(3 * columnWidth, 0));
+    EXPECT_EQ(workbook.objects(1)[0], moved);
+    workbook.setSheetProtected(1, false);
+
+    view.selectObject(id);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_TRUE(workbook.objects(1).empty());
 }
 
 TEST_F(SheetViewTest, ARightClickSetsUpACheckBoxWhoseClicksGoIntoItsLinkedCell)

@@ -7,9 +7,11 @@
 #include "common/user_prompts.h"
 #include "platform/sheetview/format_cells_dialog.h"
 #include "platform/sheetview/format_tool_state.h"
+#include "platform/sheetview/picture_import.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScopedValueRollback>
 
 #include <cmath>
@@ -35,6 +37,13 @@ constexpr const char *kGuardedTools[] = {
 constexpr int kMinutesLastRow = 3300;
 constexpr int kFixedRowsRefused = 3299;
 constexpr int kOnlyTheSamples = 3443;
+
+constexpr int kPictureHint = 2695, kPictureHintTitle = 5754;
+constexpr int kPictureQuestionTitle = 1625, kClipboardHoldsAPicture = 4248, kInsertIt = 6948,
+              kYesClipboardNoFile = 6779;
+constexpr int kPictureFilter = 3218, kPictureFileTitle = 3617;
+constexpr int kNotAPicture = 5601, kPictureFormats = 5382, kSaveInAFormat = 6028, kPictureFormatTitle = 3274;
+constexpr int kPictureFailed = 2933;
 
 struct PageTool
 {
@@ -192,6 +201,9 @@ bool ReportGen::runLayoutCommand(const QString &id, bool pressed)
         C_Cut();
     } else if (is(id, "ID_Paste")) {
         C_Paste();
+    } else if (is(id, "ID_Importergraphique")) {
+        if (editing)
+            InsertPicture();
     } else if (is(id, "ID_Bold") || is(id, "ID_Italic") || is(id, "ID_Underline")) {
         if (!editing)
             return true;
@@ -400,6 +412,57 @@ void ReportGen::C_Clear()
     showRefusal(refusal);
     LayoutModified = true;
     m_layoutView->refresh();
+}
+
+// A picture from the clipboard or a file, its corner on the selection's
+// first cell; the pagination copies it to the report with its page.
+void ReportGen::InsertPicture()
+{
+    if (!RemarqueWasShown) {
+        showMessage(msg(kPictureHint), MessageIcon::Information, msg(kPictureHintTitle));
+        RemarqueWasShown = true;
+    }
+    QImage image = QApplication::clipboard()->image();
+    if (!image.isNull()) {
+        const QString crlf = QStringLiteral("\r\n");
+        const MessageAnswer answer =
+            showMessage(msg(kClipboardHoldsAPicture) + crlf + msg(kInsertIt) + crlf + crlf + msg(kYesClipboardNoFile),
+                        MessageIcon::Question, msg(kPictureQuestionTitle), MessageButtons::YesNoCancel);
+        if (answer != MessageAnswer::Yes && answer != MessageAnswer::No)
+            return;
+        if (answer == MessageAnswer::No)
+            image = QImage();
+    }
+    if (image.isNull()) {
+        FileRequest request;
+        request.title = msg(kPictureFileTitle);
+        request.filter = msg(kPictureFilter);
+        const std::optional<QString> chosen = prompts().openFileName(request);
+        const QString path = chosen ? chosen->trimmed() : QString();
+        if (path.size() < 5)
+            return;
+        switch (sheet::readPictureFile(path, image)) {
+        case sheet::PictureFault::None:
+            break;
+        case sheet::PictureFault::NotAPicture:
+            showMessage(msg(kNotAPicture) + QStringLiteral("\r\n\r\n") + msg(kPictureFormats) + QStringLiteral("\r\n")
+                            + msg(kSaveInAFormat),
+                        MessageIcon::Information, msg(kPictureFormatTitle));
+            return;
+        case sheet::PictureFault::Unreadable:
+            showMessage(msg(kPictureFailed) + QStringLiteral("\r\n") + path, MessageIcon::Critical);
+            return;
+        }
+    }
+    const int sheet = layoutSheet();
+    const sheet::Area selection = layoutSelection();
+    sheet::Workbook &profile = Book(2);
+    const int id = profile.addObject(
+        sheet, sheet::pictureObject(image, profile, sheet, selection.firstRow, selection.firstColumn));
+    LayoutModified = true;
+    m_layoutView->selectObject(id);
+    m_layoutView->refresh();
+    m_layoutView->setFocus();
 }
 
 } // namespace kz::report

@@ -390,9 +390,10 @@ void LayoutSheetEvents::doubleClick(int, int, bool &edit)
 void LayoutSheetEvents::keyDown(int &keyCode, int shift)
 {
     constexpr int kDelete = 46;
-    if (keyCode != kDelete || shift != 0)
-        return;
     ReportGen &w = m_window;
+    // A selected picture or shape is the view's to delete.
+    if (keyCode != kDelete || shift != 0 || w.m_layoutView->selectedObject() > 0)
+        return;
     keyCode = 0;
     const int sheet = w.layoutSheet();
     const sheet::Area selection = w.layoutSelection();
@@ -425,8 +426,6 @@ void LayoutSheetEvents::keyDown(int &keyCode, int shift)
         w.m_layoutView->refresh();
         return;
     }
-    if (w.m_layoutView->selectedObject() > 0)
-        return;
     w.C_Clear();
 }
 

@@ -10,6 +10,7 @@
 #include "common/message_table.h"
 #include "common/spreadsheet_program.h"
 #include "common/user_prompts.h"
+#include "platform/sheet/picture_objects.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sys/processes.h"
@@ -128,6 +129,11 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
         if (report.isRowHidden(kSheet, row))
             copy.setRowsHidden(kSheet, row, row, true);
     }
+    // The pictures of the report's pages go with their rows; those of rows
+    // taken out go with them.
+    for (const sheet::DrawnObject &object : report.objects(kSheet))
+        if (sheet::isPicture(object))
+            copy.addObject(kSheet, object);
     std::vector<int> breaks;
     if (request.removeTitleBlock)
         removeTitleBlock(copy, shape);
@@ -147,6 +153,10 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
                 copy.deleteColumns(kSheet, column, 1);
                 --columns;
             }
+
+    for (const sheet::DrawnObject &object : copy.objects(kSheet))
+        if (std::abs(object.row2 - object.row1) < 0.01 || std::abs(object.column2 - object.column1) < 0.01)
+            copy.deleteObject(kSheet, object.id);
 
     const int usedRows = std::max(copy.lastRow(kSheet), 1);
     const int usedColumns = std::max(copy.lastColumn(kSheet), 1);

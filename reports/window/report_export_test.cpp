@@ -5,10 +5,13 @@
 #include "reports/window/report_export.h"
 
 #include "platform/sheet/workbook.h"
+#include "platform/sheet/picture_objects.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 
@@ -194,6 +197,35 @@ TEST_F(ExportCopyTest, ThePagesOfTheReportStartInTheWorkbookWhereTheyStartOnScre
     EXPECT_TRUE(xml.contains(QStringLiteral("horizontalCentered=\"1\""))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("orientation=\"landscape\""))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<oddHeader>&amp;CDupont</oddHeader>"))) << xml.toStdString();
+}
+
+// The picture of the first page goes into the workbook over its rows, as
+// the file's own image; without the title block it goes with its rows.
+TEST_F(ExportCopyTest, TheFirstPagesPictureIsWrittenWithTheWorkbookUnlessItsRowsAreLeftOut)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(200, 20, 20));
+    sheet::DrawnObject picture;
+    picture.column1 = 2, picture.row1 = 1, picture.column2 = 3, picture.row2 = 2.5;
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && logo.save(&buffer, "PNG"));
+    sheet::setPictureImage(picture, png);
+    report.addObject(1, picture);
+
+    copyForExport(report, copy, {false, false, false}, shape, {});
+    ASSERT_EQ(copy.objects(1).size(), 1u);
+    EXPECT_EQ(sheet::pictureImage(copy.objects(1).front()), png);
+    TestFolders folders;
+    const QString path = folders.data() + QStringLiteral("Dupont.XLS");
+    ASSERT_EQ(copy.write(path, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/media/image1.png")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(QImage::fromData(unzip.readAllStandardOutput(), "PNG").size(), QSize(40, 20));
+
+    copyForExport(report, copy, {true, false, false}, shape, {});
+    EXPECT_TRUE(copy.objects(1).empty());
 }
 
 } // namespace

@@ -290,6 +290,7 @@ private:
     void C_Cut();
     void C_Paste();
     void C_Clear();
+    void InsertPicture();
     sheet::Area layoutSelection() const;
     int layoutSheet() const;
     // The spreadsheet types (spreadsheet_types.cpp). Empty, or the French

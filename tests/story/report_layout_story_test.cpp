@@ -8,6 +8,9 @@
 // and goes back to the bill. Closed and started again from the estimate,
 // the report has the same layout, which "Generic.PFL" keeps, and printed to
 // a PDF file it reads the title on page 1.
+// He also puts his firm's logo on the first page: a file that is no picture
+// is refused, the PNG is placed on the cell he chose and dragged one column
+// to the right; the report shows it, a restart keeps it and the PDF holds it.
 
 #include "story.h"
 
@@ -15,6 +18,7 @@
 #include "common/message_table.h"
 #include "estimating/estimatewindow/companion_wait.h"
 #include "platform/sheet/cell_address.h"
+#include "platform/sheet/picture_objects.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
@@ -22,8 +26,12 @@
 #include "reports/engine/running_marker.h"
 #include "reports/window/report_gen.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -102,6 +110,43 @@ protected:
         combo->lineEdit()->selectAll();
         QTest::keyClicks(combo->lineEdit(), text);
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    }
+
+    // A click on a cell of a grid, a drag from a point of it.
+    static QPoint pointOf(sheet::SheetView &grid, int row, int column, QPoint inside = {6, 4})
+    {
+        const sheet::RangeRect cell = grid.rangeToTwips({row, column, row, column});
+        return QPoint(cell.left / sheet::kTwipsPerPixel, cell.top / sheet::kTwipsPerPixel) + inside;
+    }
+    static void clickGridCell(sheet::SheetView &grid, int row, int column)
+    {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(grid, row, column));
+    }
+    static void drag(sheet::SheetView &grid, QPoint from, QPoint by)
+    {
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), grid.viewport()->mapToGlobal(QPointF(from + by)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &move);
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, from + by);
+    }
+
+    static QStringList pdfImages(const QString &path)
+    {
+        QProcess list;
+        list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+        list.waitForFinished(30000);
+        // Two heading lines, then one line an image.
+        return QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    }
+
+    static std::vector<sheet::DrawnObject> picturesOf(const sheet::Workbook &book)
+    {
+        std::vector<sheet::DrawnObject> pictures;
+        for (const sheet::DrawnObject &object : book.objects(1))
+            if (sheet::isPicture(object))
+                pictures.push_back(object);
+        return pictures;
     }
 
     // The row of sheet 1 of a workbook whose column 1 shows `text`; 0 when none.
@@ -282,6 +327,117 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_TRUE(pages.first().contains(kTitle)) << pages.first().toStdString();
     EXPECT_TRUE(pages.first().contains(QStringLiteral("Observations"))) << pages.first().toStdString();
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+TEST_F(ReportLayoutStory, APictureInsertedOnTheFirstPageIsInTheReportAfterARestartAndInItsPdf)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupontAndHandOver());
+    QApplication::clipboard()->clear();
+    // His logo, and a picture saved in a format the report does not take.
+    const QString logoPath = dataFile(QStringLiteral("Logo Dupont.png"));
+    QImage logo(240, 80, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    {
+        QPainter painter(&logo);
+        painter.fillRect(QRect(0, 0, 120, 80), QColor(190, 30, 30));
+        painter.fillRect(QRect(120, 20, 120, 40), QColor(30, 60, 160));
+    }
+    ASSERT_TRUE(logo.save(logoPath, "PNG"));
+    const QString gifPath = dataFile(QStringLiteral("Logo.gif"));
+    {
+        QFile gif(gifPath);
+        ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+        gif.write(QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b"));
+    }
+
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const int builds = report->buildsEnded();
+    clickBandTool(*report, "ID_FirstPage");
+    sheet::SheetView &layout = report->layoutView();
+    ASSERT_TRUE(waitUntil([&] { return layout.isVisible(); }));
+
+    // Not over the fixed rows.
+    clickGridCell(layout, 3, 2);
+    int told = int(m_prompts->messageTexts().size());
+    clickBandTool(*report, "ID_Importergraphique");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), told + 1);
+    EXPECT_EQ(m_prompts->messageTexts().at(told), msg(3299));
+    EXPECT_TRUE(picturesOf(report->Book(2)).empty());
+
+    // A GIF is refused with the formats taken; the hint comes first, once.
+    clickGridCell(layout, 8, 2);
+    told = int(m_prompts->messageTexts().size());
+    m_prompts->queueFile(gifPath);
+    clickBandTool(*report, "ID_Importergraphique");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), told + 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().at(told), msg(2695));
+    EXPECT_TRUE(m_prompts->messageTexts().at(told + 1).startsWith(msg(5601)));
+    EXPECT_TRUE(m_prompts->messageTexts().at(told + 1).contains(msg(5382)));
+    EXPECT_TRUE(picturesOf(report->Book(2)).empty());
+
+    // The PNG: placed on B8 at its size.
+    told = int(m_prompts->messageTexts().size());
+    m_prompts->queueFile(logoPath);
+    clickBandTool(*report, "ID_Importergraphique");
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), told) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(picturesOf(report->Book(2)).size(), 1u);
+    sheet::DrawnObject placed = picturesOf(report->Book(2)).front();
+    EXPECT_DOUBLE_EQ(placed.column1, 2);
+    EXPECT_DOUBLE_EQ(placed.row1, 8);
+    EXPECT_EQ(QImage::fromData(sheet::pictureImage(placed), "PNG").size(), QSize(240, 80));
+    EXPECT_EQ(layout.selectedObject(), placed.id);
+
+    // Dragged by its middle one column to the right, from B to C.
+    const sheet::RangeRect columnB = layout.rangeToTwips({8, 2, 8, 2});
+    drag(layout, pointOf(layout, 8, 2, {20, 10}), QPoint(columnB.width / sheet::kTwipsPerPixel, 0));
+    placed = picturesOf(report->Book(2)).front();
+    EXPECT_NEAR(placed.column1, 3, 0.05);
+    EXPECT_NEAR(placed.row1, 8, 0.05);
+    snapshotOf(*report, "report-layout-picture");
+
+    // Leaving the page: the report shows it over its first page.
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(picturesOf(report->Book(1)).size(), 1u);
+    EXPECT_EQ(sheet::pictureImage(picturesOf(report->Book(1)).front()), sheet::pictureImage(placed));
+    EXPECT_NEAR(picturesOf(report->Book(1)).front().column1, 3, 0.05);
+    snapshotOf(*report, "report-picture-shown");
+
+    // Closed and started again from the estimate: still there.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    sheet::Workbook kept;
+    ASSERT_EQ(kept.read(DataPath + QStringLiteral("Generic.PFL")), sheet::SheetError::None);
+    ASSERT_EQ(picturesOf(kept).size(), 1u);
+    EXPECT_EQ(sheet::pictureImage(picturesOf(kept).front()), sheet::pictureImage(placed));
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Generateuretats");
+    ASSERT_TRUE(waitUntil([&] { return !CompanionWait::of(window()).waiting(); }, 30000));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(picturesOf(report->Book(1)).size(), 1u);
+    EXPECT_EQ(sheet::pictureImage(picturesOf(report->Book(1)).front()), sheet::pictureImage(placed));
+
+    // Printed to a PDF file: the logo is an image of its first page.
+    const QString pdf = dataFile(QStringLiteral("Dupont logo.pdf"));
+    inNextModalWindow(
+        [pdf](QWidget &dialog) {
+            auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "QPrintDialog");
+    clickBandTool(*report, "ID_Imprimer");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    const QStringList images = pdfImages(pdf);
+    ASSERT_FALSE(images.isEmpty()) << "no image in the PDF";
+    EXPECT_TRUE(images.first().simplified().startsWith(QStringLiteral("1 "))) << images.first().toStdString();
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
