@@ -71,6 +71,10 @@ void ReportGen::chooseLineSpacing()
     const bool detail = m_type.DetailedType;
     const int row = detail ? settingsRow::kInterligneMinute : settingsRow::kInterligne;
     const int before = spacingSetting(row);
+    // A stored spacing out of its range is 0 from now on, even when the
+    // dialog is cancelled.
+    if (Book(2).sheetCount() >= kSettingsSheet && Book(2).number(kSettingsSheet, row, 1) != before)
+        Book(2).setNumber(kSettingsSheet, row, 1, before);
     LineSpacingDialog dialog(before, this, detail ? LineSpacingDialog::kDetailLabel : LineSpacingDialog::kBillLabel,
                              detail ? LineSpacingDialog::kDetailCaptions : LineSpacingDialog::kBillCaptions);
     dialog.setObjectName(detail ? QStringLiteral("InterlMinute") : QStringLiteral("Interligne"));

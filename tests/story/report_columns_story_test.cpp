@@ -388,5 +388,60 @@ TEST_F(ReportColumnsStory, AFieldAndANameInsertedInTheLayoutAreInTheReportAndSta
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }
 
+// The rows of the bill closer together: "no blank row" chosen in the
+// spacing dialog takes the blank rows between the tasks away at once and in
+// the report built again; closed and started again, the dialog shows the
+// spacing kept.
+TEST_F(ReportColumnsStory, TheSpacingOfTheBillsRowsIsAppliedAndKeptAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupontAndHandOver());
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const auto blankRowHeight = [](const sheet::Workbook &shown) {
+        const int row = rowShowing(shown, QStringLiteral("Terrassement"));
+        EXPECT_GT(row, 0);
+        EXPECT_TRUE(shown.text(1, row + 1, 1).isEmpty());
+        return shown.isRowHidden(1, row + 1) ? 0 : sheet::rowHeightTwips(shown, 1, row + 1);
+    };
+    ASSERT_GT(blankRowHeight(report->Book(1)), 0);
+    const int builds = report->buildsEnded();
+    const auto inSpacing = [&](const std::function<void(QDialog &)> &act) {
+        bool seen = false;
+        inNextModalWindow(
+            [&](QWidget &window) {
+                seen = true;
+                ASSERT_EQ(window.objectName(), QStringLiteral("Interligne"));
+                act(dynamic_cast<QDialog &>(window));
+            },
+            "QDialog");
+        clickBandTool(*report, "ID_Interligne");
+        EXPECT_TRUE(seen);
+    };
+    inSpacing([&](QDialog &dialog) {
+        EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Option0"))->isChecked());
+        dialog.findChild<QRadioButton *>(QStringLiteral("Option4"))->click();
+        EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Option4"))->isChecked());
+        snapshotOf(dialog, "report-spacing");
+        dialog.accept();
+    });
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(blankRowHeight(report->Book(1)), 0) << "the blank row between the tasks taken away";
+    EXPECT_EQ(report->Book(2).number(2, report::settingsRow::kInterligne, 1), 4);
+
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    ASSERT_NO_FATAL_FAILURE(handOver());
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(blankRowHeight(report->Book(1)), 0);
+    inSpacing([&](QDialog &dialog) {
+        EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Option4"))->isChecked());
+        dialog.reject();
+    });
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
 } // namespace
 } // namespace kz
