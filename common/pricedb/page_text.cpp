@@ -21,15 +21,33 @@ class Decoder
 public:
     void feed(const char *data, qsizetype size, QByteArray &out)
     {
+        // At most one byte a character: written through a pointer, trimmed after.
+        const qsizetype start = out.size();
+        out.resize(start + size);
+        char *to = out.data() + start;
+        const auto &offsets = offsetTable();
         for (qsizetype n = 0; n < size; ++n) {
-            const int byte = static_cast<unsigned char>(data[n]);
+            const unsigned char byte = static_cast<unsigned char>(data[n]);
             if (m_pending >= 0)
-                out.append(char((byte + m_pending) & 0xff));
-            m_pending = pageTextOffset(char(byte));
+                *to++ = char((byte + m_pending) & 0xff);
+            m_pending = offsets[byte];
         }
+        out.resize(to - out.constData());
     }
 
 private:
+    // The offset of every character, -1 for those that are no code letter.
+    static const std::array<int, 256> &offsetTable()
+    {
+        static const std::array<int, 256> table = [] {
+            std::array<int, 256> offsets{};
+            for (int c = 0; c < 256; ++c)
+                offsets[std::size_t(c)] = pageTextOffset(char(c));
+            return offsets;
+        }();
+        return table;
+    }
+
     int m_pending = -1;
 };
 

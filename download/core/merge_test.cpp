@@ -199,6 +199,29 @@ TEST_F(MergeTest, AnArchiveIsInstalledBesideTheOlderVersionOrNothingChanges)
     EXPECT_FALSE(QFile::exists(m_base + workingName(QStringLiteral("Tarif [0326].kzb"))));
 }
 
+TEST_F(MergeTest, AnOlderLocalTableIsEnlargedBeforeTheMerge)
+{
+    // A local base of the older layout: 100 characters of description, 20 of reference.
+    const QString local = m_base + QStringLiteral("ancien.kzb");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.createDatabase(local, db::FormatVersion::Jet3);
+        db::TableDef table = articleTable({});
+        table.fields[0].size = 100;
+        table.fields[1].size = 20;
+        database.createTable(table);
+        database.execute(QStringLiteral("INSERT INTO Articles (Description, Reference) VALUES ('court', 'R1')"));
+        database.close();
+    }
+    const QString source = makeBase(QStringLiteral("download.kzb"), {{"R1", QString(200, QLatin1Char('x'))}}, kDataDate);
+    const MergeResult result = mergeDownloadedBase(source, local, true);
+    ASSERT_FALSE(result.failed) << result.error.toStdString();
+    EXPECT_EQ(articles(local).at("R1").at(0), QString(200, QLatin1Char('x')));
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(local);
+    EXPECT_GE(database.openTable(QStringLiteral("Articles")).field(0).size, 250);
+}
+
 TEST(NewestLocalVersion, IsTheLatestOfTheSameBase)
 {
     const QList<LocalVersion> versions{{"Tarif [0103].kzb", 20030001}, {"Tarif [0203].kzb", 20030002},

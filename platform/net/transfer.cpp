@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -16,6 +17,7 @@ namespace kz::net {
 namespace {
 
 constexpr int kTickMs = 10;
+constexpr int kBusyMs = 8;
 
 void initialiseCurl()
 {
@@ -116,8 +118,18 @@ struct Transfer::State
 
     void tick(const std::shared_ptr<State> &self)
     {
+        // Reads what arrives for a few milliseconds of the tick: a whole
+        // socket buffer every tick would bound a fast transfer by the tick.
         int running = 0;
-        curl_multi_perform(multi, &running);
+        QElapsedTimer busy;
+        busy.start();
+        do {
+            curl_multi_perform(multi, &running);
+            if (!running)
+                break;
+            int ready = 0;
+            curl_multi_wait(multi, nullptr, 0, 1, &ready);
+        } while (busy.elapsed() < kBusyMs);
         curl_off_t total = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         expected = total >= 0 ? qint64(total) : -1;
