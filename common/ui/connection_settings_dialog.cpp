@@ -211,6 +211,25 @@ void ConnectionSettingsDialog::setBox(int box, const QString &text, bool enabled
     enableBox(box, enabled);
 }
 
+void ConnectionSettingsDialog::showSecondServer(bool stored)
+{
+    const DownloadServer &second = Settings.downloadServers[1];
+    if (stored) {
+        setBox(6, second.host, true);
+        setBox(7, second.user, true);
+        setBox(8, second.password, true);
+        setBox(9, second.port, true);
+        setBox(10, second.folder, true);
+        return;
+    }
+    // No second server: a copy of the main host and the placeholders, disabled.
+    setBox(6, m_text[1]->text(), false);
+    setBox(7, stars16(), false);
+    setBox(8, stars16(), false);
+    setBox(9, QStringLiteral("**"), false);
+    setBox(10, QStringLiteral("/data"), false);
+}
+
 void ConnectionSettingsDialog::enableBox(int box, bool enabled)
 {
     m_text[size_t(box)]->setEnabled(enabled);
@@ -323,19 +342,7 @@ void ConnectionSettingsDialog::load()
         enableProxyBoxes(proxyOption() != 0);
         m_serverList->setEnabled(true);
         m_serverListLabel->setEnabled(true);
-        if (m_secondServerConfigured) {
-            setBox(6, second.host, true);
-            setBox(7, second.user, true);
-            setBox(8, second.password, true);
-            setBox(9, second.port, true);
-            setBox(10, second.folder, true);
-        } else {
-            setBox(6, m_text[1]->text(), false);
-            setBox(7, stars16(), false);
-            setBox(8, stars16(), false);
-            setBox(9, QStringLiteral("**"), false);
-            setBox(10, QStringLiteral("/data"), false);
-        }
+        showSecondServer(m_secondServerConfigured);
         m_second[m_secondServerConfigured ? 1 : 0]->setChecked(true);
     }
     // 7. The transfer.
@@ -401,7 +408,6 @@ void ConnectionSettingsDialog::onTransferChosen()
 void ConnectionSettingsDialog::onServerKindChosen(bool makerServers)
 {
     const DownloadServer &main = Settings.downloadServers[0];
-    const DownloadServer &second = Settings.downloadServers[1];
     if (makerServers) {
         m_second[0]->setEnabled(true);
         m_second[1]->setEnabled(true);
@@ -410,19 +416,7 @@ void ConnectionSettingsDialog::onServerKindChosen(bool makerServers)
         m_text[3]->setText(stars16());
         m_text[4]->setText(QStringLiteral("**"));
         adjustFolderBoxes();
-        if (m_secondServerConfigured) {
-            setBox(6, second.host, true);
-            setBox(7, second.user, true);
-            setBox(8, second.password, true);
-            setBox(9, second.port, true);
-            setBox(10, second.folder, true);
-        } else {
-            setBox(6, m_text[1]->text(), false);
-            setBox(7, stars16(), false);
-            setBox(8, stars16(), false);
-            setBox(9, QStringLiteral("**"), false);
-            setBox(10, QStringLiteral("/data"), false);
-        }
+        showSecondServer(m_secondServerConfigured);
         for (int box = 1; box <= 5; ++box)
             enableBox(box, false);
         m_serverList->setCurrentIndex(0);
@@ -439,11 +433,7 @@ void ConnectionSettingsDialog::onServerKindChosen(bool makerServers)
         setBox(5, main.folder, true);
         enableProxyBoxes(false);
         enableProxyOptions(false);
-        setBox(6, m_text[1]->text(), false);
-        setBox(7, stars16(), false);
-        setBox(8, stars16(), false);
-        setBox(9, QStringLiteral("**"), false);
-        setBox(10, QStringLiteral("/data"), false);
+        showSecondServer(false);
         m_serverList->setEnabled(false);
         m_serverListLabel->setEnabled(false);
     }
@@ -465,11 +455,7 @@ void ConnectionSettingsDialog::onSecondServerChosen(bool used)
         setBox(9, second.port == QLatin1String("**") ? QStringLiteral("21") : second.port, true);
         setBox(10, second.folder, true);
     } else {
-        setBox(6, m_text[1]->text(), false);
-        setBox(7, stars16(), false);
-        setBox(8, stars16(), false);
-        setBox(9, QStringLiteral("**"), false);
-        setBox(10, QStringLiteral("/data"), false);
+        showSecondServer(false);
     }
     onTransferChosen();
 }

@@ -43,6 +43,8 @@ private:
     void load();
     void setBox(int box, const QString &text, bool enabled);
     void enableBox(int box, bool enabled);
+    // The second server's boxes: its stored values, enabled, or the placeholders, disabled.
+    void showSecondServer(bool stored);
     void enableProxyBoxes(bool enabled);
     void enableProxyOptions(bool enabled);
     void adjustFolderBoxes();

@@ -106,8 +106,9 @@ TEST_F(ConnectionSettingsDialogTest, StoredConfigurationsAreShownAsTheyAre)
         c.store();
         ConnectionSettingsDialog dialog(ConnectionSettingsDialog::Caller::DownloadProgram);
         for (int box = 1; box <= 10; ++box) {
-            if (!c.texts[box - 1].isEmpty())
+            if (!c.texts[box - 1].isEmpty()) {
                 EXPECT_EQ(text(dialog, box), c.texts[box - 1]) << c.what << " Text" << box;
+            }
             EXPECT_EQ(enabled(dialog, box), c.enabledBoxes[box - 1] == QLatin1Char('1')) << c.what << " Text" << box;
         }
         EXPECT_EQ(option(dialog, "Proxy1")->isEnabled(), c.proxyEnabled) << c.what;
