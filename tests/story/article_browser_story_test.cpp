@@ -695,7 +695,9 @@ TEST_F(ArticleBrowserStory, TheThumbShowsTheArticleUnderItAndTheCompactModeShows
     priceList();
     ListArtMatrix &browser = openPriceList();
     QScrollBar &bar = browser.scrollBar();
-    ASSERT_GT(bar.maximum(), 100);
+    snapshotOf(browser, "article_browser_opened");
+    // The scroll bar spans the 125 articles of the price list.
+    ASSERT_EQ(bar.maximum(), 125);
 
     // Dragging the thumb to the middle shows the article there; released, the page goes to it.
     bar.setSliderDown(true);
