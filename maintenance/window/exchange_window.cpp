@@ -88,6 +88,21 @@ struct ArticleKindChoice
 constexpr ArticleKindChoice kArticleKinds[] = {
     {1893, false, false}, {1892, false, false}, {7251, true, false}, {7252, false, true}, {7253, true, true}};
 
+// Widens columns first..last of the first sheet to the longest text of the
+// data rows (in characters, at most 60); a column is never made narrower.
+void fitColumns(sheet::Workbook &book, int first, int last)
+{
+    const int lastRow = book.lastRow(1);
+    for (int column = first; column <= last; ++column) {
+        qsizetype longest = 0;
+        for (int row = exchange::kFirstDataRow; row <= lastRow; ++row)
+            longest = std::max(longest, book.text(1, row, column).size());
+        const double wanted = std::min<double>(60, double(longest) + 2);
+        if (longest > 0 && wanted > book.columnWidth(1, column))
+            book.setColumnWidth(1, column, column, wanted);
+    }
+}
+
 } // namespace
 
 ExchangeWindow::ExchangeWindow(const QString &workbookPath, QWidget *parent) : QDialog(parent), m_path(workbookPath)
@@ -291,6 +306,7 @@ void ExchangeWindow::transferArticles()
     setRunning(true);
     WindowObserver observer(*this, true);
     const TransferOutcome outcome = transferArticleSheet(m_book, transfer, observer);
+    fitColumns(m_book, exchange::article::kStatus, exchange::article::kStatus);
     m_progress->hide();
     setRunning(false);
     if (!outcome.opened) {
@@ -341,6 +357,7 @@ void ExchangeWindow::transferGroups()
     setRunning(true);
     WindowObserver observer(*this, false);
     const TransferOutcome outcome = transferGroupSheet(m_book, transfer, observer);
+    fitColumns(m_book, exchange::group::kReference, exchange::group::kStatus);
     setRunning(false);
     if (!outcome.opened) {
         showMessage(msg(3357), MessageIcon::Critical);

@@ -10,6 +10,7 @@
 #include "maintenance/window/maintenance_window.h"
 
 #include "common/folders.h"
+#include "common/hand_off.h"
 #include "common/message_table.h"
 #include "common/pricedb/article_browser_core.h"
 #include "common/pricedb/exchange_sheet_layout.h"
@@ -214,7 +215,7 @@ TEST_F(MaintenanceStory, AContractorTurnsHisArticleAndGroupSheetsIntoPriceDataba
         EXPECT_EQ(xl.workbook().text(1, 6, acol::kStatus), msg(5760));
         EXPECT_EQ(xl.workbook().text(1, 7, acol::kStatus), QString());
         EXPECT_EQ(m_prompts.messageTexts().constLast(), msg(3833) + "\n\n" + msg(7136));
-        xl.grid().setTopLeft(1, 6);
+        xl.grid().setTopLeft(1, 10);
         snapshot(xl, "maintenance-refused-row");
 
         // He corrects the discount to 20 in the sheet and transfers again,
@@ -228,8 +229,16 @@ TEST_F(MaintenanceStory, AContractorTurnsHisArticleAndGroupSheetsIntoPriceDataba
         EXPECT_EQ(xl.workbook().text(1, 5, acol::kStatus), msg(3707));
         EXPECT_EQ(xl.workbook().text(1, 6, acol::kStatus), QString());
         EXPECT_EQ(m_prompts.messageTexts().constLast(), msg(3833) + "\n");
-        xl.grid().setTopLeft(1, 6);
+        xl.grid().setTopLeft(1, 10);
         snapshot(xl, "maintenance-articles-transferred");
+
+        // The corrected sheet opens in his spreadsheet program too, as a copy.
+        QFile::remove(TempPath + QStringLiteral("ouvert.txt"));
+        xl.spreadsheetButton().click();
+        QTRY_VERIFY(QFile::exists(TempPath + QStringLiteral("ouvert.txt")));
+        sheet::Workbook opened;
+        ASSERT_EQ(opened.read(copy), sheet::SheetError::None);
+        EXPECT_EQ(opened.number(1, 6, acol::kDiscount), 20);
         exchanged = true;
     });
     m_prompts.queueFile(articleSheet);
@@ -327,6 +336,43 @@ TEST_F(MaintenanceStory, ACancelledReplacementKeepsTheOldDatabase)
     EXPECT_EQ(kept.recordCount(), 2);
     EXPECT_FALSE(db::databaseExists(PathTable[1] + QStringLiteral("~new-Ancien.kzb")));
 
+    // Closing the window while a transfer runs stops it after the row under
+    // way; the new database keeps what was written.
+    sheet::Workbook longSheet;
+    makeArticleSheetTemplate(longSheet);
+    longSheet.insertRows(1, 6, 2999);
+    for (int row = 5; row < 3005; ++row) {
+        longSheet.setText(1, row, acol::kDescription, QStringLiteral("Article %1").arg(row));
+        longSheet.setText(1, row, acol::kCurrency, QStringLiteral("EUR"));
+    }
+    const QString longPath = m_folders.data() + QStringLiteral("Long.xlsx");
+    ASSERT_EQ(longSheet.write(longPath, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    const QString stopped = PathTable[1] + QStringLiteral("Interrompue.kzb");
+    bool closedDuring = false;
+    whenModal(QStringLiteral("XLData"), [&](QWidget &shown) {
+        ExchangeWindow &xl = exchange(shown);
+        QTRY_COMPARE(xl.sheetKind(), SheetKind::Articles);
+        whenModal(QStringLiteral("AnyDatafile"), [&xl, &closedDuring](QWidget &kinds) {
+            // He closes the window as soon as the transfer has begun.
+            QTimer::singleShot(0, &xl, [&xl, &closedDuring] {
+                closedDuring = xl.transferRunning();
+                xl.close();
+            });
+            static_cast<QDialog &>(kinds).accept();
+        });
+        m_prompts.queueFile(stopped);
+        xl.transferButton().click();
+    });
+    m_prompts.queueFile(longPath);
+    window.button(5).click();
+    EXPECT_TRUE(closedDuring);
+    EXPECT_EQ(window.exchangeWindow(), nullptr);
+    ArticleBrowserCore partial;
+    ASSERT_TRUE(partial.open(stopped, 1));
+    EXPECT_GT(partial.recordCount(), 0);
+    EXPECT_LT(partial.recordCount(), 3000);
+    partial.close();
+
     // A workbook that is no exchange sheet is refused and the window closes.
     sheet::Workbook other;
     other.setText(1, 2, 1, QStringLiteral("ARTICLES "));
@@ -336,6 +382,12 @@ TEST_F(MaintenanceStory, ACancelledReplacementKeepsTheOldDatabase)
     m_prompts.queueFile(otherPath);
     window.button(5).click();
     EXPECT_EQ(m_prompts.messageTexts(), QStringList{msg(2936)});
+
+    // One program per user: a second start finds the lock taken.
+    InstanceLock running(kMaintenanceLockName);
+    ASSERT_TRUE(running.acquire());
+    InstanceLock second(kMaintenanceLockName);
+    EXPECT_FALSE(second.acquire());
 
     // The file converter says it is still to come.
     m_prompts.clear();

@@ -121,13 +121,14 @@ void MaintenanceWindow::loadWorkbook()
     m_exchange = window;
     window->setModal(true);
     window->exec();
-    window->deleteLater();
+    delete window;
 }
 
 void MaintenanceWindow::quit()
 {
     QFile::remove(maintenanceHandOffPath());
-    QApplication::quit();
+    // The program's only window: closing it ends the program.
+    close();
 }
 
 void MaintenanceWindow::closeEvent(QCloseEvent *event)
