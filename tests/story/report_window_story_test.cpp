@@ -462,7 +462,8 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
 // "Gros œuvre" holds "Terrassement" and "Maçonnerie". In the bill tree of the
 // report he folds it: the report shows the branch on one row with its total,
 // without its tasks, and so again at the next start. Rebuilt with the
-// current values, the breaks dropped, the branch unfolds.
+// current values, the breaks kept, it stays folded; the breaks dropped, it
+// unfolds.
 TEST_F(ReportWindowStory, ABranchFoldedInTheBillTreeShowsOnlyItsTotalAndStaysFolded)
 {
     startProgram();
@@ -536,6 +537,15 @@ TEST_F(ReportWindowStory, ABranchFoldedInTheBillTreeShowsOnlyItsTotalAndStaysFol
     ASSERT_TRUE(waitUntil([&] { return settled(report); }));
     EXPECT_EQ(rowOf(first), 0);
     ASSERT_GT(rowOf(branch), 0);
+    EXPECT_EQ(branchTotal(), QStringLiteral("8 320,00"));
+
+    // Rebuilt with the current values, the breaks kept: the folds kept with
+    // the layout stay.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    const int kept = report->buildsEnded();
+    clickBandTool(*report, "ID_ApplyCurrentValues");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > kept && settled(report); }));
+    EXPECT_EQ(rowOf(first), 0);
     EXPECT_EQ(branchTotal(), QStringLiteral("8 320,00"));
 
     // Rebuilt with the current values, the breaks not kept: the folds go too.
