@@ -487,9 +487,17 @@ void ConnectionSettingsDialog::accept()
     bool changed = false;
     const auto store = [&changed](DownloadServer &server, const std::array<QLineEdit *, 11> &text, int first,
                                   const QString &host) {
-        const QString values[5] = {text[size_t(first)]->text(), text[size_t(first + 1)]->text(),
-                                   text[size_t(first + 2)]->text(), text[size_t(first + 3)]->text(),
-                                   text[size_t(first + 4)]->text()};
+        // Sixteen stars in a user or password box keep the stored value.
+        const auto account = [](const QString &typed, const QString &stored) {
+            return typed == stars16() ? stored : typed;
+        };
+        // "**" (the box of a server whose port is not typed) keeps a stored port.
+        const auto port = [](const QString &typed, const QString &stored) {
+            return typed == QLatin1String("**") && isWholeNumber(stored) ? stored : typed;
+        };
+        const QString values[5] = {text[size_t(first)]->text(), account(text[size_t(first + 1)]->text(), server.user),
+                                   account(text[size_t(first + 2)]->text(), server.password),
+                                   port(text[size_t(first + 3)]->text(), server.port), text[size_t(first + 4)]->text()};
         if (values[0] == server.host && values[1] == server.user && values[2] == server.password
             && values[3] == server.port && values[4] == server.folder)
             return;

@@ -179,6 +179,22 @@ TEST_F(ConnectionSettingsDialogTest, AnOwnServerIsTypedAndStoredWithItsPort)
     }
 }
 
+TEST_F(ConnectionSettingsDialogTest, StarsInTheAccountBoxesKeepTheStoredAccount)
+{
+    // A user-defined server over HTTP shows stars for its account.
+    Settings.serverUserDefinedChoice = true;
+    Settings.httpTransferMode = true;
+    Settings.downloadServers[0] = {"USERDEFINED:tarifs.local", "jean", "secret", "2121", "/prix/httpdata"};
+    ConnectionSettingsDialog dialog(ConnectionSettingsDialog::Caller::OtherProgram);
+    EXPECT_EQ(text(dialog, 2), kStars);
+    EXPECT_EQ(text(dialog, 3), kStars);
+    dialog.accept();
+    EXPECT_EQ(Settings.downloadServers[0].user, QStringLiteral("jean"));
+    EXPECT_EQ(Settings.downloadServers[0].password, QStringLiteral("secret"));
+    EXPECT_EQ(Settings.downloadServers[0].host, QStringLiteral("USERDEFINED:tarifs.local"));
+    EXPECT_EQ(Settings.downloadServers[0].port, QStringLiteral("2121")) << "the port not shown is kept";
+}
+
 TEST_F(ConnectionSettingsDialogTest, ChoosingHttpSwapsTheFoldersAndCancelKeepsEverything)
 {
     Settings.serverUserDefinedChoice = true;

@@ -175,6 +175,11 @@ TEST_F(ConnectionTest, TheStoredServerChoosesModeFolderAndAccount)
     EXPECT_EQ(c.main.host, QStringLiteral("tarifs.test"));
     EXPECT_EQ(catalogueAddress(c), QStringLiteral("http://tarifs.test/httpdata/browser.htm"));
     EXPECT_EQ(archiveAddress(c, QStringLiteral("/tarifs/tarif.zip")), QStringLiteral("http://tarifs.test/httpdata/tarifs/tarif.htm"));
+    Settings.downloadServers[0].port = QStringLiteral("21");
+    EXPECT_EQ(catalogueAddress(currentConnection()), QStringLiteral("http://tarifs.test/httpdata/browser.htm"))
+        << "the FTP port the settings store for none is no HTTP port";
+    Settings.downloadServers[0].port = QStringLiteral("8080");
+    EXPECT_EQ(catalogueAddress(currentConnection()), QStringLiteral("http://tarifs.test:8080/httpdata/browser.htm"));
 
     setMakerServersForTests({});
     Settings = SharedSettings{};

@@ -103,6 +103,10 @@ Connection currentConnection()
                               ? defaultFolder
                               : second.folder.trimmed();
     }
+    // Port 21 is the FTP default the settings store for "no port": over
+    // HTTP it is the default of HTTP.
+    if (c.http && c.main.port == 21)
+        c.main.port = 0;
     // The FTP login, through the proxy when one is chosen.
     c.loginHost = c.main.host;
     c.loginPort = c.main.port;
