@@ -41,18 +41,25 @@ struct SourceArticle
     Value reference, description, family, supplier, userDefined, unit, hardPrice, priceOff, currency;
 };
 
-void writeDownloaded(Recordset &target, const SourceArticle &a, bool hasLastUserInformation)
+// Writes the downloaded fields; an article being updated gets only the
+// fields whose value changes, so that its index entries stay where they are
+// when the server changed nothing of them.
+void writeDownloaded(Recordset &target, const SourceArticle &a, bool hasLastUserInformation, bool updating)
 {
-    target.setValue(u"Description", a.description.toString().left(250));
-    target.setValue(u"Familly", a.family.toString());
-    target.setValue(u"Supplier", a.supplier.toString());
-    target.setValue(u"UserDefinedField", a.userDefined.toString());
-    target.setValue(u"Unit", a.unit.toString());
-    target.setValue(u"HardPrice", a.hardPrice);
-    target.setValue(u"PriceOff", a.priceOff);
-    target.setValue(u"Currencies", a.currency.isNull() ? QStringLiteral("EUR") : a.currency.toString().toUpper());
+    const auto put = [&target, updating](QStringView field, const Value &value) {
+        if (!updating || !(target.value(field) == value))
+            target.setValue(field, value);
+    };
+    put(u"Description", a.description.toString().left(250));
+    put(u"Familly", a.family.toString());
+    put(u"Supplier", a.supplier.toString());
+    put(u"UserDefinedField", a.userDefined.toString());
+    put(u"Unit", a.unit.toString());
+    put(u"HardPrice", a.hardPrice);
+    put(u"PriceOff", a.priceOff);
+    put(u"Currencies", a.currency.isNull() ? QStringLiteral("EUR") : a.currency.toString().toUpper());
     if (hasLastUserInformation)
-        target.setValue(u"LastUserInformation", QString());
+        put(u"LastUserInformation", QString());
 }
 
 double headerDataDate(Database &source, Database &target)
@@ -164,7 +171,7 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
             if (found != byReference.constEnd()) {
                 to.setBookmark(*found);
                 to.edit();
-                writeDownloaded(to, a, hasLastUserInformation);
+                writeDownloaded(to, a, hasLastUserInformation, true);
                 to.setValue(u"BaseDate", kTouched);
                 if (to.value(u"AlterDate").isNull() || to.value(u"AlterDate").toDouble() < dataDate)
                     to.setValue(u"AlterDate", dataDate);
@@ -173,7 +180,7 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
             } else {
                 to.addNew();
                 to.setValue(u"Reference", a.reference.toString());
-                writeDownloaded(to, a, hasLastUserInformation);
+                writeDownloaded(to, a, hasLastUserInformation, false);
                 to.setValue(u"SupplyKind", 0);
                 to.setValue(u"WorkTime", 0.0);
                 to.setValue(u"KindOfWork", 0);
