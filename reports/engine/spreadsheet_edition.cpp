@@ -1,4 +1,6 @@
 #include "spreadsheet_edition.h"
+#include "bill_sheet.h"
+#include "special_columns.h"
 
 #include "common/message_table.h"
 #include "common/report_hand_off_format.h"
@@ -215,8 +217,32 @@ int filterByLevel(Workbook &view, int firstRow, int dataEnd, int level)
     return last;
 }
 
+namespace {
+
+// The special data columns of the profile filled from the detail lines of
+// each task, as the bill fills them: the rows carry their task code in
+// column 110 as the bill's rows do (copied there with the data), and the
+// row of the quotation's tree each stands for is its own less the header.
+void substituteLineFields(Workbook &view, const Workbook &profile, const Workbook &scratch,
+                          const ReportHandOff &handOff, const ReportSettings &settings, db::Database &estimate,
+                          int first, int dataLast)
+{
+    if (settings.OnlyExpensesWorkbook || dataLast < first || profile.sheetCount() < kLayout)
+        return;
+    const SpecialColumns special = ReadSpecialColumns(profile);
+    if (!special.SpecialColumnsDefined)
+        return;
+    for (int row = first; row <= dataLast; ++row)
+        view.setNumber(kView, row, kTreeRowColumn, row - first + 3);
+    ComputeSpecialColumns(special, view, scratch, handOff, settings, estimate);
+    view.clearRange(kView, Area{first, kTreeRowColumn, dataLast, kTreeRowColumn}, sheet::ClearKind::Contents);
+}
+
+} // namespace
+
 bool RefreshSpreadsheetEdition(Workbook &view, Workbook &profile, Workbook &scratch, const ReportHandOff &handOff,
-                               int level, SpreadsheetEdition &edition, QString &failure)
+                               int level, SpreadsheetEdition &edition, QString &failure, db::Database *estimate,
+                               const ReportSettings *settings)
 {
     edition = SpreadsheetEdition();
     // Both hand-off workbooks first: a missing one leaves the view as it was.
@@ -339,6 +365,9 @@ bool RefreshSpreadsheetEdition(Workbook &view, Workbook &profile, Workbook &scra
             column = last + 1;
         }
     }
+
+    if (estimate && settings)
+        substituteLineFields(view, profile, scratch, handOff, *settings, *estimate, first, dataLast);
 
     // Each profile column's own number format and alignment.
     const QString noFormat = msg(kNoProfileFormat);

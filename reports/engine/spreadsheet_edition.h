@@ -13,7 +13,13 @@
 
 #include <QString>
 
+namespace kz::db {
+class Database;
+}
+
 namespace kz::report {
+
+struct ReportSettings;
 
 struct SpreadsheetEdition
 {
@@ -33,9 +39,12 @@ bool ShowExpensesWorkbook(sheet::Workbook &view, int sheetIndex, QString &failur
 // `level` 1 to 7 keeps the rows of that depth and above; 8 keeps all.
 // False with the French message naming the file when a hand-off workbook
 // cannot be read; `view` is then left as it was.
+// With an estimate, the profile's special data columns show each task's sum
+// over its detail lines, as in the bill (`settings` says which lines).
 bool RefreshSpreadsheetEdition(sheet::Workbook &view, sheet::Workbook &profile, sheet::Workbook &scratch,
                                const ReportHandOff &handOff, int level, SpreadsheetEdition &edition,
-                               QString &failure);
+                               QString &failure, db::Database *estimate = nullptr,
+                               const ReportSettings *settings = nullptr);
 
 // The steps of the edition on its sheet 1, for the rows firstRow to
 // dataEnd: the depth of each row from its task code in column 51 (0 for a

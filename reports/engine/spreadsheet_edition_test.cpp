@@ -4,9 +4,14 @@
 
 #include "reports/engine/spreadsheet_edition.h"
 
+#include "reports/engine/bill_sheet.h"
+
+#include "common/estimatefile/estimate_database.h"
+#include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/report_hand_off_format.h"
+#include "platform/db/database.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
@@ -184,6 +189,52 @@ TEST_F(SpreadsheetEditionTest, ATypedColumnOfTheProfileIsFilledDownItsReferences
     const int first = edition.HeaderRows + 1;
     EXPECT_DOUBLE_EQ(view.number(1, first + 1, 10), 6) << "Fondations: quantity 3 × 2";
     EXPECT_DOUBLE_EQ(view.number(1, first + 4, 10), 4) << "Murs: quantity 2 × 2";
+}
+
+// A special data column of the profile shows, on each task row of the
+// edition, the task's sum over its detail lines of the kinds it lists, as
+// the bill does; without the estimate it stays empty.
+TEST_F(SpreadsheetEditionTest, ASpecialDataColumnShowsEachTasksSumOverItsDetailLines)
+{
+    leaveQuotation();
+    leaveExpenses();
+    BuildFieldCatalogue();
+    const QString path = folders.data() + QStringLiteral("Villa.DEV");
+    CreateEstimateDatabase(path, false, false, false);
+    db::Database estimate = db::Workspace::defaultWorkspace().openDatabase(path);
+    estimate.execute(QStringLiteral("DELETE FROM Minute"));
+    const struct
+    {
+        const char *task;
+        int line, kind;
+        double supply;
+    } lines[] = {{"0101010000000000", 1, 1, 100}, {"0101010000000000", 2, 1, 25}, {"0101010000000000", 3, 2, 7},
+                 {"0102010000000000", 1, 1, 30},  {"0201000000000000", 1, 2, 999}, {"0101020000000000", 2, 1, 55}};
+    for (const auto &l : lines)
+        estimate.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                        "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
+                                        "IndexForWholeMinute, SupplyKind, TotalSupply) "
+                                        "VALUES (?, ?, 'x', 'u', '', '', '', '', '', '', '', ?, ?, ?)"),
+                         {QString::fromLatin1(l.task), l.line, l.line, l.kind, l.supply});
+    profile.setText(1, 2, 10, QStringLiteral("FO-PR"));
+    profile.setText(1, 3, 10, QStringLiteral("ID:01"));
+    profile.setColumnsHidden(1, 10, 10, false);
+    profile.setColumnWidth(1, 10, 10, 12);
+    ReportSettings settings;
+    SpreadsheetEdition edition;
+    QString failure;
+    ASSERT_TRUE(RefreshSpreadsheetEdition(view, profile, scratch, handOff, 8, edition, failure, &estimate, &settings));
+    const int first = edition.HeaderRows + 1;
+    EXPECT_DOUBLE_EQ(view.number(1, first + 2, 10), 125) << "Béton: its two lines of kind 1";
+    EXPECT_DOUBLE_EQ(view.number(1, first + 5, 10), 30) << "Parpaings";
+    EXPECT_DOUBLE_EQ(view.number(1, first + 7, 10), 0) << "Fermettes: no line of kind 1";
+    EXPECT_EQ(view.cellType(1, first + 3, 10), sheet::CellType::Empty) << "Ferraillage: no line 1";
+    EXPECT_EQ(view.cellType(1, first + 2, kTreeRowColumn), sheet::CellType::Empty);
+
+    sheet::Workbook without;
+    ASSERT_TRUE(RefreshSpreadsheetEdition(without, profile, scratch, handOff, 8, edition, failure));
+    EXPECT_EQ(without.cellType(1, first + 2, 10), sheet::CellType::Empty);
+    estimate.close();
 }
 
 } // namespace

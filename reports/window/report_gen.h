@@ -296,6 +296,7 @@ private:
     // The spreadsheet types (spreadsheet_types.cpp). Empty, or the French
     // message of a hand-off workbook that could not be read.
     QString RefreshFromHandOff();
+    void fitEditionRows();
     QString buildSpreadsheetType();
     void showWorkbook();
     void RefreshKeepingView(bool keepScroll);

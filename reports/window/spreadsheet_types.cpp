@@ -7,9 +7,11 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
+#include "platform/sheetview/fitted_sizes.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/workbook_designer.h"
 #include "platform/sheet/cell_address.h"
+#include "reports/engine/column_totals.h"
 #include "reports/engine/header_names.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@ namespace kz::report {
 namespace {
 
 constexpr int kRefreshPanelText = 5638;
+constexpr int kFreeAreaText = 5139;
 constexpr int kExpensesSheetRow = 116;
 constexpr int kEditionSheetRow = 105;
 constexpr int kPricesOutOfDate = 3684;
@@ -52,11 +55,25 @@ QString ReportGen::RefreshFromHandOff()
             return failure;
     } else {
         FillManagementSheet(m_estimate, Settings.SimpleManagementMode, Book(1), Book(2));
-        if (!RefreshSpreadsheetEdition(Book(1), Book(2), Book(3), m_handOff, CurrentLevel, m_edition, failure))
+        if (!RefreshSpreadsheetEdition(Book(1), Book(2), Book(3), m_handOff, CurrentLevel, m_edition, failure,
+                                       &m_estimate, &m_settings))
             return failure;
+        fitEditionRows();
     }
     SSPanel1->hide();
     return {};
+}
+
+// The rows of the quotation as tall as the text of their column 2 needs
+// (the designations wrap), then the bill's line spacing on the blank ones.
+void ReportGen::fitEditionRows()
+{
+    sheet::Workbook &edition = Book(1);
+    int first = m_edition.HeaderRows + 1, last = m_edition.DataEnd;
+    if (last < first || edition.isColumnHidden(1, 2))
+        return;
+    sheet::fitRowsToColumn(edition, 1, first, last, 2);
+    HideBlankRows(edition, m_settings, m_detail, msg(kFreeAreaText), first, last);
 }
 
 // A build of a spreadsheet type: the workbook refreshed and shown as it
