@@ -327,6 +327,9 @@ TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
     EXPECT_TRUE(m_window->windowTitle().endsWith(msg(557)));
     EXPECT_TRUE(log().contains(msg(9414) + QStringLiteral(" ../x.kzb")));
     shot(QStringLiteral("catalogue-http"));
+    // The discount file is not part of this version: the button says so.
+    QTest::mouseClick(command(8), Qt::LeftButton);
+    EXPECT_EQ(m_prompts.messageTexts().last(), msg(9419));
     const QStringList report = downloadTheNewerBase(true);
     EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
     checkInstalled(9, older, olderBytes);

@@ -196,8 +196,7 @@ void DownloadWindow::setCommandsEnabled(bool enabled)
 {
     for (int i : {Add, Remove, Settings, Download, ChooseUpdates, Clear, AddAll})
         m_commands[size_t(i)]->setEnabled(enabled);
-    // The discount file is not downloaded by this version.
-    m_commands[Discounts]->setEnabled(false);
+    m_commands[Discounts]->setEnabled(enabled && m_connection.internetMode);
     m_targetButton->setEnabled(enabled);
     m_catalogueList->setEnabled(enabled);
     m_selectionList->setEnabled(enabled);
@@ -496,6 +495,10 @@ void DownloadWindow::onCommand(int index)
     }
     case Download:
         downloadChosenBases();
+        break;
+    case Discounts:
+        // The discount file's download is not part of this version: said so.
+        showMessage(msg(9419), MessageIcon::Information);
         break;
     case Quit:
         m_commands[Quit]->setEnabled(false);
