@@ -107,26 +107,29 @@ int levelOf(const QString &code)
 // The bill's copy: looks first, then values, so that the view holds the
 // amounts the estimate shows and none of the formulas that read the task
 // tree of the hand-off.
-void copyBill(const Workbook &handOff, Workbook &shown, int lastRow, const RowPlan *plan)
+void copyBill(const Workbook &handOff, Workbook &shown, int lastRow, const BillViewOptions &options)
 {
     const int copied = std::max(handOff.lastRow(kBillSheet), lastRow);
-    // Runs of rows between the free rows, each copied where it goes.
-    std::vector<std::pair<int, int>> runs;   // first and last bill row
+    // Runs of rows between the free rows, each copied where it goes, each
+    // gap filled right after the run above it.
+    const RowPlan *plan = options.plan;
+    const auto copyRun = [&](int from, int to) {
+        const Area area{from, 1, to, kLastSheetColumn};
+        const int at = plan ? plan->viewRow(from) : from;
+        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Formats);
+        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Values);
+    };
     int first = 1;
     if (plan)
         for (std::size_t n = 0; n < plan->gapCount(); ++n) {
             const int row = plan->gapBillRow(n);
             if (row > first && row <= copied + 1)
-                runs.emplace_back(first, row - 1);
+                copyRun(first, row - 1);
             first = std::max(first, row);
+            if (options.fillGap)
+                options.fillGap(n, plan->gapStart(n));
         }
-    runs.emplace_back(first, std::max(copied, first));
-    for (const auto &[from, to] : runs) {
-        const Area area{from, 1, to, kLastSheetColumn};
-        const int at = plan ? plan->viewRow(from) : from;
-        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Formats);
-        shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Values);
-    }
+    copyRun(first, std::max(copied, first));
     for (int column = 1; column <= kLastSheetColumn; ++column) {
         shown.setColumnWidth(kShown, column, column, handOff.columnWidth(kBillSheet, column));
         shown.setColumnsHidden(kShown, column, column, handOff.isColumnHidden(kBillSheet, column));
@@ -227,6 +230,16 @@ void writeBillFormulas(Workbook &shown, const BillViewOptions &options, int last
         const int level = isPlainMark(code) ? 0 : levelOf(code);
         if (!level)
             continue;
+        // A task shown with its lines: its total line takes its place.
+        if (options.rollUpRows) {
+            const auto moved = options.rollUpRows->find(r);
+            if (moved != options.rollUpRows->end()) {
+                const int s = moved->second;
+                formula(s, kCostLevel0 + level, QStringLiteral("F%1").arg(s));
+                formula(s, kSellingLevel0 + level, QStringLiteral("I%1").arg(s));
+                continue;
+            }
+        }
         if (options.followUp) {
             shown.setNumber(kShown, r, UnitCost, shown.number(kShown, r, UnitPrice));
             shown.setNumber(kShown, r, Margin, 0);
@@ -416,7 +429,7 @@ BillViewResult buildBillView(const Workbook &handOff, Workbook &shown, const Bil
     shown.setAutoRecalc(false);
     const int billLast = std::max(lastBillRow(handOff), 2);
     const int billTotal = int(handOff.number(kBillSheet, 1, 13));
-    copyBill(handOff, shown, billLast, options.plan);
+    copyBill(handOff, shown, billLast, options);
     const int lastRow = options.plan ? options.plan->viewRow(billLast) : billLast;
     const int totalRow = options.plan && billTotal > 0 ? options.plan->viewRow(billTotal) : billTotal;
     result.lastRow = lastRow;

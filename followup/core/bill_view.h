@@ -7,6 +7,8 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace kz::followup {
@@ -53,6 +55,12 @@ struct BillViewOptions
     bool forDetail = false;            // keeps the task codes (column J) for the minutes view
     int managedQuantities = 0;         // follow-up entry mode: 1 per cent, 2 quantities, 3 per mille
     const RowPlan *plan = nullptr;     // free rows kept for the minutes
+    // Writes the free rows of gap `index`, from `firstRow`, as soon as the bill
+    // is laid above them: the sheet is written from top to bottom.
+    std::function<void(std::size_t index, int firstRow)> fillGap;
+    // Task rows whose amounts a row further down (their total line) carries
+    // into the roll-up.
+    const std::map<int, int> *rollUpRows = nullptr;
 };
 
 struct BillViewResult

@@ -153,16 +153,45 @@ public:
     {
         static const int decimals[] = {2, 1, 0, -1, -2};
         m_decimals = options.roundedMinute >= 0 && options.roundedMinute <= 4 ? decimals[options.roundedMinute] : 0;
+        m_byGap.assign(plan.rows.gapCount(), nullptr);
+        for (const PlannedTask &task : plan.tasks)
+            m_byGap[task.gap] = &task;
     }
 
-    void run()
+    // The task's rows of gap `index`, from `first`: an empty row, its lines,
+    // an empty row and its total line; the task row keeps its name only.
+    void fillGap(std::size_t index, int first)
+    {
+        const PlannedTask *planned = m_byGap.at(index);
+        const std::vector<ShownLine> rows = linesOf(*planned);
+        const int t = m_plan.rows.viewRow(planned->billRow);
+        const int k = int(rows.size());
+        // The new rows look like the task's.
+        for (int row = first; row <= first + k + 2; ++row)
+            m_shown.copyRange(m_shown, kShown, {t, 1, t, 9}, kShown, row, 1, sheet::PasteKind::Formats);
+        const CellFormat description = m_shown.format(kShown, t, 2);
+        for (int n = 0; n < k; ++n)
+            writeLine(first + 1 + n, rows[std::size_t(n)], description);
+        writeTotal(t, first + k + 2, planned->byTotal);
+        m_shown.clearRange(kShown, {t, 3, t, 9}, sheet::ClearKind::Contents);
+        m_shown.changeFormat(kShown, {t, 3, t, 9}, [](CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = f.patternBackground = kWhite;
+            f.locked = true;
+        });
+    }
+
+    // After the bill view is built over the filled rows.
+    void finish()
     {
         m_shown.setSheetProtected(kShown, false);
         m_shown.setAutoRecalc(false);
-        if (!m_options.followUp)
+        if (!m_options.followUp) {
             prepareSpecialColumns();
-        for (const PlannedTask &task : m_plan.tasks)
-            writeTask(task);
+            if (!m_special.empty())
+                for (const PlannedTask &task : m_plan.tasks)
+                    writeSpecialValues(task);
+        }
         const QString subTotal = msg(kSubTotal);
         const int last = m_shown.lastRow(kShown);
         for (int i = 3; i <= last && !subTotal.isEmpty(); ++i)
@@ -180,6 +209,15 @@ public:
         m_shown.setSheetProtected(kShown, true);
         m_shown.setAutoRecalc(true);
         m_shown.recalcAll();
+    }
+
+    // The view's row of each task's total line, by the task's row.
+    std::map<int, int> rollUpRows() const
+    {
+        std::map<int, int> rows;
+        for (const PlannedTask &task : m_plan.tasks)
+            rows.emplace(m_plan.rows.viewRow(task.billRow), m_plan.rows.gapStart(task.gap) + task.lineRows + 2);
+        return rows;
     }
 
 private:
@@ -236,33 +274,11 @@ private:
         }
     }
 
-    // Writes the lines of a task into the free rows kept under it.
-    void writeTask(const PlannedTask &planned)
+    std::vector<ShownLine> linesOf(const PlannedTask &task) const
     {
         static const std::vector<MinuteLine> none;
-        const auto lines = m_lines.find(planned.code);
-        const std::vector<ShownLine> rows = shownLines(lines != m_lines.end() ? lines->second : none);
-        const int t = m_plan.rows.viewRow(planned.billRow);
-        const int first = m_plan.rows.gapStart(planned.gap);
-        const int k = int(rows.size());
-        // The new rows look like the task's.
-        for (int row = first; row <= first + k + 2; ++row)
-            m_shown.copyRange(m_shown, kShown, {t, 1, t, 9}, kShown, row, 1, sheet::PasteKind::Formats);
-        const CellFormat description = m_shown.format(kShown, t, 2);
-        const TreeTask task{planned.quantity, planned.byTotal, false};
-        for (int n = 0; n < k; ++n)
-            writeLine(first + 1 + n, rows[std::size_t(n)], task, description);
-        const int s = first + k + 2;
-        writeTotal(t, s, task.byTotal);
-        // The task's place in the roll-up goes to its total line.
-        m_shown.copyRange(m_shown, kShown, {t, kRollUpFirst, t, kRollUpLast}, kShown, s, kRollUpFirst);
-        m_shown.clearRange(kShown, {t, kCode, t, kRollUpLast}, sheet::ClearKind::Contents);
-        m_shown.clearRange(kShown, {t, 3, t, 9}, sheet::ClearKind::Contents);
-        m_shown.changeFormat(kShown, {t, 3, t, 9}, [](CellFormat &f) {
-            f.pattern = 1;
-            f.patternForeground = f.patternBackground = kWhite;
-            f.locked = true;
-        });
+        const auto lines = m_lines.find(task.code);
+        return shownLines(lines != m_lines.end() ? lines->second : none);
     }
 
     void formula(int row, int column, const QString &text) { m_shown.setFormula(kShown, row, column, text); }
@@ -278,7 +294,7 @@ private:
         m_shown.setNumber(kShown, r, 7, 0);
     }
 
-    void writeLine(int r, const ShownLine &shownLine, const TreeTask &task, CellFormat description)
+    void writeLine(int r, const ShownLine &shownLine, CellFormat description)
     {
         const MinuteLine &line = *shownLine.head;
         m_shown.setText(kShown, r, 2, line.description);
@@ -332,34 +348,50 @@ private:
             formula(r, 6, QStringLiteral("ROUND(E%1*D%1,2)").arg(r));
             formula(r, 9, QStringLiteral("ROUND(H%1*D%1,2)").arg(r));
         }
-        if (!m_options.followUp)
-            writeSpecialValues(r, shownLine, task);
     }
 
-    void writeSpecialValues(int r, const ShownLine &shownLine, const TreeTask &task)
+    // The special columns of a task's lines and its total line (the view's
+    // columns: the codes still in J).
+    void writeSpecialValues(const PlannedTask &planned)
     {
-        for (const SpecialColumn &c : m_special) {
-            if (c.hasBadPair)
-                warnOnce(m_pairWarned, msg(kKindNotANumber) + QStringLiteral("\r\r") + msg(kLinesWritten),
-                         msg(kSpecialTitle));
-            bool any = false;
-            double sum = 0;
-            bool matches = false;
-            const double head = valueFor(c, *shownLine.head, matches);
-            if (matches)
-                any = true, sum += head;
-            for (const MinuteLine *member : shownLine.members) {
-                const double value = valueFor(c, *member, matches);
+        const std::vector<ShownLine> rows = linesOf(planned);
+        const int first = m_plan.rows.gapStart(planned.gap) + 1;
+        for (std::size_t n = 0; n < rows.size(); ++n) {
+            const ShownLine &shownLine = rows[n];
+            const int r = first + int(n);
+            for (const SpecialColumn &c : m_special) {
+                if (c.hasBadPair)
+                    warnOnce(m_pairWarned, msg(kKindNotANumber) + QStringLiteral("\r\r") + msg(kLinesWritten),
+                             msg(kSpecialTitle));
+                bool any = false;
+                double sum = 0;
+                bool matches = false;
+                const double head = valueFor(c, *shownLine.head, matches);
                 if (matches)
-                    any = true, sum += value;
+                    any = true, sum += head;
+                for (const MinuteLine *member : shownLine.members) {
+                    const double value = valueFor(c, *member, matches);
+                    if (matches)
+                        any = true, sum += value;
+                }
+                if (!any && shownLine.members.empty())
+                    continue;
+                if (planned.byTotal && planned.quantity != 0)
+                    sum /= planned.quantity;
+                m_shown.setNumber(kShown, r, c.column, sum);
             }
-            const bool group = !shownLine.members.empty();
-            if (!any && !group)
-                continue;
-            if (task.byTotal && task.quantity != 0)
-                sum /= task.quantity;
-            m_shown.setNumber(kShown, r, c.column, sum);
         }
+        const int t = m_plan.rows.viewRow(planned.billRow);
+        const int s = first + int(rows.size()) + 1;
+        for (const SpecialColumn &c : m_special) {
+            const QString letters = sheet::columnName(c.column);
+            m_shown.setFormula(kShown, s, c.column, QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(t + 1).arg(s - 1));
+        }
+        m_shown.changeFormat(kShown, {s, kFirstSpecial, s, kLastColumn}, [](CellFormat &f) {
+            f.fontName = QStringLiteral("Arial");
+            f.fontSize = 160;
+            f.bold = true;
+        });
     }
 
     // `byTotal`: the task's minute prices its whole quantity, so its unit
@@ -408,21 +440,13 @@ private:
             return;
         }
         formula(s, 7, QStringLiteral("IF(I%1<>0,ROUND((I%1-F%1)/I%1*100,2),0)").arg(s));
-        for (const SpecialColumn &c : m_special) {
-            const QString letters = sheet::columnName(c.column);
-            formula(s, c.column, QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(last));
-        }
-        m_shown.changeFormat(kShown, {s, kFirstSpecial, s, kLastColumn}, [](CellFormat &f) {
-            f.fontName = QStringLiteral("Arial");
-            f.fontSize = 160;
-            f.bold = true;
-        });
     }
 
     Workbook &m_shown;
     const MinuteLines &m_lines;
     const MinutesPlan &m_plan;
     const MinutesViewOptions &m_options;
+    std::vector<const PlannedTask *> m_byGap;
     std::vector<SpecialColumn> m_special;
     int m_decimals = 2;
     bool m_listWarned = false;
@@ -505,10 +529,18 @@ MinutesPlan planMinutes(const Workbook &handOff, const MinuteLines &lines, bool 
     return plan;
 }
 
-void buildMinutesView(Workbook &shown, const MinuteLines &lines, const MinutesPlan &plan,
-                      const MinutesViewOptions &options)
+BillViewResult buildMinutesView(const Workbook &handOff, Workbook &shown, const MinuteLines &lines,
+                                const MinutesPlan &plan, BillViewOptions bill, const MinutesViewOptions &options)
 {
-    MinutesBuild(shown, lines, plan, options).run();
+    MinutesBuild build(shown, lines, plan, options);
+    const std::map<int, int> rollUp = build.rollUpRows();
+    bill.forDetail = true;
+    bill.plan = &plan.rows;
+    bill.rollUpRows = &rollUp;
+    bill.fillGap = [&build](std::size_t index, int first) { build.fillGap(index, first); };
+    const BillViewResult result = buildBillView(handOff, shown, bill);
+    build.finish();
+    return result;
 }
 
 bool hasForcedPriceTask(const Workbook &handOff)

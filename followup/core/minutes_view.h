@@ -79,10 +79,11 @@ struct MinutesPlan
 // empty row, its lines, an empty row and its total line.
 MinutesPlan planMinutes(const sheet::Workbook &handOff, const MinuteLines &lines, bool includeForcedPriceTasks);
 
-// Turns the bill view of `shown`, built with forDetail on `plan.rows`, into
-// the minutes view.
-void buildMinutesView(sheet::Workbook &shown, const MinuteLines &lines, const MinutesPlan &plan,
-                      const MinutesViewOptions &options);
+// Builds the minutes view in `shown`: the bill view of `bill` (codes kept)
+// laid with the free rows of `plan`, each filled with its task's lines and
+// total line as the sheet is written from top to bottom.
+BillViewResult buildMinutesView(const sheet::Workbook &handOff, sheet::Workbook &shown, const MinuteLines &lines,
+                                const MinutesPlan &plan, BillViewOptions bill, const MinutesViewOptions &options);
 
 // Whether the tree sheet of the hand-off holds a task of forced price.
 bool hasForcedPriceTask(const sheet::Workbook &handOff);

@@ -60,13 +60,9 @@ protected:
     void build(bool includeForced = false)
     {
         const MinutesPlan plan = planMinutes(handOff, lines, includeForced);
-        BillViewOptions bill;
-        bill.forDetail = true;
-        bill.plan = &plan.rows;
-        buildBillView(handOff, shown, bill);
         MinutesViewOptions options;
         options.warn = [this](const QString &text, const QString &) { warnings << text; };
-        buildMinutesView(shown, lines, plan, options);
+        buildMinutesView(handOff, shown, lines, plan, {}, options);
     }
 
     Workbook handOff, shown;

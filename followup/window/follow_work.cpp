@@ -201,15 +201,12 @@ void FollowWork::buildView(bool minutes, bool followUp)
     options.forDetail = minutes;
     options.followUp = followUp;
     options.managedQuantities = followUp ? m_choice.entryMode : 0;
-    // The minutes: free rows kept under each task as the bill is laid.
-    MinutesPlan plan;
-    if (minutes) {
-        plan = planMinutes(m_handOffBook, m_lines, m_includeForced);
-        options.plan = &plan.rows;
-    }
-    m_result = buildBillView(m_handOffBook, m_shown, options);
-    if (!minutes)
+    if (!minutes) {
+        m_result = buildBillView(m_handOffBook, m_shown, options);
         return;
+    }
+    // The minutes: free rows kept under each task as the bill is laid.
+    const MinutesPlan plan = planMinutes(m_handOffBook, m_lines, m_includeForced);
     MinutesViewOptions lines;
     lines.followUp = followUp;
     lines.sellingCoefficient = m_coeffPV && !followUp;
@@ -218,7 +215,7 @@ void FollowWork::buildView(bool minutes, bool followUp)
     lines.totalStyle = {st.pName, st.pSize, st.pBold, st.pItalic, st.pUnderline, st.pStrikeout,
                         st.HAlign, st.VAlign, st.bWordWrap, st.nOrientation};
     lines.warn = [](const QString &text, const QString &title) { showMessage(text, MessageIcon::Critical, title); };
-    buildMinutesView(m_shown, m_lines, plan, lines);
+    m_result = buildMinutesView(m_handOffBook, m_shown, m_lines, plan, options, lines);
 }
 
 void FollowWork::showView(bool minutes, bool followUp)
