@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kz::maint {
@@ -27,7 +28,8 @@ constexpr int kTwipsPerPixel = 15;
 } // namespace
 
 MaintenanceWindow::MaintenanceWindow(const MaintenanceHandOff &handOff, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowStaysOnTopHint),
       m_handOff(handOff)
 {
     setObjectName(QStringLiteral("MainData"));
@@ -66,7 +68,9 @@ MaintenanceWindow::MaintenanceWindow(const MaintenanceHandOff &handOff, QWidget 
 
     const QScreen *screen = QApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
-    move(area.right() - width() - 250 / kTwipsPerPixel, area.bottom() - height() - 250 / kTwipsPerPixel);
+    // Its frame included: the title bar stands above the window's own area.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    move(area.right() - width() - 250 / kTwipsPerPixel, area.bottom() - height() - titleBar - 250 / kTwipsPerPixel);
 
     connect(m_buttons[1], &QPushButton::clicked, this, [this] {
         leaveTopmost();

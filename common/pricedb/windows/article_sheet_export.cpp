@@ -1,6 +1,7 @@
 #include "article_sheet_export.h"
 
 #include "common/pricedb/article_browser_core.h"
+#include "common/pricedb/exchange_sheet_layout.h"
 #include "common/pricedb/exchange_templates.h"
 
 #include "common/folders.h"
@@ -26,7 +27,8 @@ enum Field {
     kCoeffWF = 26, kComment = 27, kFirstExtended = 28, kLastExtended = 87,
 };
 
-constexpr int kFirstRow = 5;
+constexpr int kFirstRow = exchange::kFirstDataRow;
+namespace col = exchange::article;
 
 struct RowWriter
 {
@@ -61,31 +63,31 @@ struct RowWriter
     void write(const db::Recordset &set, int row)
     {
         try {
-            entry(set, row, 1, kDescription);
-            entry(set, row, 2, kReference);
-            entry(set, row, 3, kUnit);
-            number(set, row, 4, libraryPrices ? kForcedPrice : kHardPrice);
-            number(set, row, 5, kPriceOff);
+            entry(set, row, col::kDescription, kDescription);
+            entry(set, row, col::kReference, kReference);
+            entry(set, row, col::kUnit, kUnit);
+            number(set, row, col::kCostPrice, libraryPrices ? kForcedPrice : kHardPrice);
+            number(set, row, col::kDiscount, kPriceOff);
             if (kCurrencies < set.fieldCount() && !set.value(kCurrencies).isNull()) {
                 const db::Value currency = set.value(kCurrencies);
-                book.setText(1, row, 6,
+                book.setText(1, row, col::kCurrency,
                              currencyText ? currency.toString().trimmed()
                                           : NumberTextNoTrailingZeros(currency.toDouble()).trimmed());
             }
-            number(set, row, 7, kSupplyKind);
-            number(set, row, 8, libraryPrices ? kSecondField : kWorkTime);
-            number(set, row, 9, kKindOfWork);
+            number(set, row, col::kSupplyKind, kSupplyKind);
+            number(set, row, col::kLabourTime, libraryPrices ? kSecondField : kWorkTime);
+            number(set, row, col::kLabourKind, kKindOfWork);
             if (forcedPrice)
-                number(set, row, 10, kForcedPrice);
-            entry(set, row, 11, kFamilly);
-            entry(set, row, 12, kSupplier);
-            entry(set, row, 13, kUserKey);
+                number(set, row, col::kForcedPrice, kForcedPrice);
+            entry(set, row, col::kFamily, kFamilly);
+            entry(set, row, col::kSupplier, kSupplier);
+            entry(set, row, col::kUserField, kUserKey);
             if (extended) {
-                entry(set, row, 15, kSecondField);
-                entry(set, row, 16, kCoeffWF);
-                entry(set, row, 17, kComment);
+                entry(set, row, col::kCoeffMT, kSecondField);
+                entry(set, row, col::kCoeffWF, kCoeffWF);
+                entry(set, row, col::kComment, kComment);
                 for (int field = kFirstExtended; field <= kLastExtended; ++field)
-                    number(set, row, 18 + field - kFirstExtended, field);
+                    number(set, row, col::kFirstExtended + field - kFirstExtended, field);
             }
         } catch (const db::Error &) {
             // A field that cannot be read leaves its cell as it was.
@@ -231,7 +233,7 @@ SheetExportDialog::Outcome fillArticleSheet(sheet::Workbook &book, ArticleBrowse
         }
         if (core.isExtended())
             for (int field = kFirstExtended; field <= kLastExtended; ++field)
-                book.setText(1, 4, 18 + field - kFirstExtended, core.extendedColumnName(field));
+                book.setText(1, exchange::kHeadingRow, col::kFirstExtended + field - kFirstExtended, core.extendedColumnName(field));
         if (core.hasTreeTable())
             writeFamilyTree(book, database);
     } catch (const db::Error &) {

@@ -1,5 +1,7 @@
 #include "group_sheet_export.h"
 
+#include "common/pricedb/exchange_sheet_layout.h"
+
 #include "common/pricedb/exchange_templates.h"
 
 #include "common/databases/database_names.h"
@@ -18,11 +20,14 @@
 
 namespace kz {
 
+namespace gcol = exchange::group;
+
+
 namespace {
 
 using sheet::Area;
 
-constexpr int kFirstGroupRow = 5;
+constexpr int kFirstGroupRow = exchange::kFirstDataRow;
 constexpr int kMaxArticlesPerGroup = 1000;
 constexpr int kFirstTreeRow = 6, kLastTreeRow = 1000;
 
@@ -246,20 +251,20 @@ void fillGroupSheet(sheet::Workbook &book, const QString &path, const QList<Grou
                     const QList<Link> links = linksOf(articles, group.index);
                     const int reserved = std::max(1, int(links.size()));
                     book.insertRows(1, next + 1, reserved);
-                    enterText(book, 1, next, 1, unlessDefault(group.name));
-                    enterText(book, 1, next, 2, unlessDefault(group.reference));
-                    enterText(book, 1, next, 3, group.unit);
+                    enterText(book, 1, next, gcol::kName, unlessDefault(group.name));
+                    enterText(book, 1, next, gcol::kReference, unlessDefault(group.reference));
+                    enterText(book, 1, next, gcol::kUnit, group.unit);
                     if (group.unit != noPrice)
-                        book.setNumber(1, next, 4, group.price);
+                        book.setNumber(1, next, gcol::kPrice, group.price);
                     for (int i = 0; i < links.size(); ++i) {
                         const Link &link = links.at(i);
                         const int row = next + i;
-                        enterText(book, 1, row, 5, link.reference);
-                        enterText(book, 1, row, 6, link.quantity);
-                        enterText(book, 1, row, 7, groupSheetDatabaseName(link.database));
-                        enterText(book, 1, row, 8, link.path);
+                        enterText(book, 1, row, gcol::kLineReference, link.reference);
+                        enterText(book, 1, row, gcol::kQuantity, link.quantity);
+                        enterText(book, 1, row, gcol::kDatabase, groupSheetDatabaseName(link.database));
+                        enterText(book, 1, row, gcol::kFolder, link.path);
                         if (link.futureUse != QLatin1String("N"))
-                            book.setText(1, row, 9, QStringLiteral("X"));
+                            book.setText(1, row, gcol::kNormalLine, QStringLiteral("X"));
                         enterText(book, 1, row, 11, link.description);
                         enterText(book, 1, row, 12, link.family);
                         enterText(book, 1, row, 13, link.supplier);
