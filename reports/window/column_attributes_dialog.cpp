@@ -54,6 +54,29 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// Every field of the 96 definitions, every element of the ten slots, the
+// colour and the font, by the accessors the dialogs use.
+void copyThroughAccessors(const ColumnDefinitions &from, ColumnDefinitions &to)
+{
+    for (int entry = 0; entry < 96; ++entry)
+        for (const char *what : kColumnDefinerFields)
+            to.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what),
+                                            from.RETURNColumnDefinerWorkArray(entry, QString::fromLatin1(what)));
+    for (int slot = 0; slot < 10; ++slot) {
+        for (int i = 0; i < 3; ++i)
+            to.ASSIGNDisplayInRowsWorkArray(slot, i, from.RETURNDisplayInRowsWorkArray(slot, i));
+        for (int sub = 0; sub < 4; ++sub) {
+            to.ASSIGNDisplayInRowsBackWorkArray(slot, sub, from.RETURNDisplayInRowsBackWorkArray(slot, sub));
+            to.ASSIGNDisplayInRowsWidthWorkArray(slot, sub, from.RETURNDisplayInRowsWidthWorkArray(slot, sub));
+            to.ASSIGNDisplayInRowsFormatWorkArray(slot, sub, from.RETURNDisplayInRowsFormatWorkArray(slot, sub));
+        }
+    }
+    to.MinuteExtendColorWork = from.MinuteExtendColorWork;
+    to.MinuteFontNameWork = from.MinuteFontNameWork;
+    to.MinuteFontSizeWork = from.MinuteFontSizeWork;
+    to.definitionsTaken = true;
+}
+
 QString swatchStyle(qint32 stored)
 {
     const quint32 c = quint32(stored);
@@ -72,26 +95,10 @@ ColumnAttributesDialog::ColumnAttributesDialog(ColumnDefinitions &work, const Re
     setWindowFlags((windowFlags() | Qt::Tool) & ~Qt::WindowContextHelpButtonHint);
 
     // The working copy read field by field; a list column has no formula.
-    for (int entry = 0; entry < 96; ++entry) {
-        for (const char *what : kColumnDefinerFields)
-            m_copy.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what),
-                                                work.RETURNColumnDefinerWorkArray(entry, QString::fromLatin1(what)));
-        if (m_copy.columns[size_t(entry)].ListBox)
-            m_copy.columns[size_t(entry)].ColumnFormula.clear();
-    }
-    for (int slot = 0; slot < 10; ++slot) {
-        for (int i = 0; i < 3; ++i)
-            m_copy.ASSIGNDisplayInRowsWorkArray(slot, i, work.RETURNDisplayInRowsWorkArray(slot, i));
-        for (int sub = 0; sub < 4; ++sub) {
-            m_copy.ASSIGNDisplayInRowsBackWorkArray(slot, sub, work.RETURNDisplayInRowsBackWorkArray(slot, sub));
-            m_copy.ASSIGNDisplayInRowsWidthWorkArray(slot, sub, work.RETURNDisplayInRowsWidthWorkArray(slot, sub));
-            m_copy.ASSIGNDisplayInRowsFormatWorkArray(slot, sub, work.RETURNDisplayInRowsFormatWorkArray(slot, sub));
-        }
-    }
-    m_copy.MinuteExtendColorWork = work.MinuteExtendColorWork;
-    m_copy.MinuteFontNameWork = work.MinuteFontNameWork;
-    m_copy.MinuteFontSizeWork = work.MinuteFontSizeWork;
-    m_copy.definitionsTaken = true;
+    copyThroughAccessors(work, m_copy);
+    for (HandOffColumn &c : m_copy.columns)
+        if (c.ListBox)
+            c.ColumnFormula.clear();
 
     auto *layout = new QGridLayout(this);
     auto *availableBox = new QGroupBox(msg(1642));
@@ -763,23 +770,7 @@ void ColumnAttributesDialog::setDefaults()
 void ColumnAttributesDialog::accept()
 {
     readListOrder();
-    for (int entry = 0; entry < 96; ++entry)
-        for (const char *what : kColumnDefinerFields)
-            m_work.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what),
-                                                m_copy.RETURNColumnDefinerWorkArray(entry, QString::fromLatin1(what)));
-    for (int slot = 0; slot < 10; ++slot) {
-        for (int i = 0; i < 3; ++i)
-            m_work.ASSIGNDisplayInRowsWorkArray(slot, i, m_copy.RETURNDisplayInRowsWorkArray(slot, i));
-        for (int sub = 0; sub < 4; ++sub) {
-            m_work.ASSIGNDisplayInRowsBackWorkArray(slot, sub, m_copy.RETURNDisplayInRowsBackWorkArray(slot, sub));
-            m_work.ASSIGNDisplayInRowsWidthWorkArray(slot, sub, m_copy.RETURNDisplayInRowsWidthWorkArray(slot, sub));
-            m_work.ASSIGNDisplayInRowsFormatWorkArray(slot, sub, m_copy.RETURNDisplayInRowsFormatWorkArray(slot, sub));
-        }
-    }
-    m_work.MinuteExtendColorWork = m_copy.MinuteExtendColorWork;
-    m_work.MinuteFontNameWork = m_copy.MinuteFontNameWork;
-    m_work.MinuteFontSizeWork = m_copy.MinuteFontSizeWork;
-    m_work.definitionsTaken = true;
+    copyThroughAccessors(m_copy, m_work);
     QDialog::accept();
 }
 
