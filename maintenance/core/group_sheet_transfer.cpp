@@ -164,14 +164,19 @@ private:
     {
         bool empty = true;
         for (int column = col::kName; column <= col::kFolder; ++column) {
-            if (m_book.cellType(1, row, column) == sheet::CellType::Text) {
-                const QString text = cell(row, column);
-                if (text.contains(QLatin1Char('"'))) {
-                    QString apostrophes = text;
-                    m_book.setText(1, row, column, apostrophes.replace(QLatin1Char('"'), QLatin1Char('\'')));
-                }
+            const sheet::CellType type = m_book.cellType(1, row, column);
+            if (type == sheet::CellType::Empty)
+                continue;
+            if (type != sheet::CellType::Text) {
+                empty = false;
+                continue;
             }
-            if (!cell(row, column).trimmed().isEmpty())
+            const QString text = cell(row, column);
+            if (text.contains(QLatin1Char('"'))) {
+                QString apostrophes = text;
+                m_book.setText(1, row, column, apostrophes.replace(QLatin1Char('"'), QLatin1Char('\'')));
+            }
+            if (!text.trimmed().isEmpty())
                 empty = false;
         }
         if (empty)
