@@ -62,30 +62,22 @@ void fill(CellFormat &f, QRgb colour)
     f.patternBackground = colour;
 }
 
-// A thick line around `area`, the cells inside keeping their own borders.
-void thickOutline(Workbook &book, const Area &a)
+// A line of `style` (1 thin, 5 thick) around `area`, the cells inside
+// keeping their own borders.
+void outline(Workbook &book, const Area &a, quint8 style)
 {
     book.changeFormat(kShown, {a.firstRow, a.firstColumn, a.firstRow, a.lastColumn},
-                      [](CellFormat &f) { f.top.style = 5; });
+                      [style](CellFormat &f) { f.top.style = style; });
     book.changeFormat(kShown, {a.lastRow, a.firstColumn, a.lastRow, a.lastColumn},
-                      [](CellFormat &f) { f.bottom.style = 5; });
+                      [style](CellFormat &f) { f.bottom.style = style; });
     book.changeFormat(kShown, {a.firstRow, a.firstColumn, a.lastRow, a.firstColumn},
-                      [](CellFormat &f) { f.left.style = 5; });
+                      [style](CellFormat &f) { f.left.style = style; });
     book.changeFormat(kShown, {a.firstRow, a.lastColumn, a.lastRow, a.lastColumn},
-                      [](CellFormat &f) { f.right.style = 5; });
+                      [style](CellFormat &f) { f.right.style = style; });
 }
 
-void thinOutline(Workbook &book, const Area &a)
-{
-    book.changeFormat(kShown, {a.firstRow, a.firstColumn, a.firstRow, a.lastColumn},
-                      [](CellFormat &f) { f.top.style = 1; });
-    book.changeFormat(kShown, {a.lastRow, a.firstColumn, a.lastRow, a.lastColumn},
-                      [](CellFormat &f) { f.bottom.style = 1; });
-    book.changeFormat(kShown, {a.firstRow, a.firstColumn, a.lastRow, a.firstColumn},
-                      [](CellFormat &f) { f.left.style = 1; });
-    book.changeFormat(kShown, {a.firstRow, a.lastColumn, a.lastRow, a.lastColumn},
-                      [](CellFormat &f) { f.right.style = 1; });
-}
+void thickOutline(Workbook &book, const Area &a) { outline(book, a, 5); }
+void thinOutline(Workbook &book, const Area &a) { outline(book, a, 1); }
 
 QString trimmedCode(const Workbook &book, int row) { return book.text(kShown, row, kCode).trimmed(); }
 
