@@ -17,10 +17,10 @@ Widgets or PrintSupport header (<QtWidgets/...> or a class header such as
 a widget nor their windows (common/pricedb/windows), and neither includes the
 estimating program: what the windows need of an estimate they ask through
 their EstimateLink. The companion programs (reports/, management/, conversion/,
-maintenance/, followup/, download/, when they exist) never include `estimating/`; the
-report engine (reports/engine/), the conversion core (conversion/core/), the
-management core (management/core/), the maintenance core (maintenance/core/) and the
-download core (download/core/) include neither their program's window part nor a
+maintenance/, followup/, download/, pricelibrary/, when they exist) never include
+`estimating/`; the report engine (reports/engine/), the conversion core (conversion/core/), the
+management core (management/core/), the maintenance core (maintenance/core/), the
+download core (download/core/) and the price-library core (pricelibrary/core/) include neither their program's window part nor a
 screen header.
 
 Tests (`*_test.cpp`, `*_test_support.h`) sit above every folder and are not
@@ -33,13 +33,14 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EST = os.path.join(ROOT, 'estimating')
-COMPANIONS = ('reports', 'management', 'conversion', 'maintenance', 'followup', 'download')
+COMPANIONS = ('reports', 'management', 'conversion', 'maintenance', 'followup', 'download', 'pricelibrary')
 INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
 # The parts of the companion programs tested without any window, and the
 # window part each lies below.
 SCREENLESS_PARTS = (('reports/engine/', 'reports/window/'), ('conversion/core/', 'conversion/window/'),
                     ('management/core/', 'management/window/'), ('followup/core/', 'followup/window/'),
-                    ('maintenance/core/', 'maintenance/window/'), ('download/core/', 'download/window/'))
+                    ('maintenance/core/', 'maintenance/window/'), ('download/core/', 'download/window/'),
+                    ('pricelibrary/core/', 'pricelibrary/window/'))
 SCREEN_HEADER = re.compile(r'^(QWidget|QtWidgets/.*|QtGui/.*)$')
 # A Qt class header (<QDialog>) of a screen module: found in the installed Qt
 # headers, or one of the usual ones when Qt is not where it is looked for.

@@ -14,7 +14,6 @@ constexpr int kLaterPartMessage = 8610;
 constexpr int kFirstPartName = 8611; // one name per LaterPart, in its order
 
 constexpr LaterTool kLaterTools[] = {
-    {"ID_BasesBatiprix", LaterPart::PriceLibrary},
     {"ID_BuildConversion", LaterPart::Conversions},
     {"ID_ConvertFrame", LaterPart::Conversions},
     {"ID_InsertXLArticles", LaterPart::Exchanges},

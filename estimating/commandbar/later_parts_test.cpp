@@ -40,7 +40,7 @@ TEST(LaterParts, ToolsFindTheirPart)
         {"ID_WorkSheetMsExcel", std::nullopt}, // the view opened in the spreadsheet program is built
         {"ID_Trismultiples", std::nullopt}, // the bill of materials is built
         {"ID_Generateuretats", std::nullopt}, // the hand-off to the report generator is built
-        {"ID_BasesBatiprix", LaterPart::PriceLibrary},
+        {"ID_BasesBatiprix", std::nullopt}, // the start of the price-library program is built
         {"ID_NewQuotationParms", std::nullopt}, // the settings of new estimates are built
         {"ID_UpdateBaseWeb", std::nullopt}, // the start of the download program is built
         {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},

@@ -2,6 +2,7 @@
 
 #include "discount_commands.h"
 #include "download_commands.h"
+#include "price_library_command.h"
 #include "template_chooser.h"
 
 #include "common/ui/presentation.h"
@@ -271,6 +272,7 @@ ROREV *Main(const QString &commandLine)
     registerBillOfMaterialsCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    registerPriceLibraryCommand();
     registerDownloadCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();
     registerDatabaseMaintenanceCommands();

@@ -89,8 +89,9 @@ TEST_F(WindowToolsStory, AToolOfALaterPartNamesThatPart)
         const char *tool;
         LaterPart part;
     } cases[] = {
-        // (the report generator and the follow-up program have their own stories now)
-        {"ID_BasesBatiprix", LaterPart::PriceLibrary},
+        // (the report generator, the follow-up and the price-library programs have their own stories now)
+        {"ID_MiseAjourWEB...", LaterPart::InternetDownloads},
+        {"ID_SpecMsWord", LaterPart::WordDocuments},
     };
     for (const auto &c : cases) {
         const bar::Tool *tool = program().commandBar().bar().tool(QString::fromUtf8(c.tool));

@@ -1,0 +1,108 @@
+#include "conversion_window.h"
+
+#include "pricelibrary/core/library_source.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kz::pricelib {
+
+namespace {
+
+constexpr int kCaption = 9142;   // "Conversion au format Vazuziv"
+constexpr int kFirstStep = 9143; // "Cliquez sur 'Convertir' pour générer les bases BatiPrix SVP"
+constexpr int kConvert = 9144;   // "&Convertir"
+constexpr int kStop = 9145;      // "&Arrêter"
+constexpr int kClose = 9146;     // "&Fermer"
+// "Fichier %1 : %2 lignes."
+constexpr int kFileCounted = 9154;
+// The writing of the databases is not in this version yet.
+constexpr int kDatabasesLater = 9155;
+// The log keeps at most this many characters.
+constexpr int kLogLimit = 1'000'000;
+
+} // namespace
+
+ConversionWindow::ConversionWindow(int folderNumber, QWidget *owner)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_folderNumber(folderNumber)
+{
+    setObjectName(QStringLiteral("Conversion"));
+    setWindowTitle(msg(kCaption));
+    auto *layout = new QVBoxLayout(this);
+    m_step = new QLabel(msg(kFirstStep), this);
+    m_step->setObjectName(QStringLiteral("Label1"));
+    m_step->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_step);
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("txtLog"));
+    m_log->setReadOnly(true);
+    m_log->setFrameShape(QFrame::NoFrame);
+    m_log->setStyleSheet(QStringLiteral("background-color: #ffffe1; color: #c00000;"));
+    m_log->setFont(QFont(QStringLiteral("Courier New"), 8));
+    layout->addWidget(m_log, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_convert = new QPushButton(msg(kConvert), this);
+    m_convert->setObjectName(QStringLiteral("Command1"));
+    m_convert->setDefault(true);
+    m_close = new QPushButton(msg(kStop), this);
+    m_close->setObjectName(QStringLiteral("Command2"));
+    buttons->addWidget(m_convert);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    connect(m_convert, &QPushButton::clicked, this, &ConversionWindow::convert);
+    connect(m_close, &QPushButton::clicked, this, &ConversionWindow::reject);
+    resize(560, 270);
+}
+
+void ConversionWindow::AddLog(const QString &text)
+{
+    QString all = m_log->toPlainText();
+    if (all.size() + text.size() + 1 > kLogLimit) {
+        // Room for the new entry: the older part goes.
+        all = all.size() <= 1000 ? QString() : all.right(999);
+        m_log->setPlainText(all);
+    }
+    m_log->moveCursor(QTextCursor::End);
+    m_log->insertPlainText(text + QLatin1Char('\n'));
+    m_log->moveCursor(QTextCursor::End);
+}
+
+QString ConversionWindow::logText() const
+{
+    return m_log->toPlainText();
+}
+
+void ConversionWindow::setStep(const QString &text)
+{
+    m_step->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void ConversionWindow::convert()
+{
+    m_convert->setEnabled(false);
+    // The elements are in the working folder: each is counted in the log.
+    const QDir folder(libraryWorkFolder());
+    for (const QString &name : libraryFileNames()) {
+        const QFileInfo info(folder.filePath(name));
+        if (!info.exists())
+            continue;
+        setStep(name);
+        AddLog(msg(kFileCounted).arg(name).arg(info.size()));
+    }
+    setStep(msg(kDatabasesLater));
+    showMessage(msg(kDatabasesLater), MessageIcon::Information);
+    m_convert->setEnabled(true);
+}
+
+} // namespace kz::pricelib

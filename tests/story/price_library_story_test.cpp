@@ -1,0 +1,161 @@
+// A contractor turns the construction price library delivered in a folder
+// into his databases: "Bases Batiprix" of the main program starts KZ6BATX
+// (and says so when it is not installed); in its window the order and the
+// master installation say why they are not available here, "Convertir des
+// bases BatiPrix" asks for the elements' folder and the database folder and
+// opens the conversion window, which lists the elements it took.
+
+#include "story.h"
+
+#include "pricelibrary/core/library_choice.h"
+#include "pricelibrary/core/library_source.h"
+#include "pricelibrary/window/conversion_window.h"
+#include "pricelibrary/window/install_dialog.h"
+#include "pricelibrary/window/price_library_window.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/startup/price_library_command.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class PriceLibraryStory : public Story
+{
+protected:
+    void TearDown() override
+    {
+        priceLibraryProgramStarter() = {};
+        Story::TearDown();
+    }
+    // The delivery: the library's files as its client leaves them.
+    QString delivery(bool withTrades)
+    {
+        const QString folder = dataFile(QStringLiteral("Livraison Batiprix/"));
+        QDir().mkpath(folder);
+        for (const QString &name : pricelib::libraryFileNames()) {
+            if (!withTrades && name == QLatin1String("ce.Seq"))
+                continue;
+            QFile file(folder + name.toUpper());
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("A|B|C\r\n");
+        }
+        return folder;
+    }
+};
+
+TEST_F(PriceLibraryStory, BasesBatiprixStartsTheProgramOrSaysItIsMissing)
+{
+    startProgram();
+    const QString program = ProgramPath + QStringLiteral("KZ6BATX");
+    QFile::remove(program);
+    QStringList started;
+    priceLibraryProgramStarter() = [&started](const QStringList &command, const QString &folder) {
+        started << command.join(QLatin1Char(' ')) + QStringLiteral(" in ") + folder;
+        return true;
+    };
+    m_prompts->clear();
+    click("ID_BasesBatiprix");
+    settle();
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(program)) << m_prompts->messageTexts().last().toStdString();
+
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZ6BATX"), program));
+    m_prompts->clear();
+    click("ID_BasesBatiprix");
+    settle();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(started, QStringList{program + QStringLiteral(" in ") + ProgramPath});
+}
+
+TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
+{
+    startProgram();
+    for (int i = 1; i <= 10; ++i)
+        QDir().mkpath(PathTable.value(i));
+    pricelib::FolderLibrarySource source;
+    pricelib::PriceLibraryWindow window(source);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    snapshotOf(window, "price-library-main");
+
+    // The order says why it cannot be made here.
+    m_prompts->clear();
+    QTest::mouseClick(&window.button(0), Qt::LeftButton);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9128));
+    QTest::mouseClick(&window.button(1), Qt::LeftButton);
+    EXPECT_EQ(m_prompts->messageTexts().size(), 2);
+
+    // First he points at a delivery that lacks the trades.
+    const QString broken = delivery(false);
+    m_prompts->clear();
+    bool asked = false;
+    inNextModalWindow([&](QWidget &shown) {
+        auto &dialog = static_cast<pricelib::InstallEnd &>(shown);
+        EXPECT_TRUE(dialog.folderLabel().text().startsWith(QStringLiteral("01 - ")));
+        m_prompts->queueFile(broken + QStringLiteral("MATE.SEQ"));
+        clickButton(dialog, "Command4");
+        EXPECT_EQ(dialog.sourceList().currentText(), broken);
+        asked = true;
+        clickButton(dialog, "Command2");
+    }, "kz::pricelib::InstallEnd");
+    QTest::mouseClick(&window.button(2), Qt::LeftButton);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("ce.Seq")))
+        << m_prompts->messageTexts().last().toStdString();
+    EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists()) << "the working folder goes with the dialog";
+
+    // Then the whole delivery, into database folder 3.
+    const QString folder = delivery(true);
+    pricelib::writeLibraryChoice({3, folder});
+    m_prompts->clear();
+    QString log;
+    QString closeCaption;
+    inNextModalWindow([&](QWidget &shown) {
+        auto &dialog = static_cast<pricelib::InstallEnd &>(shown);
+        EXPECT_EQ(dialog.folderLabel().text(), pricelib::folderLabel(3, PathTable.value(3)));
+        EXPECT_EQ(dialog.sourceList().currentText(), folder);
+        snapshotOf(dialog, "price-library-install");
+        inNextModalWindow([&](QWidget &conversionShown) {
+            auto &conversion = static_cast<pricelib::ConversionWindow &>(conversionShown);
+            EXPECT_EQ(conversion.findChild<QLabel *>(QStringLiteral("Label1"))->text(), msg(9143));
+            EXPECT_EQ(window.targetFolder(), 3);
+            clickButton(conversion, "Command1");
+            log = conversion.logText();
+            snapshotOf(conversion, "price-library-conversion");
+            closeCaption = conversion.closeButton().text();
+            clickButton(conversion, "Command2");
+        }, "kz::pricelib::ConversionWindow");
+        clickButton(dialog, "Command2");
+    }, "kz::pricelib::InstallEnd");
+    QTest::mouseClick(&window.button(2), Qt::LeftButton);
+    EXPECT_TRUE(log.contains(QStringLiteral("Mate.Seq"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("MACR_OUVR.Seq"))) << log.toStdString();
+    EXPECT_EQ(closeCaption, msg(9145));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9155));
+    EXPECT_EQ(window.targetFolder(), 0);
+    EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
+    EXPECT_EQ(pricelib::readLibraryChoice().folderNumber, 3);
+    EXPECT_EQ(pricelib::readLibraryChoice().source, folder);
+
+    // "Quitter" ends the program.
+    bool quit = false;
+    QObject::connect(&window, &pricelib::PriceLibraryWindow::quitRequested, [&quit] { quit = true; });
+    QTest::mouseClick(&window.button(3), Qt::LeftButton);
+    EXPECT_TRUE(quit);
+}
+
+} // namespace
+} // namespace kz
