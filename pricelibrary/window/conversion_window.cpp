@@ -1,6 +1,7 @@
 #include "conversion_window.h"
 
 #include "pricelibrary/core/library_source.h"
+#include "pricelibrary/core/seq_file.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -23,7 +24,7 @@ constexpr int kFirstStep = 9143; // "Cliquez sur 'Convertir' pour générer les 
 constexpr int kConvert = 9144;   // "&Convertir"
 constexpr int kStop = 9145;      // "&Arrêter"
 constexpr int kClose = 9146;     // "&Fermer"
-// "Fichier %1 : %2 lignes."
+// "Fichier %1 : %2 lignes lues."
 constexpr int kFileCounted = 9154;
 // The writing of the databases is not in this version yet.
 constexpr int kDatabasesLater = 9155;
@@ -91,14 +92,28 @@ void ConversionWindow::setStep(const QString &text)
 void ConversionWindow::convert()
 {
     m_convert->setEnabled(false);
-    // The elements are in the working folder: each is counted in the log.
+    // Every element of the working folder is read through: a line the
+    // conversion could not take stops here with one message naming it.
     const QDir folder(libraryWorkFolder());
     for (const QString &name : libraryFileNames()) {
-        const QFileInfo info(folder.filePath(name));
-        if (!info.exists())
+        const QString path = folder.filePath(name);
+        if (!QFileInfo::exists(path))
             continue;
         setStep(name);
-        AddLog(msg(kFileCounted).arg(name).arg(info.size()));
+        SeqFile file;
+        SeqRecord record;
+        int records = 0;
+        if (file.open(path))
+            while (file.next(record))
+                ++records;
+        if (!file.error().isEmpty()) {
+            AddLog(file.error());
+            setStep(msg(kFirstStep));
+            showMessage(file.error(), MessageIcon::Critical, QStringLiteral(" "));
+            m_convert->setEnabled(true);
+            return;
+        }
+        AddLog(msg(kFileCounted).arg(name).arg(records));
     }
     setStep(msg(kDatabasesLater));
     showMessage(msg(kDatabasesLater), MessageIcon::Information);

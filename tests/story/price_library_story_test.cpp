@@ -7,7 +7,9 @@
 
 #include "story.h"
 
+#include "pricelibrary/core/fixture_library_test_support.h"
 #include "pricelibrary/core/library_choice.h"
+#include "pricelibrary/core/seq_file.h"
 #include "pricelibrary/core/library_source.h"
 #include "pricelibrary/window/conversion_window.h"
 #include "pricelibrary/window/install_dialog.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 namespace kz {
 namespace {
 
@@ -36,19 +40,33 @@ protected:
         priceLibraryProgramStarter() = {};
         Story::TearDown();
     }
-    // The delivery: the library's files as its client leaves them.
-    QString delivery(bool withTrades)
+    // The delivery: the library's files as its client leaves them, in upper case.
+    QString delivery(const char *name)
     {
-        const QString folder = dataFile(QStringLiteral("Livraison Batiprix/"));
-        QDir().mkpath(folder);
-        for (const QString &name : pricelib::libraryFileNames()) {
-            if (!withTrades && name == QLatin1String("ce.Seq"))
-                continue;
-            QFile file(folder + name.toUpper());
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("A|B|C\r\n");
-        }
+        const QString folder = dataFile(QString::fromLatin1(name) + QLatin1Char('/'));
+        pricelib::fixture::writeLibrary(folder, {}, true);
         return folder;
+    }
+    // The conversion of the library named in the installation dialog: `act`
+    // runs in the conversion window.
+    void convertFrom(pricelib::PriceLibraryWindow &window, const QString &folder,
+                     const std::function<void(pricelib::ConversionWindow &)> &act)
+    {
+        bool shown = false;
+        inNextModalWindow([&](QWidget &dialogShown) {
+            auto &dialog = static_cast<pricelib::InstallEnd &>(dialogShown);
+            m_prompts->queueFile(folder + QStringLiteral("MATE.SEQ"));
+            clickButton(dialog, "Command4");
+            inNextModalWindow([&](QWidget &conversionShown) {
+                auto &conversion = static_cast<pricelib::ConversionWindow &>(conversionShown);
+                act(conversion);
+                clickButton(conversion, "Command2");
+                shown = true;
+            }, "kz::pricelib::ConversionWindow");
+            clickButton(dialog, "Command2");
+        }, "kz::pricelib::InstallEnd");
+        QTest::mouseClick(&window.button(2), Qt::LeftButton);
+        EXPECT_TRUE(shown);
     }
 };
 
@@ -97,7 +115,8 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_EQ(m_prompts->messageTexts().size(), 2);
 
     // First he points at a delivery that lacks the trades.
-    const QString broken = delivery(false);
+    const QString broken = delivery("Livraison incomplète");
+    QFile::remove(broken + QStringLiteral("CE.SEQ"));
     m_prompts->clear();
     bool asked = false;
     inNextModalWindow([&](QWidget &shown) {
@@ -117,7 +136,7 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists()) << "the working folder goes with the dialog";
 
     // Then the whole delivery, into database folder 3.
-    const QString folder = delivery(true);
+    const QString folder = delivery("Livraison Batiprix");
     pricelib::writeLibraryChoice({3, folder});
     m_prompts->clear();
     QString log;
@@ -140,8 +159,8 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
         clickButton(dialog, "Command2");
     }, "kz::pricelib::InstallEnd");
     QTest::mouseClick(&window.button(2), Qt::LeftButton);
-    EXPECT_TRUE(log.contains(QStringLiteral("Mate.Seq"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("MACR_OUVR.Seq"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(msg(9154).arg(QStringLiteral("Mate.Seq")).arg(12))) << log.toStdString();
+    EXPECT_TRUE(log.contains(msg(9154).arg(QStringLiteral("MACR_OUVR.Seq")).arg(4))) << log.toStdString();
     EXPECT_EQ(closeCaption, msg(9145));
     ASSERT_EQ(m_prompts->messageTexts().size(), 1);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9155));
@@ -149,6 +168,23 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
     EXPECT_EQ(pricelib::readLibraryChoice().folderNumber, 3);
     EXPECT_EQ(pricelib::readLibraryChoice().source, folder);
+
+    // A delivery with a damaged line stops at it with one message, and
+    // "Convertir" can be clicked again.
+    const QString damaged = delivery("Livraison abîmée");
+    QFile works(damaged + QStringLiteral("OUVR_OUVR.SEQ"));
+    ASSERT_TRUE(works.open(QIODevice::Append));
+    works.write(QByteArray(pricelib::kLongestLibraryLine + 10, 'x') + "\r\n");
+    works.close();
+    m_prompts->clear();
+    convertFrom(window, damaged, [&](pricelib::ConversionWindow &conversion) {
+        clickButton(conversion, "Command1");
+        EXPECT_TRUE(conversion.convertButton().isEnabled());
+        EXPECT_TRUE(conversion.logText().contains(QStringLiteral("ouvr_ouvr.Seq"))) << conversion.logText().toStdString();
+        snapshotOf(conversion, "price-library-damaged-line");
+    });
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9158).arg(10).arg(QStringLiteral("ouvr_ouvr.Seq")).arg(pricelib::kLongestLibraryLine));
 
     // "Quitter" ends the program.
     bool quit = false;
