@@ -137,6 +137,44 @@ TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItCh
     EXPECT_EQ(back.MinuteFontSizeWork, 10);
 }
 
+TEST(ColumnDefinitions, TheMainProgramsLayoutComesBackExactlyAfterTheUsersChanges)
+{
+    ReportHandOff handOff;
+    for (int entry = 0; entry < 96; ++entry)
+        handOff.MinuteColumns[size_t(entry)] = {QStringLiteral("C%1").arg(entry), qint16(entry % 7), 3,
+                                                QStringLiteral("0.00"), qint16(1000 + entry), entry * 3,
+                                                entry > 35 ? QStringLiteral("@D2*2") : QString(), entry % 2 == 0,
+                                                qint16(entry > 35 ? 37 : 0), 1, 2, 1};
+    handOff.SummarySlots[2].values = {5, 4, 9};
+    handOff.SummarySlots[2].formats[1] = QStringLiteral("#,##0");
+    handOff.MinuteExtendColor = 0x00D0D0D0;
+    handOff.MinuteFontName = QStringLiteral("Verdana");
+    handOff.MinuteFontSize = 9;
+    ColumnDefinitions work;
+    work.CopyColumnDefinitionsToWork(handOff);
+    for (int entry = 0; entry < 96; ++entry)
+        for (const char *what : kColumnDefinerFields)
+            work.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what), 0);
+    work.ASSIGNDisplayInRowsWorkArray(2, 0, 0);
+    work.ASSIGNDisplayInRowsFormatWorkArray(2, 1, QString());
+    work.MinuteFontNameWork = QStringLiteral("Arial");
+    work.CopyColumnDefinitionsToWork(handOff);
+    for (int entry = 0; entry < 96; ++entry) {
+        const HandOffColumn &a = work.columns[size_t(entry)], &b = handOff.MinuteColumns[size_t(entry)];
+        EXPECT_TRUE(a.ShownFieldName == b.ShownFieldName && a.PositionOfField == b.PositionOfField && a.HAlign == b.HAlign
+                    && a.NumberFormat == b.NumberFormat && a.Width == b.Width && a.BackColor == b.BackColor
+                    && a.ColumnFormula == b.ColumnFormula && a.ListBox == b.ListBox && a.SummarySheet == b.SummarySheet
+                    && a.SummaryDataOne == b.SummaryDataOne && a.SummaryDataTwo == b.SummaryDataTwo
+                    && a.AllowEntry == b.AllowEntry)
+            << entry;
+    }
+    EXPECT_EQ(work.summarySlots[2].values, handOff.SummarySlots[2].values);
+    EXPECT_EQ(work.summarySlots[2].formats, handOff.SummarySlots[2].formats);
+    EXPECT_EQ(work.MinuteExtendColorWork, 0x00D0D0D0);
+    EXPECT_EQ(work.MinuteFontNameWork, QStringLiteral("Verdana"));
+    EXPECT_EQ(work.MinuteFontSizeWork, 9);
+}
+
 TEST(ColumnDefinitions, TheEnvironmentsValuesAreNamedWithAPointWhateverWasNamedBefore)
 {
     std::array<QString, 100> values;
