@@ -35,6 +35,9 @@ public:
         out.resize(to - out.constData());
     }
 
+    int pending() const { return m_pending; }
+    void setPending(int pending) { m_pending = pending; }
+
 private:
     // The offset of every character, -1 for those that are no code letter.
     static const std::array<int, 256> &offsetTable()
@@ -64,6 +67,16 @@ QByteArray decodePageText(const QByteArray &text)
     out.reserve(text.size() / 2);
     Decoder decoder;
     decoder.feed(text.constData(), text.size(), out);
+    return out;
+}
+
+QByteArray PageTextDecoder::feed(const char *data, qsizetype size)
+{
+    QByteArray out;
+    Decoder decoder;
+    decoder.setPending(m_pending);
+    decoder.feed(data, size, out);
+    m_pending = decoder.pending();
     return out;
 }
 

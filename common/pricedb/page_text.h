@@ -21,6 +21,18 @@ int pageTextOffset(char letter);
 // The bytes that `text` stands for.
 QByteArray decodePageText(const QByteArray &text);
 
+// The same for a text that comes in pieces: each piece gives the bytes it
+// completes (a code letter at the end of a piece takes its character from
+// the next one).
+class PageTextDecoder
+{
+public:
+    QByteArray feed(const char *data, qsizetype size);
+
+private:
+    int m_pending = -1;
+};
+
 // Writes the bytes that the text file `source` stands for into `target`
 // (deleted first). `advance` is called after every 52nd of the source.
 // False when a file could not be read or written.

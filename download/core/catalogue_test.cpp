@@ -8,7 +8,9 @@
 #include "common/download_servers.h"
 #include "common/settings_file.h"
 
+#include "common/pricedb/page_text.h"
 #include "tests/support/language_file.h"
+#include "tests/support/page_text_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +221,41 @@ TEST_F(ConnectionTest, ProxyModesLogInThroughTheProxyOrAreRefused)
         EXPECT_EQ(connection.loginUser, c.user) << c.mode;
         EXPECT_EQ(connection.loginPassword, QStringLiteral("mdp1")) << c.mode;
     }
+}
+
+} // namespace
+} // namespace kz::download
+
+namespace kz::download {
+namespace {
+
+TEST(TransportText, PiecesDecodeAsTheWholeWithLineBreaksAndDamageSkipped)
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    const QByteArray text = writePageText(bytes);
+    ASSERT_EQ(decodePageText(text), bytes);
+    for (qsizetype cut : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(77), text.size() - 1}) {
+        PageTextDecoder decoder;
+        QByteArray pieces = decoder.feed(text.constData(), cut);
+        pieces += decoder.feed(text.constData() + cut, text.size() - cut);
+        EXPECT_EQ(pieces, bytes) << cut;
+    }
+    struct Case
+    {
+        QByteArray text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", ""},                // a code letter without its character
+        {"aA\r\n aB", "AB"},      // line breaks and blanks between pairs
+        {"a\nA", "\n"},           // the character after a code letter is taken as it is
+        {"zzaA##aB", "AB"},       // damage: what is no code letter writes nothing
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodePageText(c.text), c.bytes) << c.text.constData();
 }
 
 } // namespace

@@ -5,16 +5,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <utility>
+
 namespace kz::download {
-
-namespace {
-
-QString pagePath(const QString &target)
-{
-    return target + QStringLiteral(".page");
-}
-
-} // namespace
 
 net::TransferOptions catalogueOptions()
 {
@@ -39,9 +32,28 @@ Fetch::Fetch(const FetchRequest &request, Done done, Progress progress)
     : m_request(request), m_done(std::move(done)), m_progress(std::move(progress))
 {
     QFile::remove(request.target);
-    const QString into = request.textTransport ? pagePath(request.target) : request.target;
+    net::TransferOptions options = request.options;
+    if (request.textTransport) {
+        // A plain transport text is decoded as it comes; a page that starts
+        // with a tag is kept whole and its body decoded at the end.
+        auto decoder = std::make_shared<PageTextDecoder>();
+        auto head = std::make_shared<QByteArray>();
+        m_pageIsHtml = std::make_shared<int>(-1);
+        options.transform = [decoder, head, html = m_pageIsHtml](const char *data, qint64 size) {
+            if (*html < 0) {
+                head->append(data, size);
+                const QByteArray start = head->trimmed();
+                if (start.isEmpty())
+                    return QByteArray();
+                *html = start.startsWith('<') ? 1 : 0;
+                const QByteArray pending = std::exchange(*head, QByteArray());
+                return *html ? pending : decoder->feed(pending.constData(), pending.size());
+            }
+            return *html ? QByteArray(data, size) : decoder->feed(data, size);
+        };
+    }
     m_transfer = std::make_unique<net::Transfer>(
-        request.address, into, request.options, [this](const net::TransferResult &result) { finished(result); },
+        request.address, request.target, options, [this](const net::TransferResult &result) { finished(result); },
         [this](int) {
             if (m_progress && m_transfer)
                 m_progress(m_transfer->receivedBytes(), m_transfer->expectedBytes());
@@ -66,29 +78,18 @@ void Fetch::finished(const net::TransferResult &result)
     QString error;
     if (!result.ok) {
         error = result.error;
-    } else if (m_request.textTransport) {
-        const QString page = pagePath(m_request.target);
-        QFile file(page);
-        QByteArray head;
-        if (file.open(QIODevice::ReadOnly))
-            head = file.peek(4096);
-        file.close();
-        // A page whose text starts with a tag is read as HTML for its body;
-        // a plain text page is decoded as it streams.
-        if (head.trimmed().startsWith('<')) {
-            if (!file.open(QIODevice::ReadOnly)) {
-                error = file.errorString();
-            } else {
-                const QByteArray bytes = decodePageText(net::pageBodyText(file.readAll()));
-                file.close();
-                QFile out(m_request.target);
-                if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-                    error = out.errorString();
-            }
-        } else if (!decodePageTextFile(page, m_request.target)) {
-            error = QStringLiteral("decode");
+    } else if (m_request.textTransport && m_pageIsHtml && *m_pageIsHtml == 1) {
+        QFile file(m_request.target);
+        QByteArray bytes;
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = file.errorString();
+        } else {
+            bytes = decodePageText(net::pageBodyText(file.readAll()));
+            file.close();
+            QFile out(m_request.target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+                error = out.errorString();
         }
-        QFile::remove(page);
         if (!error.isEmpty())
             QFile::remove(m_request.target);
     }

@@ -1,9 +1,10 @@
 #pragma once
 // One file fetched from the server into a local path: an FTP retrieval, or
 // over HTTP the page that carries the file as transport text (see
-// common/pricedb/page_text.h), decoded into the file. The page is written
-// beside the target first and deleted after decoding. Runs on the caller's
-// event loop; `done` is called once, from the event loop.
+// common/pricedb/page_text.h), decoded into the file as it arrives (an HTML
+// page is decoded from its body once whole). The file is written beside its
+// target and renamed into place. Runs on the caller's event loop; `done` is
+// called once, from the event loop.
 
 #include "platform/net/transfer.h"
 
@@ -42,6 +43,7 @@ private:
     Done m_done;
     Progress m_progress;
     std::unique_ptr<net::Transfer> m_transfer;
+    std::shared_ptr<int> m_pageIsHtml; // -1 not known yet, 0 plain text, 1 HTML
 };
 
 // The limits of the catalogue and of an archive.

@@ -44,6 +44,7 @@ struct Transfer::State
     qint64 expected = -1;
     bool ftp = false;
     bool sizeOnly = false;
+    std::function<QByteArray(const char *, qint64)> transform;
     int lastPercent = -1;
     bool tooLarge = false;
     bool writeFailed = false;
@@ -79,7 +80,13 @@ struct Transfer::State
             self->tooLarge = true;
             return 0;
         }
-        if (self->file->write(data, length) != length) {
+        if (self->transform) {
+            const QByteArray out = self->transform(data, length);
+            if (self->file->write(out) != out.size()) {
+                self->writeFailed = true;
+                return 0;
+            }
+        } else if (self->file->write(data, length) != length) {
             self->writeFailed = true;
             return 0;
         }
@@ -175,6 +182,7 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
     state.done = std::move(done);
     state.progress = std::move(progress);
     state.maxBytes = options.maxBytes;
+    state.transform = options.transform;
     const auto refuse = [this](const QString &error) {
         TransferResult result;
         result.error = error;

@@ -32,6 +32,9 @@ struct TransferOptions
     QString password;
     bool listNames = false;        // the names of the folder, one a line
     bool sizeOnly = false;         // the size of the file alone: nothing is written
+    // When set, what is written of each piece received (the size cap counts
+    // what was received).
+    std::function<QByteArray(const char *data, qint64 size)> transform;
 };
 
 struct TransferResult
