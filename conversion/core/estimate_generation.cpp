@@ -724,58 +724,50 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
             || task.linkText02 != before.linkText02 || task.linkValue01 != before.linkValue01)
             changed.push_back(&task);
     }
-    // The old lines of the tasks found, copied a few hundred tasks at a time,
-    // then moved to their new tasks under a provisional code first, so that a
-    // new code never meets an old one still to be moved.
-    // Copied some hundred tasks at a time (each copy reads the old estimate
-    // anew), moved a few dozen at a time (each line is matched against the
-    // codes of its statement).
-    constexpr std::size_t kTasksACopy = 400, kTasksAMove = 50;
-    const auto marks = [](std::size_t count) { return QStringList(qsizetype(count), QStringLiteral("?")).join(u','); };
-    const auto cases = [](std::size_t count) { return QString(QStringLiteral(" WHEN ? THEN ?")).repeated(qsizetype(count)); };
-    const auto provisional = [](const GeneratedTask &task) { return QStringLiteral("XX") + task.code.mid(2); };
-    for (std::size_t first = 0; first < taken.size(); first += kTasksACopy) {
-        const std::size_t count = std::min(kTasksACopy, taken.size() - first);
-        db::Params codes;
-        for (std::size_t n = first; n < first + count; ++n)
-            codes << taken[n].first->code;
-        database.copyRowsFrom(QStringLiteral("Minute"), oldPath, QStringLiteral("Minute"),
-                              QStringLiteral("TaskIndex IN (%1)").arg(marks(count)), codes);
-    }
-    for (std::size_t first = 0; first < taken.size(); first += kTasksAMove) {
-        const std::size_t count = std::min(kTasksAMove, taken.size() - first);
-        db::Params codes, wholeMinute, renamed;
-        for (std::size_t n = first; n < first + count; ++n) {
-            const auto &[o, task] = taken[n];
-            codes << o->code;
-            wholeMinute << o->code << double(qint64(task->wholeMinuteIndex));
-            renamed << o->code << provisional(*task);
-        }
-        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = CASE TaskIndex%1 END, "
-                                        "TaskIndex = CASE TaskIndex%1 END WHERE TaskIndex IN (%2)")
-                             .arg(cases(count), marks(count)),
-                         wholeMinute + renamed + codes);
-    }
-    for (const auto &[o, task] : takenAgain) {
-        database.copyRowsFrom(QStringLiteral("Minute"), oldPath, QStringLiteral("Minute"),
-                              QStringLiteral("TaskIndex = ?"), {o->code});
-        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?, IndexForWholeMinute = ? WHERE TaskIndex = ?"),
-                         {provisional(*task), double(qint64(task->wholeMinuteIndex)), o->code});
-    }
-    std::vector<GeneratedTask *> moved;
+    // The old lines of the tasks found, read from the old estimate a thousand
+    // tasks at a time and written straight under their new task's code and
+    // whole-minute index: a line never stands under a code it does not
+    // keep, so no new code meets an old one still to be moved. A key met
+    // twice (a row copied with its key) gives its lines to each task.
+    QHash<QString, std::vector<const GeneratedTask *>> newTasksOf;
     for (const auto *list : {&taken, &takenAgain})
         for (const auto &[o, task] : *list)
-            moved.push_back(task);
-    for (std::size_t first = 0; first < moved.size(); first += kTasksAMove) {
-        const std::size_t count = std::min(kTasksAMove, moved.size() - first);
-        db::Params renamed, codes;
-        for (std::size_t n = first; n < first + count; ++n) {
-            renamed << provisional(*moved[n]) << moved[n]->code;
-            codes << provisional(*moved[n]);
+            newTasksOf[o->code.trimmed().toUpper()].push_back(task);
+    QStringList columns;
+    for (const db::FieldDef &field : database.tableDef(QStringLiteral("Minute")).fields)
+        columns << field.name;
+    const qsizetype codeColumn = columns.indexOf(QStringLiteral("TaskIndex"), 0);
+    const qsizetype wholeColumn = columns.indexOf(QStringLiteral("IndexForWholeMinute"), 0);
+    if (!newTasksOf.isEmpty() && codeColumn >= 0 && wholeColumn >= 0) {
+        const auto marks = [](qsizetype count) { return QStringList(count, QStringLiteral("?")).join(u','); };
+        const QString insert = QStringLiteral("INSERT INTO Minute (%1) VALUES (%2)")
+                                   .arg(columns.join(QLatin1String(", ")), marks(columns.size()));
+        const QString select = QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex IN (%2)").arg(columns.join(QLatin1String(", ")));
+        db::Database oldEstimate = db::Workspace::defaultWorkspace().openDatabase(
+            oldPath, {.exclusive = false, .readOnly = true, .connect = {}});
+        constexpr qsizetype kTasksARead = 1000;
+        // Each old code asked once, as the old estimate holds it.
+        QStringList codes;
+        for (const auto &[o, task] : taken)
+            codes << o->code;
+        for (qsizetype first = 0; first < codes.size(); first += kTasksARead) {
+            const qsizetype count = std::min(kTasksARead, codes.size() - first);
+            db::Params asked;
+            for (qsizetype n = first; n < first + count; ++n)
+                asked << codes[n];
+            oldEstimate.readRows(select.arg(marks(count)), asked, [&](const db::RowValues &row) {
+                db::Params values;
+                values.reserve(columns.size());
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    values << row.value(int(i));
+                for (const GeneratedTask *task : newTasksOf.value(values[codeColumn].toString().trimmed().toUpper())) {
+                    values[codeColumn] = task->code;
+                    values[wholeColumn] = double(qint64(task->wholeMinuteIndex));
+                    database.execute(insert, values);
+                }
+            });
         }
-        database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = CASE TaskIndex%1 END WHERE TaskIndex IN (%2)")
-                             .arg(cases(count), marks(count)),
-                         renamed + codes);
+        oldEstimate.close();
     }
     for (const GeneratedTask *task : changed)
         database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ?, WPRByTotal = ?, WPRBordText01 = ?, "

@@ -33,12 +33,13 @@ void clearColumn(sheet::Workbook &book, int sheet, int column, int lastRow, shee
 
 } // namespace
 
-bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book)
+namespace {
+
+// The stored workbook of an estimate already open.
+bool loadStoredQuotationWorkbook(db::Database &database, sheet::Workbook &book)
 {
     QByteArray bytes;
     {
-        db::Database database =
-            db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
         db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
         table.moveFirst();
         if (!table.eof())
@@ -46,7 +47,6 @@ bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book)
         if (!table.eof())
             bytes = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
         table.close();
-        database.close();
     }
     // An estimate without a stored workbook leaves the book as it was.
     const bool failed = bytes.isEmpty() || book.fromBytes(bytes) != sheet::SheetError::None;
@@ -55,15 +55,27 @@ bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book)
     return failed;
 }
 
+} // namespace
+
+bool LoadStoredQuotationWorkbook(const QString &path, sheet::Workbook &book)
+{
+    db::Database database =
+        db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
+    const bool failed = loadStoredQuotationWorkbook(database, book);
+    database.close();
+    return failed;
+}
+
 std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill &estimate,
                                            sheet::Workbook &quotation, bool *noQuotation)
 {
     *noQuotation = false;
     try {
-        *noQuotation = LoadStoredQuotationWorkbook(path, quotation) || quotation.sheetCount() < kBillSheet;
+        // One opening for the stored workbook and the tasks.
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
+        *noQuotation = loadStoredQuotationWorkbook(database, quotation) || quotation.sheetCount() < kBillSheet;
         if (*noQuotation)
             return QString();
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {.exclusive = false, .readOnly = true, .connect = {}});
         const std::optional<double> stale = readNumberOption(database, QStringLiteral("GPVIsWrong"));
         estimate.optionsUnreadable = !stale.has_value();
         estimate.pricesOutOfDate = stale.value_or(0) != 0;

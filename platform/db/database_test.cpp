@@ -1125,6 +1125,38 @@ TEST_P(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
     EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3); // all or nothing
 }
 
+// Copies from the same file one after the other read what the file holds at
+// each copy: rows added in between, and a new file renamed over the old one.
+TEST_P(DatabaseTest, EachCopyReadsTheSourceFileAsItIsThen)
+{
+    if (onServer())
+        GTEST_SKIP() << "a file source";
+    const QString sourcePath = path(QStringLiteral("Ancien.db"));
+    Database source = createLines(m_workspace, QStringLiteral("Ancien.db"));
+    addLine(source, QStringLiteral("A"), 1);
+    Database target = createLines(m_workspace);
+    const auto copy = [&](const char *task) {
+        return target.copyRowsFrom(QStringLiteral("Lines"), sourcePath, QStringLiteral("Lines"),
+                                   QStringLiteral("TaskIndex = ?"), {QString::fromLatin1(task)});
+    };
+    EXPECT_EQ(copy("A"), 1);
+    addLine(source, QStringLiteral("B"), 1);
+    addLine(source, QStringLiteral("B"), 2);
+    EXPECT_EQ(copy("B"), 2) << "rows added since the last copy";
+    source.close();
+
+    // Another file under the same name.
+    Database other = createLines(m_workspace, QStringLiteral("Nouveau.db"));
+    for (int line = 1; line <= 3; ++line)
+        addLine(other, QStringLiteral("C"), line);
+    other.close();
+    ASSERT_TRUE(QFile::remove(sourcePath));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("Nouveau.db")), sourcePath));
+    EXPECT_EQ(copy("C"), 3);
+    EXPECT_EQ(copy("A"), 0) << "the old file is gone";
+    EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 6);
+}
+
 TEST_P(DatabaseTest, OpeningErrorsTellTheirClass)
 {
     createLines(m_workspace).close();
