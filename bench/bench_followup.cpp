@@ -152,12 +152,16 @@ void BM_Export(benchmark::State &state)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("TempXLExport.XLS"));
     resetPeakResident();
+    if (qEnvironmentVariableIsSet("KZ_KEEP_EXPORT"))
+        shown.write(qEnvironmentVariable("KZ_KEEP_EXPORT"), sheet::FileType::ExcelWorkbook);
     for (auto _ : state)
         if (shown.write(path, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None) {
             state.SkipWithError("the workbook was not written");
             break;
         }
     state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["columns"] = double(shown.lastColumn(1));
+    state.counters["bill_columns"] = double(handOff.lastColumn(2));
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -105,8 +105,11 @@ void copyBill(const Workbook &handOff, Workbook &shown, int lastRow, const BillV
     // Runs of rows between the free rows, each copied where it goes, each
     // gap filled right after the run above it.
     const RowPlan *plan = options.plan;
+    // The columns the bill uses: an empty cell's look is not carried over
+    // the 256 columns of every row.
+    const int columns = std::clamp(handOff.lastColumn(kBillSheet), 13, kLastSheetColumn);
     const auto copyRun = [&](int from, int to) {
-        const Area area{from, 1, to, kLastSheetColumn};
+        const Area area{from, 1, to, columns};
         const int at = plan ? plan->viewRow(from) : from;
         shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Formats);
         shown.copyRange(handOff, kBillSheet, area, kShown, at, 1, sheet::PasteKind::Values);
