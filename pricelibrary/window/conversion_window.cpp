@@ -1,12 +1,16 @@
 #include "conversion_window.h"
 
 #include "pricelibrary/core/library_source.h"
+#include "pricelibrary/core/materials.h"
 #include "pricelibrary/core/seq_file.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
+#include "platform/db/error.h"
+#include "platform/db/location.h"
 #include "common/user_prompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,6 +32,11 @@ constexpr int kClose = 9146;     // "&Fermer"
 constexpr int kFileCounted = 9154;
 // The writing of the databases is not in this version yet.
 constexpr int kDatabasesLater = 9155;
+constexpr int kCannotCreate = 9160;    // "Impossible de créer le fichier : "
+constexpr int kProcessing = 9178;      // "Traitement de la bases d'articles : "
+constexpr int kReplaceAsk = 9179;      // the database exists: replace it?
+constexpr int kFinished = 9180;        // "TRAITEMENT TERMINE ! ... chemin N°"
+constexpr int kNothingReplaced = 9181; // the folder's databases stayed as they were
 // The log keeps at most this many characters.
 constexpr int kLogLimit = 1'000'000;
 
@@ -89,10 +98,9 @@ void ConversionWindow::setStep(const QString &text)
     QCoreApplication::processEvents();
 }
 
-void ConversionWindow::convert()
+bool ConversionWindow::readThrough()
 {
-    m_convert->setEnabled(false);
-    // Every element of the working folder is read through: a line the
+    // Every element is read through before anything is written: a line the
     // conversion could not take stops here with one message naming it.
     const QDir folder(libraryWorkFolder());
     for (const QString &name : libraryFileNames()) {
@@ -107,17 +115,68 @@ void ConversionWindow::convert()
             while (file.next(record))
                 ++records;
         if (!file.error().isEmpty()) {
-            AddLog(file.error());
-            setStep(msg(kFirstStep));
-            showMessage(file.error(), MessageIcon::Critical, QStringLiteral(" "));
-            m_convert->setEnabled(true);
-            return;
+            fail(file.error());
+            return false;
         }
         AddLog(msg(kFileCounted).arg(name).arg(records));
     }
-    setStep(msg(kDatabasesLater));
-    showMessage(msg(kDatabasesLater), MessageIcon::Information);
+    return true;
+}
+
+void ConversionWindow::fail(const QString &message)
+{
+    AddLog(message);
+    AddLog(msg(kNothingReplaced));
+    setStep(msg(kFirstStep));
+    QApplication::restoreOverrideCursor();
+    showMessage(message, MessageIcon::Critical, QStringLiteral(" "));
     m_convert->setEnabled(true);
+}
+
+void ConversionWindow::convert()
+{
+    const QString folder = withSlash(PathTable.value(m_folderNumber));
+    const QString target = db::databaseLocation(folder, kMaterialsDatabaseName);
+    const QString working = QStringLiteral("~") + kMaterialsDatabaseName + QStringLiteral(".part");
+    if (db::databaseExists(target)
+        && showMessage(msg(kReplaceAsk).arg(kMaterialsDatabaseName), MessageIcon::Question, {}, MessageButtons::YesNo)
+               != MessageAnswer::Yes)
+        return;
+    m_convert->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AddLog(msg(kProcessing) + kMaterialsDatabaseName);
+    if (!readThrough())
+        return;
+    try {
+        db::removeDatabase(db::databaseLocation(folder, working));
+    } catch (const db::Error &) {
+        // A leftover that cannot go makes the creation below fail and say so.
+    }
+    const ConversionReport report{[this](const QString &text) { setStep(text); },
+                                  [this](const QString &text) { AddLog(text); }};
+    const MaterialsResult materials = convertMaterials(libraryWorkFolder(), folder, working, report);
+    QString failure = materials.error;
+    if (materials.ok) {
+        try {
+            db::renameDatabase(db::databaseLocation(folder, working), target);
+        } catch (const db::Error &error) {
+            failure = msg(kCannotCreate) + folder + kMaterialsDatabaseName + QLatin1Char('\n') + error.description();
+        }
+    }
+    if (!failure.isEmpty()) {
+        try {
+            db::removeDatabase(db::databaseLocation(folder, working));
+        } catch (const db::Error &) {
+            // Said below: the working copy is named in no message, it is not the user's.
+        }
+        fail(failure);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    setStep(QString());
+    AddLog(msg(kFinished) + QString::number(m_folderNumber));
+    AddLog(msg(kDatabasesLater));
+    m_close->setText(msg(kClose));
 }
 
 } // namespace kz::pricelib

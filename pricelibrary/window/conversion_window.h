@@ -27,6 +27,8 @@ public:
     QPushButton &closeButton() const { return *m_close; }
 
 private:
+    bool readThrough();
+    void fail(const QString &message);
     void setStep(const QString &text);
 
     int m_folderNumber;

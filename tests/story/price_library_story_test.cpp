@@ -11,6 +11,7 @@
 #include "pricelibrary/core/library_choice.h"
 #include "pricelibrary/core/seq_file.h"
 #include "pricelibrary/core/library_source.h"
+#include "pricelibrary/core/materials.h"
 #include "pricelibrary/window/conversion_window.h"
 #include "pricelibrary/window/install_dialog.h"
 #include "pricelibrary/window/price_library_window.h"
@@ -18,6 +19,8 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/startup/price_library_command.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,6 +42,15 @@ protected:
     {
         priceLibraryProgramStarter() = {};
         Story::TearDown();
+    }
+    static int articleCount(const QString &path)
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        db::Recordset table = database.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Articles"));
+        const int count = table.value(0).toInt();
+        database.close();
+        return count;
     }
     // The delivery: the library's files as its client leaves them, in upper case.
     QString delivery(const char *name)
@@ -161,13 +173,47 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     QTest::mouseClick(&window.button(2), Qt::LeftButton);
     EXPECT_TRUE(log.contains(msg(9154).arg(QStringLiteral("Mate.Seq")).arg(12))) << log.toStdString();
     EXPECT_TRUE(log.contains(msg(9154).arg(QStringLiteral("MACR_OUVR.Seq")).arg(4))) << log.toStdString();
-    EXPECT_EQ(closeCaption, msg(9145));
+    EXPECT_TRUE(log.contains(msg(9161).arg(12).arg(pricelib::kMaterialsDatabaseName))) << log.toStdString();
+    EXPECT_TRUE(log.contains(msg(9180) + QStringLiteral("3"))) << log.toStdString();
+    EXPECT_EQ(closeCaption, msg(9146));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    const QString base = PathTable.value(3) + pricelib::kMaterialsDatabaseName;
+    EXPECT_EQ(articleCount(base), 18) << "twelve materials and two rate articles for each of three trades";
+    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files), QStringList{pricelib::kMaterialsDatabaseName})
+        << "no working copy left";
+
+    // A second conversion into that folder asks first; "Non" leaves everything.
+    m_prompts->clear();
+    convertFrom(window, folder, [&](pricelib::ConversionWindow &conversion) {
+        m_prompts->queueAnswer(MessageAnswer::No);
+        clickButton(conversion, "Command1");
+        EXPECT_TRUE(conversion.logText().isEmpty());
+        EXPECT_TRUE(conversion.convertButton().isEnabled());
+    });
     ASSERT_EQ(m_prompts->messageTexts().size(), 1);
-    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9155));
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9179).arg(pricelib::kMaterialsDatabaseName));
+
+    // A broken price line fails with one message; the first base stays as it was.
+    const QString brokenPrice = delivery("Livraison au prix illisible");
+    QStringList materials = TestFolders::readLines(brokenPrice + QStringLiteral("MATE.SEQ"));
+    materials[1] = QStringLiteral("M00001|0201|REF-00001|u|matériau|2|11,01|15/03/2026|");
+    pricelib::fixture::writeSeq(brokenPrice + QStringLiteral("MATE.SEQ"), materials);
+    m_prompts->clear();
+    convertFrom(window, brokenPrice, [&](pricelib::ConversionWindow &conversion) {
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        clickButton(conversion, "Command1");
+        EXPECT_TRUE(conversion.convertButton().isEnabled()) << "he can try again";
+        EXPECT_EQ(conversion.closeButton().text(), msg(9145));
+        snapshotOf(conversion, "price-library-broken-price");
+    });
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9164).arg(2).arg(QStringLiteral("Mate.Seq"), QStringLiteral("11,01")));
+    EXPECT_EQ(articleCount(base), 18);
+    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files), QStringList{pricelib::kMaterialsDatabaseName});
     EXPECT_EQ(window.targetFolder(), 0);
     EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
     EXPECT_EQ(pricelib::readLibraryChoice().folderNumber, 3);
-    EXPECT_EQ(pricelib::readLibraryChoice().source, folder);
+    EXPECT_EQ(pricelib::readLibraryChoice().source, brokenPrice) << "the last source is remembered";
 
     // A delivery with a damaged line stops at it with one message, and
     // "Convertir" can be clicked again.
@@ -178,12 +224,14 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     works.close();
     m_prompts->clear();
     convertFrom(window, damaged, [&](pricelib::ConversionWindow &conversion) {
+        m_prompts->queueAnswer(MessageAnswer::Yes);
         clickButton(conversion, "Command1");
         EXPECT_TRUE(conversion.convertButton().isEnabled());
         EXPECT_TRUE(conversion.logText().contains(QStringLiteral("ouvr_ouvr.Seq"))) << conversion.logText().toStdString();
         snapshotOf(conversion, "price-library-damaged-line");
     });
-    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2);
+    EXPECT_EQ(articleCount(base), 18);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9158).arg(10).arg(QStringLiteral("ouvr_ouvr.Seq")).arg(pricelib::kLongestLibraryLine));
 
     // "Quitter" ends the program.
