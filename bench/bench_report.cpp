@@ -40,7 +40,9 @@
 #include "reports/engine/snapshots.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_printer.h"
+#include "reports/window/report_export.h"
 #include "reports/window/report_gen.h"
+#include "reports/window/word_export.h"
 #include "platform/sheetview/sheet_view.h"
 #include <QElapsedTimer>
 #include "reports/engine/task_records.h"
@@ -281,7 +283,8 @@ void BM_ColumnTotals(benchmark::State &state)
 BENCHMARK(BM_ColumnTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The peer: a report sheet `writeReport` saves as .xlsx, loaded, recalculated
 // and written again by LibreOffice headless (skipped without it).
-void reportByLibreOffice(benchmark::State &state, const std::function<bool(const QString &)> &writeReport)
+void reportByLibreOfficeAs(benchmark::State &state, const QString &format,
+                           const std::function<bool(const QString &)> &writeReport)
 {
     if (!leaveHandOff(state))
         return;
@@ -301,7 +304,7 @@ void reportByLibreOffice(benchmark::State &state, const std::function<bool(const
     const auto convert = [&](const QString &outdir) {
         QProcess process;
         process.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                               QStringLiteral("xlsx"), QStringLiteral("--outdir"), outdir, source});
+                               format, QStringLiteral("--outdir"), outdir, source});
         return process.waitForFinished(600000) && process.exitCode() == 0;
     };
     // LibreOffice makes its profile on its first run: not what is measured.
@@ -312,6 +315,11 @@ void reportByLibreOffice(benchmark::State &state, const std::function<bool(const
             break;
         }
     state.counters["file_KB"] = double(QFileInfo(source).size()) / 1024.0;
+}
+
+void reportByLibreOffice(benchmark::State &state, const std::function<bool(const QString &)> &writeReport)
+{
+    reportByLibreOfficeAs(state, QStringLiteral("xlsx"), writeReport);
 }
 
 // The bill's report sheet.
@@ -726,6 +734,125 @@ void BM_SnapshotTakeRestore(benchmark::State &state)
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_SnapshotTakeRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The report window paginated to its end, as every export starts.
+std::unique_ptr<report::ReportGen> paginatedReportWindow(benchmark::State &state)
+{
+    std::unique_ptr<report::ReportGen> window = freshReportWindow(state);
+    if (!window)
+        return nullptr;
+    window->PositionPageBreaks(false, 65535, true, false);
+    if (!window->pagination().complete()) {
+        state.SkipWithError("the report was not paginated");
+        return nullptr;
+    }
+    resetPeakResident();
+    return window;
+}
+
+// The export copy of the whole report, its title block and hidden columns out.
+void BM_ExportCopy(benchmark::State &state)
+{
+    std::unique_ptr<report::ReportGen> window = paginatedReportWindow(state);
+    if (!window)
+        return;
+    const report::ReportShape shape = window->exportShape();
+    const sheet::PageSetup setup = window->exportSetup(true);
+    sheet::Workbook copy;
+    report::CopyRequest request;
+    request.removeTitleBlock = true;
+    request.removeHiddenColumns = true;
+    for (auto _ : state)
+        report::copyForExport(window->Book(1), copy, request, shape, setup);
+    state.counters["rows"] = copy.lastRow(1);
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_ExportCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole report copied and written as .xlsx, the title block kept.
+void BM_ExportXlsx(benchmark::State &state)
+{
+    std::unique_ptr<report::ReportGen> window = paginatedReportWindow(state);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZXLTEMP.XLS"));
+    const report::ReportShape shape = window->exportShape();
+    const sheet::PageSetup setup = window->exportSetup(true);
+    sheet::Workbook copy;
+    report::CopyRequest request;
+    request.removeHiddenColumns = true;
+    for (auto _ : state) {
+        report::copyForExport(window->Book(1), copy, request, shape, setup);
+        if (copy.write(path, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None)
+            state.SkipWithError("the workbook was not written");
+    }
+    state.counters["rows"] = copy.lastRow(1);
+    state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peer of BM_ExportXlsx: LibreOffice headless opening the written
+// workbook and writing it as CSV (skipped without it).
+void BM_ExportXlsxOpenedByLibreOffice(benchmark::State &state)
+{
+    reportByLibreOfficeAs(state, QStringLiteral("csv"), [&state](const QString &source) {
+        std::unique_ptr<report::ReportGen> window = paginatedReportWindow(state);
+        if (!window)
+            return false;
+        sheet::Workbook copy;
+        report::CopyRequest request;
+        request.removeHiddenColumns = true;
+        report::copyForExport(window->Book(1), copy, request, window->exportShape(), window->exportSetup(true));
+        window.reset();
+        report::runningMarker().release();
+        return copy.write(source, sheet::FileType::ExcelWorkbook) == sheet::SheetError::None;
+    });
+}
+BENCHMARK(BM_ExportXlsxOpenedByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 500 rows of the report from its first task sent to a document: the copy,
+// the selection found in it, the table written as .docx.
+void BM_ExportDocx(benchmark::State &state)
+{
+    std::unique_ptr<report::ReportGen> window = paginatedReportWindow(state);
+    if (!window)
+        return;
+    const sheet::Workbook &shown = window->Book(1);
+    int first = 0;
+    for (int row = 1; row <= shown.lastRow(1) && first == 0; ++row)
+        if (shown.text(1, row, 2).startsWith(QLatin1Char('L')))
+            first = row;
+    const sheet::Area selection{first, 1, first + 499, window->LastColumn};
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZWDTEMP.DOC"));
+    const report::ReportShape shape = window->exportShape();
+    const sheet::PageSetup setup = window->exportSetup(true);
+    sheet::Workbook copy;
+    report::CopyRequest request;
+    request.removeTitleBlock = true;
+    request.removeHiddenColumns = true;
+    size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<int> reportRows;
+        report::copyForExport(shown, copy, request, shape, setup, &reportRows);
+        const report::CopyCells cells = report::selectionInCopy(shown, copy, selection, reportRows, window->LastColumn);
+        rows = cells.rows.size();
+        if (!report::writeExportDocument({}, path, report::documentTable(copy, cells), false).isEmpty())
+            state.SkipWithError("the document was not written");
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024.0;
+    window.reset();
+    report::runningMarker().release();
+}
+BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace kz::bench5000

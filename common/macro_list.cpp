@@ -1,6 +1,12 @@
 #include "macro_list.h"
 
+#include "common/message_table.h"
+#include "common/spreadsheet_program.h"
+#include "common/user_prompts.h"
+#include "platform/sys/processes.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <optional>
@@ -54,7 +60,7 @@ MacroList defaultMacroList()
     return list;
 }
 
-MacroList readMacroList(const QString &path)
+MacroList readMacroList(const QString &path, MacroListLayout layout)
 {
     MacroList list = defaultMacroList();
     const std::optional<QStringList> lines = readLines(path, kMacroCount * kEntryLines);
@@ -74,6 +80,14 @@ MacroList readMacroList(const QString &path)
         e.macroWorkbook = line(4).trimmed();
         e.workingCopy = line(5).trimmed();
         e.openInProgram = line(9).trimmed().toInt() != 0;
+        if (layout == MacroListLayout::Report) {
+            e.removeHiddenColumns = line(6).trimmed().toInt() != 0;
+            e.removeTitleBlock = line(7).trimmed().toInt() != 0;
+            e.transferSetup = line(8).trimmed().toInt() != 0;
+            e.profile = line(10).trimmed();
+            e.removeOptionHeader = line(11).trimmed().toInt() != 0;
+            continue;
+        }
         e.firstKey = line(10).trimmed();
         e.secondKey = line(11).trimmed();
         e.direction = line(12).trimmed().toLower();
@@ -81,11 +95,24 @@ MacroList readMacroList(const QString &path)
     return list;
 }
 
-bool writeMacroList(const QString &path, const MacroList &list)
+bool macroListExists(const QString &path)
 {
+    return QFileInfo(path).isFile();
+}
+
+bool writeMacroList(const QString &path, const MacroList &list, MacroListLayout layout)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     QStringList lines;
     for (int k = 0; k < kMacroCount; ++k) {
         const MacroEntry &e = list[size_t(k)];
+        if (layout == MacroListLayout::Report) {
+            lines << QString::number(k) << e.title << e.dataWorkbook << e.macroWorkbook << e.workingCopy
+                  << flag(e.removeHiddenColumns) << flag(e.removeTitleBlock) << flag(e.transferSetup)
+                  << flag(e.openInProgram) << e.profile << flag(e.removeOptionHeader) << QStringLiteral("0")
+                  << QStringLiteral("0") << QStringLiteral("0") << kHyphens;
+            continue;
+        }
         lines << QString::number(k) << e.title << e.dataWorkbook << e.macroWorkbook << e.workingCopy << QString()
               << QString() << QString() << (e.openInProgram ? QStringLiteral("1") : QStringLiteral("0")) << e.firstKey
               << e.secondKey << e.direction << QString() << QString() << kHyphens;
@@ -110,6 +137,33 @@ bool writeMacroBar(const QString &path, const std::array<bool, kMacroCount> &sho
     for (bool on : shown)
         lines << (on ? QStringLiteral("1") : QStringLiteral("0"));
     return writeLines(path, lines);
+}
+
+bool openMacroWorkingCopy(const MacroEntry &entry)
+{
+    constexpr int kDeleteTitle = 3302, kCopyNotDeleted = 3304, kCloseIt = 1077, kCannotCopy = 3398, kTo = 6698,
+                  kCopyTitle = 3399, kTheFile = 4121, kReady = 2603;
+    const auto warn = [](const QString &text, int title) {
+        showMessage(text, MessageIcon::Exclamation, msg(title));
+        return false;
+    };
+    if (QFileInfo::exists(entry.workingCopy) && !QFile::remove(entry.workingCopy))
+        return warn(msg(kCopyNotDeleted) + QLatin1Char(' ') + entry.workingCopy + QStringLiteral(" !\n") + msg(kCloseIt),
+                    kDeleteTitle);
+    if (!QFile::copy(entry.macroWorkbook, entry.workingCopy))
+        return warn(msg(kCannotCopy) + QLatin1Char(' ') + entry.macroWorkbook + QLatin1Char(' ') + msg(kTo)
+                        + QLatin1Char(' ') + entry.workingCopy + QStringLiteral(" !\n") + msg(kCloseIt),
+                    kCopyTitle);
+    if (!entry.openInProgram) {
+        showMessage(msg(kTheFile) + QLatin1Char(' ') + entry.workingCopy + QLatin1Char(' ') + msg(kReady),
+                    MessageIcon::Information);
+        return true;
+    }
+    // The spreadsheet program, started on the copy by an argument vector.
+    const QString program = spreadsheetProgramOrAsk();
+    if (!program.isEmpty())
+        sys::startDetached({program, entry.workingCopy}, QFileInfo(entry.workingCopy).absolutePath(), nullptr);
+    return true;
 }
 
 } // namespace kz

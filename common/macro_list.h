@@ -8,6 +8,11 @@
 // first sort key, second sort key, direction ("asc"/"desc"), two empty
 // lines, 18 hyphens. The bar's list is 10 lines of "1" (shown) or "0".
 //
+// The report program's list has the same 15 lines, with its own meaning from
+// line 6 on: leave the hidden columns out, leave the title block out, take
+// the report's page set-up, open the copy, the report profile loaded before
+// the export, leave the option header out, three lines of "0", 18 hyphens.
+//
 // Both files are outside input: each is read with caps on its size, its
 // lines and their length, and every path it names is a plain path, never
 // a command.
@@ -26,19 +31,34 @@ struct MacroEntry
     QString dataWorkbook, macroWorkbook, workingCopy;
     bool openInProgram = true;
     QString firstKey, secondKey, direction;
+    // The report program's export choices and profile.
+    bool removeHiddenColumns = true, removeTitleBlock = true, transferSetup = true, removeOptionHeader = true;
+    QString profile;
     bool operator==(const MacroEntry &) const = default;
 };
+
+// Which program's lines the list holds.
+enum class MacroListLayout { Register, Report };
 
 using MacroList = std::array<MacroEntry, kMacroCount>;
 
 // The ten default entries (numbers 0 to 9, nothing set).
 MacroList defaultMacroList();
 // The entries of the list file; a missing or unreadable file gives the defaults.
-MacroList readMacroList(const QString &path);
+MacroList readMacroList(const QString &path, MacroListLayout layout = MacroListLayout::Register);
+// Whether the list file is there to be read.
+bool macroListExists(const QString &path);
 // Rewrites the list whole (each entry numbered by its place), written beside
 // and renamed: an interrupted rewrite leaves the former list. False when it
 // could not be written.
-bool writeMacroList(const QString &path, const MacroList &list);
+bool writeMacroList(const QString &path, const MacroList &list,
+                    MacroListLayout layout = MacroListLayout::Register);
+
+// The macro workbook of `entry` copied over its working copy (an old copy
+// deleted first), then opened in the spreadsheet program, or the user told
+// where the copy is. Each failure said in its own message; false when no
+// copy was made.
+bool openMacroWorkingCopy(const MacroEntry &entry);
 
 // The bar's list: which macros have a tool on the bar.
 std::array<bool, kMacroCount> readMacroBar(const QString &path);

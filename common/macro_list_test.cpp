@@ -55,5 +55,32 @@ TEST(MacroList, EntriesComeBackAndARewriteThatFailsLeavesTheFormerList)
     EXPECT_EQ(readMacroBar(bar), shown);
 }
 
+TEST(MacroList, TheReportProgramsEntriesKeepTheirExportChoicesAndProfile)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KZXLMacr.INI"));
+    MacroList list = defaultMacroList();
+    list[1].title = QStringLiteral("Totaux par lot");
+    list[1].dataWorkbook = QStringLiteral("/data/Dupont export.xlsx");
+    list[1].macroWorkbook = QStringLiteral("/data/Totaux.xlsm");
+    list[1].workingCopy = QStringLiteral("/tmp/Totaux copie.xlsm");
+    list[1].removeHiddenColumns = false;
+    list[1].removeOptionHeader = false;
+    list[1].profile = QStringLiteral("/data/Dupont.PFL");
+    ASSERT_TRUE(writeMacroList(path, list, MacroListLayout::Report));
+    const QByteArray written = bytesOf(path);
+    EXPECT_EQ(written.count("\r\n"), 150);
+    EXPECT_TRUE(written.contains("1\r\nTotaux par lot\r\n/data/Dupont export.xlsx\r\n/data/Totaux.xlsm\r\n"
+                                 "/tmp/Totaux copie.xlsm\r\n0\r\n1\r\n1\r\n1\r\n/data/Dupont.PFL\r\n0\r\n0\r\n0\r\n0\r\n"
+                                 "------------------\r\n2\r\n"));
+    EXPECT_EQ(readMacroList(path, MacroListLayout::Report), list);
+    // Numeric lines written with blanks around them read the same.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(written).replace("\r\n0\r\n1\r\n1\r\n1\r\n/data", "\r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n/data"));
+    file.close();
+    EXPECT_EQ(readMacroList(path, MacroListLayout::Report), list);
+}
+
 } // namespace
 } // namespace kz

@@ -14,28 +14,46 @@
 
 namespace kz {
 
-QString spreadsheetProgramOrAsk()
+namespace {
+
+// The program found, else the one the user points at, remembered in the
+// two lines `label` and its path of `remembered` in the data folder.
+QString programOrAsk(QString found, int title, int filter, const QString &remembered, const QString &label)
 {
-    QString found;
-    GetExcelPath(found);
     if (!found.isEmpty())
         return found;
     FileRequest request;
-    request.title = msg(6143);
+    request.title = msg(title);
     request.folder = QStringLiteral("/");
-    request.filter = msg(4832);
+    request.filter = msg(filter);
     const std::optional<QString> chosen = prompts().openFileName(request);
     if (!chosen || chosen->trimmed().isEmpty())
         return {};
     const QString program = chosen->trimmed();
-    QSaveFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+    QSaveFile paths(DataPath + remembered);
     if (!paths.open(QIODevice::WriteOnly | QIODevice::Text)
-        || paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toLocal8Bit()) < 0
+        || paths.write((label + QLatin1Char('\n') + program + QLatin1Char('\n')).toLocal8Bit()) < 0
         || !paths.commit())
-        showMessage(msg(3307) + QLatin1Char(' ') + DataPath + QStringLiteral("KZAPPPaths.INI\r\n\r\n")
+        showMessage(msg(3307) + QLatin1Char(' ') + DataPath + remembered + QStringLiteral("\r\n\r\n")
                         + paths.errorString(),
                     MessageIcon::Exclamation);
     return QFileInfo(program).isFile() ? program : QString();
+}
+
+} // namespace
+
+QString spreadsheetProgramOrAsk()
+{
+    QString found;
+    GetExcelPath(found);
+    return programOrAsk(found, 6143, 4832, QStringLiteral("KZAPPPaths.INI"), QStringLiteral("MS EXCEL"));
+}
+
+QString wordProcessorOrAsk()
+{
+    QString found;
+    GetWordPath(found);
+    return programOrAsk(found, 6144, 4833, QStringLiteral("KZAPPPath2.INI"), QStringLiteral("MS WINWORD"));
 }
 
 bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram)

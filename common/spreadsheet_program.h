@@ -30,5 +30,8 @@ bool openFileCopyInSpreadsheetProgram(const QString &source, const QString &copy
 // of "KZAPPPaths.INI" in the data folder (written beside and renamed);
 // empty when he gives up or the file he chose does not exist.
 QString spreadsheetProgramOrAsk();
+// The same for the word processor (GetWordPath), the user's choice kept as
+// "MS WINWORD" and its path in "KZAPPPath2.INI".
+QString wordProcessorOrAsk();
 
 } // namespace kz

@@ -25,8 +25,7 @@ namespace kz::mgt {
 namespace {
 constexpr int kTitle = 9926, kDefaultTitle = 4547, kNoData = 4128, kNoMacro = 4132, kMacroWorkbook = 4131, kMissing = 2592,
               kNoCopy = 4161, kDataNotDeleted = 3303, kDeleteTitle = 3302, kNotWritten = 3307, kCheckClosed = 6683,
-              kCopyNotDeleted = 3304, kCloseIt = 1077, kCannotCopy = 3398, kTo = 6698, kCopyTitle = 3399, kTheFile = 4121,
-              kReady = 2603, kListNotWritten = 9939;
+              kListNotWritten = 9939;
 // The tools' own tips.
 constexpr int kToolTips[10] = {3975, 3984, 3977, 3978, 3979, 3980, 3981, 3982, 3983, 3976};
 } // namespace
@@ -115,22 +114,8 @@ QString ManagementWindow::LaunchAMacro(int k)
                     MessageIcon::Critical, QStringLiteral(" "));
         return {};
     }
-    if (QFileInfo::exists(entry.workingCopy) && !QFile::remove(entry.workingCopy))
-        return warn(msg(kCopyNotDeleted) + QLatin1Char(' ') + entry.workingCopy + QStringLiteral(" !\n") + msg(kCloseIt),
-                    kDeleteTitle);
-    if (!QFile::copy(entry.macroWorkbook, entry.workingCopy))
-        return warn(msg(kCannotCopy) + QLatin1Char(' ') + entry.macroWorkbook + QLatin1Char(' ') + msg(kTo) + QLatin1Char(' ')
-                        + entry.workingCopy + QStringLiteral(" !\n") + msg(kCloseIt),
-                    kCopyTitle);
-    if (!entry.openInProgram) {
-        showMessage(msg(kTheFile) + QLatin1Char(' ') + entry.workingCopy + QLatin1Char(' ') + msg(kReady), MessageIcon::Information);
-        return entry.workingCopy;
-    }
-    // The spreadsheet program, started on the copy by an argument vector.
-    const QString program = spreadsheetProgramOrAsk();
-    if (program.isEmpty())
-        return entry.workingCopy;
-    sys::startDetached({program, entry.workingCopy}, QFileInfo(entry.workingCopy).absolutePath(), nullptr);
+    if (!openMacroWorkingCopy(entry))
+        return {};
     return entry.workingCopy;
 }
 

@@ -1,39 +1,27 @@
 #pragma once
-// The ten spreadsheet macros of the management program: each row runs its
-// macro, opens its parameters, and says whether its tool is on the bar.
+// The management program behind the shared macro dialog: its own lists, its
+// macro run, its tools, and the grid's sort kept with each entry.
 
-#include <QDialog>
-#include <array>
-
-class QCheckBox;
-class QLabel;
-class QPushButton;
+#include "common/ui/macro_dialog.h"
 
 namespace kz::mgt {
 
 class ManagementWindow;
 
-class MacroDialog : public QDialog
+class ManagementMacros : public MacroHost
 {
-    Q_OBJECT
 public:
-    explicit MacroDialog(ManagementWindow &window);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    explicit ManagementMacros(ManagementWindow &window) : m_window(window) {}
+    QString macroListPath() const override;
+    QString macroBarPath() const override;
+    MacroListLayout macroListLayout() const override { return MacroListLayout::Register; }
+    void runMacro(int k) override;
+    void showMacroTools(bool toolTips) override;
+    void completeMacroEntry(MacroEntry &entry) override;
+    void macroListNotWritten() override;
 
 private:
-    void parameters(int k);
-    void run(int k);
-    void barChanged();
-    void closeList();
-
     ManagementWindow &m_window;
-    std::array<QLabel *, 10> m_titles{};
-    std::array<QPushButton *, 10> m_run{}, m_parameters{};
-    std::array<QCheckBox *, 10> m_onBar{};
-    QPushButton *m_close = nullptr;
-    bool m_loading = true;
 };
 
 } // namespace kz::mgt

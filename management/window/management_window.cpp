@@ -307,7 +307,8 @@ void ManagementWindow::ToolClick(const QString &id)
         renameLists();
     else if (id == QLatin1String("ID_Macro")) {
         if (m_register) {
-            MacroDialog dialog(*this);
+            ManagementMacros macros(*this);
+            kz::MacroDialog dialog(macros, this);
             dialog.exec();
         }
     } else if (id.startsWith(QLatin1String("ID_Macro")) && m_register) {

@@ -959,6 +959,21 @@ int WordPackage::insertTable(int block, const TableSpec &table)
                                             {XmlNode::element(QStringLiteral("w:tcW"), {{QStringLiteral("w:w"), twips(width)}, {QStringLiteral("w:type"), QStringLiteral("dxa")}})});
             if (span > 1)
                 tcPr.children.push_back(XmlNode::element(QStringLiteral("w:gridSpan"), {{QStringLiteral("w:val"), QString::number(span)}}));
+            if (cell.borders != 0) {
+                XmlNode lines = XmlNode::element(QStringLiteral("w:tcBorders"));
+                const std::pair<quint8, const char *> sides[] = {{TableCell::kBorderTop, "w:top"},
+                                                                 {TableCell::kBorderLeft, "w:left"},
+                                                                 {TableCell::kBorderBottom, "w:bottom"},
+                                                                 {TableCell::kBorderRight, "w:right"}};
+                for (const auto &[bit, side] : sides)
+                    if (cell.borders & bit)
+                        lines.children.push_back(XmlNode::element(
+                            QLatin1String(side), {{QStringLiteral("w:val"), QStringLiteral("single")},
+                                                  {QStringLiteral("w:sz"), QStringLiteral("4")},
+                                                  {QStringLiteral("w:space"), QStringLiteral("0")},
+                                                  {QStringLiteral("w:color"), QStringLiteral("000000")}}));
+                tcPr.children.push_back(std::move(lines));
+            }
             XmlNode pPr = XmlNode::element(QStringLiteral("w:pPr"));
             if (!styleId.isEmpty())
                 pPr.children.push_back(XmlNode::element(QStringLiteral("w:pStyle"), {{QStringLiteral("w:val"), styleId}}));
@@ -969,12 +984,20 @@ int WordPackage::insertTable(int block, const TableSpec &table)
                 p.children.push_back(std::move(pPr));
             if (!cell.text.isEmpty()) {
                 XmlNode rPr = XmlNode::element(QStringLiteral("w:rPr"));
+                if (!cell.fontName.isEmpty())
+                    rPr.children.push_back(XmlNode::element(QStringLiteral("w:rFonts"),
+                                                            {{QStringLiteral("w:ascii"), cell.fontName},
+                                                             {QStringLiteral("w:hAnsi"), cell.fontName},
+                                                             {QStringLiteral("w:cs"), cell.fontName}}));
                 if (cell.bold)
                     rPr.children.push_back(XmlNode::element(QStringLiteral("w:b")));
                 if (cell.italic)
                     rPr.children.push_back(XmlNode::element(QStringLiteral("w:i")));
                 if (cell.underline)
                     rPr.children.push_back(XmlNode::element(QStringLiteral("w:u"), {{QStringLiteral("w:val"), QStringLiteral("single")}}));
+                if (cell.fontSize > 0)
+                    rPr.children.push_back(XmlNode::element(QStringLiteral("w:sz"),
+                                                            {{QStringLiteral("w:val"), QString::number(qRound(cell.fontSize * 2))}}));
                 p.children.push_back(run(cell.text, rPr.children.empty() ? nullptr : &rPr));
             }
             tr.children.push_back(XmlNode::element(QStringLiteral("w:tc"), {}, {std::move(tcPr), std::move(p)}));
@@ -1009,6 +1032,17 @@ std::vector<TableCell> WordPackage::tableRow(int block, int row) const
             if (const XmlNode *tcPr = tc.child(u"w:tcPr"))
                 if (const XmlNode *span = tcPr->child(u"w:gridSpan"))
                     cell.span = std::max(span->attribute(u"w:val").toInt(), 1);
+            if (const XmlNode *tcPr = tc.child(u"w:tcPr"))
+                if (const XmlNode *lines = tcPr->child(u"w:tcBorders")) {
+                    const std::pair<quint8, QStringView> sides[] = {{TableCell::kBorderTop, u"w:top"},
+                                                                    {TableCell::kBorderLeft, u"w:left"},
+                                                                    {TableCell::kBorderBottom, u"w:bottom"},
+                                                                    {TableCell::kBorderRight, u"w:right"}};
+                    for (const auto &[bit, side] : sides)
+                        if (const XmlNode *line = lines->child(side);
+                            line && line->attribute(u"w:val") != u"nil" && line->attribute(u"w:val") != u"none")
+                            cell.borders |= bit;
+                }
             QStringList paragraphs;
             bool first = true;
             for (const XmlNode &p : tc.children) {
@@ -1037,6 +1071,10 @@ std::vector<TableCell> WordPackage::tableRow(int block, int row) const
                         cell.bold = on(u"w:b");
                         cell.italic = on(u"w:i");
                         cell.underline = on(u"w:u");
+                        if (const XmlNode *fonts = rPr->child(u"w:rFonts"))
+                            cell.fontName = fonts->attribute(u"w:ascii");
+                        if (const XmlNode *size = rPr->child(u"w:sz"))
+                            cell.fontSize = size->attribute(u"w:val").toDouble() / 2;
                         break;
                     }
             }

@@ -31,7 +31,12 @@ struct TableCell
     ParagraphAlign alignment = ParagraphAlign::Left;
     bool bold = false, italic = false, underline = false;
     int span = 1;                    // grid columns the cell covers (merged cells)
+    QString fontName;                // empty: the paragraph style's font
+    double fontSize = 0;             // points; 0: the style's size
+    quint8 borders = 0;              // the cell's own lines: kBorderTop | kBorderLeft...
     bool operator==(const TableCell &) const = default;
+
+    static constexpr quint8 kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 4, kBorderRight = 8;
 };
 
 struct TableSpec

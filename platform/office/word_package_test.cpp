@@ -226,6 +226,25 @@ TEST_F(WordPackageTest, TablesWithWidthsAlignmentsAndLooks)
     EXPECT_EQ(package.blockText(at), QStringLiteral("Récapitulatif"));
 }
 
+TEST_F(WordPackageTest, TableCellsKeepTheirFontsAndTheirOwnLines)
+{
+    TableSpec table;
+    table.columnWidthsMm = {30, 60};
+    table.borders = false;
+    TableCell label{QStringLiteral("Terrassement")};
+    label.fontName = QStringLiteral("Times New Roman");
+    label.fontSize = 11.5;
+    label.borders = TableCell::kBorderTop | TableCell::kBorderBottom;
+    TableCell amount{QStringLiteral("4 160,00"), ParagraphAlign::Right, true};
+    amount.fontSize = 8;
+    amount.borders = TableCell::kBorderLeft | TableCell::kBorderRight | TableCell::kBorderBottom;
+    table.rows = {{label, amount}};
+    const int at = package.insertTable(package.blockCount(), table);
+    reopen();
+    ASSERT_EQ(package.tableRowCount(at), 1);
+    EXPECT_EQ(package.tableRow(at, 0), table.rows[0]);
+}
+
 TEST_F(WordPackageTest, TableOfContentsIsMarkedForUpdate)
 {
     EXPECT_FALSE(package.updatesFieldsOnOpening());

@@ -380,10 +380,12 @@ void LayoutSheetEvents::doubleClick(int, int, bool &edit)
     if (layout::singleReportCell(selection, 5)) {
         edit = false;
         w.runLayoutCommand(QStringLiteral("ID_AddTotal"), false);
-    } else if (layout::singleReportCell(selection, 4) || layout::singleReportCell(selection, 3)) {
+    } else if (layout::singleReportCell(selection, 3)) {
         edit = false;
-        w.notYetThere(layout::singleReportCell(selection, 4) ? QStringLiteral("ID_FormatSpecial")
-                                                             : QStringLiteral("ID_SpecialData"));
+        w.EditColumnScript();
+    } else if (layout::singleReportCell(selection, 4)) {
+        edit = false;
+        w.notYetThere(QStringLiteral("ID_FormatSpecial"));
     }
 }
 

@@ -175,6 +175,12 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         exportToExcel();
     } else if (is(id, "ID_SendMail")) {
         sendByMail();
+    } else if (is(id, "ID_Word")) {
+        exportToWord();
+    } else if (is(id, "ID_Macro")) {
+        showMacroDialog();
+    } else if (id.startsWith(QLatin1String("ID_Macro")) && id.mid(8).toInt() >= 1 && id.mid(8).toInt() <= 10) {
+        LaunchAMacro(id.mid(8).toInt() - 1);
     } else if (m_layoutView->isVisible() && (is(id, "ID_InsertPageBreak") || is(id, "ID_Supprimertouslessauts"))) {
         // The back page's own separators while it is edited.
         runLayoutCommand(id, pressed);
@@ -217,6 +223,10 @@ void ReportGen::SSActiveToolBars1_ToolClick(const QString &id)
         setUpDetailColumns();
     } else if (is(id, "ID_LastPage")) {
         // No command of its own.
+    } else if (is(id, "ID_SpecialData")) {
+        EditColumnScript();
+    } else if (is(id, "ID_DefineFamilies")) {
+        EditFamilyTable();
     } else if (runLayoutCommand(id, pressed)) {
         // A command of the page being edited.
     } else if (tool) {

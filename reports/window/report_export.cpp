@@ -105,7 +105,7 @@ std::vector<int> shapeSeparators(sheet::Workbook &copy, const ReportShape &shape
 } // namespace
 
 int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
-                  const ReportShape &shape, sheet::PageSetup setup)
+                  const ReportShape &shape, sheet::PageSetup setup, std::vector<int> *reportRows)
 {
     copy.clear();
     copy.setAutoRecalc(false);
@@ -134,6 +134,10 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
     for (const sheet::DrawnObject &object : report.objects(kSheet))
         if (sheet::isPicture(object))
             copy.addObject(kSheet, object);
+    // Each row carries its number in the last column through the removals.
+    if (reportRows)
+        for (int row = 1; row <= lastRow; ++row)
+            copy.setNumber(kSheet, row, kLastExportColumn, row);
     std::vector<int> breaks;
     if (request.removeTitleBlock)
         removeTitleBlock(copy, shape);
@@ -141,6 +145,21 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
         breaks = shapeSeparators(copy, shape);
     if (request.removeTotals)
         removeTotals(copy, shape);
+
+    if (reportRows) {
+        reportRows->clear();
+        for (int row = 1; row <= copy.lastRow(kSheet); ++row) {
+            const int from = copy.cellType(kSheet, row, kLastExportColumn) == sheet::CellType::Number
+                                 ? int(copy.number(kSheet, row, kLastExportColumn))
+                                 : 0;
+            reportRows->push_back(from);
+            // The report's own mark of that row back in its place.
+            if (from > 0 && !report.text(kSheet, from, kLastExportColumn).isEmpty())
+                copy.setText(kSheet, row, kLastExportColumn, report.text(kSheet, from, kLastExportColumn));
+            else
+                copy.clearRange(kSheet, {row, kLastExportColumn, row, kLastExportColumn}, sheet::ClearKind::Contents);
+        }
+    }
 
     int columns = shape.lastColumn;
     if (request.removeHiddenColumns && copy.lastColumn(kSheet) > shape.lastColumn + 1)
@@ -174,38 +193,46 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
     return std::max(columns, 1);
 }
 
-ExportChoices readExportChoices(const QString &path)
+std::optional<std::vector<bool>> readSwitchLines(const QString &path, int count,
+                                                 const std::function<bool(int line)> &whenNotANumber)
 {
-    ExportChoices choices;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return choices;
-    bool *boxes[] = {&choices.removeHiddenColumns, &choices.removeTitleBlock, &choices.transferSetup,
-                     &choices.openIt};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.atEnd())
+        return std::nullopt;
+    std::vector<bool> switches;
     QString last;
-    bool any = false;
-    for (int line = 0; line < 4; ++line) {
-        if (!file.atEnd()) {
-            last = QString::fromLocal8Bit(file.readLine()).trimmed();
-            any = true;
-        } else if (!any) {
-            break;
-        }
+    for (int line = 0; line < count; ++line) {
+        if (!file.atEnd())
+            last = QString::fromLocal8Bit(file.readLine(1024)).trimmed();
         bool number = false;
         const int value = last.toInt(&number);
-        *boxes[line] = number ? value != 0 : line == 3;
+        switches.push_back(number ? value != 0 : whenNotANumber(line));
     }
-    return choices;
+    return switches;
 }
 
-bool writeExportChoices(const QString &path, const ExportChoices &choices)
+bool writeSwitchLines(const QString &path, const std::vector<bool> &switches)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    for (bool on : {choices.removeHiddenColumns, choices.removeTitleBlock, choices.transferSetup, choices.openIt})
+    for (bool on : switches)
         file.write(on ? " 1\n" : " 0\n");
     return file.commit();
+}
+
+ExportChoices readExportChoices(const QString &path)
+{
+    const std::optional<std::vector<bool>> lines = readSwitchLines(path, 4, [](int line) { return line == 3; });
+    if (!lines)
+        return {};
+    return {(*lines)[0], (*lines)[1], (*lines)[2], (*lines)[3]};
+}
+
+bool writeExportChoices(const QString &path, const ExportChoices &choices)
+{
+    return writeSwitchLines(path, {choices.removeHiddenColumns, choices.removeTitleBlock, choices.transferSetup,
+                                   choices.openIt});
 }
 
 ExportWhat::ExportWhat(const QString &choicesPath, QWidget *owner)
@@ -280,6 +307,36 @@ void ExportWhat::accept()
     QDialog::accept();
 }
 
+ReportShape ReportGen::exportShape() const
+{
+    ReportShape shape;
+    shape.pages = m_pages;
+    shape.blocks = m_blocks;
+    shape.endMarker = m_type.spreadsheetType() ? QString() : endOfReportMarker();
+    shape.lastColumn = LastColumn;
+    shape.totalsWithNextRow = {msg(LabelsInsteadOfNumbersOn ? kTotalLabel : kSubTotalLabel)};
+    shape.totalsRow = {msg(kTotalAmount) + QLatin1Char(' '), msg(kTaxLine)};
+    return shape;
+}
+
+sheet::PageSetup ReportGen::exportSetup(bool transferSetup) const
+{
+    sheet::PageSetup setup = reportPrintSetup();
+    if (transferSetup) {
+        // The report's page, its width fitted to the paper.
+        setup.fitToPages = true;
+        setup.fitWidth = 1;
+        setup.fitHeight = 0;
+    } else {
+        const sheet::PageSetup plain;
+        setup.landscape = plain.landscape;
+        setup.paper = m_books[1]->pageSetup(1).paper;
+        setup.fitToPages = false;
+        setup.scale = 100;
+    }
+    return setup;
+}
+
 void ReportGen::exportToExcel()
 {
     ExportWhat what(DataPath + QStringLiteral("KZXPRTWH.INI"), this);
@@ -295,27 +352,8 @@ void ReportGen::exportToExcel()
     if (!paginateToTheEnd())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ReportShape shape;
-    shape.pages = m_pages;
-    shape.blocks = m_blocks;
-    shape.endMarker = m_type.spreadsheetType() ? QString() : endOfReportMarker();
-    shape.lastColumn = LastColumn;
-    shape.totalsWithNextRow = {msg(LabelsInsteadOfNumbersOn ? kTotalLabel : kSubTotalLabel)};
-    shape.totalsRow = {msg(kTotalAmount) + QLatin1Char(' '), msg(kTaxLine)};
-    const sheet::PageSetup reportSetup = Book(1).pageSetup(1);
-    sheet::PageSetup setup = reportPrintSetup();
-    if (choices.transferSetup) {
-        // The report's page, its width fitted to the paper.
-        setup.fitToPages = true;
-        setup.fitWidth = 1;
-        setup.fitHeight = 0;
-    } else {
-        const sheet::PageSetup plain;
-        setup.landscape = plain.landscape;
-        setup.paper = reportSetup.paper;
-        setup.fitToPages = false;
-        setup.scale = 100;
-    }
+    const ReportShape shape = exportShape();
+    const sheet::PageSetup setup = exportSetup(choices.transferSetup);
     CopyRequest request;
     request.removeTitleBlock = m_type.spreadsheetType() ? false : choices.removeTitleBlock;
     request.removeHiddenColumns = choices.removeHiddenColumns;
@@ -386,11 +424,7 @@ void ReportGen::sendByMail()
     }
     if (!paginateToTheEnd())
         return;
-    ReportShape shape;
-    shape.pages = m_pages;
-    shape.blocks = m_blocks;
-    shape.endMarker = m_type.spreadsheetType() ? QString() : endOfReportMarker();
-    shape.lastColumn = LastColumn;
+    const ReportShape shape = exportShape();
     CopyRequest request;
     request.removeHiddenColumns = true;
     copyForExport(Book(1), Book(0), request, shape, reportPrintSetup());

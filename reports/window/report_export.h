@@ -10,6 +10,10 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 class QCheckBox;
 
 namespace kz::sheet {
@@ -27,6 +31,14 @@ struct ExportChoices
     bool openIt = true;              // else saved under a name the user gives
     bool operator==(const ExportChoices &) const = default;
 };
+
+// Lines of numbers read as switches, non-zero on: a line that is no number
+// gives `whenNotANumber(line)` (line 0 first), a file that ends early
+// repeats its last line. Nothing for a missing or empty file.
+std::optional<std::vector<bool>> readSwitchLines(const QString &path, int count,
+                                                 const std::function<bool(int line)> &whenNotANumber);
+// Written beside and renamed: an interrupted write keeps the old lines.
+bool writeSwitchLines(const QString &path, const std::vector<bool> &switches);
 
 // The choices of the file `path`: a missing file gives the defaults above,
 // a line that is no number counts as off (the last one as on), a file that
@@ -61,9 +73,11 @@ struct ReportShape
 // strips. Without the title block removed, each page separator becomes a
 // thin empty row with a page break under it and the print area covers the
 // report. `setup` is the report's page set-up the copy prints with. The
-// number of columns the copy keeps.
+// number of columns the copy keeps. With `reportRows`, the report's row
+// each row of the copy came from (0 for a separator the copy reshaped),
+// row 1 of the copy first.
 int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
-                  const ReportShape &shape, sheet::PageSetup setup);
+                  const ReportShape &shape, sheet::PageSetup setup, std::vector<int> *reportRows = nullptr);
 
 // The dialog of the four choices: taking the page set-up keeps the hidden
 // columns out; leaving the title block out leaves the page set-up behind.

@@ -3,7 +3,9 @@
 // stripped, where the pages start, what prints), read back from the file.
 
 #include "reports/window/report_export.h"
+#include "reports/window/word_export.h"
 
+#include "platform/office/word_package.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheet/picture_objects.h"
 #include "tests/support/language_file.h"
@@ -226,6 +228,90 @@ TEST_F(ExportCopyTest, TheFirstPagesPictureIsWrittenWithTheWorkbookUnlessItsRows
 
     copyForExport(report, copy, {true, false, false}, shape, {});
     EXPECT_TRUE(copy.objects(1).empty());
+}
+
+TEST_F(ExportChoicesTest, TheDocumentChoicesAreOnUnlessTheFileSaysOtherwise)
+{
+    const QString wordPath = folders.data() + QStringLiteral("KZXPWORD.INI");
+    EXPECT_EQ(readWordChoices(wordPath), (WordChoices{true, true, true}));
+    {
+        // First shown: the table kept, the totals out, the document opened.
+        ExportWord dialog(wordPath, nullptr);
+        EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->isChecked());
+        EXPECT_TRUE(dialog.findChild<QCheckBox *>(QStringLiteral("Check2"))->isChecked());
+        EXPECT_TRUE(dialog.findChild<QCheckBox *>(QStringLiteral("Check3"))->isChecked());
+        dialog.findChild<QCheckBox *>(QStringLiteral("Check3"))->click();
+        dialog.accept();
+    }
+    EXPECT_EQ(readWordChoices(wordPath), (WordChoices{false, true, false}));
+    {
+        // Cancelled: the file stays as it was.
+        ExportWord dialog(wordPath, nullptr);
+        EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("Check3"))->isChecked());
+        dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+        dialog.reject();
+    }
+    EXPECT_EQ(readWordChoices(wordPath), (WordChoices{false, true, false}));
+    QFile file(wordPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0\nx\n");
+    file.close();
+    EXPECT_EQ(readWordChoices(wordPath), (WordChoices{false, true, true}));
+}
+
+TEST_F(ExportCopyTest, TheSelectedCellsFollowTheirRowsAndColumnsIntoTheDocument)
+{
+    struct Case
+    {
+        CopyRequest request;
+        sheet::Area selection;
+        QStringList rows;   // the selected cells' texts, tab between cells
+    };
+    const QString masonry = QString::fromUtf8("Maçonnerie");
+    const Case cases[] = {
+        // The title block, the page titles and the totals out; hidden column 3 too.
+        {{true, true, true}, {3, 2, 8, 4}, {"Terrassement\t4160", masonry + "\t4160"}},
+        // Whole columns reach the last row; the totals kept.
+        {{true, true, false},
+         {1, 2, 65536, 2},
+         {"Terrassement", masonry, "SOUS-TOTAL lot 1", "", "MONTANT TOTAL H.T."}},
+        // A selection right of a hidden column moves one column left.
+        {{true, true, false}, {7, 4, 8, 4}, {"4160", "8320"}},
+    };
+    TestFolders folders;
+    for (const Case &c : cases) {
+        std::vector<int> reportRows;
+        copyForExport(report, copy, c.request, shape, {}, &reportRows);
+        ASSERT_EQ(int(reportRows.size()), copy.lastRow(1));
+        const CopyCells cells = selectionInCopy(report, copy, c.selection, reportRows, shape.lastColumn);
+        const office::TableSpec table = documentTable(copy, cells);
+        const QString path = folders.data() + QStringLiteral("Dupont.docx");
+        ASSERT_EQ(writeExportDocument({}, path, table, false), QString());
+        office::WordPackage written;
+        ASSERT_TRUE(written.open(path).ok());
+        int at = -1;
+        for (int block = 0; block < written.blockCount(); ++block)
+            if (written.blockKind(block) == office::BlockKind::Table)
+                at = block;
+        ASSERT_GE(at, 0);
+        QStringList texts;
+        for (int row = 0; row < written.tableRowCount(at); ++row) {
+            QStringList cellsText;
+            for (const office::TableCell &cell : written.tableRow(at, row))
+                cellsText << cell.text;
+            texts << cellsText.join(QLatin1Char('\t'));
+        }
+        EXPECT_EQ(texts, c.rows);
+        // As text: one line a row, tab between cells.
+        ASSERT_EQ(writeExportDocument({}, path, table, true), QString());
+        ASSERT_TRUE(written.open(path).ok());
+        // The blank document's own paragraph first.
+        QStringList lines;
+        for (int block = 1; block < written.blockCount(); ++block)
+            if (written.blockKind(block) == office::BlockKind::Paragraph)
+                lines << written.blockText(block);
+        EXPECT_EQ(lines, c.rows);
+    }
 }
 
 } // namespace

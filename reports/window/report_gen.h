@@ -160,6 +160,24 @@ public:
     const SpreadsheetEdition &spreadsheetEdition() const { return m_edition; }
     const ProfileBlocks &profileBlockSizes() const { return m_blocks; }
 
+    // The report's shape the export copies need (report_export.cpp).
+    struct ReportShape exportShape() const;
+    // The page set-up of an export: the report's own with `transferSetup`
+    // (its width fitted to the paper), else a plain portrait page.
+    sheet::PageSetup exportSetup(bool transferSetup) const;
+
+    // Macros (macro_run.cpp). Runs macro `IndexOfMacro` (0 to 9) of the
+    // macro list: its profile loaded, the report exported to its workbook
+    // file, its macro workbook copied and opened; each failure said.
+    void LaunchAMacro(int IndexOfMacro);
+    // The report written to `ExportFile` without a dialog; false, with
+    // `ErrorOccured`, when it could not be.
+    bool ExportaFileDirectly(const QString &ExportFile, bool &ErrorOccured, bool RemoveFirstPageHeader,
+                             bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols);
+    // The macro tools as the lists say; with `toolTips` the hidden ones get
+    // their own tips back.
+    void ShowMacroTools(bool toolTips);
+
     // Public state of the window.
     bool TheReportGenIsLoaded = false;
     bool ShouldRepaginate = false;
@@ -240,6 +258,14 @@ private:
     // The report mailed: written for the mail, zipped when he wants, handed
     // to the desktop's mail program.
     void sendByMail();
+    // The selected cells to a document (word_export.cpp).
+    void exportToWord();
+    void showMacroDialog();
+    // The kind code and script of the layout column under the cursor, in
+    // rows 2 and 3 of the layout, edited in their dialog (script_commands.cpp).
+    void EditColumnScript();
+    // The report's own family table, in the settings sheet of the layout.
+    void EditFamilyTable();
     QString LastExportPath;
     bool ReportExported = false;
     // Pagination run to the end before a print or an export; false, said,

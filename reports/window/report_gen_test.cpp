@@ -310,10 +310,11 @@ TEST_F(ReportWindowTest, ZoomStopsAtItsBoundsAndTheToolsComeBackAfterEveryComman
     click("ID_Reinit");
     click("ID_ZoomArrière");
     EXPECT_EQ(report.zoom(), 364);
-    // A tool of a later part says so in one message.
+    // A command that cannot act says why in one message: one cell sent to a document.
     prompts->clear();
+    report.sheetView().setSelection({3, 2, 3, 2});
     click("ID_Word");
-    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(msg(2727))});
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(5946)});
 }
 
 TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasAPicture)
@@ -336,10 +337,10 @@ TEST_F(ReportWindowTest, MacroToolsComeFromTheMacroFilesAndEveryToolOfTheBarHasA
     EXPECT_EQ(bar.tool(QStringLiteral("ID_Macro2"))->caption(), QStringLiteral("Totaux par lot"));
     EXPECT_EQ(bar.tool(QStringLiteral("ID_Macro2"))->toolTip(), QStringLiteral("Totaux par lot"));
     EXPECT_FALSE(bar.tool(QStringLiteral("ID_Macro3"))->isVisible());
-    // The macros themselves come with a later part: one message says so.
+    // Run, a macro whose entry names no export file says so, and nothing else happens.
     prompts->clear();
     click("ID_Macro2");
-    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(9940).arg(QStringLiteral("Totaux par lot"))});
+    EXPECT_EQ(prompts->messageTexts(), QStringList{msg(4128)});
     // Every tool the bar shows as a button has a picture of the theme.
     for (int n = 0; n < bar.toolCount(); ++n) {
         const bar::Tool *tool = bar.toolAt(n);

@@ -1648,7 +1648,7 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
             snapshotOf(list, "management_macros");
             pressIn(list, "Command3");
         },
-        "kz::mgt::MacroDialog");
+        "kz::MacroDialog");
     clickManagement("ID_Macro");
     ASSERT_TRUE(listSeen);
     ASSERT_TRUE(parametersSeen);

@@ -16,6 +16,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/companion_wait.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/office/word_package.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_view.h"
@@ -783,6 +784,232 @@ TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOpenedInTheSpreadsh
     listing.start(QStringLiteral("unzip"), {QStringLiteral("-l"), archive});
     listing.waitForFinished(30000);
     EXPECT_TRUE(QString::fromUtf8(listing.readAllStandardOutput()).contains(QStringLiteral("DEVIS.XLS")));
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// He selects the bill's rows, from the first task to the total, and sends
+// them to a document: saved as "Dupont.docx", its table holds the three
+// tasks without the totals; sent again, the word processor he named once
+// receives the document.
+TEST_F(ReportWindowStory, TheSelectedBillRowsGoToADocumentSavedThenOpenedInTheWordProcessor)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &shown = report->Book(1);
+    const auto rowOf = [&](const QString &text) {
+        for (int row = 1; row <= shown.lastRow(1); ++row)
+            for (int column = 1; column <= shown.lastColumn(1); ++column)
+                if (shown.text(1, row, column) == text)
+                    return row;
+        return 0;
+    };
+    const QStringList tasks{QStringLiteral("Terrassement"), QString::fromUtf8("Maçonnerie"),
+                            QStringLiteral("Charpente")};
+    const int first = rowOf(tasks.front());
+    ASSERT_GT(first, 0);
+    int last = first;
+    for (int row = first; row <= shown.lastRow(1); ++row)
+        for (int column = 1; column <= shown.lastColumn(1); ++column)
+            if (shown.cellType(1, row, column) == sheet::CellType::Number && shown.number(1, row, column) == 12480)
+                last = std::max(last, row);
+    ASSERT_GT(last, rowOf(tasks.back()));
+    int lastColumn = 1;
+    for (int column = 1; column <= report->LastColumn; ++column)
+        if (!shown.isColumnHidden(1, column))
+            lastColumn = column;
+
+    // Two cells are not enough.
+    m_prompts->clear();
+    clickCellOf(report->sheetView(), first, 2);
+    clickCellOf(report->sheetView(), first, 3, true);
+    clickBandTool(*report, "ID_Word");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(5946)});
+    m_prompts->clear();
+
+    clickCellOf(report->sheetView(), first, 1);
+    clickCellOf(report->sheetView(), last, lastColumn, true);
+    const QString saved = dataFile(QStringLiteral("Dupont.docx"));
+    m_prompts->queueFile(saved);
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto *open = dialog.findChild<QCheckBox *>(QStringLiteral("Check3"));
+            ASSERT_NE(open, nullptr);
+            EXPECT_TRUE(dialog.findChild<QCheckBox *>(QStringLiteral("Check2"))->isChecked());
+            open->click();
+            snapshotOf(dialog, "report-document-choices");
+            clickButton(dialog, "Command4");
+        },
+        "kz::report::ExportWord");
+    clickBandTool(*report, "ID_Word");
+    ASSERT_TRUE(QFileInfo::exists(saved)) << m_prompts->messageTexts().join('|').toStdString();
+    office::WordPackage document;
+    ASSERT_TRUE(document.open(saved).ok());
+    int table = -1;
+    for (int block = 0; block < document.blockCount(); ++block)
+        if (document.blockKind(block) == office::BlockKind::Table)
+            table = block;
+    ASSERT_GE(table, 0);
+    const QString text = document.blockText(table);
+    for (const QString &task : tasks)
+        EXPECT_TRUE(text.contains(task)) << text.toStdString();
+    // The totals left out: the task rows and the empty rows between them.
+    EXPECT_FALSE(text.contains(QStringLiteral("12 480,00"))) << text.toStdString();
+    int filled = 0;
+    for (int row = 0; row < document.tableRowCount(table); ++row) {
+        QString cells;
+        for (const office::TableCell &cell : document.tableRow(table, row))
+            cells += cell.text;
+        filled += cells.trimmed().isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(filled, 3) << text.toStdString();
+    // The package's own text: one table holding the labels.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), saved, QStringLiteral("word/document.xml")});
+    unzip.waitForFinished(30000);
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_EQ(xml.count(QStringLiteral("<w:tbl>")), 1);
+    for (const QString &task : tasks)
+        EXPECT_TRUE(xml.contains(QStringLiteral(">") + task + QStringLiteral("<"))) << task.toStdString();
+
+    // Sent again, to be opened: the word processor he named once
+    // ("KZAPPPaths.INI") receives the document as its argument.
+    const QString called = dataFile(QStringLiteral("texte.args"));
+    const QString program = dataFile(QStringLiteral("texte.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(called).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write((QStringLiteral("MS WORD\n") + program + QLatin1Char('\n')).toUtf8());
+    }
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("Check3"))->isChecked());
+            dialog.findChild<QCheckBox *>(QStringLiteral("Check3"))->click();
+            clickButton(dialog, "Command4");
+        },
+        "kz::report::ExportWord");
+    clickBandTool(*report, "ID_Word");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    const QString opened = TempPath + QStringLiteral("KZWDTEMP.DOC");
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{opened});
+    ASSERT_TRUE(document.open(opened).ok());
+    snapshotOf(*report, "report-sent-to-document");
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// He records the report's layout as "Dupont.PFL" and sets macro 1 on it:
+// run from the macro list, the report is exported to the macro's workbook
+// file and the macro workbook, copied to its working copy, is opened in the
+// spreadsheet program. Put on the bar, the macro's tool is there again when
+// the report is opened again, and runs the macro once more.
+TEST_F(ReportWindowStory, AMacroOnAProfileExportsTheReportOpensItsWorkingCopyAndStaysOnTheBar)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    // Profiles are kept beside the estimates, not in the data folder.
+    QDir().mkpath(dataFile(QStringLiteral("profils")));
+    const QString profile = dataFile(QStringLiteral("profils/Dupont.PFL"));
+    m_prompts->queueFile(profile);
+    clickBandTool(*report, "ID_RecordProfil");
+    ASSERT_TRUE(QFileInfo::exists(profile)) << m_prompts->messageTexts().join('|').toStdString();
+
+    const QString macroBook = dataFile(QStringLiteral("Totaux.xlsx"));
+    {
+        sheet::Workbook book;
+        book.setText(1, 1, 1, QStringLiteral("Totaux par lot"));
+        ASSERT_EQ(book.write(macroBook, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    const QString called = dataFile(QStringLiteral("tableur.args"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(called).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
+    }
+    const QString exported = dataFile(QStringLiteral("Dupont export.xlsx"));
+    const QString copy = dataFile(QStringLiteral("Totaux copie.xlsx"));
+    const QString title = QStringLiteral("Totaux par lot");
+    inNextModalWindow(
+        [&](QWidget &macros) {
+            inNextModalWindow(
+                [&](QWidget &parms) {
+                    auto *text = parms.findChild<QLineEdit *>(QStringLiteral("Text1"));
+                    ASSERT_NE(text, nullptr);
+                    text->setFocus();
+                    text->selectAll();
+                    QTest::keyClicks(text, title);
+                    for (const auto &[button, file] : {std::pair{"Command1", exported}, std::pair{"Command2", macroBook},
+                                                       std::pair{"Command3", copy}, std::pair{"Command6", profile}}) {
+                        m_prompts->queueFile(file);
+                        clickButton(parms, button);
+                    }
+                    snapshotOf(parms, "report-macro-parameters");
+                    clickButton(parms, "Command4");
+                },
+                "kz::MacroParms");
+            clickButton(macros, "Command2_0");
+            auto *onBar = macros.findChild<QCheckBox *>(QStringLiteral("Check1_0"));
+            ASSERT_NE(onBar, nullptr);
+            onBar->click();
+            clickButton(macros, "Command1_0");
+            EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+                << m_prompts->messageTexts().join('|').toStdString();
+            snapshotOf(macros, "report-macros");
+            clickButton(macros, "Command3");
+        },
+        "kz::MacroDialog");
+    clickBandTool(*report, "ID_Macro");
+    ASSERT_TRUE(QFileInfo::exists(called)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{copy});
+    EXPECT_EQ(TestFolders::readLines(DataPath + QStringLiteral("KZXLMacr.INI")).mid(0, 5),
+              (QStringList{QStringLiteral("0"), title, exported, macroBook, copy}));
+    sheet::Workbook written;
+    ASSERT_EQ(written.read(exported), sheet::SheetError::None);
+    const auto holds = [](const sheet::Workbook &book, const QString &text) {
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            for (int column = 1; column <= book.lastColumn(1); ++column)
+                if (book.text(1, row, column) == text)
+                    return true;
+        return false;
+    };
+    for (const char *task : {"Terrassement", "Maçonnerie", "Charpente"})
+        EXPECT_TRUE(holds(written, QString::fromUtf8(task))) << task;
+    sheet::Workbook working;
+    ASSERT_EQ(working.read(copy), sheet::SheetError::None);
+    EXPECT_EQ(working.text(1, 1, 1), title);
+    bar::Tool *tool = report->commandBar().tool(QStringLiteral("ID_Macro1"));
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->caption(), title);
+
+    // Closed and opened again: the tool is on the bar and runs the macro.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(report->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
+    QFile::remove(called);
+    QFile::remove(exported);
+    clickBandTool(*report, "ID_Macro1");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    snapshotOf(*report, "report-macro-tool");
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }

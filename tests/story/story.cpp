@@ -654,7 +654,11 @@ void Story::clickSheetTab(const QString &name)
 
 void Story::clickCell(int row, int column, bool shift)
 {
-    sheet::SheetView &view = grid();
+    clickCellOf(grid(), row, column, shift);
+}
+
+void Story::clickCellOf(sheet::SheetView &view, int row, int column, bool shift)
+{
     view.setFocus();
     const sheet::RangeRect first = view.rangeToTwips({row, column, row, column});
     if (!first.shown) {

@@ -249,6 +249,8 @@ protected:
     // Clicks the cell (row, column) of the sheet shown (with Shift: selects
     // from the active cell to this one).
     void clickCell(int row, int column, bool shift = false);
+    // The same on the grid `view` of another window.
+    static void clickCellOf(sheet::SheetView &view, int row, int column, bool shift = false);
     // Clicks the heading of `row` (with Shift: the rows from the last one
     // clicked to this one), which selects whole rows.
     void clickRowHeading(int row, bool shift = false);
