@@ -235,32 +235,41 @@ bool writeExportChoices(const QString &path, const ExportChoices &choices)
                                    choices.openIt});
 }
 
-ExportWhat::ExportWhat(const QString &choicesPath, QWidget *owner)
-    : QDialog(owner), m_path(choicesPath)
+std::vector<QCheckBox *> buildChoiceDialog(QDialog &dialog, const char *name, int title,
+                                           std::initializer_list<std::pair<const char *, int>> boxes)
 {
-    setObjectName(QStringLiteral("ExportWhat"));
-    setWindowTitle(msg(2742));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *layout = new QVBoxLayout(this);
-    const auto box = [&](const char *name, int text) {
-        auto *check = new QCheckBox(msg(text), this);
-        check->setObjectName(QString::fromLatin1(name));
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setWindowTitle(msg(title));
+    dialog.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *layout = new QVBoxLayout(&dialog);
+    std::vector<QCheckBox *> checks;
+    for (const auto &[boxName, text] : boxes) {
+        auto *check = new QCheckBox(msg(text), &dialog);
+        check->setObjectName(QString::fromLatin1(boxName));
         layout->addWidget(check);
-        return check;
-    };
-    m_hidden = box("Check2", 6190);
-    m_title = box("Check4", 6191);
-    m_setup = box("Check6", 6403);
-    m_open = box("Check1", 3989);
-    auto *buttons = new QDialogButtonBox(this);
+        checks.push_back(check);
+    }
+    auto *buttons = new QDialogButtonBox(&dialog);
     QPushButton *confirm = buttons->addButton(msg(242), QDialogButtonBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("Command4"));
     confirm->setDefault(true);
     QPushButton *cancel = buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Command5"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ExportWhat::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ExportWhat::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    return checks;
+}
+
+ExportWhat::ExportWhat(const QString &choicesPath, QWidget *owner)
+    : QDialog(owner), m_path(choicesPath)
+{
+    const std::vector<QCheckBox *> boxes =
+        buildChoiceDialog(*this, "ExportWhat", 2742, {{"Check2", 6190}, {"Check4", 6191}, {"Check6", 6403}, {"Check1", 3989}});
+    m_hidden = boxes[0];
+    m_title = boxes[1];
+    m_setup = boxes[2];
+    m_open = boxes[3];
 
     // Without the file: the page set-up taken and the workbook opened.
     ExportChoices kept{false, false, true, true};

@@ -79,6 +79,12 @@ struct ReportShape
 int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
                   const ReportShape &shape, sheet::PageSetup setup, std::vector<int> *reportRows = nullptr);
 
+// An export's dialog of choices: named `name`, titled with message `title`,
+// its boxes (name, message) from top to bottom, then the confirming and
+// cancelling buttons. The boxes in their order.
+std::vector<QCheckBox *> buildChoiceDialog(QDialog &dialog, const char *name, int title,
+                                           std::initializer_list<std::pair<const char *, int>> boxes);
+
 // The dialog of the four choices: taking the page set-up keeps the hidden
 // columns out; leaving the title block out leaves the page set-up behind.
 class ExportWhat : public QDialog

@@ -17,12 +17,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -75,28 +72,11 @@ bool writeWordChoices(const QString &path, const WordChoices &choices)
 
 ExportWord::ExportWord(const QString &choicesPath, QWidget *owner) : QDialog(owner), m_path(choicesPath)
 {
-    setObjectName(QStringLiteral("ExportWord"));
-    setWindowTitle(msg(2743));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *layout = new QVBoxLayout(this);
-    const auto box = [&](const char *name, int text) {
-        auto *check = new QCheckBox(msg(text), this);
-        check->setObjectName(QString::fromLatin1(name));
-        layout->addWidget(check);
-        return check;
-    };
-    m_toText = box("Check1", 1791);
-    m_totals = box("Check2", 6193);
-    m_open = box("Check3", 3990);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *confirm = buttons->addButton(msg(242), QDialogButtonBox::AcceptRole);
-    confirm->setObjectName(QStringLiteral("Command4"));
-    confirm->setDefault(true);
-    QPushButton *cancel = buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Command5"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ExportWord::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ExportWord::reject);
-    layout->addWidget(buttons);
+    const std::vector<QCheckBox *> boxes =
+        buildChoiceDialog(*this, "ExportWord", 2743, {{"Check1", 1791}, {"Check2", 6193}, {"Check3", 3990}});
+    m_toText = boxes[0];
+    m_totals = boxes[1];
+    m_open = boxes[2];
 
     // The boxes as they are first shown: the table kept, the totals out, opened.
     WordChoices shown{false, true, true};

@@ -19,6 +19,7 @@
 #include "platform/office/word_package.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/print_preview.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sys/processes.h"
 #include "reports/engine/running_marker.h"
@@ -1010,6 +1011,110 @@ TEST_F(ReportWindowStory, AMacroOnAProfileExportsTheReportOpensItsWorkingCopyAnd
         << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(exported));
     snapshotOf(*report, "report-macro-tool");
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// In the report grouped by its own family table he lists his families, the
+// code carried by the lines' supplier; on the first page a report column
+// gets its special data: the supply cost of two kinds. The report is built
+// on them; closed and started again, the layout keeps both.
+TEST_F(ReportWindowStory, TheFamilyTableAndASpecialColumnScriptAreSetInTheirDialogsAndKeptWithTheLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupont());
+    QPointer<report::ReportGen> report = reportOnTheHandOff();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    report->commandBar().notifyComboChange(QStringLiteral("ID_Type"), 6);
+    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->reportType().FamilyTree2Type; }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(report->commandBar().tool(QStringLiteral("ID_DefineFamilies"))->isVisible());
+
+    bool seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            auto *grid = dialog.findChild<sheet::SheetView *>(QStringLiteral("F1Book1"));
+            ASSERT_NE(grid, nullptr);
+            EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Option1_2"))->isChecked());
+            typeAt(*grid, 3, 1, QStringLiteral(" b "));
+            typeAt(*grid, 3, 2, QStringLiteral("Bois"));
+            // Editing the last row offers the next one.
+            ASSERT_TRUE(waitUntil([&] { return grid->workbook()->maxRow(1) == 4; }));
+            typeAt(*grid, 4, 1, QStringLiteral("a"));
+            typeAt(*grid, 4, 2, QStringLiteral("Acier "));
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option1_3"))->click();
+            snapshotOf(dialog, "report-family-table");
+            clickButton(dialog, "Command3");
+        },
+        "kz::report::EditTheTree");
+    const int builds = report->buildsEnded();
+    clickBandTool(*report, "ID_DefineFamilies");
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }));
+    const auto expectFamilies = [](const sheet::Workbook &profile) {
+        EXPECT_EQ(profile.text(2, 1, 200), QStringLiteral("A"));
+        EXPECT_EQ(profile.text(2, 1, 201), QStringLiteral("Acier"));
+        EXPECT_EQ(profile.text(2, 2, 200), QStringLiteral("B"));
+        EXPECT_EQ(profile.text(2, 1, 202), QStringLiteral("2"));
+    };
+    expectFamilies(report->Book(2));
+
+    // The first page: a report column at column 10 and its special data.
+    clickBandTool(*report, "ID_FirstPage");
+    sheet::SheetView &layout = report->layoutView();
+    ASSERT_TRUE(waitUntil([&] { return layout.isVisible(); }));
+    clickBandTool(*report, "ID_SeeAllCols");
+    {
+        const sheet::RangeRect cell = layout.rangeToTwips({1, 10, 1, 10});
+        QTest::mouseClick(layout.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint((cell.left + cell.width / 2) / sheet::kTwipsPerPixel, cell.top / sheet::kTwipsPerPixel - 4));
+    }
+    clickBandTool(*report, "ID_AddColumn");
+    clickCellOf(layout, 3, 10);
+    ASSERT_TRUE(report->commandBar().tool(QStringLiteral("ID_SpecialData"))->isEnabled());
+    seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("Option1_0"))->isChecked());
+            auto *entries = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            ASSERT_NE(entries, nullptr);
+            entries->item(2)->setSelected(true);
+            entries->item(1)->setSelected(true);
+            clickButton(dialog, "Command5");
+            EXPECT_EQ(dialog.findChild<QListWidget *>(QStringLiteral("List2"))->count(), 2);
+            snapshotOf(dialog, "report-special-data");
+            clickButton(dialog, "Command1");
+        },
+        "kz::ScriptInHeader");
+    clickBandTool(*report, "ID_SpecialData");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2915));
+    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral("ID:0102"));
+    // Opened again on its cell: the kind and the two entries chosen.
+    seen = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            EXPECT_EQ(dialog.findChild<QListWidget *>(QStringLiteral("List2"))->count(), 2);
+            clickButton(dialog, "Command3");
+        },
+        "kz::ScriptInHeader");
+    clickBandTool(*report, "ID_SpecialData");
+    EXPECT_TRUE(seen);
+    const int before = report->buildsEnded();
+    clickBandTool(*report, "ID_FirstPage");
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > before && settled(report); }))
+        << m_prompts->messageTexts().join('|').toStdString();
+    snapshotOf(*report, "report-families-and-special-data");
+
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    expectFamilies(report->Book(2));
+    EXPECT_EQ(report->Book(2).text(1, 2, 10), msg(2915));
+    EXPECT_EQ(report->Book(2).text(1, 3, 10), QStringLiteral("ID:0102"));
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }

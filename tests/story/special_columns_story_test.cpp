@@ -14,6 +14,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/special_column_header_dialog.h"
+#include "common/ui/script_in_header.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -87,22 +89,30 @@ protected:
     {
         clickCell(kFirstTaskRow + 1, column);
         bool shown = false;
-        inNextModalWindow([&](QWidget &dialog) {
-            ASSERT_TRUE(dynamic_cast<ScriptInHeader *>(&dialog));
-            shown = true;
-            auto *kind = dialog.findChild<QComboBox *>(QStringLiteral("kind"));
-            ASSERT_TRUE(kind);
-            kind->setCurrentIndex(kind->findText(caption));
-            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("entries"));
-            ASSERT_TRUE(list);
-            for (int row = 0; row < list->count(); ++row)
-                if (entries.contains(list->item(row)->text().left(2)))
-                    list->item(row)->setCheckState(Qt::Checked);
-            snapshotOf(dialog, "special-1-header");
-            for (QPushButton *button : dialog.findChildren<QPushButton *>())
-                if (button->text() == msg(340))
-                    QTest::mouseClick(button, Qt::LeftButton);
-        });
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                shown = true;
+                // The kind whose code is the caption, among the twelve.
+                constexpr int kCodes[12] = {2915, 2916, 4722, 4723, 4711, 4712, 4720, 2913, 2917, 4724, 4721, 2914};
+                int kind = -1;
+                for (int k = 0; k < 12; ++k)
+                    if (msg(kCodes[k]) == caption)
+                        kind = k;
+                ASSERT_GE(kind, 0) << caption.toStdString();
+                auto *option = dialog.findChild<QRadioButton *>(QStringLiteral("Option1_%1").arg(kind));
+                ASSERT_TRUE(option);
+                option->click();
+                auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+                ASSERT_TRUE(list);
+                for (int row = 0; row < list->count(); ++row)
+                    if (entries.contains(QStringLiteral("%1").arg(list->item(row)->data(Qt::UserRole).toInt(), 2, 10,
+                                                                  QLatin1Char('0'))))
+                        list->item(row)->setSelected(true);
+                clickButton(dialog, "Command5");
+                snapshotOf(dialog, "special-1-header");
+                clickButton(dialog, "Command1");
+            },
+            "kz::ScriptInHeader");
         click("ID_Colonnesàdonnéesspécifiques");
         EXPECT_TRUE(shown);
     }
