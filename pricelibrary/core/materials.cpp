@@ -5,11 +5,11 @@
 #include "common/databases/family_tree.h"
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "platform/db/database.h"
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
-#include "platform/text/windows_1252.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -83,16 +83,6 @@ bool nextRecord(SeqFile &file, SeqRecord &record)
     if (!file.error().isEmpty())
         throw Refusal{file.error()};
     return false;
-}
-
-// The text in the library's code page; a character it lacks becomes "?".
-QByteArray windows1252(const QString &text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text)
-        bytes += text::windows1252Byte(c).value_or('?');
-    return bytes;
 }
 
 void setLayoutFieldsToZero(db::Recordset &articles)
@@ -240,7 +230,7 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
                 const QString line = record.field(1) + QLatin1Char('|')
                                      + QStringLiteral("%1").arg(hours + side, 2, 10, QLatin1Char('0')) + QLatin1Char('|')
                                      + description + QLatin1Char('|') + record.field(sides[side].rateField) + QStringLiteral("\r\n");
-                rates.write(windows1252(line));
+                rates.write(AnsiBytes(line));
             }
             hours += 2;
         }

@@ -1,6 +1,7 @@
 #include "seq_file.h"
 
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "platform/text/windows_1252.h"
 
 #include <QFileInfo>
@@ -116,18 +117,7 @@ QString libraryCode(QStringView text)
 
 QString properCase(QStringView text)
 {
-    QString result = text.trimmed().toString().toLower();
-    bool wordStart = true;
-    for (QChar &c : result) {
-        if (c.isLetter()) {
-            if (wordStart)
-                c = c.toUpper();
-            wordStart = false;
-        } else {
-            wordStart = c.isSpace();
-        }
-    }
-    return result;
+    return ProperCase(text.trimmed().toString());
 }
 
 } // namespace kz::pricelib
