@@ -163,9 +163,9 @@ void EditTheTree::fill()
     const int last = families == 0 ? kFirstFamilyRow : std::min(kFamilyRows, families + kFirstFamilyRow);
     m_grid.setMaxRow(1, last);
     m_grid.setMaxColumn(1, 3);
-    m_grid.setColumnWidth(1, 1, 1, 14);
+    m_grid.setColumnWidth(1, 1, 1, 24);
     m_grid.setColumnWidth(1, 2, 2, 40);
-    m_grid.setColumnWidth(1, 3, 3, 22);
+    m_grid.setColumnWidth(1, 3, 3, 26);
     m_grid.changeFormat(1, {kFirstFamilyRow, 1, last, 2}, [](sheet::CellFormat &format) {
         format.locked = false;
         format.wrapText = true;
