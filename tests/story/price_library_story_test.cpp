@@ -18,6 +18,7 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/pricedb/windows/list_art_matrix.h"
 #include "estimating/startup/price_library_command.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -233,6 +235,22 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     ASSERT_EQ(m_prompts->messageTexts().size(), 2);
     EXPECT_EQ(articleCount(base), 18);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9158).arg(10).arg(QStringLiteral("ouvr_ouvr.Seq")).arg(pricelib::kLongestLibraryLine));
+
+    // In the main program the article browser shows the materials and the
+    // rate articles; the family tree keeps a family's materials.
+    ListArtMatrix &browser = openArticleDatabase(3, pricelib::kMaterialsDatabaseName);
+    EXPECT_GT(browserRowShowing(browser, QStringLiteral("Matériau N°00000")), 0);
+    EXPECT_GT(browserRowShowing(browser, QStringLiteral("Chantier Corps D'état N°1")), 0);
+    clickTool(browser, "ID_Tree");
+    QTreeWidget &tree = browser.familyTree();
+    ASSERT_TRUE(tree.isVisible());
+    const auto nodes = tree.findItems(QStringLiteral("[0101] Ciment Et Béton"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    tree.scrollToItem(nodes[0]);
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(nodes[0]).center());
+    EXPECT_EQ(browser.grid().rowCount(), 6) << "the even materials are of family 0101";
+    snapshotOf(browser, "price-library-article-browser");
+    clickTool(browser, "ID_Quitter");
 
     // "Quitter" ends the program.
     bool quit = false;
