@@ -5,6 +5,8 @@
 #include "reports/window/report_export.h"
 #include "reports/window/word_export.h"
 
+#include "common/message_table.h"
+#include "platform/office/word_document.h"
 #include "platform/office/word_package.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheet/picture_objects.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -312,6 +315,35 @@ TEST_F(ExportCopyTest, TheSelectedCellsFollowTheirRowsAndColumnsIntoTheDocument)
                 lines << written.blockText(block);
         EXPECT_EQ(lines, c.rows);
     }
+}
+
+TEST(ExportDocumentTest, TheMasterDocumentComesFirstAndOneThatIsNoDocumentStopsTheExport)
+{
+    loadLanguageFileForTests();
+    TestFolders folders;
+    const QString master = folders.data() + QStringLiteral("KZMASTERDOC.DOC");
+    office::WordDocument heading = office::blankWordDocument();
+    heading.paragraphs.front().runs = {{QStringLiteral("Entreprise Dupont")}};
+    ASSERT_TRUE(office::writeWordDocument(heading, master).ok());
+    office::TableSpec table;
+    table.columnWidthsMm = {40, 30};
+    table.rows = {{{QStringLiteral("Terrassement")}, {QStringLiteral("4 160,00")}}};
+    const QString path = folders.data() + QStringLiteral("KZWDTEMP.DOC");
+    ASSERT_EQ(writeExportDocument(master, path, table, false), QString());
+    office::WordPackage written;
+    ASSERT_TRUE(written.open(path).ok());
+    ASSERT_GE(written.blockCount(), 2);
+    EXPECT_EQ(written.blockText(0), QStringLiteral("Entreprise Dupont"));
+    EXPECT_EQ(written.blockKind(1), office::BlockKind::Table);
+    EXPECT_EQ(written.tableRow(1, 0).front().text, QStringLiteral("Terrassement"));
+    // A master that is no document: nothing written, the reason given.
+    QFile damaged(master);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a document");
+    damaged.close();
+    QFile::remove(path);
+    EXPECT_TRUE(writeExportDocument(master, path, table, false).startsWith(msg(6019)));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
