@@ -1,7 +1,7 @@
 #pragma once
 // A generated price library for the tests: the ".Seq" files as the
 // publisher's client leaves them (Windows-1252, "|" between fields, CR LF),
-// three trades by default, their materials and families, works with their
+// three trades by default and the macro-work trade "R1", their materials and families, works with their
 // materials, composite works pointing to works of another trade, and
 // macro-works.
 
@@ -77,9 +77,12 @@ inline void writeLibrary(const QString &folder, const LibrarySize &size = {}, bo
         const QString next = QStringLiteral("T%1W001").arg(t % size.trades + 1, 2, 10, QLatin1Char('0'));
         compositions << QStringLiteral("%1W001|%2|2||1|").arg(trade, next);
     }
+    // The macro-works: the trade "R1" of the library.
+    trades << QStringLiteral("R1|MACRO-OUVRAGES|0|0|");
+    workFamilies << QStringLiteral("R1F|R1||macro-ouvrages|");
     for (int k = 1; k <= size.macroWorks; ++k) {
         const QString macro = QStringLiteral("MAC%1").arg(k);
-        macros << QStringLiteral("%1|T01F|R-%1|ens|||macro-ouvrage %2|").arg(macro).arg(k);
+        macros << QStringLiteral("%1|R1F|R-%1|ens|||macro-ouvrage %2|").arg(macro).arg(k);
         macroWorks << QStringLiteral("%1|T01W001|1|1|").arg(macro) << QStringLiteral("%1|T02W001|3||").arg(macro);
     }
     writeSeq(folder + name("ce.Seq"), trades);

@@ -125,6 +125,9 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
             if (!kindNumber)
                 throw Refusal{msg(kBadNumber).arg(record.lineNumber).arg(materials.fileName(), record.field(6).trimmed())};
             const double price = number(materials, record, 7);
+            if (!result.articlesById.contains(identifier))
+                result.articlesById.insert(identifier, {properCase(record.field(5)), libraryCode(record.field(3)),
+                                                        libraryCode(record.field(2))});
             articles.addNew();
             articles.setValue(u"Familly", checked(materials, record, libraryCode(record.field(2)), 20));
             articles.setValue(u"Reference", checked(materials, record, libraryCode(record.field(3)), 50));
@@ -208,6 +211,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
                 const QString reference = QLatin1String(sides[side].prefix) + code;
                 const QString description = (msg(sides[side].nameId) + QLatin1Char(' ') + name).left(50).trimmed();
                 number(trades, record, sides[side].rateField); // a rate must be a number
+                if (!result.articlesById.contains(reference))
+                    result.articlesById.insert(reference, {description, reference, QString::fromLatin1(sides[side].family)});
                 articles.addNew();
                 articles.setValue(u"Familly", QString::fromLatin1(sides[side].family));
                 articles.setValue(u"Reference", reference);

@@ -7,6 +7,7 @@
 // database is written whole under a working name that the caller renames
 // into place.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,14 @@ struct ConversionReport
     std::function<void(const QString &)> log;
 };
 
+// What a group line needs of an article of the converted article database.
+struct ArticleLineData
+{
+    QString description;
+    QString reference;
+    QString family;
+};
+
 struct MaterialsResult
 {
     bool ok = false;
@@ -34,6 +43,9 @@ struct MaterialsResult
     int rateArticles = 0;
     QStringList topFamilyCodes; // the supply kind of a top family is its position from 1
     QStringList topFamilyNames;
+    // The articles by library identifier (material identifiers, "ATELIER-"
+    // and "CHANTIER-" + trade code), for the lines of the group databases.
+    QHash<QString, ArticleLineData> articlesById;
 };
 
 // Makes the article database at `folder` + `fileName` (which must not

@@ -75,13 +75,13 @@ TEST_F(MaterialsTest, TheLibraryBecomesArticlesFamiliesAndRates)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.articles, 12);
     EXPECT_EQ(result.families, 4);
-    EXPECT_EQ(result.rateArticles, 6);
+    EXPECT_EQ(result.rateArticles, 8);
     EXPECT_EQ(result.topFamilyCodes, (QStringList{"01", "02"}));
     EXPECT_EQ(result.topFamilyNames, (QStringList{"Materiaux De Gros Oeuvre", "Finitions"}));
     EXPECT_TRUE(m_log.contains(QStringLiteral("12 articles ont été inscrits dans la base : Matériaux Batiprix.kzb")))
         << m_log.join('\n').toStdString();
     const std::map<QString, QString> rows = articles();
-    ASSERT_EQ(rows.size(), 18u);
+    ASSERT_EQ(rows.size(), 20u);
     // Family 0101 is under top family 1, 0201 under 2; the point reads as decimals.
     EXPECT_EQ(rows.at("REF-00000"), "0101;1;0;10;10;;Matériau N°00000");
     EXPECT_EQ(rows.at("REF-00001"), "0201;2;0;11.01;11.01;;Matériau N°00001");
@@ -96,7 +96,7 @@ TEST_F(MaterialsTest, TheLibraryBecomesArticlesFamiliesAndRates)
     SeqRecord record;
     while (ratesFile.next(record))
         rates << record.fields.join(QLatin1Char('|'));
-    ASSERT_EQ(rates.size(), 6);
+    ASSERT_EQ(rates.size(), 8);
     EXPECT_EQ(rates[0], QStringLiteral("T01|10|Chantier Corps D'état N°1|41.25"));
     EXPECT_EQ(rates[1], QStringLiteral("T01|11|Atelier Corps D'état N°1|31.50"));
 

@@ -144,7 +144,7 @@ TEST_F(SeqFileTest, TheGeneratedLibraryReadsBack)
     }
     EXPECT_TRUE(trades.error().isEmpty());
     EXPECT_EQ(names.value(0), QStringLiteral("Corps D'état N°1"));
-    EXPECT_EQ(names.size(), 3);
+    EXPECT_EQ(names.size(), 4);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "pricelibrary/core/library_source.h"
 #include "pricelibrary/core/materials.h"
 #include "pricelibrary/core/seq_file.h"
+#include "pricelibrary/core/works.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kz::pricelib {
 
@@ -138,7 +141,13 @@ void ConversionWindow::convert()
     const QString folder = withSlash(PathTable.value(m_folderNumber));
     const QString target = db::databaseLocation(folder, kMaterialsDatabaseName);
     const QString working = QStringLiteral("~") + kMaterialsDatabaseName + QStringLiteral(".part");
-    if (db::databaseExists(target)
+    // One question before any of the library's databases of the folder is replaced.
+    QStringList finalNames = groupDatabaseNames(libraryWorkFolder());
+    finalNames.prepend(kMaterialsDatabaseName);
+    const bool replacing = std::any_of(finalNames.begin(), finalNames.end(), [&folder](const QString &name) {
+        return db::databaseExists(db::databaseLocation(folder, name));
+    });
+    if (replacing
         && showMessage(msg(kReplaceAsk).arg(kMaterialsDatabaseName), MessageIcon::Question, {}, MessageButtons::YesNo)
                != MessageAnswer::Yes)
         return;
@@ -147,28 +156,42 @@ void ConversionWindow::convert()
     AddLog(msg(kProcessing) + kMaterialsDatabaseName);
     if (!readThrough())
         return;
-    try {
-        db::removeDatabase(db::databaseLocation(folder, working));
-    } catch (const db::Error &) {
-        // A leftover that cannot go makes the creation below fail and say so.
-    }
+    QList<MadeDatabase> made;
+    const auto removeWorkingCopies = [&] {
+        for (const MadeDatabase &database : made) {
+            try {
+                db::removeDatabase(db::databaseLocation(folder, database.workingName));
+            } catch (const db::Error &) {
+                // A working copy that cannot go stays under its "~" name; the outputs are untouched.
+            }
+        }
+    };
+    made.append({working, kMaterialsDatabaseName});
+    removeWorkingCopies();
     const ConversionReport report{[this](const QString &text) { setStep(text); },
                                   [this](const QString &text) { AddLog(text); }};
     const MaterialsResult materials = convertMaterials(libraryWorkFolder(), folder, working, report);
     QString failure = materials.error;
     if (materials.ok) {
-        try {
-            db::renameDatabase(db::databaseLocation(folder, working), target);
-        } catch (const db::Error &error) {
-            failure = msg(kCannotCreate) + folder + kMaterialsDatabaseName + QLatin1Char('\n') + error.description();
+        const WorksResult works =
+            buildGroupDatabases(libraryWorkFolder(), folder, m_folderNumber, materials.articlesById, report);
+        made.append(works.databases);
+        failure = works.error;
+    }
+    // Every output renamed into place only once all of them are complete.
+    if (failure.isEmpty()) {
+        for (const MadeDatabase &database : made) {
+            try {
+                db::renameDatabase(db::databaseLocation(folder, database.workingName),
+                                   db::databaseLocation(folder, database.finalName));
+            } catch (const db::Error &error) {
+                failure = msg(kCannotCreate) + folder + database.finalName + QLatin1Char('\n') + error.description();
+                break;
+            }
         }
     }
     if (!failure.isEmpty()) {
-        try {
-            db::removeDatabase(db::databaseLocation(folder, working));
-        } catch (const db::Error &) {
-            // Said below: the working copy is named in no message, it is not the user's.
-        }
+        removeWorkingCopies();
         fail(failure);
         return;
     }

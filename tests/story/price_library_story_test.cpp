@@ -19,6 +19,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/windows/list_group_matrix.h"
 #include "estimating/startup/price_library_command.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <functional>
@@ -180,9 +182,12 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_EQ(closeCaption, msg(9146));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     const QString base = PathTable.value(3) + pricelib::kMaterialsDatabaseName;
-    EXPECT_EQ(articleCount(base), 18) << "twelve materials and two rate articles for each of three trades";
-    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files), QStringList{pricelib::kMaterialsDatabaseName})
-        << "no working copy left";
+    EXPECT_EQ(articleCount(base), 20) << "twelve materials and two rate articles for each of four trades";
+    const QStringList made = QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(made, (QStringList{QStringLiteral("Corps D'état N°1 (T01).grp"), QStringLiteral("Corps D'état N°2 (T02).grp"),
+                                 QStringLiteral("Corps D'état N°3 (T03).grp"), QStringLiteral("Macro-ouvrages (R1).grp"),
+                                 pricelib::kMaterialsDatabaseName}))
+        << made.join('|').toStdString() << ": no working copy left";
 
     // A second conversion into that folder asks first; "Non" leaves everything.
     m_prompts->clear();
@@ -210,8 +215,8 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     });
     ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9164).arg(2).arg(QStringLiteral("Mate.Seq"), QStringLiteral("11,01")));
-    EXPECT_EQ(articleCount(base), 18);
-    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files), QStringList{pricelib::kMaterialsDatabaseName});
+    EXPECT_EQ(articleCount(base), 20);
+    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name), made);
     EXPECT_EQ(window.targetFolder(), 0);
     EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
     EXPECT_EQ(pricelib::readLibraryChoice().folderNumber, 3);
@@ -233,7 +238,7 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
         snapshotOf(conversion, "price-library-damaged-line");
     });
     ASSERT_EQ(m_prompts->messageTexts().size(), 2);
-    EXPECT_EQ(articleCount(base), 18);
+    EXPECT_EQ(articleCount(base), 20);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9158).arg(10).arg(QStringLiteral("ouvr_ouvr.Seq")).arg(pricelib::kLongestLibraryLine));
 
     // In the main program the article browser shows the materials and the
@@ -251,6 +256,12 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_EQ(browser.grid().rowCount(), 6) << "the even materials are of family 0101";
     snapshotOf(browser, "price-library-article-browser");
     clickTool(browser, "ID_Quitter");
+
+    // The group browser shows the first trade's works.
+    ListGroupMatrix &groups = openGroupLibrary(3, QStringLiteral("Corps D'état N°1 (T01).grp"));
+    ASSERT_TRUE(waitUntil([&] { return groups.groupList().rowCount() >= 3; }));
+    EXPECT_EQ(groups.groupList().rowCount(), 3);
+    snapshotOf(groups, "price-library-group-browser");
 
     // "Quitter" ends the program.
     bool quit = false;
