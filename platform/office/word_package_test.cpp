@@ -231,11 +231,15 @@ TEST_F(WordPackageTest, TableCellsKeepTheirFontsAndTheirOwnLines)
     TableSpec table;
     table.columnWidthsMm = {30, 60};
     table.borders = false;
-    TableCell label{QStringLiteral("Terrassement")};
+    TableCell label;
+    label.text = QStringLiteral("Terrassement");
     label.fontName = QStringLiteral("Times New Roman");
     label.fontSize = 11.5;
     label.borders = TableCell::kBorderTop | TableCell::kBorderBottom;
-    TableCell amount{QStringLiteral("4 160,00"), ParagraphAlign::Right, true};
+    TableCell amount;
+    amount.text = QStringLiteral("4 160,00");
+    amount.alignment = ParagraphAlign::Right;
+    amount.bold = true;
     amount.fontSize = 8;
     amount.borders = TableCell::kBorderLeft | TableCell::kBorderRight | TableCell::kBorderBottom;
     table.rows = {{label, amount}};

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace kz::report {
@@ -102,13 +103,72 @@ std::vector<int> shapeSeparators(sheet::Workbook &copy, const ReportShape &shape
     return breaks;
 }
 
+// The report's rows left once the title block, the page titles with their
+// separators and the markers are taken out, worked out on a sheet holding
+// only what the removal reads (the markers of columns 1 and of the back
+// page) and each row's number: the removals shift a few cells a row there.
+std::vector<int> rowsWithoutTitleBlock(const sheet::Workbook &report, const ReportShape &shape)
+{
+    constexpr int kNumberColumn = 2;
+    sheet::Workbook skeleton;
+    skeleton.setAutoRecalc(false);
+    const int lastRow = report.lastRow(kSheet);
+    for (int row = 1; row <= lastRow; ++row) {
+        for (int column : {1, kBackPageColumn})
+            if (const QString mark = report.text(kSheet, row, column); !mark.isEmpty())
+                skeleton.setText(kSheet, row, column, mark);
+        skeleton.setNumber(kSheet, row, kNumberColumn, row);
+    }
+    removeTitleBlock(skeleton, shape);
+    std::vector<int> kept;
+    for (int row = 1; row <= skeleton.lastRow(kSheet); ++row)
+        if (skeleton.cellType(kSheet, row, kNumberColumn) == sheet::CellType::Number)
+            kept.push_back(int(skeleton.number(kSheet, row, kNumberColumn)));
+    return kept;
+}
+
+// The kept rows of the report, one after the other: formats, then values,
+// a run of following rows at a time; heights a tenth taller, hidden rows,
+// and the pictures anchored on a kept row.
+void copyKeptRows(const sheet::Workbook &report, sheet::Workbook &copy, const std::vector<int> &kept, int lastColumn)
+{
+    std::map<int, int> placeOf;
+    for (size_t first = 0; first < kept.size();) {
+        size_t last = first;
+        while (last + 1 < kept.size() && kept[last + 1] == kept[last] + 1)
+            ++last;
+        const sheet::Area run{kept[first], 1, kept[last], lastColumn};
+        copy.copyRange(report, kSheet, run, kSheet, int(first) + 1, 1, sheet::PasteKind::Formats);
+        copy.copyRange(report, kSheet, run, kSheet, int(first) + 1, 1, sheet::PasteKind::Values);
+        first = last + 1;
+    }
+    for (size_t index = 0; index < kept.size(); ++index) {
+        const int row = int(index) + 1;
+        placeOf[kept[index]] = row;
+        copy.setRowHeight(kSheet, row, row, heightTenthTaller(report.rowHeight(kSheet, kept[index])));
+        if (report.isRowHidden(kSheet, kept[index]))
+            copy.setRowsHidden(kSheet, row, row, true);
+    }
+    for (sheet::DrawnObject object : report.objects(kSheet)) {
+        const auto place = placeOf.find(int(std::floor(object.row1)));
+        if (!sheet::isPicture(object) || place == placeOf.end())
+            continue;
+        const double shift = place->second - place->first;
+        object.row1 += shift;
+        object.row2 += shift;
+        copy.addObject(kSheet, object);
+    }
+}
+
 } // namespace
 
-int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
-                  const ReportShape &shape, sheet::PageSetup setup, std::vector<int> *reportRows)
+namespace {
+
+// The whole report copied, its separators reshaped into thin rows with the
+// pages starting below them. The rows below which a page starts.
+std::vector<int> copyWholeReport(const sheet::Workbook &report, sheet::Workbook &copy, const ReportShape &shape,
+                                 bool numberRows)
 {
-    copy.clear();
-    copy.setAutoRecalc(false);
     const int lastRow = report.lastRow(kSheet);
     const int lastColumn = std::max(report.lastColumn(kSheet), 1);
     if (lastRow > 0) {
@@ -118,12 +178,8 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
         copy.copyRange(report, kSheet, used, kSheet, 1, 1, sheet::PasteKind::Formats);
         copy.copyRange(report, kSheet, used, kSheet, 1, 1, sheet::PasteKind::Values);
     }
-    for (int column = 1; column <= lastColumn; ++column) {
-        copy.setColumnWidth(kSheet, column, column, report.columnWidth(kSheet, column));
-        copy.setColumnsHidden(kSheet, column, column, report.isColumnHidden(kSheet, column));
-    }
     for (int row = 1; row <= lastRow; ++row) {
-        const bool taller = request.removeTitleBlock || row <= shape.blocks.titleRows || isPageSeparator(report, row);
+        const bool taller = row <= shape.blocks.titleRows || isPageSeparator(report, row);
         const double height = report.rowHeight(kSheet, row);
         copy.setRowHeight(kSheet, row, row, taller ? heightTenthTaller(height) : height);
         if (report.isRowHidden(kSheet, row))
@@ -135,30 +191,30 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
         if (sheet::isPicture(object))
             copy.addObject(kSheet, object);
     // Each row carries its number in the last column through the removals.
-    if (reportRows)
+    if (numberRows)
         for (int row = 1; row <= lastRow; ++row)
             copy.setNumber(kSheet, row, kLastExportColumn, row);
-    std::vector<int> breaks;
-    if (request.removeTitleBlock)
-        removeTitleBlock(copy, shape);
-    else
-        breaks = shapeSeparators(copy, shape);
-    if (request.removeTotals)
-        removeTotals(copy, shape);
+    return shapeSeparators(copy, shape);
+}
 
+int finishCopy(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
+               const ReportShape &shape, sheet::PageSetup setup, const std::vector<int> &breaks,
+               std::vector<int> *reportRows)
+{
     if (reportRows) {
         reportRows->clear();
-        for (int row = 1; row <= copy.lastRow(kSheet); ++row) {
-            const int from = copy.cellType(kSheet, row, kLastExportColumn) == sheet::CellType::Number
-                                 ? int(copy.number(kSheet, row, kLastExportColumn))
-                                 : 0;
-            reportRows->push_back(from);
-            // The report's own mark of that row back in its place.
-            if (from > 0 && !report.text(kSheet, from, kLastExportColumn).isEmpty())
-                copy.setText(kSheet, row, kLastExportColumn, report.text(kSheet, from, kLastExportColumn));
-            else
-                copy.clearRange(kSheet, {row, kLastExportColumn, row, kLastExportColumn}, sheet::ClearKind::Contents);
-        }
+        const int lastRow = copy.lastRow(kSheet);
+        for (int row = 1; row <= lastRow; ++row)
+            reportRows->push_back(copy.cellType(kSheet, row, kLastExportColumn) == sheet::CellType::Number
+                                      ? int(copy.number(kSheet, row, kLastExportColumn))
+                                      : 0);
+        // The report's own marks of those rows back in their place.
+        copy.clearRange(kSheet, {1, kLastExportColumn, std::max(lastRow, 1), kLastExportColumn},
+                        sheet::ClearKind::Contents);
+        for (int row = 1; row <= lastRow; ++row)
+            if (const int from = (*reportRows)[size_t(row - 1)]; from > 0)
+                if (const QString mark = report.text(kSheet, from, kLastExportColumn); !mark.isEmpty())
+                    copy.setText(kSheet, row, kLastExportColumn, mark);
     }
 
     int columns = shape.lastColumn;
@@ -191,6 +247,34 @@ int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const Co
     copy.setPageSetup(kSheet, setup);
     copy.setAutoRecalc(true);
     return std::max(columns, 1);
+}
+
+} // namespace
+
+int copyForExport(const sheet::Workbook &report, sheet::Workbook &copy, const CopyRequest &request,
+                  const ReportShape &shape, sheet::PageSetup setup, std::vector<int> *reportRows)
+{
+    copy.clear();
+    copy.setAutoRecalc(false);
+    const int lastColumn = std::max(report.lastColumn(kSheet), 1);
+    for (int column = 1; column <= lastColumn; ++column) {
+        copy.setColumnWidth(kSheet, column, column, report.columnWidth(kSheet, column));
+        copy.setColumnsHidden(kSheet, column, column, report.isColumnHidden(kSheet, column));
+    }
+    std::vector<int> breaks;
+    if (request.removeTitleBlock) {
+        // Only the rows kept are copied.
+        const std::vector<int> kept = rowsWithoutTitleBlock(report, shape);
+        copyKeptRows(report, copy, kept, lastColumn);
+        if (reportRows)
+            for (size_t index = 0; index < kept.size(); ++index)
+                copy.setNumber(kSheet, int(index) + 1, kLastExportColumn, kept[index]);
+    } else {
+        breaks = copyWholeReport(report, copy, shape, reportRows != nullptr);
+    }
+    if (request.removeTotals)
+        removeTotals(copy, shape);
+    return finishCopy(report, copy, request, shape, std::move(setup), breaks, reportRows);
 }
 
 std::optional<std::vector<bool>> readSwitchLines(const QString &path, int count,

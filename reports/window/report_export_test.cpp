@@ -323,11 +323,16 @@ TEST(ExportDocumentTest, TheMasterDocumentComesFirstAndOneThatIsNoDocumentStopsT
     TestFolders folders;
     const QString master = folders.data() + QStringLiteral("KZMASTERDOC.DOC");
     office::WordDocument heading = office::blankWordDocument();
-    heading.paragraphs.front().runs = {{QStringLiteral("Entreprise Dupont")}};
+    office::TextRun run;
+    run.text = QStringLiteral("Entreprise Dupont");
+    heading.paragraphs.front().runs = {run};
     ASSERT_TRUE(office::writeWordDocument(heading, master).ok());
     office::TableSpec table;
     table.columnWidthsMm = {40, 30};
-    table.rows = {{{QStringLiteral("Terrassement")}, {QStringLiteral("4 160,00")}}};
+    office::TableCell label, amount;
+    label.text = QStringLiteral("Terrassement");
+    amount.text = QStringLiteral("4 160,00");
+    table.rows = {{label, amount}};
     const QString path = folders.data() + QStringLiteral("KZWDTEMP.DOC");
     ASSERT_EQ(writeExportDocument(master, path, table, false), QString());
     office::WordPackage written;
