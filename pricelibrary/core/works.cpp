@@ -285,7 +285,8 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
                 || !database.replaceTreeFolders(familiesOf.value(trade.code), error))
                 throw Refusal{msg(kGroupWriteFailed).arg(trade.fileName, error)};
             int count = 0;
-            for (const Work &work : worksOf.value(trade.code)) {
+            const QList<Work> works = worksOf.value(trade.code);
+            for (const Work &work : works) {
                 report.step(msg(kGroupStep) + QString::number(++count));
                 qint32 index = 0;
                 if (!database.recordGroup(work.header, work.lines, 0, index, error))
@@ -294,8 +295,8 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
             }
             database.close();
             report.log(msg(kGroupsMade).arg(trade.fileName));
-            if (!isMacroTrade(trade.code) && std::any_of(worksOf.value(trade.code).begin(), worksOf.value(trade.code).end(),
-                                                         [&](const Work &w) { return components.contains(w.id); }))
+            if (!isMacroTrade(trade.code)
+                && std::any_of(works.begin(), works.end(), [&](const Work &w) { return components.contains(w.id); }))
                 report.log(msg(kGroupsUpdated).arg(trade.fileName));
         }
         result.ok = true;

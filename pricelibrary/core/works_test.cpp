@@ -81,7 +81,12 @@ TEST_F(WorksTest, EachTradeGetsItsWorksWithTheirLines)
     ASSERT_EQ(macros.size(), 2);
     EXPECT_EQ(macros[0], QStringLiteral("R-MAC1: O-T01W001 x1 @3/Corps D'état N°1 (T01).grp, O-T02W001 x3 @3/Corps "
                                         "D'état N°2 (T02).grp"));
-    EXPECT_TRUE(m_log.contains(QStringLiteral("La base d'ouvrage : Corps D'état N°1 (T01).grp a été créée !")));
+    for (int trade = 1; trade <= 3; ++trade) {
+        const QString name = QStringLiteral("Corps D'état N°%1 (T0%1).grp").arg(trade);
+        EXPECT_TRUE(m_log.contains(QStringLiteral("La base d'ouvrage : %1 a été créée !").arg(name))) << trade;
+        EXPECT_TRUE(m_log.contains(QStringLiteral("La base d'ouvrage : %1 a été mise à jour avec adjonction de groupes !").arg(name)))
+            << "each trade has a composite work: " << trade;
+    }
 }
 
 TEST_F(WorksTest, WithoutMacroWorksTheMacroTradeGetsNoDatabase)

@@ -2,6 +2,7 @@
 
 #include "pricelibrary/core/library_source.h"
 #include "pricelibrary/core/materials.h"
+#include "pricelibrary/core/model_estimate.h"
 #include "pricelibrary/core/seq_file.h"
 #include "pricelibrary/core/works.h"
 
@@ -12,6 +13,7 @@
 #include "common/user_prompts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -33,13 +35,13 @@ constexpr int kStop = 9145;      // "&Arrêter"
 constexpr int kClose = 9146;     // "&Fermer"
 // "Fichier %1 : %2 lignes lues."
 constexpr int kFileCounted = 9154;
-// The writing of the databases is not in this version yet.
-constexpr int kDatabasesLater = 9155;
 constexpr int kCannotCreate = 9160;    // "Impossible de créer le fichier : "
 constexpr int kProcessing = 9178;      // "Traitement de la bases d'articles : "
 constexpr int kReplaceAsk = 9179;      // the database exists: replace it?
 constexpr int kFinished = 9180;        // "TRAITEMENT TERMINE ! ... chemin N°"
 constexpr int kNothingReplaced = 9181; // the folder's databases stayed as they were
+constexpr int kModelStep = 9190;       // "Création d'un devis modèle dans le chemin : "
+constexpr int kModelReady = 9191;      // "Le devis modèle : %1 est disponible ..."
 // The log keeps at most this many characters.
 constexpr int kLogLimit = 1'000'000;
 
@@ -178,6 +180,16 @@ void ConversionWindow::convert()
         made.append(works.databases);
         failure = works.error;
     }
+    const QString model = modelEstimateName(QDateTime::currentDateTime());
+    if (failure.isEmpty()) {
+        AddLog(msg(kModelStep) + folder);
+        const QString modelWorking = QStringLiteral("~") + model + QStringLiteral(".part");
+        made.append({modelWorking, model});
+        const ModelResult estimate =
+            makeModelEstimate(libraryWorkFolder(), ProgramPath + kModelTemplateName,
+                              db::databaseLocation(folder, modelWorking), materials.topFamilyNames, report);
+        failure = estimate.error;
+    }
     // Every output renamed into place only once all of them are complete.
     if (failure.isEmpty()) {
         for (const MadeDatabase &database : made) {
@@ -198,7 +210,7 @@ void ConversionWindow::convert()
     QApplication::restoreOverrideCursor();
     setStep(QString());
     AddLog(msg(kFinished) + QString::number(m_folderNumber));
-    AddLog(msg(kDatabasesLater));
+    AddLog(msg(kModelReady).arg(model));
     m_close->setText(msg(kClose));
 }
 

@@ -56,6 +56,18 @@ protected:
         database.close();
         return count;
     }
+    static QString hourlyRate(const QString &path, int line)
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        QString rate;
+        database.readRows(QStringLiteral("SELECT HoursRatesDescription, HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?"),
+                          {line}, [&rate](const db::RowValues &row) {
+                              rate = row.value(0).toString() + QLatin1Char('|') + row.value(1).toString();
+                          });
+        database.close();
+        return rate;
+    }
     // The delivery: the library's files as its client leaves them, in upper case.
     QString delivery(const char *name)
     {
@@ -183,7 +195,13 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     const QString base = PathTable.value(3) + pricelib::kMaterialsDatabaseName;
     EXPECT_EQ(articleCount(base), 20) << "twelve materials and two rate articles for each of four trades";
-    const QStringList made = QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name);
+    QStringList made = QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name);
+    // The model estimate beside them, its hourly rates from line 10 on.
+    const QStringList models = made.filter(QStringLiteral("Modèle Batiprix suite conversion du "));
+    ASSERT_EQ(models.size(), 1) << made.join('|').toStdString();
+    EXPECT_TRUE(log.contains(msg(9191).arg(models[0]))) << log.toStdString();
+    EXPECT_EQ(hourlyRate(PathTable.value(3) + models[0], 10), QStringLiteral("Chantier Corps D'état N°1|41.25"));
+    made.removeAll(models[0]);
     EXPECT_EQ(made, (QStringList{QStringLiteral("Corps D'état N°1 (T01).grp"), QStringLiteral("Corps D'état N°2 (T02).grp"),
                                  QStringLiteral("Corps D'état N°3 (T03).grp"), QStringLiteral("Macro-ouvrages (R1).grp"),
                                  pricelib::kMaterialsDatabaseName}))
@@ -216,7 +234,7 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9164).arg(2).arg(QStringLiteral("Mate.Seq"), QStringLiteral("11,01")));
     EXPECT_EQ(articleCount(base), 20);
-    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name), made);
+    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name).size(), made.size() + 1);
     EXPECT_EQ(window.targetFolder(), 0);
     EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
     EXPECT_EQ(pricelib::readLibraryChoice().folderNumber, 3);
