@@ -481,6 +481,69 @@ TEST(Formats, AChangeKeptFromAreaToAreaChangesAsTheSameChangeGivenEachTime)
     EXPECT_EQ(keeping.changeFormat(9, {1, 1, 1, 1}, kept[0]), SheetError::BadArgument);
 }
 
+// Range formats of one column through a series of row insertions and
+// deletions: inside a run, at its first row, between runs, over several runs,
+// joining two runs of one format, and pushing runs off the foot of the sheet.
+// Every row shows the format its row had, before and after the file.
+TEST(Formats, RangeFormatsFollowTheirRowsThroughInsertionsAndDeletions)
+{
+    // A style: 1 bold, 2 italic, 3 both.
+    struct Step
+    {
+        char kind; // 's' styled, 'i' rows inserted, 'd' rows deleted
+        int first, last, style;
+    };
+    const Step steps[] = {
+        {'s', 2, 4, 1},     {'s', 5, 5, 2},    {'s', 7, 9, 1},       {'s', 10, 30, 3},
+        {'s', 40, 40, 1},   {'s', 42, 42, 1},  {'s', kMaxRows - 3, kMaxRows, 2},
+        {'i', 3, 4, 0},     // inside a run
+        {'i', 7, 7, 0},     // at the first row of one
+        {'i', 6, 6, 0},     // between two
+        {'d', 41, 41, 0},   // between two runs of one format, which join
+        {'d', 4, 12, 0},    // a run wholly, the ends of two others
+        {'i', kMaxRows - 5, kMaxRows - 3, 0}, // the last run partly off the sheet
+        {'i', 12, 13, 0},   {'d', 1, 2, 0},   {'i', kMaxRows - 1, kMaxRows - 1, 0}, // and wholly
+        {'s', 44, 50, 2},   {'d', 20, 45, 0}, {'i', 1, 1, 0},
+    };
+    Workbook book;
+    std::vector<int> expected(kMaxRows + 1, 0);
+    const auto styleOf = [](const CellFormat &f) { return (f.bold ? 1 : 0) + (f.italic ? 2 : 0); };
+    const auto check = [&](const Workbook &b, const char *when) {
+        SCOPED_TRACE(when);
+        for (int r = 1; r <= kMaxRows; ++r)
+            if (styleOf(b.format(1, r, 2)) != expected[r]) {
+                ADD_FAILURE() << "row " << r << ": " << styleOf(b.format(1, r, 2)) << " instead of " << expected[r];
+                return;
+            }
+    };
+    for (const Step &s : steps) {
+        const int count = s.last - s.first + 1;
+        switch (s.kind) {
+        case 's':
+            book.changeFormat(1, {s.first, 2, s.last, 2}, [&](CellFormat &f) {
+                f.bold = s.style & 1;
+                f.italic = s.style & 2;
+            });
+            std::fill(expected.begin() + s.first, expected.begin() + s.last + 1, s.style);
+            break;
+        case 'i':
+            ASSERT_EQ(book.insertRows(1, s.first, count), SheetError::None);
+            expected.insert(expected.begin() + s.first, std::size_t(count), 0);
+            expected.resize(kMaxRows + 1);
+            break;
+        case 'd':
+            ASSERT_EQ(book.deleteRows(1, s.first, count), SheetError::None);
+            expected.erase(expected.begin() + s.first, expected.begin() + s.last + 1);
+            expected.resize(kMaxRows + 1, 0);
+            break;
+        }
+        check(book, s.kind == 's' ? "styled" : s.kind == 'i' ? "inserted" : "deleted");
+    }
+    Workbook read;
+    ASSERT_EQ(read.fromBytes(book.toBytes()), SheetError::None);
+    check(read, "read back");
+}
+
 // Heights given to ranges of rows in any order, over rows that have one or
 // not, one fitted row at a time, then rows inserted and deleted: every row
 // shows the last height given, before and after the file.

@@ -399,22 +399,75 @@ struct ShiftApplier
     }
 
     // Runs follow their rows; rows inserted inside a run take nothing from it,
-    // as they take no cell.
+    // as they take no cell. The runs are moved where they are: those ending
+    // before the edit stay, the few it cuts are worked out apart, and those
+    // after it only change their rows, in one pass (a report inserts rows at
+    // every page break of a sheet holding a run on nearly every row).
     void moveRunsOfColumn(Column &column) const
     {
-        if (column.formatRuns.empty())
+        std::vector<FormatRun> &runs = column.formatRuns;
+        const auto firstMoved = std::lower_bound(runs.begin(), runs.end(), shift.at,
+                                                 [](const FormatRun &run, int row) { return run.lastRow < row; });
+        if (firstMoved == runs.end())
             return;
-        std::vector<FormatRun> moved;
-        for (const FormatRun &run : column.formatRuns) {
+        std::size_t write = std::size_t(firstMoved - runs.begin()), read = write;
+        // The runs the edit cuts, and what is left of them in order: the
+        // run rows are inserted into, before and after them; of the runs
+        // rows are deleted from, the one starting before and the one ending
+        // after those rows.
+        const int movedFrom = shift.count > 0 ? shift.at : shift.deletedLast() + 1;
+        FormatRun pieces[2];
+        std::size_t pieceCount = 0;
+        for (; read < runs.size() && runs[read].firstRow < movedFrom; ++read) {
+            const FormatRun &run = runs[read];
             int first = run.firstRow;
-            if (shift.count > 0 && run.firstRow < shift.at && run.lastRow >= shift.at) {
-                appendRun(moved, {run.firstRow, shift.at - 1, run.format});
+            if (shift.count > 0) {
+                pieces[pieceCount++] = {run.firstRow, shift.at - 1, run.format};
                 first = shift.at;
             }
             if (const auto span = movedSpan(first, run.lastRow, shift))
-                appendRun(moved, {span->first, span->second, run.format});
+                pieces[pieceCount++] = {span->first, span->second, run.format};
         }
-        column.formatRuns = std::move(moved);
+        // An insertion cutting a run in two needs one more place.
+        if (pieceCount > read - write) {
+            runs.insert(runs.begin() + std::ptrdiff_t(read), pieceCount - (read - write), FormatRun());
+            read = write + pieceCount;
+        }
+        const auto put = [&](const FormatRun &run) {
+            if (write > 0 && runs[write - 1].lastRow + 1 == run.firstRow && runs[write - 1].format == run.format)
+                runs[write - 1].lastRow = run.lastRow;
+            else
+                runs[write++] = run;
+        };
+        for (std::size_t k = 0; k < pieceCount; ++k)
+            put(pieces[k]);
+        const std::size_t end = runs.size();
+        if (read < end) {
+            // The first run after the edit may join the last one before it
+            // (rows deleted between two runs of one format).
+            FormatRun next = runs[read++];
+            if (shift.count > 0 && next.firstRow + shift.count > shift.limit()) {
+                runs.resize(write);
+                return;
+            }
+            next.firstRow += shift.count;
+            next.lastRow = std::min(next.lastRow + shift.count, shift.limit());
+            put(next);
+        }
+        const int count = shift.count;
+        if (count < 0 || (read < end && runs[end - 1].lastRow + count <= shift.limit())) {
+            // Nothing pushed off the sheet: every run moves by the count.
+            for (; read < end; ++read, ++write) {
+                runs[write].firstRow = runs[read].firstRow + count;
+                runs[write].lastRow = runs[read].lastRow + count;
+                runs[write].format = runs[read].format;
+            }
+        } else {
+            for (; read < end && runs[read].firstRow + count <= shift.limit(); ++read, ++write)
+                runs[write] = {runs[read].firstRow + count, std::min(runs[read].lastRow + count, shift.limit()),
+                               runs[read].format};
+        }
+        runs.resize(write);
     }
 
     void moveColumnsOfRows()
