@@ -16,6 +16,7 @@
 #include "pricelibrary/window/install_dialog.h"
 #include "pricelibrary/window/price_library_window.h"
 
+#include "common/databases/rights_file.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/pricedb/windows/list_art_matrix.h"
@@ -286,6 +287,33 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     QObject::connect(&window, &pricelib::PriceLibraryWindow::quitRequested, [&quit] { quit = true; });
     QTest::mouseClick(&window.button(3), Qt::LeftButton);
     EXPECT_TRUE(quit);
+}
+
+TEST_F(PriceLibraryStory, WithoutTheRightToWriteGroupsNothingIsTaken)
+{
+    startProgram();
+    QDir().mkpath(PathTable.value(1));
+    writeRightsRecords(PathTable.value(1), {RightsRecord{CurrentUser.toUpper(), {"RW", "RW", "RO", "RW", "RW"}}});
+    pricelib::FolderLibrarySource source;
+    pricelib::PriceLibraryWindow window(source);
+    window.show();
+    const QString folder = delivery("Livraison Batiprix");
+    m_prompts->clear();
+    bool refused = false;
+    inNextModalWindow([&](QWidget &shown) {
+        auto &dialog = static_cast<pricelib::InstallEnd &>(shown);
+        m_prompts->queueFile(folder + QStringLiteral("MATE.SEQ"));
+        clickButton(dialog, "Command4");
+        clickButton(dialog, "Command2");
+        refused = dialog.isVisible();
+        clickButton(dialog, "Command3");
+    }, "kz::pricelib::InstallEnd");
+    QTest::mouseClick(&window.button(2), Qt::LeftButton);
+    EXPECT_TRUE(refused) << "the dialog stays for another folder";
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(9152))) << m_prompts->messageTexts().last().toStdString();
+    EXPECT_FALSE(QDir(pricelib::libraryWorkFolder()).exists());
+    EXPECT_TRUE(QDir(PathTable.value(1)).entryList({QStringLiteral("*.kzb"), QStringLiteral("*.grp")}, QDir::Files).isEmpty());
 }
 
 } // namespace
