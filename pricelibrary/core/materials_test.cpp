@@ -3,7 +3,7 @@
 // their file, the supply kinds after the top families; refusals name the
 // file and line (or the trade) and leave the caller's folder to clean.
 
-#include "pricelibrary/core/fixture_library_test_support.h"
+#include "pricelibrary/core/conversion_test_support.h"
 #include "pricelibrary/core/materials.h"
 #include "pricelibrary/core/seq_file.h"
 
@@ -21,22 +21,9 @@
 namespace kz::pricelib {
 namespace {
 
-class MaterialsTest : public ::testing::Test
+class MaterialsTest : public ConversionTest
 {
 protected:
-    void SetUp() override
-    {
-        loadLanguageFileForTests();
-        m_library = m_folders.temp() + QStringLiteral("Batiprix/");
-        m_target = m_folders.data() + QStringLiteral("bases/");
-        QDir().mkpath(m_target);
-        fixture::writeLibrary(m_library);
-    }
-    MaterialsResult convert()
-    {
-        const ConversionReport report{[](const QString &) {}, [this](const QString &line) { m_log << line; }};
-        return convertMaterials(m_library, m_target, QStringLiteral("work.kzb"), report);
-    }
     // Reference: family, supply kind, kind of work, price, supplier and identifier.
     std::map<QString, QString> articles()
     {
@@ -60,10 +47,6 @@ protected:
         fixture::writeSeq(m_library + QLatin1String(file), lines);
     }
 
-    TestFolders m_folders;
-    QString m_library;
-    QString m_target;
-    QStringList m_log;
 };
 
 TEST_F(MaterialsTest, TheLibraryBecomesArticlesFamiliesAndRates)

@@ -2,7 +2,7 @@
 // the trades' site and workshop rates from hourly-rate line 10 on, the other
 // lines as the template has them; a template too short is refused.
 
-#include "pricelibrary/core/fixture_library_test_support.h"
+#include "pricelibrary/core/conversion_test_support.h"
 #include "pricelibrary/core/model_estimate.h"
 
 #include "common/estimatefile/estimate_database.h"
@@ -15,17 +15,13 @@
 namespace kz::pricelib {
 namespace {
 
-class ModelEstimateTest : public ::testing::Test
+class ModelEstimateTest : public ConversionTest
 {
 protected:
     void SetUp() override
     {
-        loadLanguageFileForTests();
-        m_library = m_folders.temp() + QStringLiteral("Batiprix/");
-        m_target = m_folders.data() + QStringLiteral("bases/");
-        QDir().mkpath(m_target);
-        fixture::writeLibrary(m_library);
-        const MaterialsResult materials = convertMaterials(m_library, m_target, QStringLiteral("work.kzb"), m_report);
+        ConversionTest::SetUp();
+        const MaterialsResult materials = convert();
         ASSERT_TRUE(materials.ok) << materials.error.toStdString();
         m_names = materials.topFamilyNames;
     }
@@ -41,11 +37,7 @@ protected:
         database.close();
         return texts;
     }
-    TestFolders m_folders;
-    QString m_library;
-    QString m_target;
     QStringList m_names;
-    ConversionReport m_report{[](const QString &) {}, [](const QString &) {}};
 };
 
 TEST_F(ModelEstimateTest, KindsAndRatesFillTheLinesFromTen)

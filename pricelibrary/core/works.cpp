@@ -219,22 +219,27 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
             landed.insert(id, {work.header.name, work.header.reference, owner->fileName});
             worksOf[trade].append(work);
         });
+        // A line per linked work that landed, pointing to its group database;
+        // links to works that landed nowhere are passed over.
+        const auto addSubGroupLines = [&](QList<GroupLine> &lines, const QList<Link> &links) {
+            for (const Link &link : links) {
+                const auto target = landed.constFind(link.target);
+                if (target == landed.constEnd())
+                    continue;
+                GroupLine line;
+                line.description = target->name;
+                line.reference = target->reference;
+                line.family = line.supplier = line.userField = kGroupOfArticles;
+                line.quantity = line.batiPrixQuantity = link.quantity;
+                line.path = folderNumber;
+                line.database = target->fileName;
+                lines.append(line);
+            }
+        };
         // Pass 2: the composite works' components.
         for (QList<Work> &works : worksOf) {
             for (Work &work : works) {
-                for (const Link &component : components.value(work.id)) {
-                    const auto target = landed.constFind(component.target);
-                    if (target == landed.constEnd())
-                        continue;
-                    GroupLine line;
-                    line.description = target->name;
-                    line.reference = target->reference;
-                    line.family = line.supplier = line.userField = kGroupOfArticles;
-                    line.quantity = line.batiPrixQuantity = component.quantity;
-                    line.path = folderNumber;
-                    line.database = target->fileName;
-                    work.lines.append(line);
-                }
+                addSubGroupLines(work.lines, components.value(work.id));
             }
         }
         // Pass 3: the macro-works of the trades "R1" to "R5".
@@ -248,19 +253,7 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
                 macro.header.name = properCase(record.field(7)).left(250).trimmed();
                 macro.header.reference = libraryCode(record.field(3));
                 macro.header.unit = properCase(record.field(4));
-                for (const Link &link : macroLinks.value(macro.id)) {
-                    const auto target = landed.constFind(link.target);
-                    if (target == landed.constEnd())
-                        continue;
-                    GroupLine line;
-                    line.description = target->name;
-                    line.reference = target->reference;
-                    line.family = line.supplier = line.userField = kGroupOfArticles;
-                    line.quantity = line.batiPrixQuantity = link.quantity;
-                    line.path = folderNumber;
-                    line.database = target->fileName;
-                    macro.lines.append(line);
-                }
+                addSubGroupLines(macro.lines, macroLinks.value(macro.id));
                 worksOf[trade].append(macro);
             });
         }

@@ -3,7 +3,7 @@
 // database where their component landed, macro-works of the trade "R1",
 // unique file names, and refusals naming the line.
 
-#include "pricelibrary/core/fixture_library_test_support.h"
+#include "pricelibrary/core/conversion_test_support.h"
 #include "pricelibrary/core/materials.h"
 #include "pricelibrary/core/works.h"
 
@@ -17,23 +17,14 @@
 namespace kz::pricelib {
 namespace {
 
-class WorksTest : public ::testing::Test
+class WorksTest : public ConversionTest
 {
 protected:
-    void SetUp() override
-    {
-        loadLanguageFileForTests();
-        m_library = m_folders.temp() + QStringLiteral("Batiprix/");
-        m_target = m_folders.data() + QStringLiteral("bases/");
-        QDir().mkpath(m_target);
-        fixture::writeLibrary(m_library);
-    }
     WorksResult build()
     {
-        const ConversionReport report{[](const QString &) {}, [this](const QString &line) { m_log << line; }};
-        const MaterialsResult materials = convertMaterials(m_library, m_target, QStringLiteral("work.kzb"), report);
+        const MaterialsResult materials = convert();
         EXPECT_TRUE(materials.ok) << materials.error.toStdString();
-        return buildGroupDatabases(m_library, m_target, 3, materials.articlesById, report);
+        return buildGroupDatabases(m_library, m_target, 3, materials.articlesById, m_report);
     }
     // "reference: line, line..." of each group of the database made for `finalName`.
     QStringList groupsOf(const WorksResult &result, const QString &finalName)
@@ -54,10 +45,6 @@ protected:
         }
         return rows;
     }
-    TestFolders m_folders;
-    QString m_library;
-    QString m_target;
-    QStringList m_log;
 };
 
 TEST_F(WorksTest, EachTradeGetsItsWorksWithTheirLines)
