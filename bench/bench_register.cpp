@@ -36,7 +36,8 @@
 //                   quotation of 20 versions, the register open      <= 200 ms
 //   ImportClients   5,000 clients read from an .xlsx workbook and written
 //                   (its tool, the grids refilled after)             <= 2 s,
-//                   beside PlainSqlite_ImportClients (the same rows written)
+//                   beside PlainSqlite_ImportClients / PlainLibpq_ImportClients
+//                   (the same rows written)
 //   Statements      a statement of 2,000 quotations, one transaction <= 2 s,
 //                   beside PlainSqlite_Statements / PlainLibpq_Statements
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
@@ -981,6 +982,98 @@ void BM_PlainLibpq_RecordEstimate(benchmark::State &state)
     }
 }
 
+#ifdef KZ_BENCH_RECORD_DIALOG
+// The floor on the server: the rows of BM_PlainSqlite_Statements and
+// BM_PlainSqlite_ImportClients written by plain libpq statements, one round
+// trip a row, in one transaction, on the management program's register.
+struct PlainGestion
+{
+    PGconn *conn = nullptr;
+    PlainGestion()
+    {
+        laidOutRegister(true);
+        const QByteArray server = benchServer().toUtf8();
+        const char *keywords[] = {"dbname", "dbname", nullptr};
+        const char *values[] = {server.constData(), "kzbench/Gestion.kzc", nullptr};
+        conn = PQconnectdbParams(keywords, values, 1);
+    }
+    ~PlainGestion() { PQfinish(conn); }
+    // Runs `sql`; returns the rows it changed, -1 on failure.
+    int run(benchmark::State &state, const char *sql, int count = 0, const char *const *values = nullptr)
+    {
+        PGresult *result = PQexecParams(conn, sql, count, nullptr, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK || PQresultStatus(result) == PGRES_COMMAND_OK;
+        if (!ok)
+            state.SkipWithError(PQresultErrorMessage(result));
+        const int changed = ok ? atoi(PQcmdTuples(result)) : -1;
+        PQclear(result);
+        return changed;
+    }
+};
+
+void BM_PlainLibpq_Statements(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    PlainGestion plain;
+    QStringList fields;
+    {
+        PGresult *columns = PQexec(plain.conn, "SELECT * FROM quotation LIMIT 0");
+        for (int i = 0; i < PQnfields(columns) && fields.size() < mgt::kStatementQuotationFields; ++i)
+            if (QByteArray(PQfname(columns, i)) != "kz_rowid")
+                fields << QStringLiteral("\"%1\"").arg(QString::fromUtf8(PQfname(columns, i)));
+        PQclear(columns);
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO trackfollowtable (%1, recordingdate, statementname, statementnumber) "
+                                          "SELECT %1, $1::float8, 'Relevé', $2::int FROM quotation WHERE \"quo-virtualnumber\" = $3::float8")
+                               .arg(fields.join(QStringLiteral(", ")))
+                               .toUtf8();
+    static int number = 1000000; // beyond those the program's statements take, across the runs
+    for (auto _ : state) {
+        ++number;
+        plain.run(state, "BEGIN");
+        for (int n = 1000; n < 1000 + kStatementRows; ++n) {
+            const QByteArray texts[3] = {QByteArray::number(46200 + number / 100.0, 'f', 6), QByteArray::number(number),
+                                         QByteArray::number(46000 + n / 1000.0, 'f', 6)};
+            const char *values[3] = {texts[0].constData(), texts[1].constData(), texts[2].constData()};
+            plain.run(state, sql.constData(), 3, values);
+        }
+        plain.run(state, "COMMIT");
+    }
+}
+
+void BM_PlainLibpq_ImportClients(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    PlainGestion plain;
+    for (auto _ : state) {
+        plain.run(state, "BEGIN");
+        for (int n = 0; n < kClients; ++n) {
+            const QByteArray texts[7] = {QStringLiteral("Importé %1").arg(n).toUtf8(),
+                                         QStringLiteral("%1 rue Basse | 69003 | Lyon").arg(n).toUtf8(),
+                                         QStringLiteral("Madame Cliente%1").arg(n).toUtf8(),
+                                         QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')).toUtf8(),
+                                         QByteArray(),
+                                         QStringLiteral("client%1@example.org").arg(n).toUtf8(),
+                                         QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
+            const char *values[7];
+            for (int i = 0; i < 7; ++i)
+                values[i] = texts[i].constData();
+            if (plain.run(state,
+                          "UPDATE client SET \"cli-company\" = $1, \"cli-address\" = $2, \"cli-contactname\" = $3, "
+                          "\"cli-telephone\" = $4, \"cli-telefax\" = $5, \"cli-email\" = $6 WHERE \"cli-number\" = $7",
+                          7, values) == 0)
+                plain.run(state,
+                          "INSERT INTO client (\"cli-company\", \"cli-address\", \"cli-contactname\", \"cli-telephone\", "
+                          "\"cli-telefax\", \"cli-email\", \"cli-number\") VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                          7, values);
+        }
+        plain.run(state, "COMMIT");
+    }
+}
+#endif
+
 void BM_PlainLibpq_QuotationQuery(benchmark::State &state)
 {
     if (skipWithoutServer(state))
@@ -1034,6 +1127,8 @@ BENCHMARK(BM_PlainSqlite_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_Statements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpq_ImportClients)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_File_OpenRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ProposeNumber)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "common/message_table.h"
 
+#include "platform/db/batch.h"
 #include "platform/db/error.h"
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kz::reg {
 
@@ -464,6 +466,22 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
     checkClientRights();
     ImportCounts counts;
     db::TransactionGuard transaction(*m_workspace);
+    // The numbers there already, compared as the register compares them; the
+    // writes go in runs of one statement, in the sheet's order.
+    const auto before = [](const QString &a, const QString &b) { return db::compareText(a, b) < 0; };
+    std::set<QString, decltype(before)> known(before);
+    m_database.readRows(QStringLiteral("SELECT [CLI-Number] FROM Client"), {},
+                        [&known](const db::RowValues &row) { known.insert(row.value(0).toString()); });
+    const QString *runSql = nullptr;
+    std::vector<db::Params> run;
+    const auto write = [&](const QString &sql, db::Params params) {
+        if (runSql != &sql && !run.empty()) {
+            db::executeBatch(m_database, *runSql, run);
+            run.clear();
+        }
+        runSql = &sql;
+        run.push_back(std::move(params));
+    };
     for (ClientRow row : rows) {
         row.number = row.number.trimmed().toUpper();
         if (row.number.isEmpty())
@@ -478,15 +496,18 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             counts.refused << row.number;
             continue;
         }
-        if (client(row.number)) {
+        if (known.count(row.number)) {
             params << row.number;
-            m_database.execute(kUpdateClient, params);
+            write(kUpdateClient, std::move(params));
             ++counts.updated;
         } else {
-            m_database.execute(kInsertClient, params);
+            write(kInsertClient, std::move(params));
+            known.insert(row.number);
             ++counts.added;
         }
     }
+    if (!run.empty())
+        db::executeBatch(m_database, *runSql, run);
     transaction.commit();
     return counts;
 }

@@ -1,5 +1,7 @@
 #include "statements.h"
 
+#include "platform/db/batch.h"
+
 #include <QHash>
 
 namespace kz::mgt {
@@ -73,36 +75,54 @@ StatementRecording recordStatements(db::Workspace &workspace, db::Database &data
     StatementRecording done;
     const QString kept = statementText(name, 250);
     db::TransactionGuard transaction(workspace);
-    db::Recordset track = database.openTable(kTrack);
+    // The quotations asked for and their last statement numbers, read a few
+    // hundred at a time; then the statements written together.
+    const db::TableDef quotationDef = database.tableDef(QStringLiteral("Quotation"));
+    const int count = std::min(kStatementQuotationFields, int(quotationDef.fields.size()));
+    const int key = quotationDef.fieldIndex(u"QUO-VirtualNumber");
+    QHash<double, db::Params> quotations;
     QHash<double, int> numbers;
+    constexpr int kLot = 200;
+    for (int first = 0; first < requests.size(); first += kLot) {
+        db::Params keys;
+        for (int i = first; i < std::min(int(requests.size()), first + kLot); ++i)
+            keys << requests[i].virtualNumber;
+        QStringList marks(keys.size(), QStringLiteral("?"));
+        const QString in = QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        database.readRows(QStringLiteral("SELECT * FROM Quotation WHERE [QUO-VirtualNumber]") + in, keys,
+                          [&quotations, count, key](const db::RowValues &row) {
+                              db::Params values;
+                              values.reserve(count);
+                              for (int ordinal = 0; ordinal < count; ++ordinal)
+                                  values << row.value(ordinal);
+                              if (!quotations.contains(row.number(key)))
+                                  quotations.insert(row.number(key), values);
+                          });
+        database.readRows(QStringLiteral("SELECT [QUO-VirtualNumber], MAX(StatementNumber) FROM TrackFollowTable "
+                                         "WHERE [QUO-VirtualNumber]") + in + QStringLiteral(" GROUP BY [QUO-VirtualNumber]"),
+                          keys, [&numbers](const db::RowValues &row) { numbers.insert(row.number(0), int(row.number(1))); });
+    }
+    std::vector<db::Params> rows;
+    rows.reserve(size_t(requests.size()));
     for (const StatementRequest &request : requests) {
-        db::Recordset quotation = database.openRecordset(
-            QStringLiteral("SELECT * FROM Quotation WHERE [QUO-VirtualNumber] = ?"), {request.virtualNumber},
-            db::RecordsetType::Snapshot);
-        if (quotation.eof()) {
+        const auto quotation = quotations.constFind(request.virtualNumber);
+        if (quotation == quotations.constEnd()) {
             done.missing = request.virtualNumber;
             break;
         }
-        std::vector<db::Value> values;
-        const int count = std::min(kStatementQuotationFields, quotation.fieldCount());
-        for (int ordinal = 0; ordinal < count; ++ordinal)
-            values.push_back(quotation.value(ordinal));
+        db::Params values = *quotation;
         for (const auto &[ordinal, value] : request.values)
             if (ordinal >= 0 && ordinal < count)
-                values[size_t(ordinal)] = value;
-        auto number = numbers.find(request.virtualNumber);
-        if (number == numbers.end())
-            number = numbers.insert(request.virtualNumber, lastNumber(database, request.virtualNumber));
-        track.addNew();
-        for (int ordinal = 0; ordinal < count; ++ordinal)
-            track.setValue(quotation.field(ordinal).name, values[size_t(ordinal)]);
-        track.setValue(u"RecordingDate", moment);
-        track.setValue(u"StatementName", kept);
-        track.setValue(kNumber, ++*number);
-        track.update();
+                values[ordinal] = value;
+        values << moment << kept << ++numbers[request.virtualNumber];
+        rows.push_back(std::move(values));
         ++done.recorded;
     }
-    track.close();
+    QStringList fields;
+    for (int ordinal = 0; ordinal < count; ++ordinal)
+        fields << quotationDef.fields[ordinal].name;
+    fields << QStringLiteral("RecordingDate") << QStringLiteral("StatementName") << kNumber;
+    db::insertRows(database, kTrack, fields, std::move(rows));
     transaction.commit();
     return done;
 }

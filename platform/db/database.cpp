@@ -1,5 +1,6 @@
 // The Database and Workspace handles over the engine of their location, and
 // the rules every engine shares: deferred writes, workspace transaction levels.
+#include "batch.h"
 #include "database_p.h"
 #include "page_cache.h"
 #include "location.h"
@@ -463,6 +464,36 @@ void setBusyTimeout(int milliseconds)
 int busyTimeout()
 {
     return busyTimeoutMs;
+}
+
+} // namespace kz::db
+
+namespace kz::db {
+
+int executeBatch(Database &database, const QString &sql, const std::vector<Params> &rows)
+{
+    return rows.empty() ? 0 : Connection::of(database).executeBatch(sql, rows);
+}
+
+int insertRows(Database &database, const QString &table, const QStringList &fields, std::vector<Params> rows)
+{
+    const TableDef def = database.tableDef(table);
+    QList<FieldDef> targets;
+    QStringList names;
+    for (const QString &name : fields) {
+        const int ordinal = def.fieldIndex(name);
+        if (ordinal < 0)
+            throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found in this collection").arg(name));
+        targets << def.fields[ordinal];
+        names << QLatin1Char('[') + def.fields[ordinal].name + QLatin1Char(']');
+    }
+    for (Params &row : rows)
+        for (int i = 0; i < row.size() && i < targets.size(); ++i)
+            row[i] = coerceForField(targets[i], row[i]);
+    const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                            .arg(def.name, names.join(QStringLiteral(", ")),
+                                 QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    return executeBatch(database, sql, rows);
 }
 
 } // namespace kz::db

@@ -118,6 +118,14 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     // --- SQL, recordsets, definitions (database.h) -----------------------------
     virtual int execute(const QString &sql, const Params &params) = 0;
+    // executeBatch (batch.h): one execute a row, unless the engine knows better.
+    virtual int executeBatch(const QString &sql, const std::vector<Params> &rows)
+    {
+        int changed = 0;
+        for (const Params &row : rows)
+            changed += execute(sql, row);
+        return changed;
+    }
     // Database::updateField: the UPDATE itself, unless the engine knows better.
     virtual int updateField(const QString &table, const QString &field, const Value &value,
                             const QStringList &keyFields, const Params &keyValues);

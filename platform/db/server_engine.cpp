@@ -1315,6 +1315,54 @@ struct ServerConnection final : Connection
         return write ? changesOf(result.get()) : 0;
     }
 
+    // Inside a transaction, the rows go a few hundred at a time in one round
+    // trip, each lot in a savepoint of its own: a row refused undoes its lot
+    // alone and leaves the transaction usable.
+    int executeBatch(const QString &sql, const std::vector<Params> &rows) override
+    {
+        static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"), QRegularExpression::CaseInsensitiveOption);
+        requireOpen();
+        if (!inTransaction() || !write.match(sql).hasMatch())
+            return Connection::executeBatch(sql, rows);
+        requireWritable();
+        releaseCursors();
+        flushDeferredBefore(sql);
+        closeEditSavepoint();
+        constexpr size_t kLot = 500;
+        int changed = 0;
+        for (size_t first = 0; first < rows.size(); first += kLot) {
+            const size_t end = std::min(rows.size(), first + kLot);
+            std::vector<std::vector<QByteArray>> texts(end - first);
+            std::vector<std::vector<const char *>> values(end - first);
+            std::vector<PipelineStatement> statements;
+            statements.reserve(end - first + 2);
+            statements.push_back({"SAVEPOINT kz_statement", nullptr});
+            for (size_t i = first; i < end; ++i) {
+                const QByteArray name = preparedName(sql, rows[i]);
+                values[i - first] = parameterValues(rows[i], texts[i - first]);
+                statements.push_back({name, &values[i - first]});
+            }
+            statements.push_back({"RELEASE kz_statement", nullptr});
+            ++generation;
+            ++rowsetGeneration;
+            rowsUnknown();
+            std::vector<Result> results = pipeline(statements);
+            bool failed = false;
+            for (size_t i = 1; i + 1 < results.size(); ++i)
+                failed = failed || !succeeded(results[i]);
+            if (failed) {
+                if (PQstatus(conn) == CONNECTION_OK)
+                    Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
+                for (size_t i = 0; i + 1 < results.size(); ++i)
+                    check(conn, results[i].get());
+            }
+            check(conn, results.back().get());
+            for (size_t i = 1; i + 1 < results.size(); ++i)
+                changed += changesOf(results[i].get());
+        }
+        return changed;
+    }
+
     int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
                      const QString &condition, const Params &params) override;
 
