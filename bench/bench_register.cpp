@@ -84,6 +84,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <array>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -777,6 +779,19 @@ void BM_PlainSqlite_Statements(benchmark::State &state)
     }
 }
 
+// The values the floors write for client n: company, address, contact,
+// telephone, telefax, e-mail, number.
+std::array<QByteArray, 7> plainClientValues(int n)
+{
+    return {QStringLiteral("Importé %1").arg(n).toUtf8(),
+            QStringLiteral("%1 rue Basse | 69003 | Lyon").arg(n).toUtf8(),
+            QStringLiteral("Madame Cliente%1").arg(n).toUtf8(),
+            QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')).toUtf8(),
+            QByteArray(),
+            QStringLiteral("client%1@example.org").arg(n).toUtf8(),
+            QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
+}
+
 void BM_PlainSqlite_ImportClients(benchmark::State &state)
 {
     plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
@@ -792,13 +807,7 @@ void BM_PlainSqlite_ImportClients(benchmark::State &state)
                            "\"CLI-TeleFax\", \"CLI-Email\", \"CLI-Number\") VALUES (?, ?, ?, ?, ?, ?, ?)",
                            -1, &insert, nullptr);
         for (int n = 0; n < kClients; ++n) {
-            const QByteArray values[7] = {QStringLiteral("Importé %1").arg(n).toUtf8(),
-                                          QStringLiteral("%1 rue Basse | 69003 | Lyon").arg(n).toUtf8(),
-                                          QStringLiteral("Madame Cliente%1").arg(n).toUtf8(),
-                                          QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')).toUtf8(),
-                                          QByteArray(),
-                                          QStringLiteral("client%1@example.org").arg(n).toUtf8(),
-                                          QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
+            const std::array<QByteArray, 7> values = plainClientValues(n);
             for (sqlite3_stmt *statement : {update, insert}) {
                 for (int i = 0; i < 7; ++i)
                     sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
@@ -1050,13 +1059,7 @@ void BM_PlainLibpq_ImportClients(benchmark::State &state)
     for (auto _ : state) {
         plain.run(state, "BEGIN");
         for (int n = 0; n < kClients; ++n) {
-            const QByteArray texts[7] = {QStringLiteral("Importé %1").arg(n).toUtf8(),
-                                         QStringLiteral("%1 rue Basse | 69003 | Lyon").arg(n).toUtf8(),
-                                         QStringLiteral("Madame Cliente%1").arg(n).toUtf8(),
-                                         QStringLiteral("04 78 00 %1").arg(n % 100, 2, 10, QLatin1Char('0')).toUtf8(),
-                                         QByteArray(),
-                                         QStringLiteral("client%1@example.org").arg(n).toUtf8(),
-                                         QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
+            const std::array<QByteArray, 7> texts = plainClientValues(n);
             const char *values[7];
             for (int i = 0; i < 7; ++i)
                 values[i] = texts[i].constData();
