@@ -6,6 +6,7 @@
 #include "platform/sys/processes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -80,6 +81,20 @@ MacroList readMacroList(const QString &path, MacroListLayout layout)
         e.macroWorkbook = line(4).trimmed();
         e.workingCopy = line(5).trimmed();
         e.openInProgram = line(9).trimmed().toInt() != 0;
+        if (layout == MacroListLayout::FollowUp) {
+            const auto whole = [&](int n, int low, int high) {
+                return std::clamp(line(n).trimmed().toInt(), low, high);
+            };
+            e.minutesView = line(6).trimmed().toInt() != 0;
+            e.followUpView = line(7).trimmed().toInt() != 0;
+            e.coefficient = line(8).trimmed().toInt() != 0;
+            e.periodWord = line(10).trimmed();
+            e.periods = whole(11, 0, 250);
+            e.entryMode = whole(12, 0, 3);
+            e.baseColumn = whole(13, 0, 255);
+            e.baseMode = whole(14, 0, 1);
+            continue;
+        }
         if (layout == MacroListLayout::Report) {
             e.removeHiddenColumns = line(6).trimmed().toInt() != 0;
             e.removeTitleBlock = line(7).trimmed().toInt() != 0;
@@ -106,6 +121,15 @@ bool writeMacroList(const QString &path, const MacroList &list, MacroListLayout 
     QStringList lines;
     for (int k = 0; k < kMacroCount; ++k) {
         const MacroEntry &e = list[size_t(k)];
+        if (layout == MacroListLayout::FollowUp) {
+            const auto minusOne = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+            lines << QString::number(k) << e.title << e.dataWorkbook << e.macroWorkbook << e.workingCopy
+                  << minusOne(e.minutesView) << minusOne(e.followUpView) << minusOne(e.coefficient)
+                  << flag(e.openInProgram) << e.periodWord << QString::number(e.periods)
+                  << QString::number(e.entryMode) << QString::number(e.baseColumn) << QString::number(e.baseMode)
+                  << kHyphens;
+            continue;
+        }
         if (layout == MacroListLayout::Report) {
             lines << QString::number(k) << e.title << e.dataWorkbook << e.macroWorkbook << e.workingCopy
                   << flag(e.removeHiddenColumns) << flag(e.removeTitleBlock) << flag(e.transferSetup)

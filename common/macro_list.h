@@ -13,6 +13,11 @@
 // the report's page set-up, open the copy, the report profile loaded before
 // the export, leave the option header out, three lines of "0", 18 hyphens.
 //
+// The follow-up program's list, from line 6 on: the minutes view, the
+// follow-up view and the coefficient ("-1" or "0"), open the copy, the
+// period word, the number of periods, the entry mode, the base column, the
+// base mode, 18 hyphens.
+//
 // Both files are outside input: each is read with caps on its size, its
 // lines and their length, and every path it names is a plain path, never
 // a command.
@@ -34,11 +39,16 @@ struct MacroEntry
     // The report program's export choices and profile.
     bool removeHiddenColumns = true, removeTitleBlock = true, transferSetup = true, removeOptionHeader = true;
     QString profile;
+    // The follow-up program's view replayed before the save: bill or
+    // minutes, coefficient, follow-up with its periods.
+    bool minutesView = false, followUpView = false, coefficient = false;
+    QString periodWord;
+    int periods = 0, entryMode = 0, baseColumn = 0, baseMode = 0;
     bool operator==(const MacroEntry &) const = default;
 };
 
 // Which program's lines the list holds.
-enum class MacroListLayout { Register, Report };
+enum class MacroListLayout { Register, Report, FollowUp };
 
 using MacroList = std::array<MacroEntry, kMacroCount>;
 

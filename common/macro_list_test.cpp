@@ -82,5 +82,31 @@ TEST(MacroList, TheReportProgramsEntriesKeepTheirExportChoicesAndProfile)
     EXPECT_EQ(readMacroList(path, MacroListLayout::Report), list);
 }
 
+TEST(MacroList, TheFollowUpProgramsEntriesKeepTheViewTheyReplay)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KZXLMacrTrack.INI"));
+    MacroList list = defaultMacroList();
+    list[2].title = QStringLiteral("Suivi mensuel");
+    list[2].dataWorkbook = QStringLiteral("/data/Suivi.xlsx");
+    list[2].macroWorkbook = QStringLiteral("/data/Analyse.ods");
+    list[2].workingCopy = QStringLiteral("/tmp/Analyse copie.ods");
+    list[2].minutesView = true;
+    list[2].followUpView = true;
+    list[2].periodWord = QStringLiteral("Mois");
+    list[2].periods = 12;
+    list[2].entryMode = 2;
+    list[2].baseColumn = 5;
+    ASSERT_TRUE(writeMacroList(path, list, MacroListLayout::FollowUp));
+    EXPECT_TRUE(bytesOf(path).contains("/tmp/Analyse copie.ods\r\n-1\r\n-1\r\n0\r\n1\r\nMois\r\n12\r\n2\r\n5\r\n0\r\n"
+                                       "------------------\r\n3\r\n"));
+    EXPECT_EQ(readMacroList(path, MacroListLayout::FollowUp), list);
+    // A hand-edited number out of range is brought back within it.
+    MacroList edited = list;
+    edited[2].periods = 9999;
+    ASSERT_TRUE(writeMacroList(path, edited, MacroListLayout::FollowUp));
+    EXPECT_EQ(readMacroList(path, MacroListLayout::FollowUp)[2].periods, 250);
+}
+
 } // namespace
 } // namespace kz

@@ -181,7 +181,7 @@ void MacroParms::choose(int which)
 
 void MacroParms::confirm()
 {
-    if (m_layout == MacroListLayout::Register
+    if (m_layout != MacroListLayout::Report
         && showMessage(msg(7785) + QStringLiteral("\r\n\r\n") + msg(1710), MessageIcon::Question, QStringLiteral(" "),
                        MessageButtons::YesNo)
                != MessageAnswer::Yes)

@@ -123,6 +123,7 @@ void FollowWork::buildCommandBar()
     m_bar.addBand(QStringLiteral("Macros"))->setEntries(macros);
     m_bar.keepAsDesignLayout();
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    showMacroTools(false);
     m_bar.tool(QStringLiteral("ID_Bordereau"))->setChecked(true);
     m_bar.tool(QStringLiteral("ID_Minutes"))->setChecked(false);
     // Nothing runs before the first view is shown.
@@ -340,6 +341,14 @@ void FollowWork::toolClick(const QString &id)
         showBillView();
     } else if (id == QLatin1String("ID_Suivi")) {
         toggleFollowUpView();
+    } else if (id == QLatin1String("ID_Macro")) {
+        MacroDialog dialog(*this, this);
+        dialog.exec();
+    } else if (id.startsWith(QLatin1String("ID_Macro"))) {
+        bool ok = false;
+        const int n = id.mid(8).toInt(&ok);
+        if (ok && n >= 1 && n <= kMacroCount)
+            LaunchAMacro(n - 1);
     } else if (id == QLatin1String("ID_Export")) {
         exportWorkbook();
     } else if (id == QLatin1String("ID_ZoomAvant")) {

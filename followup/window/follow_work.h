@@ -6,6 +6,7 @@
 // is ever written back to the estimate.
 
 #include "common/follow_up_hand_off.h"
+#include "common/ui/macro_dialog.h"
 #include "followup/core/bill_view.h"
 #include "followup/core/follow_up_view.h"
 #include "followup/core/minutes_view.h"
@@ -31,7 +32,7 @@ namespace kz::followup {
 // The exported workbook, in the TEMP folder.
 QString followUpExportPath();
 
-class FollowWork : public QMainWindow
+class FollowWork : public QMainWindow, public MacroHost
 {
     Q_OBJECT
 public:
@@ -59,6 +60,19 @@ public:
     bool minutesShown() const { return m_minutes; }
     // The view shown is the follow-up, one sheet a period.
     bool followUpShown() const { return m_followUp; }
+
+    // Runs the user's macro `index` (0 to 9): replays its view, saves the
+    // workbook to its data workbook and opens the copy of its macro workbook.
+    void LaunchAMacro(int index);
+
+    // The macro list, kept in the data folder.
+    QString macroListPath() const override;
+    QString macroBarPath() const override;
+    MacroListLayout macroListLayout() const override { return MacroListLayout::FollowUp; }
+    void runMacro(int k) override { LaunchAMacro(k); }
+    void showMacroTools(bool toolTips) override;
+    void completeMacroEntry(MacroEntry &entry) override;
+    void macroListNotWritten() override;
 
 signals:
     // A view was built and shown.

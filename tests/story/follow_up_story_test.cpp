@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -169,7 +170,7 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
 
     // A tool whose part of the suite is not there yet says so.
     const int messages = int(m_prompts->messageTexts().size());
-    clickBandTool(follow, "ID_Macro");
+    clickBandTool(follow, "ID_Help");
     ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
 
     clickBandTool(follow, "ID_ZoomAvant");
@@ -267,6 +268,93 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     EXPECT_DOUBLE_EQ(again.shownBook().number(1, total, 9), sellingTotal);
     EXPECT_FALSE(again.commandBar().tool(QStringLiteral("ID_PVCoeff"))->isChecked());
     again.close();
+    click("ID_Save");
+}
+
+// He records a macro on the minutes view: kept in the data folder with the
+// view, shown on the bar, it saves the minutes as a workbook and opens the
+// copy of his macro workbook in the spreadsheet program.
+TEST_F(FollowUpStory, AMacroRecordedOnTheMinutesSavesThemAndOpensTheCopyOfItsWorkbook)
+{
+    handOverEcole();
+    followup::FollowWork follow;
+    follow.resize(1280, 720);
+    follow.show();
+    follow.start();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickBandTool(follow, "ID_Minutes");
+    ASSERT_TRUE(waitUntil([&] { return follow.minutesShown(); }));
+
+    const QString macroBook = dataFile(QStringLiteral("Avancement.xlsx"));
+    {
+        sheet::Workbook book;
+        book.setText(1, 1, 1, QStringLiteral("Avancement"));
+        ASSERT_EQ(book.write(macroBook, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    const QString called = dataFile(QStringLiteral("tableur.args"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(called).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
+    }
+    const QString saved = dataFile(QStringLiteral("Minutes Ecole.xlsx"));
+    const QString copy = dataFile(QStringLiteral("Avancement copie.xlsx"));
+    const QString title = QStringLiteral("Minutes du chantier");
+    inNextModalWindow(
+        [&](QWidget &macros) {
+            inNextModalWindow(
+                [&](QWidget &parms) {
+                    auto *text = parms.findChild<QLineEdit *>(QStringLiteral("Text1"));
+                    ASSERT_NE(text, nullptr);
+                    text->setFocus();
+                    text->selectAll();
+                    QTest::keyClicks(text, title);
+                    for (const auto &[button, file] : {std::pair{"Command1", saved}, std::pair{"Command2", macroBook},
+                                                       std::pair{"Command3", copy}}) {
+                        m_prompts->queueFile(file);
+                        clickButton(parms, button);
+                    }
+                    m_prompts->queueAnswer(MessageAnswer::Yes);
+                    clickButton(parms, "Command4");
+                },
+                "kz::MacroParms");
+            clickButton(macros, "Command2_0");
+            auto *onBar = macros.findChild<QCheckBox *>(QStringLiteral("Check1_0"));
+            ASSERT_NE(onBar, nullptr);
+            onBar->click();
+            clickButton(macros, "Command3");
+        },
+        "kz::MacroDialog");
+    clickBandTool(follow, "ID_Macro");
+    // The macro's list holds the view it records.
+    const QStringList entry = TestFolders::readLines(DataPath + QStringLiteral("KZXLMacrTrack.INI")).mid(0, 9);
+    EXPECT_EQ(entry.mid(0, 6), (QStringList{QStringLiteral("0"), title, saved, macroBook, copy, QStringLiteral("-1")}));
+    ASSERT_TRUE(follow.commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
+    EXPECT_EQ(follow.commandBar().tool(QStringLiteral("ID_Macro1"))->toolTip(), title);
+
+    // Back on the bill, he runs it from the bar: the minutes are built again and saved.
+    clickBandTool(follow, "ID_Bordereau");
+    ASSERT_TRUE(waitUntil([&] { return !follow.minutesShown(); }));
+    clickBandTool(follow, "ID_Macro1");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(follow.minutesShown());
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{copy});
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    sheet::Workbook written;
+    ASSERT_EQ(written.read(saved), sheet::SheetError::None);
+    bool hasLine = false;
+    for (int row = 1; row <= written.lastRow(1); ++row)
+        hasLine = hasLine || written.text(1, row, 2) == QStringLiteral("Poutre");
+    EXPECT_TRUE(hasLine);
+    follow.close();
     click("ID_Save");
 }
 
