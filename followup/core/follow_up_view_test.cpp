@@ -93,5 +93,51 @@ TEST_F(FollowUpView, QuantitiesTypedGiveTheAmountAtTheUnitPrice)
     EXPECT_DOUBLE_EQ(book.number(3, fondations, 12), 30);
 }
 
+TEST_F(FollowUpView, PerMilleOnCostsAndHoursWithoutTaxAcrossManyPeriods)
+{
+    const struct
+    {
+        int entryMode, baseColumn, baseMode, periods;
+        double typed, periodAmount;    // on Fondations, period 1 (10 units)
+        bool taxRows;
+    } cases[] = {
+        {3, 8, 0, 2, 400, 24, true},       // per mille of 60
+        {1, 5, 0, 2, 50, 25, true},        // on the costs: half of 50
+        {1, 8, 1, 250, 10, 6, false},      // hours: no tax rows, 250 periods
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entryMode * 1000 + c.baseColumn * 10 + c.baseMode);
+        Workbook hand, shown;
+        fillBill(hand);
+        PeriodChoice choice;
+        choice.count = c.periods;
+        choice.entryMode = c.entryMode;
+        choice.baseColumn = c.baseColumn;
+        choice.baseMode = c.baseMode;
+        std::vector<double> base;
+        if (c.baseColumn != 8) {
+            Workbook plain;
+            buildBillView(hand, plain, {});
+            base = baseColumnValues(plain, c.baseColumn);
+        }
+        BillViewOptions options;
+        options.followUp = true;
+        options.managedQuantities = c.entryMode;
+        buildBillView(hand, shown, options);
+        buildFollowUpSheets(shown, choice, base);
+        ASSERT_EQ(shown.sheetCount(), c.periods + 1);
+        EXPECT_EQ(shown.sheetName(c.periods + 1), msg(5947) + QStringLiteral(" %1").arg(c.periods));
+        ASSERT_EQ(shown.setEntry(2, 5, 7, QString::number(c.typed)), sheet::SheetError::None);
+        EXPECT_DOUBLE_EQ(shown.number(2, 5, 10), c.periodAmount);
+        // The last period carries the first's progress.
+        EXPECT_DOUBLE_EQ(shown.number(c.periods + 1, 5, 8), c.typed);
+        bool tax = false;
+        for (int row = 4; row <= shown.lastRow(2); ++row)
+            tax = tax || shown.text(2, row, 2).startsWith(QStringLiteral("T.V.A."));
+        EXPECT_EQ(tax, c.taxRows);
+        EXPECT_EQ(shown.isColumnHidden(1, 4), !c.taxRows);
+    }
+}
+
 } // namespace
 } // namespace kz::followup

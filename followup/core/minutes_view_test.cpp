@@ -138,6 +138,17 @@ TEST_F(MinutesView, TheSupplyColumnTakesEachLinesShareOfItsKinds)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+TEST_F(MinutesView, RoundingToTensGivesTheUnitCostsOfTheLines)
+{
+    const MinutesPlan plan = planMinutes(handOff, lines, false);
+    MinutesViewOptions options;
+    options.roundedMinute = 3;
+    buildMinutesView(handOff, shown, lines, plan, {}, options);
+    // 3 / 0.2 = 15 rounds to 20; 2 / 1 to 0.
+    EXPECT_DOUBLE_EQ(shown.number(1, rowOf(QStringLiteral("Béton")), 5), 20);
+    EXPECT_DOUBLE_EQ(shown.number(1, rowOf(QStringLiteral("Acier")), 5), 0);
+}
+
 TEST_F(MinutesView, AKindListThatIsNoNumberIsNamedOnceAndMatchesNothing)
 {
     handOff.setText(kBill, 2, 28, QStringLiteral("ID:01xx"));

@@ -22,7 +22,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QUrl>
 #include <QTest>
 
 #include <cmath>
@@ -200,6 +204,24 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     ASSERT_EQ(exported.read(followup::followUpExportPath()), sheet::SheetError::None);
     EXPECT_EQ(exported.text(1, charpente, 1).trimmed(), QStringLiteral("Charpente"));
     EXPECT_NEAR(exported.number(1, total, 9), sellingTotal * 1.1, 0.02);
+    // The spreadsheet program of the desktop reads the same cells.
+    if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        const QString profile = QUrl::fromLocalFile(dataFile(QStringLiteral("office-profile"))).toString();
+        const QString xlsx = dataFile(QStringLiteral("Suivi.xlsx"));
+        QFile::copy(followup::followUpExportPath(), xlsx);
+        QProcess office;
+        office.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile,
+                                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+                                                  QStringLiteral("--outdir"), dataFile(QStringLiteral("csv")), xlsx});
+        ASSERT_TRUE(office.waitForFinished(120000));
+        const QStringList lines = TestFolders::readLines(dataFile(QStringLiteral("csv/Suivi.csv")));
+        ASSERT_GT(lines.size(), total - 1);
+        EXPECT_TRUE(lines.at(charpente - 1).startsWith(QStringLiteral("Charpente"))) << lines.at(charpente - 1).toStdString();
+        QString shownTotal = lines.at(total - 1).section(u',', 8, 8);
+        shownTotal.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        EXPECT_EQ(shownTotal.toLongLong(), qRound64(book.number(1, total, 9) * 100)) << lines.at(total - 1).toStdString();
+    }
 
     // The follow-up in two weeks; 300 periods are refused first.
     inNextModalWindow(
