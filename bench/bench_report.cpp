@@ -61,37 +61,6 @@ namespace kz::bench5000 {
 namespace {
 
 bool g_prepared = false;
-constexpr int kLinesPerLeaf = 3;
-const char *const kFamilies[] = {"BET", "SAB", "ACI", "BOI", ""};
-
-// Every leaf's minute: three lines from the workload's generator, of 25
-// articles (so that some merge) in five families, one without a family.
-void addDetailLines(db::Database &database)
-{
-    Draws draws;
-    db::Recordset leaves = database.openRecordset(
-        QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute WHERE LineNumber = 1 ORDER BY TaskIndex"), {},
-        db::RecordsetType::Snapshot);
-    QStringList codes;
-    for (; !leaves.eof(); leaves.moveNext())
-        codes << leaves.value(0).toString();
-    database.execute(QStringLiteral("DELETE FROM Minute WHERE LineNumber > 0"));
-    for (const QString &code : codes)
-        for (int line = 1; line <= kLinesPerLeaf; ++line) {
-            const int article = int(draws.next() % 25);
-            const double quantity = double(draws.next() % 999 + 1) / 100;
-            const double cost = double(draws.next() % 9999 + 1) / 100;
-            const double selling = std::round(cost * 120) / 100;
-            database.execute(
-                QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
-                               "TotalSupply, TotalCost, FreeDouble1, LineSellingPrice, Reference, Familly, FreeField, "
-                               "CoeffOnPrice, CoeffOnTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 1, 1)"),
-                {code, line, QStringLiteral("Article %1").arg(article), QString::fromLatin1(kUnits[article % 7]),
-                 quantity, cost, quantity * cost, quantity * cost, selling, quantity * selling,
-                 QStringLiteral("R%1").arg(article), QString::fromLatin1(kFamilies[article % 5])});
-        }
-}
-
 // The files the report tool leaves, from the open and calculated estimate.
 bool leaveHandOff(benchmark::State &state)
 {
@@ -106,7 +75,7 @@ bool leaveHandOff(benchmark::State &state)
         state.SkipWithError("no estimate window");
         return false;
     }
-    addDetailLines(estimate->WPRObject());
+    addLeafDetailLines(estimate->WPRObject());
     // The main program's own writer: "ForReports.INI", "SpredRep.VTS" and
     // "SpredShe.VTS".
     const QString failed = WriteReportHandOff(*estimate);

@@ -183,19 +183,7 @@ TEST_F(FollowUpStory, TheBillIsFollowedWithItsMarginsACoefficientAndAnExport)
     EXPECT_EQ(follow.view().viewScale(), 100);
 
     // Exported: the spreadsheet program he named once receives the workbook.
-    const QString called = dataFile(QStringLiteral("tableur.args"));
-    const QString program = dataFile(QStringLiteral("tableur.sh"));
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(called).toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
-    }
+    const QString called = recordingSpreadsheetProgram();
     clickBandTool(follow, "ID_Export");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
         << m_prompts->messageTexts().join('|').toStdString();
@@ -313,19 +301,7 @@ TEST_F(FollowUpStory, AMacroRecordedOnTheMinutesSavesThemAndOpensTheCopyOfItsWor
         book.setText(1, 1, 1, QStringLiteral("Avancement"));
         ASSERT_EQ(book.write(macroBook, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
     }
-    const QString called = dataFile(QStringLiteral("tableur.args"));
-    const QString program = dataFile(QStringLiteral("tableur.sh"));
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(called).toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
-    }
+    const QString called = recordingSpreadsheetProgram();
     const QString saved = dataFile(QStringLiteral("Minutes Ecole.xlsx"));
     const QString copy = dataFile(QStringLiteral("Avancement copie.xlsx"));
     const QString title = QStringLiteral("Minutes du chantier");

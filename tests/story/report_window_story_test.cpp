@@ -725,19 +725,7 @@ TEST_F(ReportWindowStory, TheReportIsExportedToAWorkbookSavedOpenedInTheSpreadsh
 
     // Exported again, to be opened: the spreadsheet program he named once
     // ("KZAPPPaths.INI") receives the workbook as its argument.
-    const QString called = dataFile(QStringLiteral("tableur.args"));
-    const QString program = dataFile(QStringLiteral("tableur.sh"));
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(called).toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
-    }
+    const QString called = recordingSpreadsheetProgram();
     inNextModalWindow(
         [&](QWidget &dialog) {
             EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->isChecked());
@@ -930,19 +918,7 @@ TEST_F(ReportWindowStory, AMacroOnAProfileExportsTheReportOpensItsWorkingCopyAnd
         book.setText(1, 1, 1, QStringLiteral("Totaux par lot"));
         ASSERT_EQ(book.write(macroBook, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
     }
-    const QString called = dataFile(QStringLiteral("tableur.args"));
-    const QString program = dataFile(QStringLiteral("tableur.sh"));
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(called).toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
-    }
+    const QString called = recordingSpreadsheetProgram();
     const QString exported = dataFile(QStringLiteral("Dupont export.xlsx"));
     const QString copy = dataFile(QStringLiteral("Totaux copie.xlsx"));
     const QString title = QStringLiteral("Totaux par lot");

@@ -598,6 +598,24 @@ void Story::noSpreadsheetProgram()
     paths.write("MS EXCEL\n/nowhere/excel\n");
 }
 
+QString Story::recordingSpreadsheetProgram()
+{
+    const QString called = dataFile(QStringLiteral("tableur.args"));
+    const QString program = dataFile(QStringLiteral("tableur.sh"));
+    QFile script(program);
+    if (!script.open(QIODevice::WriteOnly))
+        throw std::runtime_error("the spreadsheet program's script was not written");
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(called).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    QFile paths(dataFile(QStringLiteral("KZAPPPaths.INI")));
+    if (!paths.open(QIODevice::WriteOnly))
+        throw std::runtime_error("KZAPPPaths.INI was not written");
+    paths.write((QStringLiteral("MS EXCEL\n") + program + QLatin1Char('\n')).toUtf8());
+    return called;
+}
+
 void Story::openMinuteOf(const QString &path, const QString &label, std::source_location where)
 {
     m_prompts->queueFile(path);

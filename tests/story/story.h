@@ -238,6 +238,10 @@ protected:
     // programs' paths names one that is not there): a workbook the suite
     // shows is handed to the desktop to open.
     static void noSpreadsheetProgram();
+    // The spreadsheet program named in "KZAPPPaths.INI" of the data folder:
+    // a script that writes the arguments it was started with, one a line,
+    // into the file whose path is returned (written whole, then renamed).
+    QString recordingSpreadsheetProgram();
     // Keeps a picture of the main window as `name`.png in the folder named
     // by KZ_STORY_SHOTS (nothing without it): what a person looks at.
     void snapshot(const char *name);
