@@ -32,16 +32,9 @@ bool leaveHandOff(benchmark::State &state)
 {
     if (g_prepared)
         return true;
-    QString archive;
-    Poste *window = theSuite->openFresh(state, archive);
-    if (!window)
+    EstimateContext *estimate = openWithLeafLines(state);
+    if (!estimate)
         return false;
-    EstimateContext *estimate = activeEstimateContext();
-    if (!estimate) {
-        state.SkipWithError("no estimate window");
-        return false;
-    }
-    addLeafDetailLines(estimate->WPRObject());
     const QString failed = writeHandOffLines(followUpHandOffPath(), followUpHandOffLines(*estimate));
     if (!failed.isEmpty() || !WriteQuotationWithoutMargins(estimate->quotation(), followUpWorkbookPath())) {
         state.SkipWithError("the hand-off was not written");

@@ -66,16 +66,9 @@ bool leaveHandOff(benchmark::State &state)
 {
     if (g_prepared)
         return true;
-    QString archive;
-    Poste *window = theSuite->openFresh(state, archive);
-    if (!window)
+    EstimateContext *estimate = openWithLeafLines(state);
+    if (!estimate)
         return false;
-    EstimateContext *estimate = activeEstimateContext();
-    if (!estimate) {
-        state.SkipWithError("no estimate window");
-        return false;
-    }
-    addLeafDetailLines(estimate->WPRObject());
     // The main program's own writer: "ForReports.INI", "SpredRep.VTS" and
     // "SpredShe.VTS".
     const QString failed = WriteReportHandOff(*estimate);

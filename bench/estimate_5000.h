@@ -381,4 +381,21 @@ inline void addLeafDetailLines(db::Database &database)
         }
 }
 
+// The workload opened fresh in its window, with three minute lines a leaf:
+// the estimate a companion program is handed. Null, the benchmark skipped
+// with its reason, when it could not be opened.
+inline EstimateContext *openWithLeafLines(benchmark::State &state)
+{
+    QString archive;
+    if (!theSuite->openFresh(state, archive))
+        return nullptr;
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate) {
+        state.SkipWithError("no estimate window");
+        return nullptr;
+    }
+    addLeafDetailLines(estimate->WPRObject());
+    return estimate;
+}
+
 } // namespace kz::bench5000
