@@ -3,7 +3,8 @@
 // - BM_Convert: the article database, the 30 group databases and the model
 //   estimate made in a fresh database folder, as "Convertir" makes them;
 // - BM_ConvertFloor: the same rows (read back from those databases) inserted
-//   by plain SQLite into databases of the same tables, one transaction each.
+//   by plain SQLite into databases of the same tables and indexes, one
+//   transaction each.
 // Peak resident memory is printed beside them.
 
 #include "pricelibrary/core/fixture_library_test_support.h"
@@ -105,10 +106,12 @@ void BM_Convert(benchmark::State &state)
 }
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A database's tables and rows, read once to be written again.
+// A database's tables and rows, read once to be written again, with the
+// indexes the same inserts keep up to date.
 struct Table
 {
     QByteArray create, insert;
+    std::vector<QByteArray> indexes;
     std::vector<std::vector<QByteArray>> rows;   // texts; null as an empty array with a marker
     std::vector<std::vector<int>> types;
 };
@@ -128,6 +131,13 @@ std::vector<Table> tablesOf(const QString &path)
         sqlite3_prepare_v2(source.db, "SELECT * FROM \"" + name + "\"", -1, &rows, nullptr);
         const int columns = sqlite3_column_count(rows);
         table.insert = "INSERT INTO \"" + name + "\" VALUES (" + QByteArray("?,").repeated(columns).chopped(1) + ")";
+        sqlite3_stmt *indexes = nullptr;
+        sqlite3_prepare_v2(source.db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = ?",
+                           -1, &indexes, nullptr);
+        sqlite3_bind_text(indexes, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(indexes) == SQLITE_ROW)
+            table.indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(indexes, 0)));
+        sqlite3_finalize(indexes);
         while (sqlite3_step(rows) == SQLITE_ROW) {
             std::vector<QByteArray> values;
             std::vector<int> types;
@@ -152,6 +162,8 @@ void writeTables(const QString &path, const std::vector<Table> &tables)
     sqlite3_exec(target.db, "BEGIN", nullptr, nullptr, nullptr);
     for (const Table &table : tables) {
         sqlite3_exec(target.db, table.create.constData(), nullptr, nullptr, nullptr);
+        for (const QByteArray &index : table.indexes)
+            sqlite3_exec(target.db, index.constData(), nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(target.db, table.insert.constData(), -1, &insert, nullptr);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
