@@ -161,33 +161,8 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportByLibreOffice(benchmark::State &state)
 {
-    if (!leaveHandOff(state))
-        return;
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty()) {
-        state.SkipWithError("LibreOffice is not installed");
-        return;
-    }
-    QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("source/Suivi.xlsx"));
-    QDir().mkpath(QFileInfo(source).absolutePath());
-    if (!writeBillView(source)) {
-        state.SkipWithError("the bill view was not written");
-        return;
-    }
-    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
-    const auto convert = [&](const QString &outdir) {
-        QProcess process;
-        process.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                               QStringLiteral("xlsx"), QStringLiteral("--outdir"), outdir, source});
-        return process.waitForFinished(600000) && process.exitCode() == 0;
-    };
-    convert(folder.filePath(QStringLiteral("warm")));
-    for (auto _ : state)
-        if (!convert(folder.filePath(QStringLiteral("out")))) {
-            state.SkipWithError("LibreOffice did not convert the workbook");
-            break;
-        }
+    if (leaveHandOff(state))
+        convertedByLibreOffice(state, QStringLiteral("Suivi.xlsx"), QStringLiteral("xlsx"), writeBillView);
 }
 BENCHMARK(BM_ExportByLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 

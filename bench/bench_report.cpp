@@ -248,37 +248,9 @@ BENCHMARK(BM_ColumnTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
 void reportByLibreOfficeAs(benchmark::State &state, const QString &format,
                            const std::function<bool(const QString &)> &writeReport)
 {
-    if (!leaveHandOff(state))
-        return;
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty()) {
-        state.SkipWithError("LibreOffice is not installed");
-        return;
-    }
-    QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("source/Report.xlsx"));
-    QDir().mkpath(QFileInfo(source).absolutePath());
-    if (!writeReport(source)) {
-        state.SkipWithError("the report was not written as .xlsx");
-        return;
-    }
-    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
-    const auto convert = [&](const QString &outdir) {
-        QProcess process;
-        process.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                               format, QStringLiteral("--outdir"), outdir, source});
-        return process.waitForFinished(600000) && process.exitCode() == 0;
-    };
-    // LibreOffice makes its profile on its first run: not what is measured.
-    convert(folder.filePath(QStringLiteral("warm")));
-    for (auto _ : state)
-        if (!convert(folder.filePath(QStringLiteral("out")))) {
-            state.SkipWithError("LibreOffice did not convert the report");
-            break;
-        }
-    state.counters["file_KB"] = double(QFileInfo(source).size()) / 1024.0;
+    if (leaveHandOff(state))
+        convertedByLibreOffice(state, QStringLiteral("Report.xlsx"), format, writeReport);
 }
-
 void reportByLibreOffice(benchmark::State &state, const std::function<bool(const QString &)> &writeReport)
 {
     reportByLibreOfficeAs(state, QStringLiteral("xlsx"), writeReport);

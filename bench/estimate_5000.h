@@ -30,6 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cmath>
@@ -396,6 +400,41 @@ inline EstimateContext *openWithLeafLines(benchmark::State &state)
     }
     addLeafDetailLines(estimate->WPRObject());
     return estimate;
+}
+
+// The peer of a workbook the suite writes: `write` saves it as `fileName`,
+// then LibreOffice headless loads it, recalculates it and writes it as
+// `format`, timed after a first run that makes its profile (skipped without
+// LibreOffice). The file's size is printed beside.
+inline void convertedByLibreOffice(benchmark::State &state, const QString &fileName, const QString &format,
+                                   const std::function<bool(const QString &)> &write)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source/") + fileName);
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    if (!write(source)) {
+        state.SkipWithError("the workbook was not written");
+        return;
+    }
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile"));
+    const auto convert = [&](const QString &outdir) {
+        QProcess process;
+        process.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                               QStringLiteral("--outdir"), outdir, source});
+        return process.waitForFinished(600000) && process.exitCode() == 0;
+    };
+    convert(folder.filePath(QStringLiteral("warm")));
+    for (auto _ : state)
+        if (!convert(folder.filePath(QStringLiteral("out")))) {
+            state.SkipWithError("LibreOffice did not convert the workbook");
+            break;
+        }
+    state.counters["file_KB"] = double(QFileInfo(source).size()) / 1024.0;
 }
 
 } // namespace kz::bench5000

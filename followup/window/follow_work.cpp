@@ -389,10 +389,10 @@ void FollowWork::zoom(bool in)
 
 void FollowWork::exportWorkbook()
 {
+    // Each failure is said by the export itself.
     setBusy(true);
-    const bool written = openWorkbookInSpreadsheetProgram(m_shown, followUpExportPath(), true);
+    openWorkbookInSpreadsheetProgram(m_shown, followUpExportPath(), true);
     setBusy(false);
-    Q_UNUSED(written);
 }
 
 } // namespace kz::followup

@@ -309,20 +309,29 @@ void ExchangeWindow::transferArticles()
     fitColumns(m_book, exchange::article::kStatus, exchange::article::kStatus);
     m_progress->hide();
     setRunning(false);
-    if (!outcome.opened) {
-        showMessage(msg(3356), MessageIcon::Critical);
-        if (!temporary.isEmpty())
-            db::removeDatabase(temporary);
+    if (!installTransferred(outcome.opened, 3356, temporary, target))
         return;
-    }
-    if (!temporary.isEmpty() && !installNewDatabase(temporary, target)) {
-        showMessage(msg(3429) + QLatin1Char(' ') + target, MessageIcon::Critical);
-        return;
-    }
     QString text = msg(3833) + QLatin1Char('\n');
     if (outcome.refusedRows)
         text += QLatin1Char('\n') + msg(7136);
     showMessage(text, outcome.refusedRows ? MessageIcon::Critical : MessageIcon::Information);
+}
+
+bool ExchangeWindow::installTransferred(bool opened, int notOpened, const QString &temporary, const QString &target)
+{
+    // A new database goes into place only once the transfer has run; one that
+    // could not be opened goes, and the target stays as it was.
+    if (!opened) {
+        showMessage(msg(notOpened), MessageIcon::Critical);
+        if (!temporary.isEmpty())
+            db::removeDatabase(temporary);
+        return false;
+    }
+    if (!temporary.isEmpty() && !installNewDatabase(temporary, target)) {
+        showMessage(msg(3429) + QLatin1Char(' ') + target, MessageIcon::Critical);
+        return false;
+    }
+    return true;
 }
 
 void ExchangeWindow::transferGroups()
@@ -359,16 +368,8 @@ void ExchangeWindow::transferGroups()
     const TransferOutcome outcome = transferGroupSheet(m_book, transfer, observer);
     fitColumns(m_book, exchange::group::kReference, exchange::group::kStatus);
     setRunning(false);
-    if (!outcome.opened) {
-        showMessage(msg(3357), MessageIcon::Critical);
-        if (!temporary.isEmpty())
-            db::removeDatabase(temporary);
+    if (!installTransferred(outcome.opened, 3357, temporary, target))
         return;
-    }
-    if (!temporary.isEmpty() && !installNewDatabase(temporary, target)) {
-        showMessage(msg(3429) + QLatin1Char(' ') + target, MessageIcon::Critical);
-        return;
-    }
     if (outcome.refusedRows)
         showMessage(msg(2063), MessageIcon::Exclamation, msg(2544));
 }

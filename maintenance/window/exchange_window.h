@@ -55,6 +55,9 @@ private:
     void transferClicked();
     void transferArticles();
     void transferGroups();
+    // After a transfer: the new database renamed over its target, or the
+    // failure said and the temporary one removed. False when it failed.
+    bool installTransferred(bool opened, int notOpened, const QString &temporary, const QString &target);
     void openInSpreadsheetProgram();
     // The target path from the save dialog, checked; empty when the user
     // gave up or may not write there.
