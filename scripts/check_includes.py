@@ -17,7 +17,7 @@ Widgets or PrintSupport header (<QtWidgets/...> or a class header such as
 a widget nor their windows (common/pricedb/windows), and neither includes the
 estimating program: what the windows need of an estimate they ask through
 their EstimateLink. The companion programs (reports/, management/, conversion/,
-maintenance/, followup/, download/, pricelibrary/, when they exist) never include
+maintenance/, followup/, download/, pricelibrary/, toolbox/, when they exist) never include
 `estimating/`; the report engine (reports/engine/), the conversion core (conversion/core/), the
 management core (management/core/), the maintenance core (maintenance/core/), the
 download core (download/core/) and the price-library core (pricelibrary/core/) include neither their program's window part nor a
@@ -33,7 +33,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EST = os.path.join(ROOT, 'estimating')
-COMPANIONS = ('reports', 'management', 'conversion', 'maintenance', 'followup', 'download', 'pricelibrary')
+COMPANIONS = ('reports', 'management', 'conversion', 'maintenance', 'followup', 'download', 'pricelibrary',
+              'toolbox')
 INCLUDE = re.compile(r'\s*#\s*include\s+(["<])([^">]+)[">]')
 # The parts of the companion programs tested without any window, and the
 # window part each lies below.

@@ -1,0 +1,192 @@
+// The helper's subcommands as the extension runs them: arguments in, an answer
+// on standard output, an exit status, a French message on standard error.
+
+#include "toolbox/helper/helper_start.h"
+#include "toolbox/helper/program_starters.h"
+#include "toolbox/helper/subcommands.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "common/user_prompts.h"
+#include "tests/support/language_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kz::toolbox {
+namespace {
+
+struct HelperRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class HelperSubcommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        ProgramPath = m_folders.program();
+        DataPath = m_folders.data();
+        TempPath = m_folders.temp();
+        setPrompts(&m_prompts);
+        helperProgramStarter() = [this](const QStringList &command, const QString &folder) {
+            m_started << command.join(QLatin1Char(' ')) + QStringLiteral(" in ") + folder;
+            return m_startWorks;
+        };
+    }
+    void TearDown() override
+    {
+        helperProgramStarter() = {};
+        setPrompts(nullptr);
+    }
+
+    HelperRun run(const QStringList &arguments)
+    {
+        QBuffer in;
+        QBuffer out;
+        QBuffer err;
+        in.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        HelperStreams streams{in, out, err};
+        HelperRun result;
+        result.status = runSubcommand(arguments, streams);
+        result.out = QString::fromUtf8(out.data());
+        result.err = QString::fromUtf8(err.data());
+        return result;
+    }
+
+    void placeProgram(const QString &name)
+    {
+        QFile file(ProgramPath + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    TestFolders m_folders;
+    ScriptedPrompts m_prompts;
+    QStringList m_started;
+    bool m_startWorks = true;
+};
+
+TEST_F(HelperSubcommands, AnswersStatusesAndMessages)
+{
+    const QString notFound = QStringLiteral("Le fichier %1 ne peut être trouvé dans ") + m_folders.program()
+                             + QStringLiteral(" ! Erreur N°000000\n");
+    struct Case
+    {
+        QStringList arguments;
+        QStringList programs; // placed in the program folder first
+        int status;
+        QString out;
+        QString err;       // the whole error stream; "*..." : it starts with the rest
+        QStringList started;
+    };
+    const QString program = m_folders.program();
+    const Case cases[] = {
+        {{QStringLiteral("globallang")}, {}, kDone, QStringLiteral("FR\n"), {}, {}},
+        {{}, {}, kUsage, {}, QStringLiteral("*Commandes de la boîte à outils : getart, setfields"), {}},
+        {{QStringLiteral("bogus")}, {}, kUsage, {},
+         QStringLiteral("*Commande inconnue de la boîte à outils : bogus\nCommandes de la boîte à outils : "), {}},
+        {{QStringLiteral("GETART")}, {}, kUsage, {}, QStringLiteral("*Commande inconnue de la boîte à outils : GETART"), {}},
+        {{QStringLiteral("runkz")}, {}, kFailed, {}, notFound.arg(QStringLiteral("KZ6.EXE")), {}},
+        {{QStringLiteral("runcvbs")}, {}, kFailed, {}, notFound.arg(QStringLiteral("KZ6BASES.EXE")), {}},
+        {{QStringLiteral("runkz")}, {QStringLiteral("KZ6")}, kDone, {}, {}, {program + QStringLiteral("KZ6 in ") + program}},
+        {{QStringLiteral("runcvbs")}, {QStringLiteral("kz6bases")}, kDone, {}, {},
+         {program + QStringLiteral("kz6bases in ") + program}},
+        // Arguments are none of a starter's business: still no argument is handed on.
+        {{QStringLiteral("runkz"), QStringLiteral("--evil")}, {QStringLiteral("KZ6")}, kDone, {}, {},
+         {program + QStringLiteral("KZ6 in ") + program}},
+    };
+    for (const Case &c : cases) {
+        const QString label = c.arguments.join(QLatin1Char(' ')) + QLatin1Char('/') + c.programs.join(QLatin1Char(','));
+        SCOPED_TRACE(label.toStdString());
+        QFile::remove(ProgramPath + QStringLiteral("KZ6"));
+        QFile::remove(ProgramPath + QStringLiteral("kz6bases"));
+        for (const QString &name : c.programs)
+            placeProgram(name);
+        m_started.clear();
+        const HelperRun result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        if (c.err.startsWith(QLatin1Char('*')))
+            EXPECT_TRUE(result.err.startsWith(c.err.mid(1))) << result.err.toStdString();
+        else
+            EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(m_started, c.started);
+    }
+}
+
+TEST_F(HelperSubcommands, AProgramThatDoesNotStartIsReported)
+{
+    placeProgram(QStringLiteral("KZ6"));
+    m_startWorks = false;
+    const HelperRun result = run({QStringLiteral("runkz")});
+    EXPECT_EQ(result.status, kFailed);
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("Le fichier KZ6.EXE ne peut être trouvé dans ")))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("N°000000"))) << "the system's error number is given";
+    ASSERT_EQ(m_prompts.calls().size(), 1);
+    EXPECT_EQ(m_prompts.calls().first().message.icon, MessageIcon::Critical);
+}
+
+// The program itself: started by argument vector, its answer on standard
+// output and its status, with the settings of a fresh machine.
+class HelperProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStringList installed(15, QString());
+        installed[12] = QStringLiteral(" 1");
+        TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+        ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
+    }
+
+    HelperRun start(const QStringList &arguments)
+    {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        helper.setProcessEnvironment(environment); // the test's KZ_*_DIR folders
+        helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KZTlbx48"), arguments);
+        HelperRun result;
+        if (!helper.waitForFinished(30000)) {
+            helper.kill();
+            helper.waitForFinished();
+            return result;
+        }
+        result.status = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -2;
+        result.out = QString::fromUtf8(helper.readAllStandardOutput());
+        result.err = QString::fromUtf8(helper.readAllStandardError());
+        return result;
+    }
+
+    TestFolders m_folders;
+};
+
+TEST_F(HelperProgram, AnswersOnStandardOutputAndFailsWithAStatus)
+{
+    const HelperRun lang = start({QStringLiteral("globallang")});
+    EXPECT_EQ(lang.status, kDone) << lang.err.toStdString();
+    EXPECT_EQ(lang.out, QStringLiteral("FR\n"));
+    const HelperRun none = start({});
+    EXPECT_EQ(none.status, kUsage);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_TRUE(none.err.contains(QStringLiteral("Commandes de la boîte à outils : getart"))) << none.err.toStdString();
+}
+
+} // namespace
+} // namespace kz::toolbox
