@@ -153,6 +153,19 @@ QString archiveAddress(const Connection &connection, const QString &path)
     return net::ftpAddress(connection.loginHost, connection.loginPort, withoutTrailingSlash(connection.main.folder) + clean);
 }
 
+QString discountAddress(const Connection &connection, bool second)
+{
+    if (!second)
+        return archiveAddress(connection, QStringLiteral("/remises.bin"));
+    if (connection.http) {
+        Connection underSecondFolder = connection;
+        underSecondFolder.main.folder = connection.second.folder;
+        return httpAddress(underSecondFolder, QStringLiteral("/remises.htm"));
+    }
+    return net::ftpAddress(connection.second.host, connection.second.port,
+                           withoutTrailingSlash(connection.second.folder) + QStringLiteral("/remises.bin"));
+}
+
 QString transferRateText(qint64 bytes, double elapsedSeconds)
 {
     const double elapsed = std::nearbyint(elapsedSeconds);

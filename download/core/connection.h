@@ -56,6 +56,11 @@ int portOf(const QString &text);
 // "http://host/folder/tarifs/x.htm").
 QString catalogueAddress(const Connection &connection);
 QString archiveAddress(const Connection &connection, const QString &path);
+// The discount archive: from the second server when `second` (FTP: its own
+// host and login; HTTP: the main host under the second server's folder),
+// else from the main server's folder ("remises.bin", or the page
+// "remises.htm" that carries it over HTTP).
+QString discountAddress(const Connection &connection, bool second);
 // The folder listing address of the main remote folder (FTP).
 QString folderAddress(const Connection &connection);
 

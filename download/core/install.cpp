@@ -21,6 +21,20 @@ QString extractionPath(const QString &archivePath)
 
 } // namespace
 
+QString unpackSingleMember(const QString &archivePath, const QString &destination)
+{
+    QList<zip::Entry> entries;
+    const zip::ReadResult listed = zip::listEntries(archivePath, &entries);
+    if (listed != zip::ReadResult::Ok)
+        return zip::readResultText(listed, &msg);
+    if (entries.size() != 1)
+        return msg(9416) + QLatin1Char(' ') + QFileInfo(archivePath).fileName();
+    const zip::ReadResult extracted = zip::extractEntry(archivePath, 0, destination);
+    if (extracted != zip::ReadResult::Ok)
+        return zip::readResultText(extracted, &msg);
+    return {};
+}
+
 QString workingName(const QString &localFileName)
 {
     return QStringLiteral("~") + localFileName + QStringLiteral(".part");
@@ -56,21 +70,9 @@ InstallResult installDownloadedBase(const InstallRequest &request, const MergeHo
     const QString finalPath = folder + request.localFileName;
     const QString work = folder + workingName(request.localFileName);
     log(msg(1986) + QLatin1Char(' ') + request.archivePath + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ') + extraction);
-    QList<zip::Entry> entries;
-    const zip::ReadResult listed = zip::listEntries(request.archivePath, &entries);
-    if (listed != zip::ReadResult::Ok) {
-        result.error = zip::readResultText(listed, &msg);
+    result.error = unpackSingleMember(request.archivePath, extraction);
+    if (!result.error.isEmpty())
         return result;
-    }
-    if (entries.size() != 1) {
-        result.error = msg(9416) + QLatin1Char(' ') + QFileInfo(request.archivePath).fileName();
-        return result;
-    }
-    const zip::ReadResult extracted = zip::extractEntry(request.archivePath, 0, extraction);
-    if (extracted != zip::ReadResult::Ok) {
-        result.error = zip::readResultText(extracted, &msg);
-        return result;
-    }
     log(msg(1989));
     if (!CheckArticleBase(extraction)) {
         try {

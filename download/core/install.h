@@ -43,6 +43,11 @@ QString newestLocalVersion(const QList<LocalVersion> &versions, const QString &l
 
 InstallResult installDownloadedBase(const InstallRequest &request, const MergeHooks &hooks = {});
 
+// Unpacks the one member of the archive at `archivePath` to `destination`
+// (a name of our own, whatever the member is called): the error text, empty
+// when done. An archive of another number of members is refused.
+QString unpackSingleMember(const QString &archivePath, const QString &destination);
+
 // The name an installation works under before the rename into place.
 QString workingName(const QString &localFileName);
 

@@ -327,13 +327,91 @@ TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
     EXPECT_TRUE(m_window->windowTitle().endsWith(msg(557)));
     EXPECT_TRUE(log().contains(msg(9414) + QStringLiteral(" ../x.kzb")));
     shot(QStringLiteral("catalogue-http"));
-    // The discount file is not part of this version: the button says so.
-    QTest::mouseClick(command(8), Qt::LeftButton);
-    EXPECT_EQ(m_prompts.messageTexts().last(), msg(9419));
     const QStringList report = downloadTheNewerBase(true);
     EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
     checkInstalled(9, older, olderBytes);
     EXPECT_TRUE(m_prompts.messageTexts().contains(msg(4874))) << "the maker's servers end with where the bases are";
+}
+
+// A discount file with his tables and rates: code, supplier name, dated
+// name; code, family, current rate.
+void writeDiscounts(const QString &path, const QList<QStringList> &tables, const QList<QPair<QStringList, double>> &rates)
+{
+    CreateDiscountDatabase(path);
+    db::Workspace workspace;
+    db::Database file = workspace.openDatabase(path);
+    for (const QStringList &t : tables)
+        file.execute(QStringLiteral("INSERT INTO Header (SupplierCode, SupplierName, DatabaseName) VALUES (?, ?, ?)"),
+                     {t[0], t[1], t[2]});
+    for (const auto &[key, rate] : rates)
+        file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, CurrentMonth) VALUES (?, ?, ?)"),
+                     {key[0], key[1], rate});
+    file.close();
+}
+
+// code/family -> current rate.
+std::map<QString, double> discountsOf(const QString &path)
+{
+    std::map<QString, double> rates;
+    db::Workspace workspace;
+    db::Database file = workspace.openDatabase(path, {false, true, {}});
+    file.readRows(QStringLiteral("SELECT code_fab, fampr, CurrentMonth FROM remises"), {},
+                  [&rates](const db::RowValues &row) {
+                      rates[row.value(0).toString() + QLatin1Char('/') + row.value(1).toString()] = row.value(2).toDouble();
+                  });
+    file.close();
+    return rates;
+}
+
+TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
+{
+    LocalFtpServer server(m_served, {{QStringLiteral("artisan"), QStringLiteral("s3cret")}});
+    if (!server.running())
+        GTEST_SKIP() << server.whyNotRunning().toStdString();
+    // The server's discounts: ACME at 30 % for TUB, the new family RAC.
+    const QString serverFile = m_folders.temp() + QStringLiteral("remises.rem");
+    writeDiscounts(serverFile, {{"ACME", "Acme", "ACME [0326]"}},
+                   {{{"ACME", "TUB"}, 30.0}, {{"ACME", "RAC"}, 22.0}});
+    ASSERT_EQ(zip::addFile(m_served + QStringLiteral("data/remises.bin"), serverFile), zip::WriteResult::Ok);
+    QFile::remove(serverFile);
+    // His own: ACME at 32 % for the same release, and his table "@MOI".
+    const QString local = PathTable[9] + QStringLiteral("remises.rem");
+    writeDiscounts(local, {{"ACME", "Acme", "ACME [0326]"}, {"@MOI", "Mes remises", "MES REMISES [0126]"}},
+                   {{{"ACME", "TUB"}, 32.0}, {{"@MOI", "CUI"}, 40.0}});
+    const QByteArray his = read(local);
+    // His own server, chosen as a user-defined Internet server.
+    Settings.serverUserDefinedChoice = true;
+    Settings.downloadServers[0] = {QStringLiteral("USERDEFINED:127.0.0.1"), QStringLiteral("artisan"),
+                                   QStringLiteral("s3cret"), QString::number(server.port()), QStringLiteral("/data")};
+
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    QPushButton *discounts = command(8);
+    ASSERT_TRUE(discounts->isEnabled());
+    EXPECT_EQ(discounts->text(), msg(6247));
+    QTest::mouseClick(discounts, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(5123)) && command(8)->isEnabled(); }, 30000))
+        << log().toStdString();
+    shot(QStringLiteral("discounts"));
+    EXPECT_TRUE(log().trimmed().endsWith(msg(5123))) << log().toStdString();
+    const std::map<QString, double> rates = discountsOf(local);
+    EXPECT_EQ(rates.at(QStringLiteral("ACME/TUB")), 32.0) << "his rate for the same release";
+    EXPECT_EQ(rates.at(QStringLiteral("ACME/RAC")), 22.0) << "the server's new family";
+    EXPECT_EQ(rates.at(QStringLiteral("@MOI/CUI")), 40.0) << "his own table";
+    EXPECT_EQ(read(PathTable[9] + QStringLiteral("Remises.old")), his) << "his old file kept as it was";
+
+    // A corrupt archive on the server: the command says so and his file stays.
+    write(m_served + QStringLiteral("data/remises.bin"), "PK\x03\x04 not an archive");
+    const QByteArray merged = read(local);
+    const qsizetype shown = m_prompts.messageTexts().size();
+    QTest::mouseClick(command(8), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this, shown] { return m_prompts.messageTexts().size() > shown && command(8)->isEnabled(); },
+                                30000))
+        << log().toStdString();
+    EXPECT_TRUE(m_prompts.messageTexts().last().startsWith(msg(1988))) << m_prompts.messageTexts().last().toStdString();
+    EXPECT_EQ(read(local), merged) << "remises.rem unchanged";
+    shot(QStringLiteral("discounts-corrupt"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/settings_file.h"
 #include "common/ui/connection_settings_dialog.h"
 #include "common/user_prompts.h"
+#include "download/core/discounts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -497,8 +498,7 @@ void DownloadWindow::onCommand(int index)
         downloadChosenBases();
         break;
     case Discounts:
-        // The discount file's download is not part of this version: said so.
-        showMessage(msg(9419), MessageIcon::Information);
+        downloadDiscountFile();
         break;
     case Quit:
         m_commands[Quit]->setEnabled(false);
@@ -757,6 +757,103 @@ void DownloadWindow::endDownloadCommand()
     showDownloadReport(this, m_notProcessed, m_processed);
     if (m_connection.internetMode)
         showMessage(msg(4874), MessageIcon::Information, msg(3261));
+}
+
+// --- The discount file ---------------------------------------------------------------
+
+void DownloadWindow::downloadDiscountFile()
+{
+    const bool second = m_connection.internetMode && !m_connection.second.host.isEmpty();
+    m_privateTemp = std::make_unique<QTemporaryDir>(TempPath + QStringLiteral("KZWeb-XXXXXX"));
+    if (!m_privateTemp->isValid()) {
+        showMessage(msg(3434) + QLatin1Char(' ') + TempPath, MessageIcon::Critical);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCommandsEnabled(false);
+    addLogLine(QString());
+    addLogLine(msg(3225));
+    const QString folder = targetFolder();
+    FetchRequest request;
+    request.address = discountAddress(m_connection, second);
+    request.target = m_privateTemp->filePath(QStringLiteral("remises.bin"));
+    request.textTransport = m_connection.http;
+    request.options = archiveOptions();
+    if (second) {
+        addLogLine(msg(846));
+        addLogLine(msg(847) + QLatin1Char(' ') + m_connection.second.host);
+        addLogLine(msg(3225));
+        if (!m_connection.http) {
+            request.options.user = m_connection.second.user;
+            request.options.password = m_connection.second.password;
+        }
+        addLogLine(msg(6250) + QLatin1Char(' ')
+                   + (m_connection.http ? QStringLiteral("remises.htm ") + msg(6696) + QLatin1Char(' ')
+                                        : QStringLiteral("remises.bin "))
+                   + folder + QStringLiteral("remises.bin"));
+    } else {
+        if (!m_connection.http) {
+            request.options.user = m_connection.loginUser;
+            request.options.password = m_connection.loginPassword;
+        }
+        addLogLine(msg(6252) + QLatin1String(m_connection.http ? "htm" : "bin") + QLatin1Char(' ') + msg(6696)
+                   + QLatin1Char(' ') + folder + QStringLiteral("remises.bin"));
+    }
+    m_transferClock.start();
+    m_progress->setMaximum(100);
+    m_fetch = std::make_unique<Fetch>(
+        request,
+        [this, second, archive = request.target](const QString &error) {
+            m_progress->setValue(0);
+            m_rate->clear();
+            if (!error.isEmpty()) {
+                QApplication::restoreOverrideCursor();
+                showMessage(msg(6253) + (m_connection.http && !second ? QStringLiteral("\n\n") + error : QString()),
+                            MessageIcon::Critical);
+                QTimer::singleShot(0, this, &DownloadWindow::endDiscountCommand);
+                return;
+            }
+            addLogLine(msg(6255));
+            QTimer::singleShot(0, this, [this, second, archive] { installDiscounts(archive, second); });
+        },
+        [this](qint64 received, qint64 expected) {
+            if (expected > 0)
+                m_progress->setValue(int(std::min<qint64>(100, received * 100 / expected)));
+            m_rate->setText(transferRateText(received, m_transferClock.elapsed() / 1000.0));
+        });
+}
+
+void DownloadWindow::installDiscounts(const QString &archive, bool second)
+{
+    m_fetch.reset();
+    MergeHooks hooks;
+    hooks.log = [this](const QString &line) {
+        addLogLine(line);
+        QCoreApplication::processEvents();
+    };
+    DiscountInstallRequest request;
+    request.archivePath = archive;
+    request.folder = targetFolder();
+    request.replace = second;
+    for (int i = 0; i < m_catalogueList->topLevelItemCount(); ++i)
+        request.catalogue << rowOf(m_catalogueList->topLevelItem(i));
+    const DiscountInstallResult result = installDiscountFile(request, hooks);
+    if (!result.ok) {
+        QApplication::restoreOverrideCursor();
+        showMessage(result.error, MessageIcon::Critical, result.title);
+    }
+    endDiscountCommand();
+}
+
+void DownloadWindow::endDiscountCommand()
+{
+    m_fetch.reset();
+    m_privateTemp.reset();
+    fillCatalogueList();
+    listLocalBases();
+    addLogLine(QString());
+    setCommandsEnabled(true);
+    QApplication::restoreOverrideCursor();
 }
 
 void DownloadWindow::closeEvent(QCloseEvent *event)

@@ -85,6 +85,11 @@ private:
     void installDownloaded();
     void endDownloadCommand();
 
+    // The discount file: fetched from the server, merged or not, installed.
+    void downloadDiscountFile();
+    void installDiscounts(const QString &archive, bool second);
+    void endDiscountCommand();
+
     QTreeWidgetItem *addRow(QTreeWidget *list, const BaseRow &row);
     static BaseRow rowOf(const QTreeWidgetItem *item);
     void setIcons(QTreeWidgetItem *item, int icon, int smallIcon);
