@@ -1,0 +1,293 @@
+// The ASCII stage built from each kind of source, and read back.
+
+#include "maintenance/core/ascii_stage.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "tests/support/language_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace kz::maint {
+namespace {
+
+// Answers for the stage: cancels once `cancelAt` records were counted,
+// picks `choice` in a chooser, keeps the messages.
+class RecordingObserver : public StageObserver
+{
+public:
+    bool progress(int records) override
+    {
+        counted.append(records);
+        return cancelAt > 0 && records >= cancelAt;
+    }
+    int choose(Choice, const QStringList &entries) override
+    {
+        offered = entries;
+        return choice;
+    }
+    void warn(const QString &text) override { warnings.append(text); }
+    void inform(const QString &text) override { information.append(text); }
+
+    int cancelAt = 0;
+    int choice = 0;
+    QList<int> counted;
+    QStringList offered, warnings, information;
+};
+
+class AsciiStage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        TempPath = m_folders.temp();
+    }
+
+    QString writeSource(const QByteArray &bytes)
+    {
+        const QString path = m_folders.data() + QStringLiteral("source.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    StageRequest request(int kind) const
+    {
+        StageRequest r;
+        r.sourceFolder = m_folders.data();
+        r.sourceFileName = QStringLiteral("source.txt");
+        r.sourceKind = kind;
+        return r;
+    }
+
+    // All records of the stage file as texts.
+    static QStringList stageRecords(int *length = nullptr)
+    {
+        AsciiStageReader reader;
+        if (!reader.open())
+            return {QStringLiteral("<unreadable>")};
+        if (length)
+            *length = reader.recordLength();
+        QStringList records;
+        for (int n = 1; n <= reader.count(); ++n)
+            records.append(reader.record(n));
+        return records;
+    }
+
+    static QByteArray lines(const QList<QByteArray> &lines, const char *end = "\r\n")
+    {
+        QByteArray bytes;
+        for (const QByteArray &line : lines)
+            bytes += line + end;
+        return bytes;
+    }
+
+    TestFolders m_folders;
+};
+
+QString slot(const QString &text, int width = 50)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+TEST_F(AsciiStage, EachTextKindGivesItsRecords)
+{
+    QList<QByteArray> fixedColumns;
+    for (int i = 0; i < 10; ++i)
+        fixedColumns.append(QByteArray(i == 4 ? 120 : 80, char('a' + i)));
+    fixedColumns.append(QByteArray(200, 'z'));
+
+    QList<QByteArray> separated(9, "REF1;Vis \"M6\" inox;U;1,5;");
+    separated.append("R10;\"Boulon\";PCE;2;X");
+    separated.append("R11;D;U;3;A;B;C");
+    separated.append("R12;Court");
+
+    QByteArray thousandBytes;
+    for (int i = 0; i < 10; ++i)
+        thousandBytes += QByteArray(99, char('0' + i)) + '\n'; // line ends kept as bytes
+
+    struct Case
+    {
+        const char *what;
+        int kind;
+        QByteArray source;
+        std::function<void(StageRequest &)> set;
+        bool failed;
+        int length;
+        QStringList records;           // the first ones, or all when `count` is -1
+        int count;
+        int warning;                   // message expected first in the warning, 0: none
+    };
+    const Case cases[] = {
+        {"fixed columns: longest sample line plus 50, a later longer line cut", FixedColumnLines, lines(fixedColumns), {},
+         false, 170, {slot(QString(80, 'a'), 170)}, 11, 0},
+        {"fixed columns with the wide slot", FixedColumnLines, lines({"abc", "abcdef"}, "\n"),
+         [](StageRequest &r) { r.columnSlotChoice = 1; }, false, 256, {slot("abc", 256), slot("abcdef", 256)}, -1, 0},
+        {"fixed columns, a last line without its end and CR alone", FixedColumnLines, "ab\rcd\r\nef",
+         {}, false, 52, {slot("ab", 52), slot("cd", 52), slot("ef", 52)}, -1, 0},
+        {"an empty text file", FixedColumnLines, "", {}, false, 50, {}, -1, 0},
+        {"a sample line over 32000 characters", FixedColumnLines, QByteArray(32001, 'x') + "\r\n", {}, true, 0, {}, -1,
+         1785},
+        {"separated: four separators in the tenth line", SeparatedLines, lines(separated),
+         [](StageRequest &r) { r.separatorCode = ';'; }, false, 250,
+         {slot("REF1") + slot("Vis \"M6\" inox") + slot("U") + slot("1,5") + slot("")}, 12, 0},
+        {"separated: an empty file has no separator", SeparatedLines, "",
+         [](StageRequest &r) { r.separatorCode = ';'; }, true, 0, {}, -1, 4009},
+        {"separated: no separator in the sample", SeparatedLines, lines({"a,b,c"}),
+         [](StageRequest &r) { r.separatorCode = ';'; }, true, 0, {}, -1, 4009},
+        {"fixed records: 1000 bytes of 100", FixedLengthRecords, thousandBytes,
+         [](StageRequest &r) { r.recordLength = 100; }, false, 100,
+         {QString(99, '0') + QLatin1Char('\n'), QString(99, '1') + QLatin1Char('\n')}, 10, 0},
+        {"fixed records: 1001 bytes", FixedLengthRecords, thousandBytes + 'x',
+         [](StageRequest &r) { r.recordLength = 100; }, true, 0, {}, -1, 3901},
+        {"fixed records: no record length", FixedLengthRecords, thousandBytes, {}, true, 0, {}, -1, 3901},
+        {"fixed records: an empty file", FixedLengthRecords, "", [](StageRequest &r) { r.recordLength = 10; }, false,
+         10, {}, -1, 0},
+        {"Btrieve is refused", Btrieve, "x", {}, true, 0, {}, -1, 8872},
+        {"the old DOS databases are refused, not reported built", OldDosDatabase, "x", {}, true, 0, {}, -1, 8873},
+    };
+    for (const Case &c : cases) {
+        // An earlier stage never survives a failed run.
+        QFile::remove(asciiStagePath());
+        QFile old(asciiStagePath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+
+        writeSource(c.source);
+        StageRequest r = request(c.kind);
+        if (c.set)
+            c.set(r);
+        RecordingObserver observer;
+        const StageOutcome outcome = buildAsciiStage(r, observer, 33);
+        EXPECT_EQ(outcome.failed, c.failed) << c.what;
+        EXPECT_EQ(outcome.recordLength, c.failed ? 33 : c.length) << c.what;
+        if (c.warning) {
+            ASSERT_EQ(observer.warnings.size(), 1) << c.what;
+            const QString first = msg(c.warning);
+            EXPECT_TRUE(observer.warnings.at(0).startsWith(first.left(first.indexOf(QLatin1Char('%')))))
+                << c.what << " " << observer.warnings.at(0).toStdString();
+        } else {
+            EXPECT_TRUE(observer.warnings.isEmpty()) << c.what << " " << observer.warnings.value(0).toStdString();
+        }
+        if (c.failed) {
+            EXPECT_FALSE(QFile::exists(asciiStagePath())) << c.what;
+            continue;
+        }
+        int length = 0;
+        const QStringList records = stageRecords(&length);
+        const int count = c.count < 0 ? int(c.records.size()) : c.count;
+        EXPECT_EQ(outcome.count, count) << c.what;
+        ASSERT_EQ(records.size(), count) << c.what;
+        if (count > 0) {
+            EXPECT_EQ(length, c.length) << c.what;
+        }
+        for (int i = 0; i < c.records.size(); ++i)
+            EXPECT_EQ(records.at(i), c.records.at(i)) << c.what << " record " << i + 1;
+        if (c.kind == FixedColumnLines && c.length == 170) {
+            EXPECT_EQ(records.at(4), slot(QString(120, 'e'), 170));
+            EXPECT_EQ(records.at(10), QString(170, 'z'));
+        }
+        if (c.kind == SeparatedLines) {
+            EXPECT_EQ(records.at(9), slot("R10") + slot("Boulon") + slot("PCE") + slot("2") + slot("X"));
+            EXPECT_EQ(records.at(10), slot("R11") + slot("D") + slot("U") + slot("3") + slot("A"));
+            EXPECT_EQ(records.at(11), slot("R12") + slot("Court") + QString(150, ' '));
+            EXPECT_EQ(observer.information.size(), 1);
+            EXPECT_TRUE(observer.information.value(0).contains(QStringLiteral(" 50 ")));
+        }
+        if (c.kind == FixedLengthRecords && count == 10) {
+            EXPECT_EQ(records.at(9), QString(99, '9') + QLatin1Char('\n'));
+        }
+    }
+}
+
+TEST_F(AsciiStage, TheFileHoldsTypedRecordsOfTheLengthPlusFour)
+{
+    writeSource(lines({"ab", "c"}));
+    RecordingObserver observer;
+    const StageOutcome outcome = buildAsciiStage(request(FixedColumnLines), observer, 0);
+    ASSERT_FALSE(outcome.failed);
+    QFile file(asciiStagePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 2 * (52 + 4));
+    EXPECT_EQ(bytes.left(6), QByteArray("\x08\x00\x34\x00" "ab", 6));
+    EXPECT_EQ(bytes.mid(56, 5), QByteArray("\x08\x00\x34\x00" "c", 5));
+}
+
+TEST_F(AsciiStage, ARunFromTheConversionItselfTellsNothingAtTheEnd)
+{
+    writeSource(lines({"a;b"}));
+    StageRequest r = request(SeparatedLines);
+    r.separatorCode = ';';
+    r.fromRun = true;
+    RecordingObserver observer;
+    EXPECT_FALSE(buildAsciiStage(r, observer, 0).failed);
+    EXPECT_TRUE(observer.information.isEmpty());
+}
+
+TEST_F(AsciiStage, ACancelLeavesNoStageAndTheFormerLength)
+{
+    QList<QByteArray> many(100, "une ligne");
+    writeSource(lines(many));
+    RecordingObserver observer;
+    observer.cancelAt = 30;
+    const StageOutcome outcome = buildAsciiStage(request(FixedColumnLines), observer, 77);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.recordLength, 77);
+    EXPECT_EQ(outcome.count, 29);
+    EXPECT_EQ(observer.counted.mid(0, 3), (QList<int>{10, 20, 30}));
+    EXPECT_FALSE(QFile::exists(asciiStagePath()));
+    EXPECT_TRUE(observer.warnings.isEmpty());
+}
+
+TEST_F(AsciiStage, AMissingSourceIsAConversionError)
+{
+    StageRequest r = request(FixedColumnLines);
+    r.sourceFileName = QStringLiteral("absent.txt");
+    RecordingObserver observer;
+    EXPECT_TRUE(buildAsciiStage(r, observer, 0).failed);
+    ASSERT_EQ(observer.warnings.size(), 1);
+    EXPECT_TRUE(observer.warnings.at(0).startsWith(msg(1786)));
+    EXPECT_TRUE(observer.warnings.at(0).contains(msg(2536)));
+}
+
+TEST_F(AsciiStage, TheReaderRefusesWhatIsNoStage)
+{
+    const QString path = m_folders.temp() + QStringLiteral("x.TMP");
+    struct Case { const char *what; QByteArray bytes; bool opens; int count; };
+    const Case cases[] = {
+        {"empty", "", true, 0},
+        {"two records", QByteArray("\x08\x00\x02\x00" "ab" "\x08\x00\x02\x00" "cd", 12), true, 2},
+        {"not a text value", QByteArray("\x07\x00\x02\x00" "ab", 6), false, 0},
+        {"a partial record", QByteArray("\x08\x00\x02\x00" "ab" "\x08", 7), false, 0},
+        {"a zero length", QByteArray("\x08\x00\x00\x00", 4), false, 0},
+        {"too short", "\x08", false, 0},
+    };
+    for (const Case &c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        AsciiStageReader reader;
+        EXPECT_EQ(reader.open(path), c.opens) << c.what;
+        EXPECT_EQ(reader.count(), c.count) << c.what;
+        EXPECT_TRUE(reader.record(c.count + 1).isEmpty()) << c.what;
+        EXPECT_TRUE(reader.record(0).isEmpty()) << c.what;
+    }
+}
+
+} // namespace
+} // namespace kz::maint
