@@ -29,16 +29,10 @@ struct StageStop
     QString message;
 };
 
-QString errorNumber(int number)
-{
-    return QString::number(number).rightJustified(6, QLatin1Char('0'));
-}
-
 // The message of an error of the file system or a reader during the run.
 StageStop conversionError(int number, const QString &systemText)
 {
-    return {msg(1786) + QLatin1Char('\n') + msg(5162) + QStringLiteral("\n\n") + msg(2536)
-            + errorNumber(number) + QLatin1Char(' ') + systemText};
+    return {stageErrorMessage(number, systemText)};
 }
 
 // Lines of a text file, read in large chunks. A line ends at LF, CR LF or
@@ -326,7 +320,7 @@ private:
         QByteArray record;
         int n = 1;
         if (!source->next(values))
-            throw StageStop{msg(1784) + QStringLiteral("\n\n") + msg(2536) + errorNumber(3021)};
+            throw StageStop{msg(1784) + QStringLiteral("\n\n") + msg(2536) + QStringLiteral("003021")};
         const int fields = std::min<int>(int(values.size()), kLargestTableFields);
         create(std::max(1, fields) * m_width);
         do {

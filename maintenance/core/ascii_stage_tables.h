@@ -28,6 +28,10 @@ struct StageTableOpening
     QString message;        // the source cannot be read: what to tell the user
 };
 
+// The message of an error met while the stage is built: what failed, the
+// error's number as six digits and the system's text.
+QString stageErrorMessage(int number, const QString &systemText);
+
 // Opens the table of a database or spreadsheet source (kinds 3 to 11),
 // asking the user through `observer` when the source holds several.
 StageTableOpening openStageTable(const StageRequest &request, StageObserver &observer);

@@ -3,6 +3,9 @@
 #include "maintenance/core/ascii_stage.h"
 
 #include "common/folders.h"
+#include "common/separators.h"
+#include "platform/office/spreadsheet_files.h"
+#include "tests/support/article_databases.h"
 #include "common/message_table.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
@@ -286,6 +289,148 @@ TEST_F(AsciiStage, TheReaderRefusesWhatIsNoStage)
         EXPECT_EQ(reader.count(), c.count) << c.what;
         EXPECT_TRUE(reader.record(c.count + 1).isEmpty()) << c.what;
         EXPECT_TRUE(reader.record(0).isEmpty()) << c.what;
+    }
+}
+
+// A dBase table of `fields` character fields of 3, rows "v000" style
+// values; the second row deleted.
+QByteArray wideDbf(int fields, int rows)
+{
+    const int recordLength = 1 + 3 * fields;
+    const int headerLength = 32 + 32 * fields + 1;
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    bytes[4] = char(rows);
+    bytes[8] = char(headerLength);
+    bytes[9] = char(headerLength >> 8);
+    bytes[10] = char(recordLength);
+    bytes[11] = char(recordLength >> 8);
+    for (int f = 0; f < fields; ++f) {
+        QByteArray d(32, '\0');
+        d.replace(0, 4, QStringLiteral("F%1").arg(f, 3, 10, QLatin1Char('0')).toLatin1());
+        d[11] = 'C';
+        d[16] = 3;
+        bytes += d;
+    }
+    bytes += '\x0D';
+    for (int r = 0; r < rows; ++r) {
+        bytes += r == 1 ? '*' : ' ';
+        for (int f = 0; f < fields; ++f)
+            bytes += QByteArray::number(f % 1000).rightJustified(3, '0');
+    }
+    return bytes + '\x1A';
+}
+
+TEST_F(AsciiStage, TablesGiveOneSlotAFieldAndAtMostAHundred)
+{
+    DecimalSeparator = QStringLiteral(",");
+    DateSeparator = QStringLiteral("/");
+    // A workbook of one sheet "Prices" with a print area, and a named block.
+    office::SpreadsheetDocument book;
+    office::CellStyle dateStyle;
+    dateStyle.numberFormat = QStringLiteral("dd/mm/yyyy");
+    book.styles.push_back(dateStyle);
+    office::Sheet sheet;
+    sheet.name = QStringLiteral("Prices");
+    auto text = [](int row, int column, const char *value) {
+        office::Cell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.kind = office::CellKind::Text;
+        cell.text = QString::fromUtf8(value);
+        return cell;
+    };
+    auto number = [](int row, int column, double value, int style = 0) {
+        office::Cell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.kind = office::CellKind::Number;
+        cell.number = value;
+        cell.style = style;
+        return cell;
+    };
+    sheet.cells = {text(1, 2, "Référence"), text(1, 3, "Prix"), text(1, 4, "Date"), text(2, 2, "Vis"),
+                   number(2, 3, 12.5), number(2, 4, 45688, 1), text(4, 2, "Écrou"), number(4, 3, 1e6)};
+    sheet.print.printAreas.push_back({1, 2, 4, 4});
+    book.sheets.push_back(sheet);
+    const QString workbook = m_folders.data() + QStringLiteral("tarif.xlsx");
+    ASSERT_TRUE(office::writeXlsx(book, workbook).ok());
+
+    const QString articles = makeArticleDatabase(m_folders.data(), QStringLiteral("Ancien.KZB"),
+                                                 {{QStringLiteral("Vis inox"), QStringLiteral("V1")}});
+
+    struct Case
+    {
+        const char *what;
+        int kind;
+        QString file;
+        QByteArray bytes; // written as the file when not empty
+        int choice;
+        bool failed, cancelled;
+        QStringList offered;
+        int length, count;
+        std::function<void(const QStringList &)> check;
+    };
+    const Case cases[] = {
+        {"a dBase table of 120 fields: the first 100, the deleted row skipped", DBase, QStringLiteral("prix.dbf"),
+         wideDbf(120, 3), 0, false, false, {}, 5000, 2,
+         [](const QStringList &records) {
+             EXPECT_EQ(records.at(0).left(100), slot("000") + slot("001"));
+             EXPECT_EQ(records.at(0).mid(99 * 50, 50), slot("099"));
+         }},
+        {"a FoxPro table named without its extension", FoxPro, QStringLiteral("prix"), wideDbf(2, 2), 0, false, false,
+         {}, 100, 1, [](const QStringList &records) { EXPECT_EQ(records.at(0), slot("000") + slot("001")); }},
+        {"a cut dBase table", DBase, QStringLiteral("prix.dbf"), wideDbf(3, 5).left(150), 0, true, false, {}, 0, 0, {}},
+        {"the sheet chosen, its headings row left out, the empty row kept", Spreadsheet, QStringLiteral("tarif.xlsx"),
+         {}, 0, false, false, {QStringLiteral("Prices")}, 150, 3,
+         [](const QStringList &records) {
+             EXPECT_EQ(records.at(0), slot("Vis") + slot("12,5") + slot("31/01/2025"));
+             EXPECT_EQ(records.at(1), QString(150, QLatin1Char(' ')));
+             EXPECT_EQ(records.at(2), slot(QStringLiteral("Écrou")) + slot("1000000") + slot(""));
+         }},
+        {"the chooser cancelled", Spreadsheet, QStringLiteral("tarif.xlsx"), {}, -2, true, true,
+         {QStringLiteral("Prices")}, 0, 0, {}},
+        {"the chooser confirmed without a choice", Spreadsheet, QStringLiteral("tarif.xlsx"), {}, -1, true, false,
+         {QStringLiteral("Prices")}, 0, 0, {}},
+        {"a file that is no workbook", Spreadsheet, QStringLiteral("faux.xlsx"), "pas un classeur", 0, true, false,
+         {}, 0, 0, {}},
+        {"an article database of the suite", OwnDatabase, QStringLiteral("Ancien.KZB"), {}, 0, false, false, {}, -1,
+         1, [](const QStringList &records) { EXPECT_TRUE(records.at(0).contains(QStringLiteral("Vis inox"))); }},
+    };
+    Q_UNUSED(articles);
+    for (const Case &c : cases) {
+        if (!c.bytes.isEmpty()) {
+            QFile file(m_folders.data() + (c.file.contains(QLatin1Char('.')) ? c.file : c.file + QStringLiteral(".dbf")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        StageRequest r = request(c.kind);
+        r.sourceFileName = c.file;
+        RecordingObserver observer;
+        observer.choice = c.choice;
+        const StageOutcome outcome = buildAsciiStage(r, observer, 9);
+        EXPECT_EQ(outcome.failed, c.failed) << c.what;
+        EXPECT_EQ(outcome.cancelled, c.cancelled) << c.what;
+        EXPECT_EQ(observer.offered, c.offered) << c.what;
+        EXPECT_EQ(observer.warnings.size(), c.failed && !c.cancelled ? 1 : 0) << c.what;
+        if (c.failed) {
+            EXPECT_FALSE(QFile::exists(asciiStagePath())) << c.what;
+            EXPECT_EQ(outcome.recordLength, 9) << c.what;
+            continue;
+        }
+        int length = 0;
+        const QStringList records = stageRecords(&length);
+        ASSERT_EQ(records.size(), c.count) << c.what;
+        if (c.length > 0) {
+            EXPECT_EQ(length, c.length) << c.what;
+        } else {
+            EXPECT_EQ(length % 50, 0) << c.what;
+        }
+        EXPECT_EQ(outcome.recordLength, length) << c.what;
+        if (c.check)
+            c.check(records);
     }
 }
 
