@@ -90,7 +90,7 @@ QString configuredAddress(const char *key)
 
 void ShowEnterpriseHelp()
 {
-    const QString marker = ProgramPath + QStringLiteral("updatedocEE.inf");
+    const QString marker = DataPath + QStringLiteral("updatedocEE.inf");
     const bool newerOnline = QFile::exists(marker);
     const QString page = QStringLiteral("HelpEnterprise.htm");
     const QString archive = QStringLiteral("HelpEnterprise.zip");

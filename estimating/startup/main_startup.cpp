@@ -41,6 +41,7 @@
 #include "main_file_commands.h"
 #include "new_quotation_settings.h"
 #include "news_windows.h"
+#include "release_check.h"
 #include "file_care_commands.h"
 #include "tender_import_command.h"
 #include "bill_of_materials_windows.h"
@@ -324,6 +325,8 @@ ROREV *Main(const QString &commandLine)
     const QString lockKey = QStringLiteral("adminkz\\locking");
     AdminDisplay = decodeAdminDisplay(ReadRegistryDword(HKEY_CLASSES_ROOT, lockKey, QStringLiteral("DISPLAY"), -888));
     AdminAllow = decodeAdminAllow(ReadRegistryDword(HKEY_CLASSES_ROOT, lockKey, QStringLiteral("ALLOW"), -888));
+    // The maker's update page is read in the background while the user works.
+    startReleaseCheck(*mainWindow);
 
     if (splash)
         splash->KeepMeOnTop();

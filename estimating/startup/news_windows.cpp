@@ -169,12 +169,8 @@ WhatsNew *ShowNewsWindowWhenDue(QWidget *owner)
 
 QString updatePageAddress(const QString &page)
 {
-    QString base = configuredAddress(AddressKey::Update);
-    if (base.isEmpty())
-        return {};
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/upgrade/") + page + msg(kLanguageWord).trimmed() + QStringLiteral(".htm");
+    return MakerSiteAddress() + QStringLiteral("upgrade/") + page + msg(kLanguageWord).trimmed().toLower()
+           + QStringLiteral(".htm");
 }
 
 NewOne::NewOne(ROREV &main, const QString &availableRevision)
@@ -261,8 +257,9 @@ void NewOne::openPage(const QString &page)
     QCoreApplication::processEvents();
     ShellOpen(address);
     close();
-    // The update replaces the program: it ends once the page is open.
-    m_main.endProgram();
+    // The update replaces the program: it ends once the page is open,
+    // through its normal shut-down (the estimates are closed already).
+    QuitAnyway(m_main);
 }
 
 void NewOne::act()

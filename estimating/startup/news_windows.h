@@ -91,8 +91,9 @@ private:
 // Raises the new-version notice in the corner of the main window.
 NewOne *ShowNewVersionNotice(ROREV &main, const QString &availableRevision);
 
-// The address of a page of the maker's update site (".../upgrade/<page><language>.htm");
-// empty when no update address is set.
+// The address of a page of the maker's update site: the maker's site,
+// "upgrade/", `page` ("upgrade", "info", "upgradebeta", "infobeta"), the
+// language word in lower case and ".htm".
 QString updatePageAddress(const QString &page);
 
 } // namespace kz

@@ -167,7 +167,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     loadSavedBufferWorkbook();
     deleteStaleTemporaryFiles();
     openCommandLine(commandLine);
-    QFile::remove(ProgramPath + QStringLiteral("updatedocEE.inf"));
+    QFile::remove(DataPath + QStringLiteral("updatedocEE.inf"));
     m_commandBar->setOptionalToolGroups();
     m_commandBar->arm();
 

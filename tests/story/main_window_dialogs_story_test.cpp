@@ -19,10 +19,12 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/startup/cache_dialogs.h"
 #include "estimating/startup/news_windows.h"
+#include "estimating/startup/release_check.h"
 #include "common/ui/presentation.h"
 #include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
 #include "platform/zip/archive.h"
+#include "tests/support/local_web_server.h"
 #include "tests/support/older_estimate_files.h"
 
 #include <QApplication>
@@ -415,6 +417,40 @@ TEST_F(MainWindowDialogsStory, TheNewVersionNoticeClosesTheEstimatesOnlyWhenTheU
     EXPECT_EQ(openWindows(), 1) << "answered No, the estimate stays open";
     EXPECT_EQ(topLevel("NewOne"), nullptr);
     EXPECT_FALSE(program().programEnded());
+}
+
+TEST_F(MainWindowDialogsStory, TheMakersPageAnnouncesANewerRevisionAndItsClickOpensTheUpdatePage)
+{
+    if (!InetControl())
+        GTEST_SKIP() << "this machine has no network address: the program reads no page";
+    // The maker's site, here on this machine, announces revision 492.
+    LocalWebServer site;
+    site.serve(QStringLiteral("/upgrade/upgradefr.htm"),
+               "<html><body><p>Mise a jour</p><a href=\"/files/kzsp60607492.exe\">Telecharger</a>"
+               "<a href=\"/aide/DOC1001/index.htm\">Aide</a></body></html>");
+    qputenv("KZ_MAKER_SITE", (site.address() + QLatin1Char('/')).toUtf8());
+    startProgram();
+    auto *check = program().findChild<ReleaseCheck *>(QStringLiteral("ReleaseCheck"));
+    ASSERT_NE(check, nullptr);
+    // The ticks come every ten seconds; the story does not wait that long.
+    check->releaseTimer().setInterval(300);
+    ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("NewOne") != nullptr; }, 20000))
+        << "requests: " << site.requests().join(' ').toStdString();
+    auto *notice = qobject_cast<NewOne *>(topLevel("NewOne"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->shownTexts().value(0).contains(QStringLiteral("(6.07.492)"))) << notice->shownTexts().join('|').toStdString();
+    EXPECT_EQ(site.requests(), QStringList{QStringLiteral("/upgrade/upgradefr.htm")});
+    snapshot("release-notice");
+    snapshotOf(*notice, "release-notice-panel");
+
+    // His click opens the update page in his browser, and the program closes.
+    QPointer<QLabel> text = notice->findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_FALSE(text.isNull());
+    // The notice acts on the press (and is gone before the release).
+    QTest::mousePress(text.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_desktop.opened.isEmpty(); }, 5000));
+    EXPECT_EQ(m_desktop.opened, QStringList{site.address() + QStringLiteral("/upgrade/upgradefr.htm")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return program().programEnded(); }, 5000));
 }
 
 TEST_F(MainWindowDialogsStory, TheDeleteToolRefusesAnOpenEstimateAndDeletesAnotherFile)

@@ -27,6 +27,10 @@ TestFolders::TestFolders()
         QDir().mkpath(path(variable[1]));
         qputenv(variable[0], path(variable[1]).toUtf8());
     }
+    // The maker's site is a closed port of this machine: no test reaches the
+    // internet (the release check of the main program reads its page).
+    m_savedEnvironment.append({"KZ_MAKER_SITE", qgetenv("KZ_MAKER_SITE")});
+    qputenv("KZ_MAKER_SITE", "http://127.0.0.1:9/");
     SystemPath.clear();
     TempPath.clear();
     WindowsPath.clear();
