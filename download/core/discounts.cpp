@@ -63,9 +63,10 @@ QStringList sharedFields(Database &source, Database &target, const QString &tabl
 // Replaces the rows of one user table in `table` of the target by the
 // source's rows of that code, field by field where both have the field.
 void copyUserRows(Database &source, Database &target, const QString &table, const QString &codeField,
-                  const QStringList &fields, const QString &code)
+                  const QStringList &fields, const Value &code)
 {
-    const QString where = QStringLiteral(" WHERE upper(trim(%1)) = ?").arg(codeField);
+    // The code as the local file stores it; codes compare without regard to case.
+    const QString where = QStringLiteral(" WHERE %1 = ?").arg(codeField);
     target.execute(QStringLiteral("DELETE FROM ") + table + where, {code});
     const QString columns = fields.join(QStringLiteral(", "));
     QStringList marks;
@@ -171,7 +172,12 @@ DiscountMergeResult mergeLocalDiscounts(const QString &downloadedPath, const QSt
         // The local file, read once: its tables by code, the first of each
         // code in supplier name order, and the rates by code and family.
         QHash<QString, LocalHeader> localSuppliers;
-        QList<QPair<QString, QString>> userTables; // code, shown name
+        struct UserTable
+        {
+            Value storedCode;
+            QString name;
+        };
+        QList<UserTable> userTables;
         QSet<QString> userCodes;
         source.readRows(QStringLiteral("SELECT SupplierCode, DatabaseName FROM Header ORDER BY SupplierName"), {},
                         [&](const RowValues &row) {
@@ -179,7 +185,7 @@ DiscountMergeResult mergeLocalDiscounts(const QString &downloadedPath, const QSt
                             if (code.startsWith(QLatin1Char('@'))) {
                                 if (!userCodes.contains(code)) {
                                     userCodes.insert(code);
-                                    userTables.append({code, key(row.value(1))});
+                                    userTables.append({row.value(0), key(row.value(1))});
                                 }
                             } else if (!localSuppliers.contains(code)) {
                                 localSuppliers.insert(code, {code, key(row.value(1))});
@@ -265,10 +271,10 @@ DiscountMergeResult mergeLocalDiscounts(const QString &downloadedPath, const QSt
         if (!userTables.isEmpty()) {
             const QStringList rateFields = sharedFields(source, target, kRemises);
             const QStringList headerFields = sharedFields(source, target, kHeader);
-            for (const auto &[code, name] : userTables) {
-                log(msg(5698) + QLatin1Char(' ') + name + QLatin1Char(' ') + msg(1176));
-                copyUserRows(source, target, kRemises, QStringLiteral("code_fab"), rateFields, code);
-                copyUserRows(source, target, kHeader, QStringLiteral("SupplierCode"), headerFields, code);
+            for (const UserTable &user : std::as_const(userTables)) {
+                log(msg(5698) + QLatin1Char(' ') + user.name + QLatin1Char(' ') + msg(1176));
+                copyUserRows(source, target, kRemises, QStringLiteral("code_fab"), rateFields, user.storedCode);
+                copyUserRows(source, target, kHeader, QStringLiteral("SupplierCode"), headerFields, user.storedCode);
             }
         }
         transaction.commit();
