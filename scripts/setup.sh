@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev libgl-dev
     libsqlite3-dev libpq-dev libzip-dev libcurl4-openssl-dev libxml2-dev
     libxlsxwriter-dev liborcus-dev libfreexl-dev
+    pxlib-dev mdbtools-dev unixodbc-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils
     qt6-translations-l10n

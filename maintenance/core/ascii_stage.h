@@ -57,8 +57,8 @@ class StageObserver
 public:
     virtual ~StageObserver() = default;
     // Called before every tenth record and once at the end with the count
-    // written: shows it and lets pending events run. True when the user
-    // asked to cancel.
+    // written, and with 0 while a reader program works: shows it and lets
+    // pending events run. True when the user asked to cancel.
     virtual bool progress(int records) = 0;
     // What a chooser asks for.
     enum class Choice { Sheet, Table, DataSource };

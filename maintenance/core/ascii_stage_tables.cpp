@@ -8,6 +8,7 @@
 #include "platform/db/value.h"
 #include "platform/office/dbf_table.h"
 #include "platform/office/spreadsheet_files.h"
+#include "platform/office/table_child.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -45,6 +46,19 @@ QDate dateOfSerial(double serial)
     return QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
 }
 
+// A file source's path: the file chosen, or the same name with `extension`
+// when it was given without.
+QString sourcePath(const StageRequest &request, const char *extension)
+{
+    const QString path = request.sourceFolder + request.sourceFileName;
+    if (QFileInfo::exists(path) || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    for (const QString &added : {QString::fromLatin1(extension), QString::fromLatin1(extension).toUpper()})
+        if (QFileInfo::exists(path + added))
+            return path + added;
+    return path;
+}
+
 // --- dBase and FoxPro --------------------------------------------------------
 
 class DbfStageTable : public StageTable
@@ -76,24 +90,11 @@ private:
     office::FileResult m_error;
 };
 
-// The table file of a dBase or FoxPro source: the file chosen, or the same
-// name with ".dbf" when it was given without.
-QString dbfPath(const StageRequest &request)
-{
-    const QString path = request.sourceFolder + request.sourceFileName;
-    if (QFileInfo::exists(path) || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    for (const char *extension : {".dbf", ".DBF"})
-        if (QFileInfo::exists(path + QLatin1String(extension)))
-            return path + QLatin1String(extension);
-    return path;
-}
-
 StageTableOpening openDbf(const StageRequest &request)
 {
     StageTableOpening opening;
     auto table = std::make_unique<DbfStageTable>();
-    const office::FileResult opened = table->open(dbfPath(request));
+    const office::FileResult opened = table->open(sourcePath(request, ".dbf"));
     if (!opened.ok())
         opening.message = stageErrorMessage(3000 + int(opened.error), opened.detail);
     else
@@ -327,6 +328,123 @@ StageTableOpening openOwnDatabase(const StageRequest &request)
     return opening;
 }
 
+// --- Paradox, Access and ODBC, read by the table reader program -------------
+
+class ForeignStageTable : public StageTable
+{
+public:
+    office::ForeignTable &table() { return m_table; }
+    bool next(QStringList &values) override
+    {
+        if (!m_table.next(m_values))
+            return false;
+        values.clear();
+        for (const office::ForeignValue &value : m_values)
+            values.append(valueText(value));
+        return true;
+    }
+    QString error() const override { return m_table.error().ok() ? QString() : m_table.error().detail; }
+    int errorNumber() const override { return m_table.error().ok() ? 0 : 3000 + int(m_table.error().error); }
+
+private:
+    static QString valueText(const office::ForeignValue &value)
+    {
+        switch (value.kind) {
+        case office::ForeignValue::Kind::Null: return QString();
+        case office::ForeignValue::Kind::Text: return value.text;
+        case office::ForeignValue::Kind::Number: {
+            bool ok = false;
+            const double number = value.text.toDouble(&ok);
+            return ok && std::isfinite(number) ? numberText(number) : value.text;
+        }
+        case office::ForeignValue::Kind::Date: {
+            const QDate date = QDate::fromString(value.text.left(10), QStringLiteral("yyyy-MM-dd"));
+            return date.isValid() ? dateText(date) : value.text;
+        }
+        case office::ForeignValue::Kind::Boolean: {
+            const QString flag = value.text.trimmed();
+            return booleanText(flag != QLatin1String("0") && flag.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
+                               && !flag.isEmpty());
+        }
+        }
+        return QString();
+    }
+
+    office::ForeignTable m_table;
+    std::vector<office::ForeignValue> m_values;
+};
+
+StageTableOpening openForeign(const StageRequest &request, StageObserver &observer)
+{
+    StageTableOpening opening;
+    // While the reader works, the window's events run and its cancel is seen.
+    const office::CancelCheck cancelled = [&observer] { return observer.progress(0); };
+    auto failed = [&](const office::FileResult &result, bool wasCancelled) {
+        if (wasCancelled)
+            opening.cancelled = true;
+        else
+            opening.message = stageErrorMessage(3000 + int(result.error), result.detail);
+        return std::move(opening);
+    };
+    // The user's pick among `names`; nothing when cancelled or none chosen.
+    auto pick = [&](StageObserver::Choice what, const QStringList &names) -> std::optional<QString> {
+        const int chosen = observer.choose(what, names);
+        if (chosen == -2)
+            opening.cancelled = true;
+        else if (chosen < 0 || chosen >= names.size())
+            opening.message = stageErrorMessage(3265, QString());
+        else
+            return names.at(chosen);
+        return std::nullopt;
+    };
+
+    office::ForeignSource kind = office::ForeignSource::Paradox;
+    QString source, table;
+    if (request.sourceKind == Paradox) {
+        source = sourcePath(request, ".db");
+    } else if (request.sourceKind == Access) {
+        kind = office::ForeignSource::Access;
+        source = sourcePath(request, ".mdb");
+        const office::ForeignListing tables = office::listForeignTables(kind, source, cancelled);
+        if (!tables.result.ok() || tables.cancelled)
+            return failed(tables.result, tables.cancelled);
+        QStringList shown;
+        for (const QString &name : tables.names)
+            if (!name.trimmed().startsWith(QLatin1String("MS")))
+                shown.append(name.trimmed());
+        const std::optional<QString> chosen = pick(StageObserver::Choice::Table, shown);
+        if (!chosen)
+            return opening;
+        table = *chosen;
+    } else {
+        kind = office::ForeignSource::Odbc;
+        const office::ForeignListing sources = office::listOdbcSources(cancelled);
+        if (!sources.result.ok() || sources.cancelled)
+            return failed(sources.result, sources.cancelled);
+        const std::optional<QString> chosenSource = pick(StageObserver::Choice::DataSource, sources.names);
+        if (!chosenSource)
+            return opening;
+        source = *chosenSource;
+        const office::ForeignListing tables = office::listForeignTables(kind, source, cancelled);
+        if (!tables.result.ok() || tables.cancelled)
+            return failed(tables.result, tables.cancelled);
+        if (tables.names.contains(request.sourceFileName)) {
+            table = request.sourceFileName;
+        } else {
+            const std::optional<QString> chosen = pick(StageObserver::Choice::Table, tables.names);
+            if (!chosen)
+                return opening;
+            table = *chosen;
+        }
+    }
+    auto reader = std::make_unique<ForeignStageTable>();
+    const office::FileResult read = reader->table().read(kind, source, table, cancelled);
+    if (!read.ok() || reader->table().cancelled())
+        return failed(read, reader->table().cancelled());
+    opening.table = std::move(reader);
+    return opening;
+}
+
 } // namespace
 
 QString stageErrorMessage(int number, const QString &systemText)
@@ -345,9 +463,13 @@ StageTableOpening openStageTable(const StageRequest &request, StageObserver &obs
         return openSpreadsheet(request, observer);
     case OwnDatabase:
         return openOwnDatabase(request);
+    case Paradox:
+    case Odbc:
+    case Access:
+        return openForeign(request, observer);
     default: {
         StageTableOpening opening;
-        opening.message = msg(8874).arg(sourceKindName(request.sourceKind));
+        opening.message = stageErrorMessage(3000, QStringLiteral("kind %1").arg(request.sourceKind));
         return opening;
     }
     }

@@ -11,6 +11,7 @@
 #include "tests/support/test_folders.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -432,6 +433,54 @@ TEST_F(AsciiStage, TablesGiveOneSlotAFieldAndAtMostAHundred)
         if (c.check)
             c.check(records);
     }
+}
+
+TEST_F(AsciiStage, AnOdbcSourceIsChosenAndItsTableRead)
+{
+    DecimalSeparator = QStringLiteral(",");
+    DateSeparator = QStringLiteral("/");
+    // A private ODBC set-up: the SQLite driver and one data source over a
+    // file made here.
+    const QString folder = m_folders.data();
+    const QString database = folder + QStringLiteral("tarifs.sqlite");
+    TestFolders::writeLines(folder + QStringLiteral("odbcinst.ini"),
+                            {"[SQLite3]", "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"});
+    TestFolders::writeLines(folder + QStringLiteral("odbc.ini"),
+                            {"[Tarifs]", "Driver=SQLite3", "Database=" + database});
+    TestFolders::writeLines(folder + QStringLiteral("user.ini"), {});
+    qputenv("ODBCSYSINI", QFile::encodeName(folder));
+    qputenv("ODBCINI", QFile::encodeName(folder + QStringLiteral("user.ini")));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Tarif (Ref TEXT, Prix DOUBLE, Jour DATE);"
+                           "INSERT INTO Tarif VALUES ('R1', 12.5, '2025-02-03');"
+                           "INSERT INTO Tarif VALUES ('R2', NULL, NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    StageRequest r = request(Odbc);
+    r.sourceFileName = QStringLiteral("Tarif");
+    RecordingObserver observer;
+    const StageOutcome outcome = buildAsciiStage(r, observer, 0);
+    ASSERT_FALSE(outcome.failed) << observer.warnings.value(0).toStdString();
+    EXPECT_EQ(observer.offered, QStringList{QStringLiteral("Tarifs")});
+    EXPECT_EQ(stageRecords(), (QStringList{slot("R1") + slot("12,5") + slot("03/02/2025"), slot("R2") + slot("") + slot("")}));
+
+    // Cancelled in the chooser of the sources; an Access file that is none.
+    observer.choice = -2;
+    EXPECT_TRUE(buildAsciiStage(r, observer, 0).cancelled);
+    EXPECT_FALSE(QFile::exists(asciiStagePath()));
+    TestFolders::writeLines(folder + QStringLiteral("faux.mdb"), {"pas une base"});
+    r = request(Access);
+    r.sourceFileName = QStringLiteral("faux.mdb");
+    RecordingObserver access;
+    EXPECT_TRUE(buildAsciiStage(r, access, 0).failed);
+    ASSERT_EQ(access.warnings.size(), 1);
+    EXPECT_TRUE(access.warnings.at(0).startsWith(msg(1786)));
+    qunsetenv("ODBCSYSINI");
+    qunsetenv("ODBCINI");
 }
 
 } // namespace
