@@ -182,6 +182,19 @@ TEST_F(ConnectionTest, TheStoredServerChoosesModeFolderAndAccount)
         << "the FTP port the settings store for none is no HTTP port";
     Settings.downloadServers[0].port = QStringLiteral("8080");
     EXPECT_EQ(catalogueAddress(currentConnection()), QStringLiteral("http://tarifs.test:8080/httpdata/browser.htm"));
+    // The discount file: from the main folder, or over HTTP from the main
+    // host under the second server's folder, or by FTP from the second host.
+    EXPECT_EQ(discountAddress(currentConnection(), false), QStringLiteral("http://tarifs.test:8080/httpdata/remises.htm"));
+    Settings.downloadServers[1] = {QStringLiteral("Bureau.Test"), QStringLiteral("b"), QStringLiteral("q"),
+                                   QStringLiteral("2100"), QStringLiteral("*")};
+    c = currentConnection();
+    EXPECT_EQ(c.second.host, QStringLiteral("bureau.test"));
+    EXPECT_EQ(discountAddress(c, true), QStringLiteral("http://tarifs.test:8080/httpdata/remises.htm"));
+    Settings.downloadServers[1].folder = QStringLiteral("/societe");
+    EXPECT_EQ(discountAddress(currentConnection(), true), QStringLiteral("http://tarifs.test:8080/societe/remises.htm"));
+    Settings.httpTransferMode = false;
+    EXPECT_EQ(discountAddress(currentConnection(), true), QStringLiteral("ftp://bureau.test:2100/societe/remises.bin"));
+    Settings.downloadServers[1] = {};
 
     setMakerServersForTests({});
     Settings = SharedSettings{};

@@ -316,7 +316,7 @@ DiscountInstallResult installDiscountFile(const DiscountInstallRequest &request,
         }
     };
     log(msg(1986) + QLatin1Char(' ') + request.archivePath + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ')
-        + folder + kIncomingName);
+        + extraction);
     QString unpacked = unpackSingleMember(request.archivePath, extraction);
     if (unpacked.isEmpty() && !isDiscountDatabase(extraction))
         unpacked = msg(9419) + QLatin1Char(' ') + QFileInfo(request.archivePath).fileName();
@@ -336,7 +336,7 @@ DiscountInstallResult installDiscountFile(const DiscountInstallRequest &request,
     if (!request.replace) {
         log(msg(5678));
         if (!local.isEmpty()) {
-            log(msg(2854) + QLatin1Char(' ') + folder + QLatin1Char(' ') + msg(5766));
+            log(msg(2854) + QLatin1Char(' ') + folder + msg(5766));
             log(msg(6286) + QLatin1Char(' ') + folder + kCurrentName + QStringLiteral("..."));
             if (!localDiscountFileUsable(local)) {
                 const QString text = msg(3271) + QLatin1Char(' ') + folder + kCurrentName;
@@ -346,8 +346,7 @@ DiscountInstallResult installDiscountFile(const DiscountInstallRequest &request,
                 result.title = msg(4708);
                 return result;
             }
-            log(msg(4684) + QLatin1Char(' ') + folder + kIncomingName + QLatin1Char(' ') + msg(1198) + QLatin1Char(' ')
-                + folder + kCurrentName);
+            log(msg(4684) + QLatin1Char(' ') + extraction + QLatin1Char(' ') + msg(1198) + QLatin1Char(' ') + local);
             const DiscountMergeResult merged = mergeLocalDiscounts(extraction, local, request.catalogue, hooks);
             if (merged.failed) {
                 log(msg(2448));

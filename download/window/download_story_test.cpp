@@ -414,5 +414,40 @@ TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
     shot(QStringLiteral("discounts-corrupt"));
 }
 
+TEST_F(DownloadStory, HisSecondServersDiscountFileReplacesHisOwn)
+{
+    LocalFtpServer server(m_served, {{QStringLiteral("artisan"), QStringLiteral("s3cret")}});
+    if (!server.running())
+        GTEST_SKIP() << server.whyNotRunning().toStdString();
+    // His company's own server keeps the discount file everyone uses.
+    const QString company = m_folders.data() + QStringLiteral("company/");
+    QDir().mkpath(company + QStringLiteral("remises"));
+    LocalFtpServer second(company, {{QStringLiteral("bureau"), QStringLiteral("pw2")}});
+    ASSERT_TRUE(second.running());
+    const QString companyFile = m_folders.temp() + QStringLiteral("remises.rem");
+    writeDiscounts(companyFile, {{"ACME", "Acme", "ACME [0326]"}}, {{{"ACME", "TUB"}, 28.0}});
+    ASSERT_EQ(zip::addFile(company + QStringLiteral("remises/remises.bin"), companyFile), zip::WriteResult::Ok);
+    QFile::remove(companyFile);
+    const QString local = PathTable[9] + QStringLiteral("remises.rem");
+    writeDiscounts(local, {{"ACME", "Acme", "ACME [0326]"}}, {{{"ACME", "TUB"}, 32.0}});
+    const QByteArray his = read(local);
+    Settings.serverUserDefinedChoice = true;
+    Settings.downloadServers[0] = {QStringLiteral("USERDEFINED:127.0.0.1"), QStringLiteral("artisan"),
+                                   QStringLiteral("s3cret"), QString::number(server.port()), QStringLiteral("/data")};
+    Settings.downloadServers[1] = {QStringLiteral("127.0.0.1"), QStringLiteral("bureau"), QStringLiteral("pw2"),
+                                   QString::number(second.port()), QStringLiteral("/remises")};
+
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    QTest::mouseClick(command(8), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(5124)) && command(8)->isEnabled(); }, 30000))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(msg(847) + QStringLiteral(" 127.0.0.1")));
+    EXPECT_EQ(discountsOf(local).at(QStringLiteral("ACME/TUB")), 28.0) << "the company's file as it is";
+    EXPECT_EQ(read(PathTable[9] + QStringLiteral("Remises.old")), his);
+    shot(QStringLiteral("discounts-second-server"));
+}
+
 } // namespace
 } // namespace kz::download

@@ -807,6 +807,7 @@ void DownloadWindow::downloadDiscountFile()
             m_progress->setValue(0);
             m_rate->clear();
             if (!error.isEmpty()) {
+                addLogLine(msg(6253) + QLatin1Char(' ') + error);
                 QApplication::restoreOverrideCursor();
                 showMessage(msg(6253) + (m_connection.http && !second ? QStringLiteral("\n\n") + error : QString()),
                             MessageIcon::Critical);
@@ -839,6 +840,7 @@ void DownloadWindow::installDiscounts(const QString &archive, bool second)
         request.catalogue << rowOf(m_catalogueList->topLevelItem(i));
     const DiscountInstallResult result = installDiscountFile(request, hooks);
     if (!result.ok) {
+        addLogLine(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
         QApplication::restoreOverrideCursor();
         showMessage(result.error, MessageIcon::Critical, result.title);
     }
