@@ -12,9 +12,16 @@
 //   into a new ".GRP";
 // - BM_PlainInsertGroups: the floor, plain SQLite inserting the same 5,000
 //   groups and 50,000 lines, their texts known beforehand, in one transaction.
+// - BM_AsciiStage: the 200,000 articles written as a ";"-separated price
+//   list (price_list_200k.h) turned into the ASCII stage of the file
+//   converter, fields in slots of 50 characters;
+// - BM_PlainCsvStage: the floor, a plain loop that reads the same list line
+//   by line, splits it at ";" and writes each line's fields blank-padded
+//   into fixed records.
 // The main program's export of the same database is BM_ExportFiftyThousandArticles
 // of bench_exchange.
 
+#include "maintenance/core/ascii_stage.h"
 #include "maintenance/core/article_sheet_transfer.h"
 #include "maintenance/core/group_sheet_transfer.h"
 
@@ -32,6 +39,11 @@
 
 #include "articles_200k.h"
 #include "plain_sqlite.h"
+#include "price_list_200k.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace kz;
 
@@ -248,6 +260,94 @@ void BM_PlainInsertGroups(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainInsertGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- The ASCII stage of a 200,000-line price list ------------------------------
+
+struct PriceListFile
+{
+    QTemporaryDir folder;
+    QString path = folder.path() + QStringLiteral("/tarif.csv");
+    PriceListFile() { articles200k::writePriceList200k(path); }
+};
+
+PriceListFile &priceListFile()
+{
+    static PriceListFile instance;
+    return instance;
+}
+
+// The process's peak resident memory so far, in megabytes.
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+class QuietStage : public maint::StageObserver
+{
+public:
+    bool progress(int) override { return false; }
+    int choose(Choice, const QStringList &) override { return 0; }
+    void warn(const QString &text) override { failure = text; }
+    void inform(const QString &) override {}
+    QString failure;
+};
+
+void BM_AsciiStage(benchmark::State &state)
+{
+    PriceListFile &list = priceListFile();
+    maint::StageRequest request;
+    request.sourceFolder = list.folder.path() + QLatin1Char('/');
+    request.sourceFileName = QStringLiteral("tarif.csv");
+    request.sourceKind = maint::SeparatedLines;
+    request.separatorCode = ';';
+    request.fromRun = true;
+    request.stagePath = list.folder.path() + QStringLiteral("/KZ-ASCII.TMP");
+    maint::StageOutcome outcome;
+    for (auto _ : state) {
+        QuietStage observer;
+        outcome = maint::buildAsciiStage(request, observer, 0);
+        if (outcome.failed)
+            state.SkipWithError(observer.failure.toUtf8().constData());
+    }
+    state.counters["records"] = outcome.count;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_AsciiStage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainCsvStage(benchmark::State &state)
+{
+    PriceListFile &list = priceListFile();
+    const QByteArray source = QFile::encodeName(list.path);
+    const QByteArray target = QFile::encodeName(list.folder.path() + QStringLiteral("/plain.TMP"));
+    constexpr int kWidth = 50, kFields = 8, kLength = kWidth * kFields;
+    int records = 0;
+    for (auto _ : state) {
+        records = 0;
+        FILE *in = std::fopen(source.constData(), "rb");
+        FILE *out = std::fopen(target.constData(), "wb");
+        char line[2048];
+        char record[kLength + 4] = {8, 0, char(kLength & 0xFF), char(kLength >> 8)};
+        while (std::fgets(line, sizeof line, in)) {
+            std::memset(record + 4, ' ', kLength);
+            char *field = line;
+            for (int k = 0; k < kFields && field; ++k) {
+                char *end = std::strpbrk(field, ";\r\n");
+                const size_t size = end ? size_t(end - field) : std::strlen(field);
+                std::memcpy(record + 4 + k * kWidth, field, std::min<size_t>(size, kWidth));
+                field = end && *end == ';' ? end + 1 : nullptr;
+            }
+            std::fwrite(record, 1, sizeof record, out);
+            ++records;
+        }
+        std::fclose(in);
+        std::fclose(out);
+    }
+    state.counters["records"] = records;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_PlainCsvStage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -260,19 +260,18 @@ private:
     {
         record.clear();
         QByteArrayView rest(line);
-        QByteArray field;
         for (qsizetype at = rest.indexOf(separator); at >= 0; at = rest.indexOf(separator)) {
-            field = trimmed(rest.first(at)).toByteArray();
-            if (!field.isEmpty()) {
-                if (field.front() == '"')
-                    field[0] = ' ';
-                if (field.back() == '"')
-                    field[field.size() - 1] = ' ';
-                field = trimmed(field).toByteArray();
-            }
-            field = field.leftJustified(m_width, ' ', true);
+            QByteArrayView field = trimmed(rest.first(at));
+            // A quote that opens or closes the field goes with the blanks
+            // beside it; a quote inside stays.
+            const bool opens = !field.isEmpty() && field.front() == '"';
+            const bool closes = field.size() > (opens ? 1 : 0) && field.back() == '"';
+            if (opens || closes)
+                field = trimmed(field.sliced(opens ? 1 : 0, field.size() - (opens ? 1 : 0) - (closes ? 1 : 0)));
+            const qsizetype kept = std::min<qsizetype>(field.size(), m_width);
+            record.append(field.data(), kept);
+            record.append(m_width - kept, ' ');
             rest = trimmed(rest.sliced(at + 1).first(std::min<qsizetype>(rest.size() - at - 1, kSeparatorScan)));
-            record += field;
             if (record.size() > m_length) {
                 record.truncate(m_length);
                 break;
