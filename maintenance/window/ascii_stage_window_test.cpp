@@ -11,6 +11,7 @@
 #include "tests/support/test_folders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -36,6 +37,16 @@ protected:
         m_previous = setPrompts(&m_prompts);
     }
     void TearDown() override { setPrompts(m_previous); }
+
+    // The window as the user sees it, kept when KZ_STORY_SHOTS names a folder.
+    static void snapshot(QWidget &widget, const char *name)
+    {
+        const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
+        if (shots.isEmpty())
+            return;
+        QDir().mkpath(shots);
+        widget.grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
 
     // What the user does in the next modal window named `name`, once it shows.
     static void whenModal(const QString &name, std::function<void(QWidget &)> act)
@@ -101,6 +112,7 @@ TEST_F(StageWindow, TheCancelButtonStopsTheRunAndLeavesNoStage)
         whenTrue([stage] { return stage->running() && stage->counter().text() != QStringLiteral("000000"); },
                  [stage, &sawCounting] {
                      sawCounting = stage->windowTitle() == msg(5424);
+                     snapshot(*stage, "stage_counting");
                      QTest::mouseClick(&stage->cancelButton(), Qt::LeftButton);
                  });
     });
@@ -143,6 +155,7 @@ TEST_F(StageWindow, TheSheetIsChosenInTheChooserOrTheRunCancelled)
                 return;
             }
             chooser.list().setCurrentRow(1);
+            snapshot(chooser, "stage_sheet_chooser");
             QTest::mouseClick(&chooser.okButton(), Qt::LeftButton);
         });
         const StageOutcome outcome = runAsciiStageWindow(request(Spreadsheet, QStringLiteral("tarif.xlsx")), 0, nullptr);

@@ -1,9 +1,9 @@
 #include "table_child.h"
 
+#include "reader_process.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace kz::office {
 
@@ -11,11 +11,6 @@ namespace {
 
 int wallMilliseconds = 180 * 1000;
 constexpr qint64 kLargestAnswer = qint64(4) << 30;
-
-QString runningProgramFolder()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-}
 
 const char *kindArgument(ForeignSource kind)
 {
@@ -56,38 +51,10 @@ FileResult runReader(QStringList arguments, const QString &answerPath, const Can
     if (program.isEmpty())
         return {FileError::CannotOpen, QStringLiteral("the table reader kz-table-reader is not installed")};
     arguments.append(answerPath);
-    QProcess reader;
-    reader.setProgram(program);
-    reader.setArguments(arguments);
-    reader.setStandardInputFile(QProcess::nullDevice());
-    reader.setStandardOutputFile(QProcess::nullDevice());
-    reader.setStandardErrorFile(QProcess::nullDevice());
-    reader.start();
-    if (!reader.waitForStarted())
-        return {FileError::CannotOpen, QStringLiteral("the table reader did not start: %1").arg(reader.errorString())};
-    QElapsedTimer clock;
-    clock.start();
-    while (!reader.waitForFinished(50)) {
-        if (reader.state() == QProcess::NotRunning)
-            break;
-        const bool stop = cancelled && cancelled();
-        if (stop || clock.elapsed() > wallMilliseconds) {
-            reader.kill();
-            reader.waitForFinished();
-            if (stop) {
-                *wasCancelled = true;
-                return {FileError::CannotOpen, QStringLiteral("cancelled")};
-            }
-            return {FileError::TookTooLong, QStringLiteral("the table reader took too long")};
-        }
-    }
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        return {FileError::Damaged,
-                QStringLiteral("the table reader stopped (%1 %2)")
-                    .arg(reader.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
-                                                                     : QStringLiteral("crash"))
-                    .arg(reader.exitCode())};
-    return {};
+    const ReaderRun run = runReaderProgram(QStringLiteral("the table reader"), program, arguments, wallMilliseconds,
+                                           cancelled);
+    *wasCancelled = run.cancelled;
+    return run.result;
 }
 
 ForeignListing listing(const QStringList &arguments, const CancelCheck &cancelled)
@@ -117,16 +84,7 @@ ForeignListing listing(const QStringList &arguments, const CancelCheck &cancelle
 
 QString tableReaderProgram()
 {
-    const QString folder = runningProgramFolder();
-    if (folder.isEmpty())
-        return {};
-    for (const QString &candidate : {folder + QStringLiteral("/kz-table-reader"),
-                                     folder + QStringLiteral("/../bin/kz-table-reader")}) {
-        const QFileInfo program(candidate);
-        if (program.isFile() && program.isExecutable())
-            return program.canonicalFilePath();
-    }
-    return {};
+    return readerProgram(QStringLiteral("kz-table-reader"));
 }
 
 void setTableReaderWallTime(int milliseconds)

@@ -9,6 +9,7 @@
 //     kz-table-reader tables access|odbc <file or data source> <answer>
 //     kz-table-reader rows paradox|access|odbc <file or data source> <table> <answer>
 
+#include "reader_process.h"
 #include "table_transfer.h"
 
 #include <QByteArray>
@@ -21,12 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <mdbtools.h>
 // pxlib declares its functions for C only.
@@ -40,25 +37,7 @@ using namespace kz::office;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 constexpr int kLargestValue = 65536; // characters of one value kept
-
-void limit(int resource, rlim_t most)
-{
-    rlimit bounds{most, most};
-    setrlimit(resource, &bounds);
-}
 
 // What a reader hands on: the field names once, then the rows.
 struct Output
@@ -488,12 +467,7 @@ int main(int argc, char **argv)
 {
     if (argc < 3 || argc > 6)
         return 64;
-    // Ends with the program that started it, whatever becomes of that one.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    limit(RLIMIT_CPU, 120);
-    limit(RLIMIT_CORE, 0);
-    if (!kAddressSanitizer)
-        limit(RLIMIT_AS, rlim_t(2048) * 1024 * 1024);
+    limitReaderProcess();
     if (qEnvironmentVariable("KZ_TABLE_READER_TEST") == QLatin1String("abort"))
         std::abort();
 

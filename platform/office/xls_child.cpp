@@ -1,11 +1,11 @@
 #include "xls_child.h"
 
+#include "reader_process.h"
 #include "xls_transfer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace kz::office {
@@ -14,11 +14,6 @@ namespace {
 
 int wallMilliseconds = 180 * 1000;               // the reader limits its processor time itself
 constexpr qint64 kLargestAnswer = qint64(1) << 31; // far above the largest sheets FreeXL gives
-
-QString runningProgramFolder()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-}
 
 } // namespace
 
@@ -29,16 +24,7 @@ void setXlsReaderWallTime(int milliseconds)
 
 QString xlsReaderProgram()
 {
-    const QString folder = runningProgramFolder();
-    if (folder.isEmpty())
-        return {};
-    for (const QString &candidate : {folder + QStringLiteral("/kz-xls-reader"),
-                                     folder + QStringLiteral("/../bin/kz-xls-reader")}) {
-        const QFileInfo program(candidate);
-        if (program.isFile() && program.isExecutable())
-            return program.canonicalFilePath();
-    }
-    return {};
+    return readerProgram(QStringLiteral("kz-xls-reader"));
 }
 
 FileResult readXlsInChild(const QString &path, SpreadsheetDocument *document)
@@ -54,26 +40,10 @@ FileResult readXlsInChild(const QString &path, SpreadsheetDocument *document)
     if (!scratch.isValid())
         return {FileError::CannotOpen, QStringLiteral("no temporary folder for the .xls reader")};
     const QString answerPath = scratch.filePath(QStringLiteral("answer"));
-    QProcess reader;
-    reader.setProgram(program);
-    reader.setArguments({file.absoluteFilePath(), answerPath});
-    reader.setStandardInputFile(QProcess::nullDevice());
-    reader.setStandardOutputFile(QProcess::nullDevice());
-    reader.setStandardErrorFile(QProcess::nullDevice());
-    reader.start();
-    if (!reader.waitForStarted())
-        return {FileError::CannotOpen, QStringLiteral("the .xls reader did not start: %1").arg(reader.errorString())};
-    if (!reader.waitForFinished(wallMilliseconds)) {
-        reader.kill();
-        reader.waitForFinished();
-        return {FileError::TookTooLong, QStringLiteral("the .xls reader took too long")};
-    }
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        return {FileError::Damaged,
-                QStringLiteral("the .xls reader stopped (%1 %2)")
-                    .arg(reader.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
-                                                                     : QStringLiteral("crash"))
-                    .arg(reader.exitCode())};
+    const ReaderRun run = runReaderProgram(QStringLiteral("the .xls reader"), program,
+                                           {file.absoluteFilePath(), answerPath}, wallMilliseconds);
+    if (!run.result.ok())
+        return run.result;
     QFile answer(answerPath);
     if (!answer.open(QIODevice::ReadOnly) || answer.size() > kLargestAnswer)
         return {FileError::Damaged, QStringLiteral("the .xls reader gave no answer")};

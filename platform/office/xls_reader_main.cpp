@@ -7,36 +7,16 @@
 //     kz-xls-reader <file.xls> <answer file>
 
 #include "orcus_import.h"
+#include "reader_process.h"
 #include "xls_transfer.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-void limit(int resource, rlim_t most)
-{
-    rlimit bounds{most, most};
-    setrlimit(resource, &bounds);
-}
 
 // The hooks by which tests make the reader abort or hang (xls_child.h).
 void testHooks()
@@ -61,15 +41,8 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 64;
-    // Ends with the program that started it, whatever becomes of that one.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Two minutes of processor time, no core file, and (but under the address
-    // sanitizer, which reserves far more address space than it uses) 2 GB of
-    // memory: the largest sheets FreeXL can give fit well within them.
-    limit(RLIMIT_CPU, 120);
-    limit(RLIMIT_CORE, 0);
-    if (!kAddressSanitizer)
-        limit(RLIMIT_AS, rlim_t(2048) * 1024 * 1024);
+    // The largest sheets FreeXL can give fit well within the reader's limits.
+    kz::office::limitReaderProcess();
     testHooks();
     const QString path = QFile::decodeName(argv[1]);
     kz::office::SpreadsheetDocument document;
