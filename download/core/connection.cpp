@@ -140,6 +140,12 @@ QString folderAddress(const Connection &connection)
                            withoutTrailingSlash(connection.main.folder) + QLatin1Char('/'));
 }
 
+QString secondFolderAddress(const Connection &connection)
+{
+    return net::ftpAddress(connection.second.host, connection.second.port,
+                           withoutTrailingSlash(connection.second.folder) + QLatin1Char('/'));
+}
+
 QString archiveAddress(const Connection &connection, const QString &path)
 {
     const QString clean = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;

@@ -63,6 +63,8 @@ QString archiveAddress(const Connection &connection, const QString &path);
 QString discountAddress(const Connection &connection, bool second);
 // The folder listing address of the main remote folder (FTP).
 QString folderAddress(const Connection &connection);
+// The same of the second server's remote folder (FTP).
+QString secondFolderAddress(const Connection &connection);
 
 // The rate text of `bytes` received in `elapsedSeconds`: "" when nothing
 // moved, "1000 Bps", "1.0 KBps", "3.0 MBps".

@@ -287,6 +287,18 @@ TEST_F(DownloadStory, AnOwnFtpServerGivesTheNewerBaseBesideTheOlderOne)
     EXPECT_TRUE(log().contains(msg(9414) + QStringLiteral(" ../x.kzb"))) << "the unsafe row is skipped and logged";
     shot(QStringLiteral("catalogue-ftp"));
 
+    // The add button follows the catalogue's focus, a quarter second late.
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    list("ListView2")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list("ListView2")->hasFocus(); }));
+    EXPECT_TRUE(command(0)->isEnabled());
+    m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtLog"))->setFocus();
+    EXPECT_TRUE(command(0)->isEnabled()) << "still enabled for the click that took the focus away";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !command(0)->isEnabled(); }, 2000));
+    list("ListView2")->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return command(0)->isEnabled(); }, 2000));
+
     const QStringList report = downloadTheNewerBase(false);
     EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
     checkInstalled(10, older, olderBytes);
@@ -440,6 +452,7 @@ TEST_F(DownloadStory, HisSecondServersDiscountFileReplacesHisOwn)
     m_window = new DownloadWindow;
     m_window->show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(msg(3584) + QStringLiteral(" 127.0.0.1"))) << "the second server's folder opened at connection";
     QTest::mouseClick(command(8), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(5124)) && command(8)->isEnabled(); }, 30000))
         << log().toStdString();

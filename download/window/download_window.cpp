@@ -153,6 +153,14 @@ DownloadWindow::DownloadWindow(QWidget *parent) : QWidget(parent)
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(2000);
     connect(m_connectTimer, &QTimer::timeout, this, &DownloadWindow::connectAndLoadCatalogue);
+    for (auto [timer, command] : {std::pair{&m_addGrace, Add}, std::pair{&m_removeGrace, Remove}}) {
+        *timer = new QTimer(this);
+        (*timer)->setSingleShot(true);
+        (*timer)->setInterval(250);
+        connect(*timer, &QTimer::timeout, this, [this, command] { m_commands[size_t(command)]->setEnabled(false); });
+    }
+    m_catalogueList->installEventFilter(this);
+    m_selectionList->installEventFilter(this);
     connect(m_categories, &QComboBox::activated, this, [this] {
         if (!m_categories->isEnabled())
             return;
@@ -261,7 +269,8 @@ void DownloadWindow::connectAndLoadCatalogue()
 {
     m_connectTimer->stop();
     addLogLine(msg(m_connection.http ? 3583 : 3582) + QLatin1Char(' '));
-    addLogLine(msg(826) + QLatin1Char(' ') + m_connection.main.host);
+    const bool second = m_connection.internetMode && !m_connection.second.host.isEmpty();
+    addLogLine(msg(second ? 825 : 826) + QLatin1Char(' ') + m_connection.main.host);
     if (m_connection.http) {
         readCatalogue();
         return;
@@ -327,6 +336,36 @@ void DownloadWindow::readCatalogue()
             QTimer::singleShot(0, this, &DownloadWindow::restart);
             return;
         }
+        QTimer::singleShot(0, this, &DownloadWindow::openSecondServerFolder);
+    });
+}
+
+void DownloadWindow::openSecondServerFolder()
+{
+    m_fetch.reset();
+    if (m_connection.http || !m_connection.internetMode || m_connection.second.host.isEmpty()) {
+        catalogueReady();
+        return;
+    }
+    // The second server serves the discount file: its folder is opened now.
+    addLogLine(msg(827) + QLatin1Char(' ') + m_connection.second.host);
+    addLogLine(msg(1477) + QLatin1Char(' ') + m_connection.second.folder + QLatin1Char(' ') + msg(6203)
+               + QLatin1Char(' ') + m_connection.second.host);
+    FetchRequest request;
+    request.address = secondFolderAddress(m_connection);
+    request.target = TempPath + QStringLiteral("Second.lst");
+    request.options = catalogueOptions();
+    request.options.user = m_connection.second.user;
+    request.options.password = m_connection.second.password;
+    request.options.listNames = true;
+    m_fetch = std::make_unique<Fetch>(request, [this](const QString &error) {
+        QFile::remove(TempPath + QStringLiteral("Second.lst"));
+        if (!error.isEmpty()) {
+            addLogLine(msg(3365) + QLatin1Char(' ') + error);
+            QTimer::singleShot(3000, this, &DownloadWindow::restart);
+            return;
+        }
+        addLogLine(msg(3584) + QLatin1Char(' ') + m_connection.second.host);
         QTimer::singleShot(0, this, &DownloadWindow::catalogueReady);
     });
 }
@@ -856,6 +895,23 @@ void DownloadWindow::endDiscountCommand()
     addLogLine(QString());
     setCommandsEnabled(true);
     QApplication::restoreOverrideCursor();
+}
+
+bool DownloadWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool in = event->type() == QEvent::FocusIn, out = event->type() == QEvent::FocusOut;
+    if ((in || out) && (watched == m_catalogueList || watched == m_selectionList)) {
+        const bool catalogue = watched == m_catalogueList;
+        QTimer *grace = catalogue ? m_addGrace : m_removeGrace;
+        QPushButton *button = m_commands[size_t(catalogue ? Add : Remove)];
+        if (in && m_catalogueList->isEnabled()) {
+            grace->stop();
+            button->setEnabled(true);
+        } else if (out) {
+            grace->start();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DownloadWindow::closeEvent(QCloseEvent *event)

@@ -58,6 +58,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The add and remove buttons follow the focus of their lists.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Command { Add = 0, Remove = 1, Settings = 2, Download = 3, Quit = 4, ChooseUpdates = 5, Clear = 6,
@@ -68,6 +70,7 @@ private:
     void connectAndLoadCatalogue();
     void loginFailed(const QString &error);
     void readCatalogue();
+    void openSecondServerFolder();
     void catalogueReady();
     void fillCatalogueList();
     void listLocalBases();
@@ -101,6 +104,10 @@ private:
     bool m_connectOnLoad = true;
     bool m_disclaimerAccepted = false;
     QTimer *m_connectTimer = nullptr;
+    // After a list lost the focus its button stays enabled a moment, so that
+    // the click that took the focus away still reaches it.
+    QTimer *m_addGrace = nullptr;     // the catalogue's add button
+    QTimer *m_removeGrace = nullptr;  // the selection's remove button
 
     QTreeWidget *m_catalogueList = nullptr; // ListView2
     QTreeWidget *m_selectionList = nullptr; // ListView1
