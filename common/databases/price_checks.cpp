@@ -108,12 +108,12 @@ void ShowBaseUpgradeError()
     showMessage(msg(4027), MessageIcon::Critical);
 }
 
-bool CheckArticleBase(const QString &path)
+ArticleBaseTest testArticleBase(const QString &path)
 {
     Workspace &workspace = Workspace::defaultWorkspace();
     ClassesMet met;
     Database database;
-    bool empty = false, narrow = false;
+    ArticleBaseTest test;
     try {
         database = workspace.openDatabase(path);
     } catch (const Error &error) {
@@ -129,8 +129,8 @@ bool CheckArticleBase(const QString &path)
     if (database.isOpen()) {
         try {
             Recordset articles = database.openTable(QStringLiteral("Articles"));
-            empty = articles.recordCount() == 0;
-            narrow = articles.field(0).size < 250 || articles.field(1).size < 50;
+            test.empty = articles.recordCount() == 0;
+            test.narrow = articles.field(0).size < 250 || articles.field(1).size < 50;
         } catch (const Error &error) {
             met.note(error.number(), false);
         }
@@ -138,18 +138,23 @@ bool CheckArticleBase(const QString &path)
     } else if (!met.inUse && !met.cannotLock) {
         met.other = true; // nothing could be read
     }
-    if (met.inUse) {
-        warn(msg(3759), 1228);
-        return false;
+    test.failure = met.inUse        ? PriceDatabaseError::InUse
+                   : met.cannotLock ? PriceDatabaseError::CannotLock
+                   : met.other      ? PriceDatabaseError::Other
+                                    : PriceDatabaseError::None;
+    return test;
+}
+
+bool CheckArticleBase(const QString &path)
+{
+    const ArticleBaseTest test = testArticleBase(path);
+    switch (test.failure) {
+    case PriceDatabaseError::InUse: warn(msg(3759), 1228); return false;
+    case PriceDatabaseError::CannotLock: warn(msg(3761) + kCR + msg(1731), 5807); return false;
+    case PriceDatabaseError::None: break;
+    default: warn(msg(4181), 2939); return false;
     }
-    if (met.cannotLock) {
-        warn(msg(3761) + kCR + msg(1731), 5807);
-        return false;
-    }
-    if (met.other) {
-        warn(msg(4181), 2939);
-        return false;
-    }
+    const bool empty = test.empty, narrow = test.narrow;
     if (empty || !narrow)
         return true;
     bool failed = false;

@@ -12,6 +12,19 @@ namespace kz {
 enum class PriceDatabaseError { None, ReadOnly, InUse, CannotLock, Other };
 PriceDatabaseError priceDatabaseErrorOf(int engineNumber);
 
+// What a test opening of an article database met: the first class of error
+// by precedence (in use, cannot lock, other; a database opened read-only
+// where it could not be opened for writing is no error), and whether its
+// table Articles is empty or has the older, narrower fields.
+struct ArticleBaseTest
+{
+    PriceDatabaseError failure = PriceDatabaseError::None;
+    bool empty = false;
+    bool narrow = false;
+};
+// Opens the database and its table Articles once, without a message.
+ArticleBaseTest testArticleBase(const QString &path);
+
 // True when the article database at `path` may be opened.
 bool CheckArticleBase(const QString &path);
 // True when the group database at `path` may be opened.

@@ -135,7 +135,7 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     const bool wasReduced = m_reduced;
     if (id != QLatin1String("ID_Reduce") || wasReduced)
         ExpandWindow();
-    if (m_loadFailed)
+    if (m_loadFailed || notOfferedHere(QLatin1StringView(id.toLatin1())))
         return;
     m_inactivityTimer.stop();
     const QString tool = id;
@@ -148,13 +148,18 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     else if (tool == QLatin1String("ID_CancelSelection"))
         DeselectAllBmks();
     else if (tool == QLatin1String("ID_InsertSelection")) {
-        // Only into the minute (view M); in other views nothing happens.
+        // Only into the minute (view M); in other views nothing happens. The
+        // picker writes the buffer and closes.
+        if (isToolboxPicker()) {
+            WriteTransferBuffer(0, true, false);
+            return;
+        }
         if (activeEstimateView() == EstimateView::Minute) {
             WriteTransferBuffer(0, false, true);
             if (m_closedByTransfer)
                 return;
         }
-    } else if (tool == QLatin1String("ID_InsertOneOnly")) {
+    } else if (tool == QLatin1String("ID_InsertOneOnly") && !isToolboxPicker()) {
         // The selected minute lines replaced by the articles (view M); the
         // article behind a nomenclature line (view N).
         const EstimateView view = activeEstimateView();

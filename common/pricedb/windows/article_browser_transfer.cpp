@@ -192,7 +192,10 @@ void ListArtMatrix::ReplaceArticleInNoms()
 
 void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
 {
-    // 0: at the cursor's line; 100: in place of the selected lines.
+    // 0: at the cursor's line; 100: in place of the selected lines. The
+    // picker only ever writes the buffer.
+    if (isToolboxPicker())
+        TransferMode = 0;
     if (TransferMode != 0 && TransferMode != 100)
         return;
     if (m_core.isVirtual()) {
@@ -237,6 +240,13 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
         m_grid->setFocus();
         return;
     }
+    if (isToolboxPicker()) {
+        if (records.isEmpty())
+            showMessage(msg(3491), MessageIcon::Critical);
+        restore();
+        closePickerAfterTransfer();
+        return;
+    }
     bool inserted = false;
     if (records.isEmpty())
         showMessage(msg(3491), MessageIcon::Critical);
@@ -255,6 +265,12 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     m_grid->setCurrentCell(std::max(0, currentRow() - 1), m_core.activeIndex() + 1);
     if (BackToEstimate)
         activateEstimateWindow();
+}
+
+void ListArtMatrix::closePickerAfterTransfer()
+{
+    m_closedByTransfer = true;
+    CloseBrowserWindow();
 }
 
 bool ListArtMatrix::closedAfterTransfer(bool BackToEstimate)
@@ -312,6 +328,10 @@ void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly,
     if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
         showMessage(transferBufferPath() + QStringLiteral("\n\n") + error, MessageIcon::Critical);
         m_grid->setFocus();
+        return;
+    }
+    if (isToolboxPicker()) {
+        closePickerAfterTransfer();
         return;
     }
     bool inserted = false;

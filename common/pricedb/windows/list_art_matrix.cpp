@@ -156,7 +156,9 @@ void ArticleGrid::mousePressEvent(QMouseEvent *event)
 
 // --- Loading -----------------------------------------------------------------------------------
 
-ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+ListArtMatrix::ListArtMatrix(QWidget *owner, BrowserVariant variant)
+    : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_variant(variant)
 {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -731,6 +733,13 @@ void ListArtMatrix::RefreshInsertionTools()
 {
     // Into the minute: the selection, or in place of the selected lines;
     // into the nomenclature: in place of a line's article; elsewhere none.
+    if (isToolboxPicker()) {
+        // The picker's transfer is always there; it takes the selection or the current article.
+        setToolShown("ID_InsertSelection", true, true);
+        setToolShown("ID_InsertOneOnly", false, false);
+        setToolShown("ID_CancelSelection", true, !m_core.selection().isEmpty());
+        return;
+    }
     const EstimateView view = activeEstimateView();
     const bool shown = !m_reduced;
     setToolShown("ID_InsertSelection", view == EstimateView::Minute && shown, view == EstimateView::Minute);
@@ -984,11 +993,13 @@ void ListArtMatrix::ApplyDisplayMode(bool rowsPainted)
     setToolShown("ID_LockBase", true, edit && ownKind && mode != 2);
     // The transfer options in consultation mode; never for a price library
     // or a virtual database, whose attachments do not travel.
+    // The picker never shows them, and leaves them off in consultation mode.
+    const bool offered = ownKind && mode == 0 && !isToolboxPicker();
     for (QCheckBox *box : {m_transferTexts, m_transferSheets}) {
-        if (!ownKind)
+        if (!ownKind || (isToolboxPicker() && mode == 0))
             box->setChecked(false);
-        box->setVisible(ownKind && mode == 0);
-        box->setEnabled(ownKind && mode == 0);
+        box->setVisible(offered);
+        box->setEnabled(offered);
     }
     m_refreshMode->setVisible(m_core.isVirtual() && mode != 2);
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
@@ -1100,8 +1111,25 @@ bool ListArtMatrix::toolPressed(const char *id) const
     return tool && tool->isChecked();
 }
 
+bool ListArtMatrix::notOfferedHere(QLatin1StringView id) const
+{
+    // What the picker never offers: a change of database, requests, the
+    // attached texts and sheets, the lock of the database, the insertion in
+    // place of lines.
+    static constexpr const char *kNotInPicker[] = {"ID_Base",     "ID_Request", "ID_Text",       "ID_KillText",
+                                                   "ID_KillCalcul", "ID_Calcul", "ID_LockBase", "ID_InsertOneOnly"};
+    if (!isToolboxPicker())
+        return false;
+    for (const char *tool : kNotInPicker)
+        if (id == QLatin1String(tool))
+            return true;
+    return false;
+}
+
 void ListArtMatrix::setToolShown(const char *id, bool visible, bool enabled)
 {
+    if (notOfferedHere(QLatin1String(id)))
+        visible = enabled = false;
     if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
         tool->setVisible(visible);
         tool->setEnabled(enabled);

@@ -86,6 +86,13 @@ private:
     bool m_dragging = false;
 };
 
+// What the browser is shown as: the main program's browser, beside the
+// estimate windows, or the toolbox's picker, which a spreadsheet user picks
+// articles in: its insertion tools write the transfer buffer and close it,
+// and nothing of an estimate, a group browser or a change of database is
+// offered.
+enum class BrowserVariant { Browser, ToolboxPicker };
+
 class ListArtMatrix : public QMainWindow
 {
     Q_OBJECT
@@ -93,7 +100,8 @@ class ListArtMatrix : public QMainWindow
 public:
     // Loads the database named by the shared request texts (CurrentDatabasePath
     // and the others) in a new window owned by `owner`.
-    explicit ListArtMatrix(QWidget *owner);
+    explicit ListArtMatrix(QWidget *owner, BrowserVariant variant = BrowserVariant::Browser);
+    bool isToolboxPicker() const { return m_variant == BrowserVariant::ToolboxPicker; }
     ~ListArtMatrix() override;
 
     // --- Identity and state ----------------------------------------------------
@@ -157,6 +165,8 @@ public:
     // After a transfer into the estimate going back to it: closes the
     // browser when the estimate's option asks it (then true).
     bool closedAfterTransfer(bool BackToEstimate);
+    // The picker's end: its buffer is written.
+    void closePickerAfterTransfer();
     // Brings the active estimate's window up.
     void activateEstimateWindow();
     // The chosen articles moved into the virtual database of the browser of
@@ -193,6 +203,7 @@ protected:
 
 private:
     friend class ArticleGrid;
+    BrowserVariant m_variant = BrowserVariant::Browser;
     bool m_closedByTransfer = false;
     void buildWidgets();
     void buildCommandBar();
@@ -270,6 +281,8 @@ private:
     void DeleteSelectedArticles();
     void DeselectAllBmks();
     void setToolShown(const char *id, bool visible, bool enabled = true);
+    // A tool the window never offers in its variant.
+    bool notOfferedHere(QLatin1StringView id) const;
     void setToolPressed(const char *id, bool pressed);
     bool toolPressed(const char *id) const;
     void EditFamilyTree();
