@@ -58,6 +58,9 @@ FieldListDialog::FieldListDialog(QWidget *owner) : QDialog(owner)
     connect(m_chosen, &QListWidget::itemDoubleClicked, this, &FieldListDialog::removeSelected);
     m_available->installEventFilter(this);
     m_chosen->installEventFilter(this);
+    // A click in a list gives it the focus; its choice of an entry counts the same.
+    connect(m_available, &QListWidget::itemPressed, this, [this] { listInUse(true); });
+    connect(m_chosen, &QListWidget::itemPressed, this, [this] { listInUse(false); });
     m_remove->setEnabled(false);
 
     QStringList names;
@@ -71,13 +74,16 @@ FieldListDialog::FieldListDialog(QWidget *owner) : QDialog(owner)
 bool FieldListDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        const bool onAvailable = watched == m_available;
-        if (onAvailable || watched == m_chosen) {
-            m_add->setEnabled(onAvailable);
-            m_remove->setEnabled(!onAvailable);
-        }
+        if (watched == m_available || watched == m_chosen)
+            listInUse(watched == m_available);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FieldListDialog::listInUse(bool available)
+{
+    m_add->setEnabled(available);
+    m_remove->setEnabled(!available);
 }
 
 QStringList FieldListDialog::chosenFields() const

@@ -33,6 +33,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The list the user works in: add for the fields there are, remove for the chosen ones.
+    void listInUse(bool available);
+
     QListWidget *m_available = nullptr;
     QListWidget *m_chosen = nullptr;
     QPushButton *m_add = nullptr;

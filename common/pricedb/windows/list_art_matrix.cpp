@@ -217,6 +217,9 @@ void ListArtMatrix::buildCommandBar()
     for (const BrowserTool &tool : kTools)
         entries << QString::fromLatin1(tool.id);
     m_bar.addBand(QStringLiteral("Browser"))->setEntries(entries);
+    for (const BrowserTool &tool : kTools)
+        if (notOfferedHere(QLatin1String(tool.id)))
+            setToolShown(tool.id, false, false);
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
     connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
 }
