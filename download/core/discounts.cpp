@@ -142,10 +142,7 @@ DiscountMergeResult mergeLocalDiscounts(const QString &downloadedPath, const QSt
                                         const QList<BaseRow> &catalogue, const MergeHooks &hooks)
 {
     DiscountMergeResult result;
-    const auto log = [&hooks](const QString &line) {
-        if (hooks.log)
-            hooks.log(line);
-    };
+    const auto log = [&hooks](const QString &line) { hooks.logLine(line); };
     const QString folder = QFileInfo(localLocation).path() + QLatin1Char('/');
     Workspace workspace, localSpace;
     Database target, source;
@@ -297,10 +294,7 @@ DiscountMergeResult mergeLocalDiscounts(const QString &downloadedPath, const QSt
 DiscountInstallResult installDiscountFile(const DiscountInstallRequest &request, const MergeHooks &hooks)
 {
     DiscountInstallResult result;
-    const auto log = [&hooks](const QString &line) {
-        if (hooks.log)
-            hooks.log(line);
-    };
+    const auto log = [&hooks](const QString &line) { hooks.logLine(line); };
     const QString folder = request.folder;
     const auto renameDatabase = [&request](const QString &from, const QString &to) {
         if (request.rename)
@@ -308,7 +302,7 @@ DiscountInstallResult installDiscountFile(const DiscountInstallRequest &request,
         else
             db::renameDatabase(from, to);
     };
-    const QString extraction = QFileInfo(request.archivePath).absolutePath() + QLatin1Char('/') + kIncomingName;
+    const QString extraction = extractionPath(request.archivePath);
     const auto removeQuietly = [](const QString &location) {
         try {
             removeDatabase(location);

@@ -12,14 +12,10 @@
 
 namespace kz::download {
 
-namespace {
-
 QString extractionPath(const QString &archivePath)
 {
     return QFileInfo(archivePath).absolutePath() + QStringLiteral("/Temporary.tmp");
 }
-
-} // namespace
 
 QString unpackSingleMember(const QString &archivePath, const QString &destination)
 {
@@ -61,10 +57,7 @@ QString newestLocalVersion(const QList<LocalVersion> &versions, const QString &l
 InstallResult installDownloadedBase(const InstallRequest &request, const MergeHooks &hooks)
 {
     InstallResult result;
-    const auto log = [&hooks](const QString &line) {
-        if (hooks.log)
-            hooks.log(line);
-    };
+    const auto log = [&hooks](const QString &line) { hooks.logLine(line); };
     const QString extraction = extractionPath(request.archivePath);
     const QString folder = request.targetFolder;
     const QString finalPath = folder + request.localFileName;

@@ -43,6 +43,9 @@ QString newestLocalVersion(const QList<LocalVersion> &versions, const QString &l
 
 InstallResult installDownloadedBase(const InstallRequest &request, const MergeHooks &hooks = {});
 
+// Where an archive is unpacked: "Temporary.tmp" beside it.
+QString extractionPath(const QString &archivePath);
+
 // Unpacks the one member of the archive at `archivePath` to `destination`
 // (a name of our own, whatever the member is called): the error text, empty
 // when done. An archive of another number of members is refused.

@@ -95,10 +95,7 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
                                 const MergeHooks &hooks)
 {
     MergeResult result;
-    const auto log = [&hooks](const QString &line) {
-        if (hooks.log)
-            hooks.log(line);
-    };
+    const auto log = [&hooks](const QString &line) { hooks.logLine(line); };
     Workspace workspace;
     Database source, target;
     const auto fail = [&](const QString &error) {

@@ -22,6 +22,11 @@ struct MergeHooks
 {
     std::function<void(const QString &line)> log;  // one line, without its line break
     std::function<void(int percent)> progress;
+    void logLine(const QString &line) const
+    {
+        if (log)
+            log(line);
+    }
 };
 
 struct MergeResult
