@@ -5,6 +5,7 @@
 #include "common/folders.h"
 #include "common/separators.h"
 #include "platform/office/spreadsheet_files.h"
+#include "tests/support/access_database.h"
 #include "tests/support/article_databases.h"
 #include "common/message_table.h"
 #include "tests/support/language_file.h"
@@ -435,7 +436,7 @@ TEST_F(AsciiStage, TablesGiveOneSlotAFieldAndAtMostAHundred)
     }
 }
 
-TEST_F(AsciiStage, AnOdbcSourceIsChosenAndItsTableRead)
+TEST_F(AsciiStage, AnOdbcSourceOrAnAccessTableIsChosenAndRead)
 {
     DecimalSeparator = QStringLiteral(",");
     DateSeparator = QStringLiteral("/");
@@ -472,6 +473,19 @@ TEST_F(AsciiStage, AnOdbcSourceIsChosenAndItsTableRead)
     observer.choice = -2;
     EXPECT_TRUE(buildAsciiStage(r, observer, 0).cancelled);
     EXPECT_FALSE(QFile::exists(asciiStagePath()));
+    // An Access database: its system tables are not offered.
+    {
+        QFile access(folder + QStringLiteral("tarif.mdb"));
+        ASSERT_TRUE(access.open(QIODevice::WriteOnly));
+        access.write(jet_fixture::accessDatabase());
+    }
+    r = request(Access);
+    r.sourceFileName = QStringLiteral("tarif.mdb");
+    RecordingObserver chosen;
+    ASSERT_FALSE(buildAsciiStage(r, chosen, 0).failed) << chosen.warnings.value(0).toStdString();
+    EXPECT_EQ(chosen.offered, QStringList{QStringLiteral("Tarif")});
+    EXPECT_EQ(stageRecords(), (QStringList{slot("R1") + slot("12,5") + slot("03/02/2025") + slot("Vrai"),
+                                           slot("R2") + slot("") + slot("") + slot("Faux")}));
     TestFolders::writeLines(folder + QStringLiteral("faux.mdb"), {"pas une base"});
     r = request(Access);
     r.sourceFileName = QStringLiteral("faux.mdb");

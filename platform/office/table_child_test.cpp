@@ -4,6 +4,8 @@
 
 #include "table_child.h"
 
+#include "tests/support/access_database.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,10 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <QDate>
+
 #include <cstring>
+#include <utility>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -77,6 +82,7 @@ bool writeSqlite(const QString &path, int rows)
     sqlite3_close(db);
     return ok;
 }
+
 
 class TableReader : public ::testing::Test
 {
@@ -199,6 +205,42 @@ TEST_F(TableReader, AnOdbcSourceListsItsTablesAndGivesItsRows)
         EXPECT_FALSE(damaged.error().ok());
     } else {
         EXPECT_NE(result.error, FileError::None);
+    }
+}
+
+TEST_F(TableReader, AnAccessDatabaseListsItsTablesAndGivesItsRows)
+{
+    const QString path = m_dir.filePath(QStringLiteral("tarif.mdb"));
+    writeText(path, kz::jet_fixture::accessDatabase());
+    const ForeignListing tables = listForeignTables(ForeignSource::Access, path);
+    ASSERT_TRUE(tables.result.ok()) << tables.result.detail.toStdString();
+    EXPECT_EQ(tables.names, (QStringList{QStringLiteral("MSysObjects"), QStringLiteral("Tarif")}));
+    ForeignTable table;
+    ASSERT_TRUE(table.read(ForeignSource::Access, path, QStringLiteral("Tarif")).ok());
+    EXPECT_EQ(table.fields(), (QStringList{QStringLiteral("Ref"), QStringLiteral("Prix"), QStringLiteral("Jour"),
+                                           QStringLiteral("Actif")}));
+    const auto rows = rowsOf(table);
+    EXPECT_TRUE(table.error().ok());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].text, QStringLiteral("R1"));
+    EXPECT_EQ(rows[0][1].kind, ForeignValue::Kind::Number);
+    EXPECT_DOUBLE_EQ(rows[0][1].text.toDouble(), 12.5);
+    EXPECT_EQ(rows[0][2].kind, ForeignValue::Kind::Date);
+    EXPECT_EQ(rows[0][2].text, QStringLiteral("2025-02-03"));
+    EXPECT_EQ(rows[0][3].text, QStringLiteral("1"));
+    EXPECT_EQ(rows[1][1].kind, ForeignValue::Kind::Null);
+    EXPECT_EQ(rows[1][3].text, QStringLiteral("0"));
+
+    // Cut short: the table or the catalog is missing, reported, never read.
+    for (const int pages : {6, 4, 1}) {
+        writeText(path, kz::jet_fixture::accessDatabase().left(pages * kz::jet_fixture::kJetPage));
+        ForeignTable damaged;
+        const FileResult result = damaged.read(ForeignSource::Access, path, QStringLiteral("Tarif"));
+        if (result.ok()) {
+            EXPECT_TRUE(rowsOf(damaged).empty() || !damaged.error().ok()) << pages;
+        } else {
+            EXPECT_NE(result.error, FileError::None) << pages;
+        }
     }
 }
 
