@@ -1,6 +1,7 @@
 #include "toolbox/helper/subcommands.h"
 
 #include "toolbox/helper/article_pick.h"
+#include "toolbox/helper/letters_command.h"
 #include "toolbox/helper/program_starters.h"
 #include "toolbox/helper/small_commands.h"
 
@@ -19,6 +20,8 @@ constexpr int kKnownSubcommands = 9732;
 constexpr Subcommand kSubcommands[] = {
     {"getart", runGetArt, true},
     {"setfields", runSetFields, true},
+    {"letters", runLetters, false},
+    {"lettersshow", runLettersShow, true},
     {"discount", runDiscount, true},
     {"setaddress", runSetAddress, true},
     {"webupdate", runWebUpdate, true},
