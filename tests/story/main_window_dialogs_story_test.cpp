@@ -24,7 +24,8 @@
 #include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
 #include "platform/zip/archive.h"
-#include "tests/support/local_web_server.h"
+#include "tests/support/local_ftp_server.h"
+#include "tests/support/test_folders.h"
 #include "tests/support/older_estimate_files.h"
 
 #include <QApplication>
@@ -423,23 +424,31 @@ TEST_F(MainWindowDialogsStory, TheMakersPageAnnouncesANewerRevisionAndItsClickOp
 {
     if (!InetControl())
         GTEST_SKIP() << "this machine has no network address: the program reads no page";
-    // The maker's site, here on this machine, announces revision 492.
-    LocalWebServer site;
-    site.serve(QStringLiteral("/upgrade/upgradefr.htm"),
-               "<html><body><p>Mise a jour</p><a href=\"/files/kzsp60607492.exe\">Telecharger</a>"
-               "<a href=\"/aide/DOC1001/index.htm\">Aide</a></body></html>");
-    qputenv("KZ_MAKER_SITE", (site.address() + QLatin1Char('/')).toUtf8());
+    // The maker's site, here on this machine ("python3 -m http.server"),
+    // announces revision 492.
+    QTemporaryDir root;
+    const QString served = root.path() + QStringLiteral("/site/");
+    QDir().mkpath(served + QStringLiteral("upgrade"));
+    TestFolders::writeLines(served + QStringLiteral("upgrade/upgradefr.htm"),
+                            {QStringLiteral("<html><body><p>Mise a jour</p>"),
+                             QStringLiteral("<a href=\"/files/kzsp60607492.exe\">Telecharger</a>"),
+                             QStringLiteral("<a href=\"/aide/DOC1001/index.htm\">Aide</a></body></html>")});
+    LocalPageServer site(served);
+    ASSERT_TRUE(site.running());
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(site.port());
+    qputenv("KZ_MAKER_SITE", (address + QLatin1Char('/')).toUtf8());
+    // His installed documentation is older than the one the page links to.
+    TestFolders::writeLines(m_folders.program() + QStringLiteral("docversionEE.inf"), {QStringLiteral("1000")});
     startProgram();
     auto *check = program().findChild<ReleaseCheck *>(QStringLiteral("ReleaseCheck"));
     ASSERT_NE(check, nullptr);
     // The ticks come every ten seconds; the story does not wait that long.
     check->releaseTimer().setInterval(300);
-    ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("NewOne") != nullptr; }, 20000))
-        << "requests: " << site.requests().join(' ').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("NewOne") != nullptr; }, 20000));
     auto *notice = qobject_cast<NewOne *>(topLevel("NewOne"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->shownTexts().value(0).contains(QStringLiteral("(6.07.492)"))) << notice->shownTexts().join('|').toStdString();
-    EXPECT_EQ(site.requests(), QStringList{QStringLiteral("/upgrade/upgradefr.htm")});
+    EXPECT_TRUE(QFile::exists(DataPath + QStringLiteral("updatedocEE.inf"))) << "remembered for the help command";
     snapshot("release-notice");
     snapshotOf(*notice, "release-notice-panel");
 
@@ -449,7 +458,7 @@ TEST_F(MainWindowDialogsStory, TheMakersPageAnnouncesANewerRevisionAndItsClickOp
     // The notice acts on the press (and is gone before the release).
     QTest::mousePress(text.data(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_desktop.opened.isEmpty(); }, 5000));
-    EXPECT_EQ(m_desktop.opened, QStringList{site.address() + QStringLiteral("/upgrade/upgradefr.htm")});
+    EXPECT_EQ(m_desktop.opened, QStringList{address + QStringLiteral("/upgrade/upgradefr.htm")});
     EXPECT_TRUE(QTest::qWaitFor([this] { return program().programEnded(); }, 5000));
 }
 
