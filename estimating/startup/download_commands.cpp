@@ -1,43 +1,11 @@
 #include "download_commands.h"
 
-#include "common/databases/rights_and_discounts.h"
-#include "common/download_servers.h"
-#include "common/folders.h"
-#include "common/message_table.h"
-#include "common/settings_file.h"
+#include "common/download_start.h"
 #include "common/ui/connection_settings_dialog.h"
-#include "common/user_prompts.h"
-#include "common/window_helpers.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/interface_state.h"
-#include "platform/sys/processes.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
 
 namespace kz {
-
-namespace {
-
-constexpr const char *kMarkerLine = "Lock Internet external for Vazuziv\r\n";
-
-void showStartFailure(int number, const QString &why)
-{
-    showMessage(msg(4153) + QLatin1Char(' ') + ProgramPath + QStringLiteral(" !\n\n") + msg(2536)
-                    + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + QLatin1Char('\n') + why,
-                MessageIcon::Critical, QStringLiteral(" "));
-}
-
-} // namespace
-
-int downloadFolderNumber()
-{
-    const QString server = Settings.downloadServers[0].host.trimmed();
-    const bool makerServer = !server.isEmpty() && makerServers().isMakerServer(server);
-    const bool userDefined = server.left(12).toUpper() == QLatin1String("USERDEFINED:");
-    return makerServer || userDefined || server.isEmpty() ? 9 : 10;
-}
 
 ProgramStarter &downloadProgramStarter()
 {
@@ -47,39 +15,10 @@ ProgramStarter &downloadProgramStarter()
 
 void StartInternetDownload()
 {
-    const ProgramStarter &starter = downloadProgramStarter();
-    const int number = downloadFolderNumber();
-    const QString folder = PathTable.value(number);
-    if (GetUserRights(folder, QStringLiteral("ARTICLES")) != QLatin1String("RW")) {
-        showMessage(msg(6892) + QLatin1Char(' ') + folder.toUpper() + QStringLiteral("\n\n") + msg(3166),
-                    MessageIcon::Exclamation, QStringLiteral(" "));
-        return;
-    }
-    const QString program = ProgramPath + QStringLiteral("KZWeb");
-    if (!QFile::exists(program)) {
-        showStartFailure(0, program);
-        return;
-    }
-    if (!WriteSettingsFile())
-        return;
-    QCoreApplication::processEvents();
-    QSaveFile marker(TempPath + QStringLiteral("KZCLNET.TMP"));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(kMarkerLine) < 0 || !marker.commit()) {
-        showStartFailure(2, marker.errorString());
-        return;
-    }
-    bool started = false;
-    {
+    startDownloadProgram(downloadProgramStarter(), [](const std::function<void()> &start) {
         WindowsDisabledGuard disabled;
-        started = starter ? starter({program}, ProgramPath) : sys::startDetached({program}, ProgramPath, nullptr);
-        QCoreApplication::processEvents();
-        if (started)
-            WaitSeconds(1);
-    }
-    if (!started) {
-        QFile::remove(TempPath + QStringLiteral("KZCLNET.TMP"));
-        showStartFailure(2, program);
-    }
+        start();
+    });
 }
 
 void registerDownloadCommands(std::function<QWidget *()> mainWindow)

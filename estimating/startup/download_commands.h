@@ -4,6 +4,8 @@
 // ("ID_UpdateBaseWeb"), after a check of the user's right to write article
 // databases into the folder that receives the downloads.
 
+#include "common/download_start.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -11,15 +13,10 @@
 
 namespace kz {
 
-// Starts a program from its argument vector in a folder; false when it did not start.
-using ProgramStarter = std::function<bool(const QStringList &command, const QString &folder)>;
-
 void registerDownloadCommands(std::function<QWidget *()> mainWindow);
 // The starter of KZWeb; empty: a detached process.
 ProgramStarter &downloadProgramStarter();
 
-// The database folder (9 or 10) that receives the downloads of the stored server.
-int downloadFolderNumber();
 // Checks the right, writes the settings file and the marker, starts KZWeb;
 // the windows are enabled again on every path.
 void StartInternetDownload();

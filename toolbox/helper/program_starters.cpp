@@ -32,7 +32,7 @@ int startProgram(const QString &program, const QString &shownName)
         showStarterError(shownName, 0, QString());
         return kFailed;
     }
-    const HelperProgramStarter &starter = helperProgramStarter();
+    const ProgramStarter &starter = helperProgramStarter();
     const bool started = starter ? starter({path}, ProgramPath) : sys::startDetached({path}, ProgramPath, nullptr);
     if (!started) {
         // The system's reason, as far as the file tells it.
@@ -45,9 +45,9 @@ int startProgram(const QString &program, const QString &shownName)
 
 } // namespace
 
-HelperProgramStarter &helperProgramStarter()
+ProgramStarter &helperProgramStarter()
 {
-    static HelperProgramStarter starter;
+    static ProgramStarter starter;
     return starter;
 }
 
@@ -61,10 +61,14 @@ int runCVBS(const QStringList &, HelperStreams &)
     return startProgram(QStringLiteral("kz6bases"), QStringLiteral("KZ6BASES.EXE"));
 }
 
-int runWebUpdate(const QStringList &, HelperStreams &streams)
+int runWebUpdate(const QStringList &, HelperStreams &)
 {
-    writeFailure(streams, msg(9733));
-    showMessage(msg(9733), MessageIcon::Information);
+    // The helper has no window of its own to disable around the start.
+    switch (startDownloadProgram(helperProgramStarter())) {
+    case DownloadStart::Started: return kDone;
+    case DownloadStart::NoRight: return kRefused;
+    case DownloadStart::NotStarted: break;
+    }
     return kFailed;
 }
 

@@ -6,16 +6,13 @@
 
 #include "toolbox/helper/subcommands.h"
 
-#include <QStringList>
+#include "common/download_start.h"
 
-#include <functional>
 
 namespace kz::toolbox {
 
-// Starts a program (command[0] and its arguments) in a folder; false when it
-// did not start. Empty: a detached process.
-using HelperProgramStarter = std::function<bool(const QStringList &command, const QString &folder)>;
-HelperProgramStarter &helperProgramStarter();
+// The starter of the programs; empty: a detached process.
+ProgramStarter &helperProgramStarter();
 
 int runKZ(const QStringList &arguments, HelperStreams &streams);
 int runCVBS(const QStringList &arguments, HelperStreams &streams);

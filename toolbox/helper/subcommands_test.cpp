@@ -5,6 +5,7 @@
 #include "toolbox/helper/program_starters.h"
 #include "toolbox/helper/subcommands.h"
 
+#include "common/databases/rights_file.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -142,6 +144,32 @@ TEST_F(HelperSubcommands, AProgramThatDoesNotStartIsReported)
     EXPECT_EQ(m_prompts.calls().first().message.icon, MessageIcon::Critical);
 }
 
+// A settings file that cannot be read ends the helper with its message, once,
+// and a failure status: the helper never asks for it again.
+TEST(HelperStart, AnUnreadableSettingsFileEndsItWithOneMessage)
+{
+    TestFolders folders;
+    ASSERT_TRUE(QFile::copy(languageFilePath(), folders.program() + QStringLiteral("KZResFR.dll")));
+    ASSERT_TRUE(QDir().mkpath(folders.data() + QStringLiteral("KZWINV6.INI"))); // a folder: no file can be read
+    ScriptedPrompts prompts;
+    setPrompts(&prompts);
+    QBuffer in, out, err;
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    HelperStreams streams{in, out, err};
+    DataPath.clear();
+    const int status = startHelper(streams);
+    setPrompts(nullptr);
+    EXPECT_EQ(status, kFailed);
+    ASSERT_EQ(prompts.calls().size(), 1) << prompts.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(prompts.messageTexts().first().startsWith(msg(3366))) << prompts.messageTexts().first().toStdString();
+    const QString told = QString::fromUtf8(err.data());
+    EXPECT_EQ(told.count(QLatin1Char('\n')), 1) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(msg(3366))) << told.toStdString();
+    EXPECT_TRUE(out.data().isEmpty());
+}
+
 // The program itself: started by argument vector, its answer on standard
 // output and its status, with the settings of a fresh machine.
 class HelperProgram : public ::testing::Test
@@ -186,6 +214,46 @@ TEST_F(HelperProgram, AnswersOnStandardOutputAndFailsWithAStatus)
     EXPECT_EQ(none.status, kUsage);
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_TRUE(none.err.contains(QStringLiteral("Commandes de la boîte à outils : getart"))) << none.err.toStdString();
+}
+
+TEST_F(HelperSubcommands, TheDownloadProgramStartsOnlyForAUserWhoMayWriteTheDownloadedBases)
+{
+    PathTable = QStringList(11);
+    PathTable[9] = m_folders.data() + QStringLiteral("Internet/");
+    QDir().mkpath(PathTable[9]);
+    CurrentUser = QStringLiteral("bernard");
+    const QString marker = TempPath + QStringLiteral("KZCLNET.TMP");
+    struct Case
+    {
+        const char *name;
+        const char *articlesRight;
+        bool programThere;
+        int status;
+        QString err; // its start
+        bool started;
+    };
+    const Case cases[] = {
+        {"no right", "RO", true, kRefused, msg(6892) + QLatin1Char(' ') + PathTable[9].toUpper(), false},
+        {"no program", "RW", false, kFailed, msg(4153) + QLatin1Char(' ') + ProgramPath + QStringLiteral(" !"), false},
+        {"started", "RW", true, kDone, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        QFile::remove(ProgramPath + QStringLiteral("KZWeb"));
+        if (c.programThere)
+            placeProgram(QStringLiteral("KZWeb"));
+        writeRightsRecords(PathTable[9], {RightsRecord{QStringLiteral("BERNARD"),
+                                                       {"RW", QString::fromLatin1(c.articlesRight), "RW", "RW", "RW"}}});
+        m_started.clear();
+        const HelperRun result = run({QStringLiteral("webupdate")});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_TRUE(result.err.startsWith(c.err)) << result.err.toStdString();
+        EXPECT_EQ(m_started.size(), c.started ? 1 : 0);
+        EXPECT_EQ(QFile::exists(marker), c.started);
+    }
+    EXPECT_EQ(m_started, QStringList{ProgramPath + QStringLiteral("KZWeb in ") + ProgramPath});
 }
 
 } // namespace

@@ -269,5 +269,40 @@ TEST_F(ToolboxStory, HePicksArticlesIntoRowsChoosesTheirColumnsAndStartsTheOther
     EXPECT_EQ(TestFolders::readLines(record), QStringList{QStringLiteral("KZ6 0 ") + expectedFolder});
 }
 
+// His favourites are a virtual database whose rows point into the price
+// list: the rows he picks there come from the list, at its new price; a row
+// whose list is gone is asked about and taken as stored.
+TEST_F(ToolboxStory, ArticlesPickedInHisFavouritesComeFromTheirPriceList)
+{
+    const QString list = PathTable[1] + QStringLiteral("Tarif.kzb");
+    const QString favourites = PathTable[1] + QStringLiteral("Favoris.vdb");
+    makeArticleDatabase(PathTable[1], QStringLiteral("Favoris.vdb"),
+                        {{.description = QStringLiteral("Robinet mitigeur"), .reference = QStringLiteral("RB-100"),
+                          .price = 60},
+                         {.description = QStringLiteral("Bonde"), .reference = QStringLiteral("BO-010"), .price = 7.5}},
+                        {false, false, false, true});
+    for (const char *description : {"Robinet mitigeur", "Bonde"})
+        setArticleField(favourites, QString::fromUtf8(description), QStringLiteral("DatabaseSourcePath"), 1);
+    setArticleField(favourites, QStringLiteral("Robinet mitigeur"), QStringLiteral("DatabaseSourceName"),
+                    QStringLiteral("Tarif.kzb"));
+    setArticleField(favourites, QStringLiteral("Bonde"), QStringLiteral("DatabaseSourceName"),
+                    QStringLiteral("Ancien Tarif.kzb"));
+    setArticleField(list, QStringLiteral("Robinet mitigeur"), QStringLiteral("HardPrice"), 71.0);
+    TestFolders::writeLines(fieldListPath(), {msg(2077), msg(5720), msg(5483), msg(5558)});
+
+    // The gone list's question: he takes the row as it is stored.
+    m_prompts.queueAnswer(MessageAnswer::Yes);
+    const Answer picked = getArticles(QStringLiteral("Favoris.vdb"), [](ListArtMatrix &picker) {
+        EXPECT_TRUE(picker.core().isVirtual());
+        pick(picker, QStringLiteral("Rob"), Qt::Key_2);
+        pick(picker, QStringLiteral("Bon"), Qt::Key_4);
+        clickTool(picker, "ID_InsertSelection");
+    });
+    EXPECT_EQ(picked.status, kDone) << picked.err.toStdString();
+    EXPECT_EQ(picked.out, QStringLiteral("Robinet mitigeur\tRB-100\t71.00\t2.0000\t\r\n"
+                                         "Bonde\tBO-010\t7.50\t4.0000\t\r\n"))
+        << m_prompts.messageTexts().join('|').toStdString();
+}
+
 } // namespace
 } // namespace kz::toolbox
