@@ -82,7 +82,7 @@ void BM_GetArt(benchmark::State &state)
         state.ResumeTiming();
         picker->commandBar().notifyToolClick(QStringLiteral("ID_InsertSelection"));
         QCoreApplication::processEvents();
-        const std::optional<QString> answer = articleRowsOfBuffer(transferBufferPath(), fields);
+        const std::optional<QString> answer = toolbox::articleRowsOfBuffer(transferBufferPath(), fields);
         state.PauseTiming();
         rows = answer ? answer->count(QLatin1Char('\n')) : 0;
         if (picker)

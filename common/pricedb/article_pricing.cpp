@@ -171,8 +171,12 @@ ArticlePrice priceArticleRecord(TransferRecord &record, const db::Recordset &art
     // public price when the discount database gives one.
     if (!discounts || !discounts->isOpen())
         return outcome;
-    const ArticleDiscount discount = discounts->discountOf(supplierCode, fieldOf(article, u"Familly"),
-                                                          pricing.discountContext);
+    ArticleDiscount discount = discounts->discountOf(supplierCode, fieldOf(article, u"Familly"),
+                                                    pricing.discountContext);
+    if (pricing.rateOnly) {
+        discount.publicPrice.reset();
+        discount.standardCost = false;
+    }
     const Value hardPrice = fieldOf(article, u"HardPrice");
     const double price = discount.publicPrice ? *discount.publicPrice : hardPrice.isNull() ? 0.0 : hardPrice.toDouble();
     record[kTransferPrice] = transferNumber(price);

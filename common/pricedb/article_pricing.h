@@ -49,6 +49,9 @@ struct TransferPricing
     // The article's text and calculation sheet go with it: written to the
     // TEMP folder as "KZDumpBlob0001.DOC", "KZDumpBlobSheet0002.VTS"...
     bool attachTexts = false, attachSheets = false;
+    // The supplier's rate alone (the toolbox's picker): a discount-code list
+    // keeps its stored price, and no line is marked as a standard cost.
+    bool rateOnly = false;
 };
 
 // What an article's price sheet computes (its A2:C2 block) with the

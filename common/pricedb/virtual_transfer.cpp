@@ -482,10 +482,14 @@ QList<TransferRecord> ArticleBrowserCore::virtualTransferRecords(int currentRow,
         double rate = numberOf(article.value(fPriceOff));
         bool standardCost = false, publicPrice = false;
         if (source.discounts) {
-            const ArticleDiscount discount =
+            ArticleDiscount discount =
                 discountTables.isOpen()
                     ? discountTables.discountOf(source.supplierCode, article.value(fFamilly), transfer.pricing.discountContext)
                     : ArticleDiscount{0, std::nullopt, 3942, false};
+            if (transfer.pricing.rateOnly) {
+                discount.publicPrice.reset();
+                discount.standardCost = false;
+            }
             rate = discount.message ? 0 : discount.rate;
             if (discount.message)
                 showMessage(msg(3942) + QStringLiteral("\r\n") + msg(3712), MessageIcon::Exclamation);

@@ -228,6 +228,7 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
                                                 results.time};
         };
     pricing.discountContext = activeDiscountContext();
+    pricing.rateOnly = isToolboxPicker();
     const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable, pricing, &sheetUnreadable);
     if (unreachable > 0)
         showMessage(msg(1384) + QLatin1Char('\r') + msg(3215), MessageIcon::Exclamation);
@@ -302,6 +303,7 @@ void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly,
     transfer.refreshMode = m_refreshMode->currentIndex();
     transfer.writeRight = m_core.checkFullRights(true);
     transfer.pricing = activeTransferPricing();
+    transfer.pricing.rateOnly = isToolboxPicker();
     setEnabled(false);
     // The row being worked on, on a panel the user cannot close.
     ShowRecord panel(msg(4023), this);

@@ -202,12 +202,19 @@ ListArtMatrix::~ListArtMatrix()
     m_core.close();
 }
 
+namespace {
+constexpr int kPickerTransferText = 9734;
+} // namespace
+
 void ListArtMatrix::buildCommandBar()
 {
     for (const BrowserTool &tool : kTools) {
         bar::Tool *added = m_bar.addTool(QString::fromLatin1(tool.id), tool.kind);
-        added->setToolTip(msg(tool.tooltip));
-        added->setCaption(msg(tool.tooltip));
+        // The picker's transfer goes into the spreadsheet, not into a minute.
+        const int text = isToolboxPicker() && qstrcmp(tool.id, "ID_InsertSelection") == 0 ? kPickerTransferText
+                                                                                            : tool.tooltip;
+        added->setToolTip(msg(text));
+        added->setCaption(msg(text));
         added->setCategory(QStringLiteral("General"));
     }
     for (const auto &picture : kToolPictures)
