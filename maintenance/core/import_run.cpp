@@ -204,7 +204,8 @@ private:
 
     bool mergePrevious()
     {
-        if (!m_movedAside)
+        // A previous database that nothing is kept from is replaced.
+        if (!m_movedAside || !mergesIntoPrevious(m_request.definition.merge))
             return true;
         m_outcome.merged = true;
         std::vector<PriceListArticle> previous;

@@ -2,8 +2,9 @@
 // The import of the ASCII stage into an article database at the definition's
 // target. An existing target is first moved aside as "TempBase.TMP" in its
 // folder; the new database is built from the stage's records, then, when the
-// target existed, the previous articles are merged in (after its duplicates
-// are left out, when the run purges them). Only a run that ends normally
+// target existed and the merge options keep anything of it, the previous
+// articles are merged in (after its duplicates are left out, when the run
+// purges them); otherwise the new database replaces it. Only a run that ends normally
 // removes "TempBase.TMP": on a cancel or a failure at any step the new
 // database goes and the previous one is renamed back to the target, so the
 // user finds his database as it was. Everything goes through the database

@@ -150,6 +150,22 @@ TEST_F(ImportRun, AnExistingTargetIsMergedAndTheMovedAsideCopyGoes)
     EXPECT_FALSE(db::databaseExists(previousPath()));
 }
 
+TEST_F(ImportRun, AnExistingTargetNothingIsKeptFromIsReplaced)
+{
+    Observer first;
+    run({line("A1", "Dalle", "10", "5"), line("C3", "Gone", "1", "7")}, first);
+    // Every field must match and nothing is kept: the import replaces it.
+    for (int option = DescriptionsMustMatch; option <= UserFieldsMustMatch; ++option)
+        m_definition.merge[option] = true;
+    m_definition.merge[KeepDescriptions] = true;
+    Observer second;
+    const ImportOutcome outcome = run({line("B2", "Mur", "2")}, second);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_FALSE(outcome.merged);
+    EXPECT_EQ(articles(), (QStringList{"B2|Mur|3|0|EUR"}));
+    EXPECT_FALSE(db::databaseExists(previousPath()));
+}
+
 TEST_F(ImportRun, DuplicatesOfThePreviousDatabaseAreLeftOutOfTheMerge)
 {
     Observer first;

@@ -389,10 +389,17 @@ TEST_F(MaintenanceStory, ACancelledReplacementKeepsTheOldDatabase)
     InstanceLock second(kMaintenanceLockName);
     EXPECT_FALSE(second.acquire());
 
-    // The file converter says it is still to come.
+    // The file converter opens, and its quit button closes it.
     m_prompts.clear();
+    bool converterShown = false;
+    whenModal(QStringLiteral("GetDataF"), [&converterShown](QWidget &converter) {
+        converterShown = true;
+        converter.findChild<QPushButton *>(QStringLiteral("Button_5"))->click();
+    });
     window.button(6).click();
-    EXPECT_EQ(m_prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(converterShown);
+    EXPECT_EQ(window.converterWindow(), nullptr);
+    EXPECT_TRUE(m_prompts.messageTexts().isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "maintenance_window.h"
 
+#include "converter_window.h"
 #include "exchange_window.h"
 
-#include "common/command_not_available.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/pricedb/exchange_templates.h"
@@ -86,9 +86,7 @@ MaintenanceWindow::MaintenanceWindow(const MaintenanceHandOff &handOff, QWidget 
     });
     connect(m_buttons[6], &QPushButton::clicked, this, [this] {
         leaveTopmost();
-        // The file converter belongs to a part of the suite still to come.
-        ShowCommandNotAvailable(m_buttons[6]->text());
-        m_buttons[4]->setFocus();
+        openConverter();
     });
     connect(m_buttons[4], &QPushButton::clicked, this, [this] { quit(); });
 }
@@ -126,6 +124,16 @@ void MaintenanceWindow::loadWorkbook()
     window->setModal(true);
     window->exec();
     delete window;
+}
+
+void MaintenanceWindow::openConverter()
+{
+    auto *window = new ConverterWindow(m_handOff, this);
+    m_converter = window;
+    window->setModal(true);
+    window->exec();
+    delete window;
+    m_buttons[4]->setFocus();
 }
 
 void MaintenanceWindow::quit()

@@ -5,6 +5,7 @@
 // It stands at the bottom right of the screen, above the other windows
 // until the user's first click on one of its buttons.
 
+#include "maintenance/window/converter_window.h"
 #include "maintenance/window/exchange_window.h"
 
 #include "common/maintenance_hand_off_format.h"
@@ -32,6 +33,8 @@ public:
     QPushButton &button(int number);
     // The exchange window while it is shown.
     ExchangeWindow *exchangeWindow() const { return m_exchange; }
+    // The file converter while it is shown.
+    ConverterWindow *converterWindow() const { return m_converter; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -39,11 +42,13 @@ protected:
 private:
     void leaveTopmost();
     void loadWorkbook();
+    void openConverter();
     void quit();
 
     MaintenanceHandOff m_handOff;
     QPushButton *m_buttons[7] = {};
     QPointer<ExchangeWindow> m_exchange;
+    QPointer<ConverterWindow> m_converter;
 };
 
 } // namespace kz::maint
