@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace kz::toolbox {
 namespace {
@@ -52,18 +53,24 @@ struct Answer
 // Runs `action` once on the first visible top-level window of type T, as soon
 // as one is shown (the helper's windows are modal: the test acts from inside
 // their loop, as the user would).
+// With `mustShow` false, a window never shown is no failure (the action is
+// then a guard against a window that must not come); such a guard stops
+// looking once `looking` is false.
 template<typename T>
-void whenShown(std::function<void(T &)> action, int triesLeft = 500)
+void whenShown(std::function<void(T &)> action, int triesLeft = 500, bool mustShow = true,
+               std::shared_ptr<bool> looking = std::make_shared<bool>(true))
 {
-    QTimer::singleShot(20, [action, triesLeft] {
+    QTimer::singleShot(20, [action, triesLeft, mustShow, looking] {
+        if (!*looking)
+            return;
         for (QWidget *window : QApplication::topLevelWidgets())
             if (auto *found = qobject_cast<T *>(window); found && found->isVisible()) {
                 action(*found);
                 return;
             }
         if (triesLeft > 0)
-            whenShown<T>(action, triesLeft - 1);
-        else
+            whenShown<T>(action, triesLeft - 1, mustShow, looking);
+        else if (mustShow)
             ADD_FAILURE() << "the window was never shown";
     });
 }
@@ -129,6 +136,8 @@ protected:
 
     static void click(QPushButton &button)
     {
+        // A window enables its buttons once it is ready.
+        QTRY_VERIFY_WITH_TIMEOUT(button.isVisible() && button.isEnabled(), 5000);
         ASSERT_TRUE(button.isVisible() && button.isEnabled()) << button.objectName().toStdString();
         QTest::mouseClick(&button, Qt::LeftButton);
     }
@@ -267,6 +276,43 @@ TEST_F(ToolboxStory, HePicksArticlesIntoRowsChoosesTheirColumnsAndStartsTheOther
     QString expectedFolder = ProgramPath;
     expectedFolder.chop(1);
     EXPECT_EQ(TestFolders::readLines(record), QStringList{QStringLiteral("KZ6 0 ") + expectedFolder});
+}
+
+// What ends a pick with nothing in the sheet: a chooser cancelled, a
+// database without articles (its warning, no picker).
+TEST_F(ToolboxStory, ACancelledChooserOrAnEmptyDatabaseGivesNoRow)
+{
+    whenShown<GetDataF>([](GetDataF &chooser) {
+        click(*chooser.findChild<QPushButton *>(QStringLiteral("CancelButton")));
+    });
+    const Answer cancelled = run({QStringLiteral("getart")});
+    EXPECT_EQ(cancelled.status, kDone);
+    EXPECT_TRUE(cancelled.out.isEmpty());
+    EXPECT_TRUE(cancelled.err.isEmpty());
+    EXPECT_TRUE(m_prompts.messageTexts().isEmpty());
+
+    makeArticleDatabase(PathTable[1], QStringLiteral("Vide.kzb"), {});
+    auto pickerShown = std::make_shared<bool>(false);
+    auto looking = std::make_shared<bool>(true);
+    whenShown<GetDataF>([](GetDataF &chooser) {
+        chooser.choose(1, QString());
+        ASSERT_TRUE(chooser.selectFile(QStringLiteral("Vide.kzb")));
+        click(*chooser.findChild<QPushButton *>(QStringLiteral("ChooseButton")));
+    });
+    whenShown<ListArtMatrix>(
+        [pickerShown](ListArtMatrix &picker) {
+            *pickerShown = true;
+            picker.close();
+        },
+        500, false, looking);
+    const Answer empty = run({QStringLiteral("getart")});
+    EXPECT_EQ(empty.status, kFailed);
+    EXPECT_TRUE(empty.out.isEmpty());
+    EXPECT_EQ(empty.err, msg(3795) + QLatin1Char(' ') + msg(1141) + QLatin1Char('\n'));
+    EXPECT_EQ(m_prompts.messageTexts(), QStringList{msg(3795) + QLatin1Char('\r') + msg(1141)});
+    // A picker would have held the pick until closed: none was shown.
+    *looking = false;
+    EXPECT_FALSE(*pickerShown);
 }
 
 // His favourites are a virtual database whose rows point into the price
