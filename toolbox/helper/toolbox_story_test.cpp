@@ -11,15 +11,18 @@
 #include "toolbox/helper/subcommands.h"
 
 #include "common/databases/discount_file.h"
+#include "common/databases/family_tree.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/pricedb/transfer_buffer.h"
 #include "common/pricedb/windows/database_chooser.h"
 #include "common/pricedb/windows/discount_manager.h"
 #include "common/pricedb/windows/list_art_matrix.h"
+#include "common/pricedb/windows/tree_editor.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
 #include "common/user_prompts.h"
+#include "platform/db/database.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
@@ -31,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -313,6 +317,36 @@ TEST_F(ToolboxStory, ACancelledChooserOrAnEmptyDatabaseGivesNoRow)
     // A picker would have held the pick until closed: none was shown.
     *looking = false;
     EXPECT_FALSE(*pickerShown);
+}
+
+// From the picker he edits the family tree of the price list: saved with
+// "OK", the database holds the tree's new field, and the picker shows it.
+TEST_F(ToolboxStory, HeEditsTheFamilyTreeFromThePicker)
+{
+    const QString list = PathTable[1] + QStringLiteral("Tarif.kzb");
+    addFamilyTree(list, {{QStringLiteral("PL"), QStringLiteral("plomberie")}, {QStringLiteral("CU"), QStringLiteral("cuivre")}},
+                  2);
+    bool saved = false;
+    const Answer answer = getArticles(QStringLiteral("Tarif.kzb"), [&saved](ListArtMatrix &picker) {
+        clickTool(picker, "ID_Tree");
+        whenShown<EditTheTree>([&saved](EditTheTree &editor) {
+            EXPECT_EQ(editor.windowTitle(), msg(2298));
+            editor.fieldOption(1).click(); // the codes describe the families
+            snapshot(editor, "toolbox_tree_editor");
+            click(*editor.findChild<QPushButton *>(QStringLiteral("Command3")));
+            saved = true;
+        });
+        clickTool(picker, "ID_EditTree");
+        EXPECT_TRUE(saved);
+        EXPECT_GT(picker.familyTree().topLevelItemCount(), 0);
+        picker.close();
+    });
+    EXPECT_EQ(answer.status, kDone);
+    EXPECT_TRUE(answer.out.isEmpty());
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(list, {false, true, {}});
+    const FamilyTree tree = readFamilyTree(database);
+    EXPECT_EQ(tree.treeField, 1);
 }
 
 // His favourites are a virtual database whose rows point into the price
