@@ -4,7 +4,7 @@
 #include "import_window.h"
 #include "merge_options_dialog.h"
 #include "purge_window.h"
-#include "stage_window.h"
+#include "ascii_stage_window.h"
 
 #include "maintenance/core/import_run.h"
 #include "maintenance/core/transfer_target.h"
@@ -465,7 +465,7 @@ bool ConverterWindow::BuildAsciiStage()
     request.separatorCode = m_format.separatorCode;
     request.recordLength = m_format.recordLength;
     request.columnSlotChoice = m_format.columnSlotChoice;
-    StageWindow window(request, m_stageLength, this);
+    AsciiStageWindow window(request, m_stageLength, this);
     window.exec();
     raise();
     if (window.outcome().failed) {
