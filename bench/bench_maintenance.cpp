@@ -18,18 +18,30 @@
 // - BM_PlainCsvStage: the floor, a plain loop that reads the same list line
 //   by line, splits it at ";" and writes each line's fields blank-padded
 //   into fixed records.
+// - BM_Import: the stage of that list (built once, untimed) imported into a
+//   new ".KZB" by the import runner: every record cut into its fields,
+//   converted and checked against the stored keys, then written;
+// - BM_Merge: the same import into last month's database of the same
+//   200,000 articles (copied in place, untimed): moved aside, purged of
+//   duplicate references, merged by reference keeping discounts and
+//   vanished articles, written, the previous database removed;
+// - BM_PlainInsertPriceList: the floor, plain SQLite inserting the 200,000
+//   rows into a new article database of the same layout in one transaction.
 // The main program's export of the same database is BM_ExportFiftyThousandArticles
 // of bench_exchange.
 
 #include "maintenance/core/ascii_stage.h"
 #include "maintenance/core/article_sheet_transfer.h"
 #include "maintenance/core/group_sheet_transfer.h"
+#include "maintenance/core/import_run.h"
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
+#include "common/separators.h"
 #include "common/pricedb/exchange_sheet_layout.h"
 #include "common/pricedb/exchange_templates.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/sheet/workbook.h"
 
 #include <QCoreApplication>
@@ -348,6 +360,162 @@ void BM_PlainCsvStage(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_PlainCsvStage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- The import of that stage, new and merged ---------------------------------------
+
+struct ImportWorkload
+{
+    QString folder;       // the target folder, with "/"
+    QString stagePath;
+    maint::ConversionDefinition definition;
+    QString previous;     // last month's database, kept aside
+    bool ready = false;
+
+    ImportWorkload()
+    {
+        PriceListFile &list = priceListFile();
+        folder = list.folder.path() + QStringLiteral("/bases/");
+        QDir().mkpath(folder);
+        TempPath = list.folder.path() + QLatin1Char('/');
+        DecimalSeparator = QStringLiteral(",");
+        stagePath = list.folder.path() + QStringLiteral("/import-stage.TMP");
+        maint::StageRequest request;
+        request.sourceFolder = list.folder.path() + QLatin1Char('/');
+        request.sourceFileName = QStringLiteral("tarif.csv");
+        request.sourceKind = maint::SeparatedLines;
+        request.separatorCode = ';';
+        request.fromRun = true;
+        request.stagePath = stagePath;
+        QuietStage observer;
+        if (maint::buildAsciiStage(request, observer, 0).failed)
+            return;
+        definition = maint::newConversionDefinition(QStringLiteral("01 - Pose"), QStringLiteral("01 - Fourniture"),
+                                                    QStringLiteral("01 - ") + folder);
+        // The fields in the order of the list, each in its slot of 50.
+        const int textSlots[] = {1, 0, 2, 3, 4}; // description, reference, family, supplier, unit
+        const int textFields[] = {maint::Description, maint::Reference, maint::Family, maint::Supplier, maint::Unit};
+        for (int i = 0; i < 5; ++i)
+            definition.textZones[textFields[i]] = {textSlots[i] * 50 + 1, textSlots[i] * 50 + 50, 0, 0};
+        const int numberFields[] = {maint::CostPrice, maint::Discount, maint::WorkTime};
+        for (int i = 0; i < 3; ++i) {
+            definition.numberZones[numberFields[i]].from = (5 + i) * 50 + 1;
+            definition.numberZones[numberFields[i]].to = (6 + i) * 50;
+        }
+        // Last month's database: the same list imported once.
+        definition.targetFileName = QStringLiteral("Previous");
+        maint::ImportObserver quiet;
+        maint::ImportRequest run = request200k();
+        if (maint::runImport(run, quiet).written != articles200k::kPriceListLines)
+            return;
+        previous = folder + QStringLiteral("Previous.KZB");
+        definition.targetFileName = QStringLiteral("Tarif");
+        ready = true;
+    }
+
+    maint::ImportRequest request200k() const
+    {
+        maint::ImportRequest request;
+        request.definition = definition;
+        request.stagePath = stagePath;
+        request.quietCreation = true;
+        return request;
+    }
+};
+
+ImportWorkload &importWorkload()
+{
+    static ImportWorkload instance;
+    return instance;
+}
+
+void BM_Import(benchmark::State &state)
+{
+    ImportWorkload &w = importWorkload();
+    if (!w.ready) {
+        state.SkipWithError("the workload could not be built");
+        return;
+    }
+    maint::ImportOutcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::removeDatabase(w.folder + QStringLiteral("Tarif.KZB"));
+        state.ResumeTiming();
+        maint::ImportObserver quiet;
+        outcome = maint::runImport(w.request200k(), quiet);
+        if (outcome.failed || outcome.written != articles200k::kPriceListLines)
+            state.SkipWithError("not every record was imported");
+    }
+    state.counters["articles"] = outcome.written;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Merge(benchmark::State &state)
+{
+    ImportWorkload &w = importWorkload();
+    if (!w.ready) {
+        state.SkipWithError("the workload could not be built");
+        return;
+    }
+    maint::ImportRequest request = w.request200k();
+    request.definition.merge[maint::ReferencesMustMatch] = true;
+    request.definition.merge[maint::KeepDiscounts] = true;
+    request.definition.merge[maint::KeepVanishedArticles] = true;
+    request.purgeDuplicates = true;
+    maint::ImportOutcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::copyDatabase(w.previous, w.folder + QStringLiteral("Tarif.KZB"));
+        state.ResumeTiming();
+        maint::ImportObserver quiet;
+        outcome = maint::runImport(request, quiet);
+        if (outcome.failed || outcome.merge.updated != articles200k::kPriceListLines)
+            state.SkipWithError("the merge did not match every article");
+    }
+    state.counters["updated"] = outcome.merge.updated;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainInsertPriceList(benchmark::State &state)
+{
+    ImportWorkload &w = importWorkload();
+    std::vector<articles200k::GeneratedArticle> articles;
+    articles200k::Generator g;
+    for (int n = 0; n < articles200k::kPriceListLines; ++n)
+        articles.push_back(articles200k::nextArticle(g, n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::removeDatabase(w.folder + QStringLiteral("Plain.KZB"));
+        state.ResumeTiming();
+        bool failed = false;
+        CreateArticleDatabase(w.folder, QStringLiteral("Plain.KZB"), failed, true, ArticleDatabaseKind{}, true);
+        plainsqlite::Plain plain(w.folder + QStringLiteral("Plain.KZB"), SQLITE_OPEN_READWRITE);
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                           "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+                           "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
+                           -1, &insert, nullptr);
+        for (const articles200k::GeneratedArticle &a : articles) {
+            const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
+                                        a.supplier.toUtf8(), a.unit.toUtf8()};
+            for (int i = 0; i < 5; ++i)
+                sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 6, a.workTime);
+            sqlite3_bind_double(insert, 7, a.price);
+            sqlite3_bind_double(insert, 8, a.discount);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(plain.db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_PlainInsertPriceList)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

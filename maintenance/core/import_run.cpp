@@ -235,7 +235,17 @@ private:
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(m_outcome.targetPath, {true, false, {}});
         db::TransactionGuard transaction(workspace);
+        // The table is still empty: its indexes are built once its rows are
+        // in, which is several times faster than keeping five indexes in
+        // order row after row.
+        db::TableDef table = articleTable(ArticleDatabaseKind{});
+        const QList<db::IndexDef> indexes = table.indexes;
+        table.indexes.clear();
+        database.deleteTable(table.name);
+        database.createTable(table);
         writeArticles(database, m_articles);
+        for (const db::IndexDef &index : indexes)
+            database.createIndex(table.name, index);
         transaction.commit();
         database.close();
         m_outcome.written = int(m_articles.size());

@@ -4,6 +4,8 @@
 
 #include "maintenance/core/import_run.h"
 
+#include "common/databases/price_checks.h"
+#include "common/databases/price_databases.h"
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
@@ -129,6 +131,21 @@ TEST_F(ImportRun, ANewDatabaseHoldsTheRecordsWithTheirFactorAndNoDuplicates)
     EXPECT_EQ(outcome.skipped, 2);
     EXPECT_EQ(articles(), (QStringList{"A1|Dalle|15|0|EUR", "B2|Mur|3.75|10|EUR"}));
     EXPECT_EQ(importTargetPath(m_definition), m_target + QStringLiteral("Tarif [0326].KZB"));
+    // The database has the layout and the five indexes of a new article database.
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(importTargetPath(m_definition));
+    const db::TableDef written = database.tableDef(QStringLiteral("Articles"));
+    const db::TableDef expected = articleTable(ArticleDatabaseKind{});
+    EXPECT_EQ(written.fields.size(), expected.fields.size());
+    QStringList writtenIndexes, expectedIndexes;
+    for (const db::IndexDef &index : written.indexes)
+        writtenIndexes << index.name;
+    for (const db::IndexDef &index : expected.indexes)
+        expectedIndexes << index.name;
+    writtenIndexes.sort();
+    expectedIndexes.sort();
+    EXPECT_EQ(writtenIndexes, expectedIndexes);
+    EXPECT_TRUE(CheckArticleBase(importTargetPath(m_definition)));
 }
 
 TEST_F(ImportRun, AnExistingTargetIsMergedAndTheMovedAsideCopyGoes)

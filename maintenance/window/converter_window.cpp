@@ -171,6 +171,8 @@ ConverterWindow::ConverterWindow(const MaintenanceHandOff &handOff, QWidget *par
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(9.75);
     m_preview->setFont(fixed);
+    // A record is one line: it wraps at any character, never at a word.
+    m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
     m_preview->setFixedHeight(2205 / kTwips / 2);
     m_preview->installEventFilter(this);
     m_preview->viewport()->installEventFilter(this);
