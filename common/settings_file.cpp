@@ -471,6 +471,8 @@ void readLocalSeparators(const QLocale &locale)
     TimeSeparator = time;
 }
 
+ProgramFolderRule SettingsProgramFolderRule = ProgramFolderRule::AskAndRecord;
+
 void ReadSettingsFile()
 {
     const QLocale system = QLocale::system();
@@ -495,7 +497,11 @@ void ReadSettingsFile()
         endWithReadFailure(failure);
     }
 
-    const bool rewrite = checkProgramFolder();
+    bool rewrite = false;
+    if (SettingsProgramFolderRule == ProgramFolderRule::AskAndRecord)
+        rewrite = checkProgramFolder();
+    else if (!QFile::exists(ProgramPath + kMainProgramName))
+        ProgramPath = runningProgramFolder();
 
     try {
         readRequiredLines(*in);

@@ -80,6 +80,13 @@ extern SharedSettings Settings;
 // The column widths of the bill-of-materials window, in twips, set after reading.
 extern std::array<int, 31> BomColumnWidths;
 
+// What the start-up does when line 1 of the settings file names a folder
+// without the main program: the programs take their own folder, ask whether
+// to record it and rewrite the file; the toolbox helper takes its own folder
+// in memory only, asks nothing and leaves the file as it is.
+enum class ProgramFolderRule { AskAndRecord, InMemoryOnly };
+extern ProgramFolderRule SettingsProgramFolderRule;
+
 // Reads the local separators, then the whole settings file; ends the program
 // when either cannot be had (see the messages in the .cpp).
 void ReadSettingsFile();

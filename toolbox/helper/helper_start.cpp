@@ -5,6 +5,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/program_end.h"
+#include "common/settings_file.h"
 #include "common/start_up_folders.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@ QString firstStartMarkerPath()
 
 int startHelper(HelperStreams &streams)
 {
+    // The helper keeps the settings file as it finds it.
+    SettingsProgramFolderRule = ProgramFolderRule::InMemoryOnly;
     try {
         LoadMessageTable();
         InstallMissingSettingsFiles();

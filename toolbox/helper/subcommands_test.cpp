@@ -170,6 +170,52 @@ TEST(HelperStart, AnUnreadableSettingsFileEndsItWithOneMessage)
     EXPECT_TRUE(out.data().isEmpty());
 }
 
+// Line 1 of the settings file names the folder the helper starts programs
+// from when the main program is there, else the helper takes its own folder;
+// either way it asks nothing and leaves the file as it was.
+TEST(HelperStart, TheProgramFolderIsTakenInMemoryOnly)
+{
+    TestFolders folders;
+    ASSERT_TRUE(QFile::copy(languageFilePath(), folders.program() + QStringLiteral("KZResFR.dll")));
+    QStringList installed(15, QString());
+    installed[12] = QStringLiteral(" 1");
+    TestFolders::writeLines(folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+    const QString elsewhere = folders.data() + QStringLiteral("autre installation/");
+    QDir().mkpath(elsewhere);
+    QFile main(elsewhere + QStringLiteral("KZ6"));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.close();
+    ScriptedPrompts prompts;
+    setPrompts(&prompts);
+    QBuffer in, out, err;
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    HelperStreams streams{in, out, err};
+    DataPath.clear();
+    ASSERT_EQ(startHelper(streams), kDone) << err.data().toStdString();
+    const QString settings = DataPath + QStringLiteral("KZWINV6.INI");
+    for (const QString &line1 : {elsewhere, QStringLiteral("/opt/ancienne installation/")}) {
+        SCOPED_TRACE(line1.toStdString());
+        QStringList lines = TestFolders::readLines(settings);
+        ASSERT_FALSE(lines.isEmpty());
+        lines[0] = line1;
+        TestFolders::writeLines(settings, lines);
+        QFile before(settings);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray written = before.readAll();
+        before.close();
+        prompts.clear();
+        ASSERT_EQ(startHelper(streams), kDone) << err.data().toStdString();
+        EXPECT_EQ(ProgramPath, line1 == elsewhere ? elsewhere : folders.program());
+        EXPECT_TRUE(prompts.calls().isEmpty()) << prompts.messageTexts().join('|').toStdString();
+        QFile after(settings);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), written);
+    }
+    setPrompts(nullptr);
+}
+
 // The program itself: started by argument vector, its answer on standard
 // output and its status, with the settings of a fresh machine.
 class HelperProgram : public ::testing::Test
