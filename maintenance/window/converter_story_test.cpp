@@ -16,6 +16,7 @@
 #include "common/separators.h"
 #include "platform/db/database.h"
 #include "platform/db/location.h"
+#include "platform/office/spreadsheet_files.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
@@ -26,12 +27,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace kz::maint {
 namespace {
@@ -337,6 +342,127 @@ TEST_F(ConverterStory, ASuppliersPriceListBecomesAnArticleDatabaseAndNextMonthsL
     window.button(6).click();
     EXPECT_EQ(articles(), before);
     EXPECT_FALSE(db::databaseExists(PathTable[1] + kPreviousDatabaseName));
+}
+
+// A supplier who sends a workbook: the converter asks which sheet to read,
+// its first row names the columns, each column fills one slot of the
+// preview; the articles come from the rows below. A table of an old dBase
+// program is read the same way, its deleted rows left out.
+TEST_F(ConverterStory, AWorkbookSheetOrADbaseTableBecomesAnArticleDatabase)
+{
+    office::SpreadsheetDocument book;
+    for (const char *name : {"Notes", "Prix"}) {
+        office::Sheet sheet;
+        sheet.name = QString::fromLatin1(name);
+        auto cell = [](int row, int column, const QString &text, double number = 0) {
+            office::Cell c;
+            c.row = row;
+            c.column = column;
+            c.kind = text.isNull() ? office::CellKind::Number : office::CellKind::Text;
+            c.text = text;
+            c.number = number;
+            return c;
+        };
+        if (sheet.name == QLatin1String("Prix"))
+            sheet.cells = {cell(1, 1, QStringLiteral("Réf")),      cell(1, 2, QStringLiteral("Désignation")),
+                           cell(1, 3, QStringLiteral("Prix")),     cell(2, 1, QStringLiteral("C10")),
+                           cell(2, 2, QStringLiteral("Cheville")), cell(2, 3, QString(), 0.35),
+                           cell(3, 1, QStringLiteral("V20")),      cell(3, 2, QStringLiteral("Vis inox")),
+                           cell(3, 3, QString(), 12.5)};
+        else
+            sheet.cells = {cell(1, 1, QStringLiteral("Tarif valable au 1er mars"))};
+        book.sheets.push_back(sheet);
+    }
+    ASSERT_TRUE(office::writeXlsx(book, m_folders.data() + QStringLiteral("fournisseur.xlsx")).ok());
+    MaintenanceWindow &window = start();
+
+    whenModal(QStringLiteral("GetDataF"), [&](QWidget &shown) {
+        auto &converter = static_cast<ConverterWindow &>(shown);
+        const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
+        m_prompts.queueFile(m_folders.data() + QStringLiteral("fournisseur.xlsx"));
+        converter.fileButton(0).click();
+        QStringList offered;
+        whenModal(QStringLiteral("TabFormat"), [](QWidget &format) {
+            child<QCheckBox>(format, QStringLiteral("SSCheck_%1").arg(Spreadsheet)).click();
+            child<QPushButton>(format, QStringLiteral("Command_0")).click();
+        });
+        whenModal(QStringLiteral("ListTables"), [this, &offered](QWidget &chooser) {
+            auto &list = child<QListWidget>(chooser, QStringLiteral("List1"));
+            for (int i = 0; i < list.count(); ++i)
+                offered << list.item(i)->text();
+            list.setCurrentRow(1);
+            snapshot(chooser, "converter-sheet-chooser");
+            child<QPushButton>(chooser, QStringLiteral("Command1")).click();
+        });
+        converter.fileButton(1).click();
+        QTRY_VERIFY(converter.asciiStageReady());
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("Notes"), QStringLiteral("Prix")}));
+        EXPECT_EQ(converter.formatLabel().text(), sourceKindName(Spreadsheet));
+        EXPECT_EQ(converter.preview().toPlainText().left(150),
+                  QStringLiteral("C10").leftJustified(50) + QStringLiteral("Cheville").leftJustified(50)
+                      + QStringLiteral("0,35").leftJustified(50));
+
+        markZone(converter, converter.textGrid(), Reference, 1, 50);
+        markZone(converter, converter.textGrid(), Description, 51, 100);
+        markZone(converter, converter.numberGrid(), CostPrice, 101, 150);
+        QTest::keyClicks(&converter.targetFile(), QStringLiteral("Tarif [0326]"));
+        snapshot(converter, "converter-workbook-preview");
+        converter.button(2).click();
+        EXPECT_TRUE(m_prompts.messageTexts().constLast().contains(msg(774))) << "the summary";
+    });
+    window.button(6).click();
+    EXPECT_EQ(articles(), (QStringList{"C10|Cheville||0.35|0", "V20|Vis inox||12.5|0"}));
+
+    // --- A dBase table: the same zones, into another database. ---
+    QByteArray table(32, '\0');
+    table[0] = 0x03;
+    table[1] = 125;
+    table[2] = 6;
+    table[3] = 1;
+    table[4] = 3;                 // three rows
+    table[8] = char(32 + 2 * 32 + 1);
+    table[10] = char(1 + 10 + 8); // deletion flag, REF C(10), PRIX N(8,2)
+    for (const auto &[name, type, length, decimals] :
+         {std::tuple{"REF", 'C', 10, 0}, std::tuple{"PRIX", 'N', 8, 2}}) {
+        QByteArray field(32, '\0');
+        field.replace(0, qsizetype(strlen(name)), name);
+        field[11] = type;
+        field[16] = char(length);
+        field[17] = char(decimals);
+        table += field;
+    }
+    table += '\x0D';
+    table += QByteArray(" D30       ") + "    4.00";
+    table += QByteArray("*D31       ") + "    9.99"; // deleted
+    table += QByteArray(" D32       ") + "   17.25";
+    table += '\x1A';
+    {
+        QFile file(m_folders.data() + QStringLiteral("ancien.dbf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(table);
+    }
+    m_target = PathTable[1] + QStringLiteral("Ancien.KZB");
+    whenModal(QStringLiteral("GetDataF"), [&](QWidget &shown) {
+        auto &converter = static_cast<ConverterWindow &>(shown);
+        const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
+        m_prompts.queueFile(m_folders.data() + QStringLiteral("ancien.dbf"));
+        converter.fileButton(0).click();
+        whenModal(QStringLiteral("TabFormat"), [](QWidget &format) {
+            child<QCheckBox>(format, QStringLiteral("SSCheck_%1").arg(DBase)).click();
+            child<QPushButton>(format, QStringLiteral("Command_0")).click();
+        });
+        converter.fileButton(1).click();
+        QTRY_VERIFY(converter.asciiStageReady());
+        EXPECT_EQ(converter.recordScroll().maximum(), 2) << "the deleted row left out";
+        markZone(converter, converter.textGrid(), Reference, 1, 50);
+        markZone(converter, converter.textGrid(), Description, 1, 50);
+        markZone(converter, converter.numberGrid(), CostPrice, 51, 100);
+        QTest::keyClicks(&converter.targetFile(), QStringLiteral("Ancien"));
+        converter.button(2).click();
+        EXPECT_TRUE(m_prompts.messageTexts().constLast().contains(msg(774))) << "the summary";
+    });
+    window.button(6).click();
+    EXPECT_EQ(articles(), (QStringList{"D30|D30||4|0", "D32|D32||17.25|0"}));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace kz::office {
 namespace {
 
-struct FieldSpec
+struct FieldLayout
 {
     const char *name;
     char type;
@@ -19,11 +19,11 @@ struct FieldSpec
 // A table file: version byte, date, row count, header and record lengths,
 // one 32-byte descriptor a field, 0x0D, then the rows (deletion flag and
 // the fields' bytes), then 0x1A.
-QByteArray dbfBytes(uchar version, const std::vector<FieldSpec> &fields, const std::vector<QByteArray> &rows,
+QByteArray dbfBytes(uchar version, const std::vector<FieldLayout> &fields, const std::vector<QByteArray> &rows,
                     int announcedRows = -1)
 {
     int recordLength = 1;
-    for (const FieldSpec &f : fields)
+    for (const FieldLayout &f : fields)
         recordLength += f.length;
     const int headerLength = 32 + 32 * int(fields.size()) + 1;
     QByteArray bytes(32, '\0');
@@ -38,7 +38,7 @@ QByteArray dbfBytes(uchar version, const std::vector<FieldSpec> &fields, const s
     bytes[9] = char(headerLength >> 8);
     bytes[10] = char(recordLength);
     bytes[11] = char(recordLength >> 8);
-    for (const FieldSpec &f : fields) {
+    for (const FieldLayout &f : fields) {
         QByteArray d(32, '\0');
         d.replace(0, qsizetype(strlen(f.name)), f.name);
         d[11] = f.type;
@@ -53,7 +53,7 @@ QByteArray dbfBytes(uchar version, const std::vector<FieldSpec> &fields, const s
     return bytes;
 }
 
-const std::vector<FieldSpec> kFields = {
+const std::vector<FieldLayout> kFields = {
     {"REF", 'C', 8, 0}, {"PRIX", 'N', 10, 2}, {"TAUX", 'F', 6, 3}, {"DATE", 'D', 8, 0}, {"ACTIF", 'L', 1, 0},
     {"NOTE", 'M', 10, 0}};
 

@@ -274,8 +274,8 @@ TEST(TableAnswer, ADamagedAnswerIsRefusedNeverReadPast)
         ASSERT_TRUE(writer.end());
     }
     for (qsizetype keep = 0; keep < bytes.size(); ++keep) {
-        QByteArray part = bytes.left(keep);
-        QBuffer buffer(&part);
+        QByteArray cut = bytes.left(keep);
+        QBuffer buffer(&cut);
         buffer.open(QIODevice::ReadOnly);
         TableAnswerReader reader;
         std::vector<ForeignValue> values;
