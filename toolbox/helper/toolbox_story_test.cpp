@@ -7,8 +7,10 @@
 // starts the main program.
 
 #include "toolbox/helper/article_fields.h"
+#include "toolbox/helper/helper_start.h"
 #include "toolbox/helper/program_starters.h"
 #include "toolbox/helper/subcommands.h"
+#include "toolbox/helper/toolbox_about.h"
 
 #include "common/databases/discount_file.h"
 #include "common/databases/family_tree.h"
@@ -280,6 +282,33 @@ TEST_F(ToolboxStory, HePicksArticlesIntoRowsChoosesTheirColumnsAndStartsTheOther
     QString expectedFolder = ProgramPath;
     expectedFolder.chop(1);
     EXPECT_EQ(TestFolders::readLines(record), QStringList{QStringLiteral("KZ6 0 ") + expectedFolder});
+}
+
+// The first start of the helper shows the about box once, above every window.
+TEST_F(ToolboxStory, TheFirstStartShowsTheAboutBoxOnce)
+{
+    QFile::remove(firstStartMarkerPath());
+    QStringList read;
+    whenShown<ToolboxAbout>([&read](ToolboxAbout &about) {
+        read = about.shownTexts();
+        EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
+        snapshot(about, "toolbox_about");
+        click(*about.findChild<QPushButton *>(QStringLiteral("Command1")));
+    });
+    showAboutOnFirstStart();
+    EXPECT_EQ(read, (QStringList{msg(5541), msg(5404), msg(6703), msg(1819), msg(5542)}));
+    EXPECT_TRUE(QFile::exists(firstStartMarkerPath()));
+    bool again = false;
+    auto looking = std::make_shared<bool>(true);
+    whenShown<ToolboxAbout>(
+        [&again](ToolboxAbout &about) {
+            again = true;
+            about.close();
+        },
+        500, false, looking);
+    showAboutOnFirstStart();
+    *looking = false;
+    EXPECT_FALSE(again);
 }
 
 // What ends a pick with nothing in the sheet: a chooser cancelled, a
