@@ -603,7 +603,6 @@ bool ConverterWindow::gridKey(QTableWidget *grid, int key, const QString &text, 
             while (current.size() > 1 && current.startsWith(QLatin1Char('0')))
                 current.remove(0, 1);
             setCellText(grid, row, column, current);
-            showZone(grid);
             return true;
         }
         return !text.isEmpty();
