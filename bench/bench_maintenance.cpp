@@ -169,6 +169,36 @@ void BM_ArticleSheetIntoNewDatabase(benchmark::State &state)
 }
 BENCHMARK(BM_ArticleSheetIntoNewDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Plain SQLite inserting `articles` into the new article database at `path`
+// in one transaction; `sql` binds description, reference, family, supplier,
+// unit, then supply kind, work time, price and discount (in that order, those
+// it names).
+void plainInsert(benchmark::State &state, const QString &path,
+                 const std::vector<articles200k::GeneratedArticle> &articles, const char *sql, bool supplyKind)
+{
+    plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
+    sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(plain.db, sql, -1, &insert, nullptr);
+    for (const articles200k::GeneratedArticle &a : articles) {
+        const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
+                                    a.supplier.toUtf8(), a.unit.toUtf8()};
+        for (int i = 0; i < 5; ++i)
+            sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+        int next = 6;
+        if (supplyKind)
+            sqlite3_bind_int(insert, next++, a.supplyKind);
+        sqlite3_bind_double(insert, next++, a.workTime);
+        sqlite3_bind_double(insert, next++, a.price);
+        sqlite3_bind_double(insert, next, a.discount);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(plain.db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void BM_PlainInsertArticles(benchmark::State &state)
 {
     Workload &w = workload();
@@ -178,29 +208,11 @@ void BM_PlainInsertArticles(benchmark::State &state)
         ArticleDatabaseKind kind;
         kind.forcedSellingPrice = true;
         CreateArticleDatabase(w.base, QStringLiteral("Plain.KZB"), failed, true, kind, true);
-        plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
-        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(plain.db,
-                           "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
-                           "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
-                           "SellingPriceForced) VALUES (?, ?, ?, '', ?, ?, 'EUR', ?, ?, 1, ?, ?, 46023, 46023, 0)",
-                           -1, &insert, nullptr);
-        for (const articles200k::GeneratedArticle &a : w.articles) {
-            const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
-                                        a.supplier.toUtf8(), a.unit.toUtf8()};
-            for (int i = 0; i < 5; ++i)
-                sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 6, a.supplyKind);
-            sqlite3_bind_double(insert, 7, a.workTime);
-            sqlite3_bind_double(insert, 8, a.price);
-            sqlite3_bind_double(insert, 9, a.discount);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                state.SkipWithError(sqlite3_errmsg(plain.db));
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+        plainInsert(state, path, w.articles,
+                    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+                    "SellingPriceForced) VALUES (?, ?, ?, '', ?, ?, 'EUR', ?, ?, 1, ?, ?, 46023, 46023, 0)",
+                    true);
     }
 }
 BENCHMARK(BM_PlainInsertArticles)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -490,28 +502,11 @@ void BM_PlainInsertPriceList(benchmark::State &state)
         state.ResumeTiming();
         bool failed = false;
         CreateArticleDatabase(w.folder, QStringLiteral("Plain.KZB"), failed, true, ArticleDatabaseKind{}, true);
-        plainsqlite::Plain plain(w.folder + QStringLiteral("Plain.KZB"), SQLITE_OPEN_READWRITE);
-        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(plain.db,
-                           "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
-                           "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
-                           "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
-                           -1, &insert, nullptr);
-        for (const articles200k::GeneratedArticle &a : articles) {
-            const QByteArray texts[] = {a.description.toUtf8(), a.reference.toUtf8(), a.family.toUtf8(),
-                                        a.supplier.toUtf8(), a.unit.toUtf8()};
-            for (int i = 0; i < 5; ++i)
-                sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 6, a.workTime);
-            sqlite3_bind_double(insert, 7, a.price);
-            sqlite3_bind_double(insert, 8, a.discount);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                state.SkipWithError(sqlite3_errmsg(plain.db));
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+        plainInsert(state, w.folder + QStringLiteral("Plain.KZB"), articles,
+                    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+                    "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
+                    false);
     }
     state.counters["peak_MB"] = peakMegabytes();
 }

@@ -161,27 +161,21 @@ MergeCounts mergePreviousArticles(std::vector<PriceListArticle> &imported,
                     return scanned >= 100
                         || (leadingTest && scanned >= 4 && keyText(imported[row], leading) != leadingText);
                 };
-                int scanned = 0;
-                for (auto it = start; it != entries.begin();) {
-                    --it;
-                    ++scanned;
-                    if (matches(imported[it->row], p)) {
-                        found = it->row;
-                        break;
+                // At most 100 articles backwards, then forwards.
+                auto scan = [&](auto first, auto last) -> qsizetype {
+                    int scanned = 0;
+                    for (auto it = first; it != last; ++it) {
+                        ++scanned;
+                        if (matches(imported[it->row], p))
+                            return it->row;
+                        if (stops(scanned, it->row))
+                            break;
                     }
-                    if (stops(scanned, it->row))
-                        break;
-                }
-                scanned = 0;
-                for (auto it = std::next(start); found < 0 && it != entries.end(); ++it) {
-                    ++scanned;
-                    if (matches(imported[it->row], p)) {
-                        found = it->row;
-                        break;
-                    }
-                    if (stops(scanned, it->row))
-                        break;
-                }
+                    return -1;
+                };
+                found = scan(std::make_reverse_iterator(start), entries.rend());
+                if (found < 0)
+                    found = scan(std::next(start), entries.end());
             }
         }
         if (found >= 0) {

@@ -9,6 +9,7 @@
 #include "platform/office/spreadsheet_files.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/window_story.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,10 @@
 namespace kz::maint {
 namespace {
 
+using story::snapshot;
+using story::whenModal;
+using story::whenTrue;
+
 class StageWindow : public ::testing::Test
 {
 protected:
@@ -37,48 +42,6 @@ protected:
         m_previous = setPrompts(&m_prompts);
     }
     void TearDown() override { setPrompts(m_previous); }
-
-    // The window as the user sees it, kept when KZ_STORY_SHOTS names a folder.
-    static void snapshot(QWidget &widget, const char *name)
-    {
-        const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        widget.grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
-
-    // What the user does in the next modal window named `name`, once it shows.
-    static void whenModal(const QString &name, std::function<void(QWidget &)> act)
-    {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [name, act, poll] {
-            QWidget *window = QApplication::activeModalWidget();
-            if (window && window->objectName() == name && window->isVisible()) {
-                *poll = {};
-                act(*window);
-            } else {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
-    }
-
-    // Does `act` once `ready` holds, polling with the events of whatever
-    // loop runs then (the stage's own while it reads).
-    static void whenTrue(std::function<bool()> ready, std::function<void()> act)
-    {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [ready, act, poll] {
-            if (ready()) {
-                *poll = {};
-                act();
-            } else {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
-    }
 
     StageRequest request(int kind, const QString &file) const
     {

@@ -32,14 +32,19 @@ CodeTableDialog::CodeTableDialog(CodeTableKind kind, const QString &handOffPath,
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->setHorizontalHeaderLabels(units ? QStringList{QLatin1Char(' ') + msg(4876), msg(482), msg(6605)}
-                                            : QStringList{QLatin1Char(' ') + msg(4877), QString(), QString()});
+    if (units) {
+        m_grid->setHorizontalHeaderLabels({QLatin1Char(' ') + msg(4876), msg(482), msg(6605)});
+    } else {
+        // One heading over the whole grid.
+        m_grid->horizontalHeader()->hide();
+        box->addWidget(new QLabel(QLatin1Char(' ') + msg(4877)), 0, 0, 1, 4);
+    }
     m_grid->setColumnWidth(0, 300 / 15);
     m_grid->setColumnWidth(1, 1100 / 15);
     m_grid->setColumnWidth(2, 870 / 15);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->installEventFilter(this);
-    box->addWidget(m_grid, 0, 0, 1, 4);
+    box->addWidget(m_grid, 1, 0, 1, 4);
     for (int i = 0; i < 2; ++i) {
         m_zone[i] = new QLineEdit;
         m_zone[i]->setObjectName(QStringLiteral("MaskEdBox_%1").arg(i));
@@ -53,17 +58,17 @@ CodeTableDialog::CodeTableDialog(CodeTableKind kind, const QString &handOffPath,
                 m_zone[i]->clear();
         });
     }
-    box->addWidget(new QLabel(msg(units ? 4063 : 4061)), 1, 0);
-    box->addWidget(m_zone[0], 1, 1);
-    box->addWidget(new QLabel(msg(3661)), 1, 2);
-    box->addWidget(m_zone[1], 1, 3);
+    box->addWidget(new QLabel(msg(units ? 4063 : 4061)), 2, 0);
+    box->addWidget(m_zone[0], 2, 1);
+    box->addWidget(new QLabel(msg(3661)), 2, 2);
+    box->addWidget(m_zone[1], 2, 3);
     auto *ok = new QPushButton(msg(460));
     ok->setObjectName(QStringLiteral("Command_0"));
     ok->setDefault(true);
     auto *cancel = new QPushButton(msg(143));
     cancel->setObjectName(QStringLiteral("Command_1"));
-    box->addWidget(ok, 2, 2);
-    box->addWidget(cancel, 2, 3);
+    box->addWidget(ok, 3, 2);
+    box->addWidget(cancel, 3, 3);
     connect(ok, &QPushButton::clicked, this, &CodeTableDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -19,6 +19,7 @@
 #include "platform/office/spreadsheet_files.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/window_story.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +42,10 @@
 namespace kz::maint {
 namespace {
 
+using story::snapshot;
+using story::whenModal;
+using story::whenTrue;
+
 class ConverterStory : public ::testing::Test
 {
 protected:
@@ -58,7 +63,6 @@ protected:
             QDir().mkpath(PathTable[n]);
         }
         m_previous = setPrompts(&m_prompts);
-        m_shots = qEnvironmentVariable("KZ_STORY_SHOTS");
         MaintenanceHandOff handOff;
         handOff.folderIndex = 1;
         handOff.currencyCodes[0] = QStringLiteral("EUR");
@@ -83,37 +87,6 @@ protected:
         m_window->show();
         QCoreApplication::processEvents();
         return *m_window;
-    }
-
-    // What the user does in the next modal window named `name`, once it shows.
-    static void whenModal(const QString &name, std::function<void(QWidget &)> act)
-    {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [name, act, poll] {
-            QWidget *window = QApplication::activeModalWidget();
-            if (window && window->objectName() == name && window->isVisible()) {
-                *poll = {};
-                act(*window);
-            } else {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
-    }
-
-    // Acts once `condition` holds, looking between the events the windows let run.
-    static void whenTrue(std::function<bool()> condition, std::function<void()> act)
-    {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [condition, act, poll] {
-            if (condition()) {
-                *poll = {};
-                act();
-            } else {
-                QTimer::singleShot(5, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
     }
 
     template <typename T>
@@ -195,19 +168,10 @@ protected:
         return rows;
     }
 
-    void snapshot(QWidget &widget, const char *name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QDir().mkpath(m_shots);
-        widget.grab().save(m_shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
-
     TestFolders m_folders;
     ScriptedPrompts m_prompts;
     UserPrompts *m_previous = nullptr;
     QPointer<MaintenanceWindow> m_window;
-    QString m_shots;
     QString m_target;
 };
 

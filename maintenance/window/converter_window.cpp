@@ -203,7 +203,7 @@ ConverterWindow::ConverterWindow(const MaintenanceHandOff &handOff, QWidget *par
         for (int c = 0; c < 9; ++c)
             m_grids[0]->item(row, c)->setText(texts[c]);
     }
-    m_grids[1] = makeGrid(3, 8, {1800, 500, 300, 500, 1370, 925, 1500, 300});
+    m_grids[1] = makeGrid(3, 8, {1800, 500, 300, 500, 1370, 925, 1900, 300});
     m_grids[1]->setObjectName(QStringLiteral("Grid2"));
     static constexpr int numberCaptions[3] = {4255, 3945, 4296};
     for (int row = 0; row < 3; ++row) {
@@ -330,7 +330,7 @@ ConverterWindow::ConverterWindow(const MaintenanceHandOff &handOff, QWidget *par
     m_baseDate->setText(todayText());
     m_format = {};
 
-    resize(7335 / kTwips + 120, 8295 / kTwips);
+    resize(std::max(7335 / kTwips + 120, sizeHint().width()), std::max(8295 / kTwips, sizeHint().height()));
     if (const QScreen *screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
@@ -902,6 +902,25 @@ void ConverterWindow::runConversion()
     raise();
 }
 
+namespace {
+
+// The path of a definition file chosen in a file dialog: a name starting
+// with "." is none; ".CNV" is added when missing, and a saved name keeps
+// only what stands before its first ".". Empty when there is no name.
+QString definitionFilePath(const QString &chosen, bool saving)
+{
+    QString name = FileNameOfPath(chosen.trimmed());
+    if (name.startsWith(QLatin1Char('.')) || name.isEmpty())
+        return {};
+    if (saving)
+        name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".CNV");
+    else if (!name.right(4).toUpper().endsWith(QLatin1String(".CNV")))
+        name += QStringLiteral(".CNV");
+    return FolderOfPath(chosen.trimmed()) + name;
+}
+
+} // namespace
+
 void ConverterWindow::loadDefinition()
 {
     FileRequest request;
@@ -911,14 +930,9 @@ void ConverterWindow::loadDefinition()
     const std::optional<QString> chosen = prompts().openFileName(request);
     if (!chosen)
         return;
-    QString name = FileNameOfPath(chosen->trimmed());
-    if (name.startsWith(QLatin1Char('.')))
-        name.clear();
-    if (name.isEmpty())
+    const QString path = definitionFilePath(*chosen, false);
+    if (path.isEmpty())
         return;
-    if (!name.right(4).toUpper().endsWith(QLatin1String(".CNV")))
-        name += QStringLiteral(".CNV");
-    const QString path = FolderOfPath(chosen->trimmed()) + name;
     m_lastFileName = path;
     ConversionDefinition loaded = definition();
     readConversionDefinition(path, loaded);
@@ -945,13 +959,9 @@ void ConverterWindow::saveDefinition()
     const std::optional<QString> chosen = prompts().saveFileName(request);
     if (!chosen)
         return;
-    QString name = FileNameOfPath(chosen->trimmed());
-    if (name.isEmpty() && !chosen->contains(QLatin1Char('/')))
-        name = chosen->trimmed();
-    if (name.startsWith(QLatin1Char('.')) || name.isEmpty())
+    const QString path = definitionFilePath(*chosen, true);
+    if (path.isEmpty())
         return;
-    name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".CNV");
-    const QString path = FolderOfPath(chosen->trimmed()) + name;
     m_lastFileName = path;
     if (!writeConversionDefinition(path, definition()))
         showMessage(msg(5599) + QLatin1Char('\n') + path, MessageIcon::Exclamation);

@@ -24,6 +24,7 @@
 #include "tests/support/article_databases.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/window_story.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +42,10 @@
 
 namespace kz::maint {
 namespace {
+
+using story::snapshot;
+using story::whenModal;
+using story::whenTrue;
 
 namespace acol = exchange::article;
 namespace gcol = exchange::group;
@@ -61,7 +66,6 @@ protected:
             QDir().mkpath(PathTable[n]);
         }
         m_previous = setPrompts(&m_prompts);
-        m_shots = qEnvironmentVariable("KZ_STORY_SHOTS");
         ASSERT_TRUE(writeExchangeTemplates(ProgramPath));
         // The spreadsheet program the user pointed at once: it notes the
         // file it was given.
@@ -104,22 +108,6 @@ protected:
         return *m_window;
     }
 
-    // What the user does in the next modal window named `name`, once it shows.
-    static void whenModal(const QString &name, std::function<void(QWidget &)> act)
-    {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [name, act, poll] {
-            QWidget *window = QApplication::activeModalWidget();
-            if (window && window->objectName() == name && window->isVisible()) {
-                *poll = {};
-                act(*window);
-            } else {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
-    }
-
     // The exchange window, once it shows the workbook.
     static ExchangeWindow &exchange(QWidget &window) { return static_cast<ExchangeWindow &>(window); }
 
@@ -135,19 +123,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void snapshot(QWidget &widget, const char *name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QDir().mkpath(m_shots);
-        widget.grab().save(m_shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
-
     TestFolders m_folders;
     ScriptedPrompts m_prompts;
     UserPrompts *m_previous = nullptr;
     QPointer<MaintenanceWindow> m_window;
-    QString m_shots;
     bool m_splash = true;
 };
 
