@@ -15,6 +15,7 @@
 #include "tests/support/test_folders.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -187,6 +188,23 @@ TEST_F(ConverterDialogs, ZoneAndFactorCellsFollowTheirKeys)
     m_prompts.queueFile(DataPath + QStringLiteral("Mon.tarif.txt"));
     converter.button(4).click();
     EXPECT_TRUE(QFile::exists(DataPath + QStringLiteral("Mon.CNV")));
+    // A name typed without extension is looked for with ".CNV".
+    m_prompts.clear();
+    m_prompts.queueFile(DataPath + QStringLiteral("Mon"));
+    m_prompts.queueAnswer(MessageAnswer::No);
+    converter.button(3).click();
+    EXPECT_EQ(converter.textGrid().item(Unit, 1)->text(), QStringLiteral("5")) << "the saved zone is back";
+    // Currencies: a code already listed is refused; a new one is kept in the
+    // user's list.
+    m_prompts.clear();
+    m_prompts.queueInput(QStringLiteral("usd"));
+    converter.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(m_prompts.messageTexts(), QStringList{msg(4059) + " USD " + msg(2715)});
+    m_prompts.queueInput(QStringLiteral("XAFR"));
+    m_prompts.queueInput(QStringLiteral("xaf"));
+    converter.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(converter.combo(0).currentText(), QStringLiteral("XAF"));
+    EXPECT_EQ(readAddedCurrencies(currencyListPath()), QStringList{"XAF"});
     // A run with an empty target name stops at that check.
     m_prompts.clear();
     converter.button(2).click();
