@@ -5,8 +5,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # LibreOffice Calc only serves the tests: they compare what it computes from the
 # Excel files the suite writes; the PostgreSQL server, the database layer's
 # tests on a server; pyftpdlib, the FTP server the download tests start; the
-# SQLite ODBC driver, the data source the table reader's tests read.
-"$top/scripts/setup.sh" libreoffice-calc-nogui postgresql python3-pyftpdlib libsqliteodbc
+# SQLite ODBC driver, the data source the table reader's tests read. The
+# spreadsheet extension is packed with the LibreOffice SDK and tested in Calc
+# through Python-UNO and the office's Python script provider.
+"$top/scripts/setup.sh" libreoffice-calc-nogui postgresql python3-pyftpdlib libsqliteodbc \
+    libreoffice-dev libreoffice-script-provider-python python3-uno
 # The folders of the estimating program include each other only downwards.
 python3 "$top/scripts/check_includes.py"
 # The checker itself, on a fixture tree of allowed and forbidden includes.
