@@ -95,6 +95,36 @@ std::map<QString, QString> articlesOf(const QString &path)
     return rows;
 }
 
+// A discount file with his tables and rates: code, supplier name, dated
+// name; code, family, current rate.
+void writeDiscounts(const QString &path, const QList<QStringList> &tables, const QList<QPair<QStringList, double>> &rates)
+{
+    CreateDiscountDatabase(path);
+    db::Workspace workspace;
+    db::Database file = workspace.openDatabase(path);
+    for (const QStringList &t : tables)
+        file.execute(QStringLiteral("INSERT INTO Header (SupplierCode, SupplierName, DatabaseName) VALUES (?, ?, ?)"),
+                     {t[0], t[1], t[2]});
+    for (const auto &[key, rate] : rates)
+        file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, CurrentMonth) VALUES (?, ?, ?)"),
+                     {key[0], key[1], rate});
+    file.close();
+}
+
+// code/family -> current rate.
+std::map<QString, double> discountsOf(const QString &path)
+{
+    std::map<QString, double> rates;
+    db::Workspace workspace;
+    db::Database file = workspace.openDatabase(path, {false, true, {}});
+    file.readRows(QStringLiteral("SELECT code_fab, fampr, CurrentMonth FROM remises"), {},
+                  [&rates](const db::RowValues &row) {
+                      rates[row.value(0).toString() + QLatin1Char('/') + row.value(1).toString()] = row.value(2).toDouble();
+                  });
+    file.close();
+    return rates;
+}
+
 class DownloadStory : public ::testing::Test
 {
 protected:
@@ -343,36 +373,19 @@ TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
     EXPECT_EQ(report, QStringList{QStringLiteral("Tarif.kzb ") + msg(546)});
     checkInstalled(9, older, olderBytes);
     EXPECT_TRUE(m_prompts.messageTexts().contains(msg(4874))) << "the maker's servers end with where the bases are";
-}
 
-// A discount file with his tables and rates: code, supplier name, dated
-// name; code, family, current rate.
-void writeDiscounts(const QString &path, const QList<QStringList> &tables, const QList<QPair<QStringList, double>> &rates)
-{
-    CreateDiscountDatabase(path);
-    db::Workspace workspace;
-    db::Database file = workspace.openDatabase(path);
-    for (const QStringList &t : tables)
-        file.execute(QStringLiteral("INSERT INTO Header (SupplierCode, SupplierName, DatabaseName) VALUES (?, ?, ?)"),
-                     {t[0], t[1], t[2]});
-    for (const auto &[key, rate] : rates)
-        file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, CurrentMonth) VALUES (?, ?, ?)"),
-                     {key[0], key[1], rate});
-    file.close();
-}
-
-// code/family -> current rate.
-std::map<QString, double> discountsOf(const QString &path)
-{
-    std::map<QString, double> rates;
-    db::Workspace workspace;
-    db::Database file = workspace.openDatabase(path, {false, true, {}});
-    file.readRows(QStringLiteral("SELECT code_fab, fampr, CurrentMonth FROM remises"), {},
-                  [&rates](const db::RowValues &row) {
-                      rates[row.value(0).toString() + QLatin1Char('/') + row.value(1).toString()] = row.value(2).toDouble();
-                  });
-    file.close();
-    return rates;
+    // He has no discount file yet: the server's page gives him its own.
+    const QString serverFile = m_folders.temp() + QStringLiteral("remises.rem");
+    writeDiscounts(serverFile, {{"ACME", "Acme", "ACME [0326]"}}, {{{"ACME", "TUB"}, 30.0}});
+    const QString archive = m_folders.temp() + QStringLiteral("remises.bin");
+    ASSERT_EQ(zip::addFile(archive, serverFile), zip::WriteResult::Ok);
+    write(m_served + QStringLiteral("httpdata/remises.htm"), writePageText(read(archive)));
+    QTest::mouseClick(command(8), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(5123)) && command(8)->isEnabled(); }, 30000))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(msg(2849)));
+    EXPECT_EQ(discountsOf(PathTable[9] + QStringLiteral("remises.rem")).at(QStringLiteral("ACME/TUB")), 30.0);
+    EXPECT_FALSE(QFile::exists(PathTable[9] + QStringLiteral("Remises.old")));
 }
 
 TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
