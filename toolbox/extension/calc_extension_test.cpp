@@ -7,7 +7,6 @@
 #include "toolbox/helper/subcommands.h"
 
 #include "common/amount_in_words.h"
-#include "tests/support/test_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,39 +49,22 @@ protected:
             GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(QFile::exists(extensionFile())) << "the extension was not packed";
         m_folders.emplace();
-        QStringList installed(15, QString());
-        installed[12] = QStringLiteral(" 1");
-        TestFolders::writeLines(m_folders->system() + QStringLiteral("KZWINV6.INI"), installed);
-        const QDir built(QStringLiteral(KZ_PROGRAM_FOLDER));
-        for (const QString &name : built.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::link(built.filePath(name), programs() + name)) << name.toStdString();
-        // The helper has shown its about box once already.
-        QFile marker(m_folders->data() + QStringLiteral("KZTBX.LCD"));
-        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(QDir().mkpath(calcFolder()));
-        m_environment = QProcessEnvironment::systemEnvironment(); // with the KZ_*_DIR folders
-        // The helper's windows, when a subcommand shows any, have no screen here.
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ASSERT_TRUE(m_folders->failure().isEmpty()) << m_folders->failure().toStdString();
     }
 
-    QString programs() const { return m_folders->program(); }
-    QString calcFolder() const { return m_folders->temp() + QStringLiteral("calc"); }
+    QString programs() const { return m_folders->programs(); }
 
-    // Replaces the program `name` of the program folder by `script`.
     void writeProgram(const QString &name, const QByteArray &script)
     {
-        QFile::remove(programs() + name);
-        QFile file(programs() + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(m_folders->writeProgram(name, script)) << name.toStdString();
     }
 
-    testing::CalcRun run(const QJsonArray &actions) { return runCalc(calcFolder(), actions, m_environment); }
+    testing::CalcRun run(const QJsonArray &actions)
+    {
+        return runCalc(m_folders->calc(), actions, m_folders->environment());
+    }
 
-    std::optional<TestFolders> m_folders;
-    QProcessEnvironment m_environment;
+    std::optional<testing::CalcSuiteFolders> m_folders;
 };
 
 using CalcExtension = CalcFixture;
@@ -215,7 +197,7 @@ using ToolboxCalcStory = CalcFixture;
 
 TEST_F(ToolboxCalcStory, AnAmountInWordsPickedArticlesAndTheMainProgramFromTheSuitesMenu)
 {
-    writeProgram(QStringLiteral("KZTlbx48"), QByteArrayLiteral(R"(#!/bin/sh
+    writeProgram(QStringLiteral("KZTlbx48"), QByteArray(R"(#!/bin/sh
 # Stands in for the helper's chooser and picker: the rows of two picked
 # articles, reference, price and quantity, or two fields once the field list
 # lost the quantity. Every other subcommand is the helper's own.
@@ -230,9 +212,9 @@ getart)
 setfields)
     : > "$folder/two-fields" ;;
 *)
-    exec ")" KZ_PROGRAM_FOLDER R"(/KZTlbx48" "$@" ;;
+    exec "%1KZTlbx48" "$@" ;;
 esac
-)"));
+)").replace("%1", testing::builtPrograms().toUtf8()));
     writeProgram(QStringLiteral("KZ6"), QByteArrayLiteral("#!/bin/sh\necho \"$#\" >> \"$(dirname \"$0\")/KZ6.started\"\n"));
     const QString saved = m_folders->temp() + QStringLiteral("story.ods");
     const QString formula = QStringLiteral(

@@ -23,6 +23,11 @@ QString extensionFile()
     return QStringLiteral(KZ_EXTENSION_OXT);
 }
 
+QString builtPrograms()
+{
+    return QStringLiteral(KZ_PROGRAM_FOLDER "/");
+}
+
 QString calcUnavailableReason()
 {
     if (extensionFile().isEmpty())
@@ -78,6 +83,38 @@ CalcRun runCalc(const QString &folder, const QJsonArray &actions, const QProcess
         run.answers.removeLast();
     }
     return run;
+}
+
+CalcSuiteFolders::CalcSuiteFolders()
+{
+    QStringList installed(15, QString());
+    installed[12] = QStringLiteral(" 1");
+    kz::TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+    const QDir built(builtPrograms());
+    for (const QString &name : built.entryList(QDir::Files)) {
+        if (!QFile::link(built.filePath(name), programs() + name))
+            m_failure = QStringLiteral("cannot link ") + name;
+    }
+    QFile marker(m_folders.data() + QStringLiteral("KZTBX.LCD"));
+    if (!marker.open(QIODevice::WriteOnly) || !QDir().mkpath(calc()))
+        m_failure = QStringLiteral("cannot prepare the data folder");
+}
+
+QProcessEnvironment CalcSuiteFolders::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(); // with the KZ_*_DIR folders
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+bool CalcSuiteFolders::writeProgram(const QString &name, const QByteArray &script)
+{
+    QFile::remove(programs() + name);
+    QFile file(programs() + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace kz::toolbox::testing

@@ -4,6 +4,8 @@
 // The driver runs a list of actions (install the extension, type into a cell,
 // click an entry of the suite's menu, read cells, save...) and answers each.
 
+#include "tests/support/test_folders.h"
+
 #include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -17,6 +19,8 @@ QString calcUnavailableReason();
 
 // The packed extension.
 QString extensionFile();
+// The folder of the programs built.
+QString builtPrograms();
 
 struct CalcRun
 {
@@ -29,5 +33,32 @@ struct CalcRun
 // helper's: KZ_PROGRAM_DIR and the other folder overrides of the suite.
 CalcRun runCalc(const QString &folder, const QJsonArray &actions,
                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// The suite's folders of a fresh machine (through the KZ_*_DIR variables) for
+// the helper that Calc starts: the program folder holds the programs built
+// (linked), where a test may put recording stand-ins; the settings file is
+// installed and the about box counts as shown once.
+class CalcSuiteFolders
+{
+public:
+    CalcSuiteFolders();
+
+    // What went wrong while making them, or an empty text.
+    QString failure() const { return m_failure; }
+
+    QString programs() const { return m_folders.program(); }
+    QString temp() const { return m_folders.temp(); }
+    // Calc's own folder (profile, home, actions).
+    QString calc() const { return m_folders.temp() + QStringLiteral("calc"); }
+    // Calc's environment: the folders, and no screen for the helper's windows.
+    QProcessEnvironment environment() const;
+
+    // Replaces the program `name` by a script.
+    bool writeProgram(const QString &name, const QByteArray &script);
+
+private:
+    kz::TestFolders m_folders;
+    QString m_failure;
+};
 
 } // namespace kz::toolbox::testing
