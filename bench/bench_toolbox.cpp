@@ -7,7 +7,19 @@
 //   and the articles picked outside the timing.
 // - BM_PlainGetArt: the peer, plain SQLite (C API, the same file and indexes)
 //   reading the same 100 articles by their references.
+//
+// The worksheet function in LibreOffice Calc, headless, with the extension
+// installed (toolbox/extension/tests/calc_driver.py):
+// - BM_Letters: 1,000 cells of KZ4XL_LETTERS recalculated: new amounts are
+//   written into the column they read and their texts read back, which
+//   computes every one of them through the session's helper.
+// - BM_BahttextPeer: the peer, 1,000 cells of Calc's own BAHTTEXT in the same
+//   document, recalculated the same way.
+// Calc is started, the extension installed and the cells made once, outside
+// the timing; each iteration is one round timed by the driver inside the
+// session (manual time).
 
+#include "toolbox/extension/calc_session.h"
 #include "toolbox/helper/article_fields.h"
 
 #include "common/folders.h"
@@ -22,6 +34,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -108,6 +121,71 @@ void BM_PlainGetArt(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_PlainGetArt)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kLetterCells = 1000;
+constexpr int kCalcRounds = 10;
+
+struct CalcRounds
+{
+    std::vector<double> letters;
+    std::vector<double> bahttext;
+    QString failure;
+};
+
+// One Calc session for both benchmarks.
+const CalcRounds &calcRounds()
+{
+    static const CalcRounds rounds = [] {
+        CalcRounds result;
+        if (const QString why = toolbox::testing::calcUnavailableReason(); !why.isEmpty()) {
+            result.failure = why;
+            return result;
+        }
+        toolbox::testing::CalcSuiteFolders folders;
+        const toolbox::testing::CalcRun run = toolbox::testing::runCalc(
+            folders.calc(),
+            {QJsonObject{{QStringLiteral("install"), toolbox::testing::extensionFile()}},
+             QJsonObject{{QStringLiteral("new"), true}},
+             QJsonObject{{QStringLiteral("bench"),
+                          QJsonObject{{QStringLiteral("cells"), kLetterCells}, {QStringLiteral("rounds"), kCalcRounds}}}}},
+            folders.environment());
+        result.failure = folders.failure().isEmpty() ? run.failure : folders.failure();
+        if (!result.failure.isEmpty())
+            return result;
+        const QJsonObject times = run.answers.last().toObject().value(QStringLiteral("bench")).toObject();
+        for (const QJsonValue &seconds : times.value(QStringLiteral("letters")).toArray())
+            result.letters.push_back(seconds.toDouble());
+        for (const QJsonValue &seconds : times.value(QStringLiteral("bahttext")).toArray())
+            result.bahttext.push_back(seconds.toDouble());
+        return result;
+    }();
+    return rounds;
+}
+
+void reportRounds(benchmark::State &state, const std::vector<double> &seconds)
+{
+    const CalcRounds &rounds = calcRounds();
+    if (!rounds.failure.isEmpty() || seconds.empty()) {
+        state.SkipWithError(rounds.failure.isEmpty() ? "no round was timed" : qPrintable(rounds.failure));
+        return;
+    }
+    std::size_t round = 0;
+    for (auto _ : state)
+        state.SetIterationTime(seconds[round++ % seconds.size()]);
+    state.counters["cells"] = kLetterCells;
+}
+
+void BM_Letters(benchmark::State &state)
+{
+    reportRounds(state, calcRounds().letters);
+}
+BENCHMARK(BM_Letters)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kCalcRounds);
+
+void BM_BahttextPeer(benchmark::State &state)
+{
+    reportRounds(state, calcRounds().bahttext);
+}
+BENCHMARK(BM_BahttextPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kCalcRounds);
 
 } // namespace
 
