@@ -211,6 +211,7 @@ QString ManagementWindow::exportGrid()
     page.topMargin = page.bottomMargin = 0.5;
     page.headerMargin = page.footerMargin = 0.3;
     page.gridLines = false;
+    page.zeroValues = false;
     page.landscape = true;
     page.fitToPages = true;
     page.fitWidth = 1;

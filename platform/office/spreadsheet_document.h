@@ -88,6 +88,7 @@ struct PrintLayout
     int titleFirstRow = 0, titleLastRow = 0;  // rows repeated on each page; 0: none
     bool gridLines = false;
     bool centerHorizontally = false, centerVertically = false;
+    bool zeroValues = true;          // false: cells holding 0 show empty
     std::vector<int> rowBreaks;      // a page starts at each of these rows
     std::vector<int> columnBreaks;   // and at each of these columns
     bool operator==(const PrintLayout &) const = default;

@@ -739,6 +739,7 @@ TEST(SpreadsheetFiles, AnXlsxKeepsItsSheetsPrintLayout)
     sheet.print.fitHeight = 1000;
     sheet.print.printAreas.push_back({1, 1, 41, 14});
     sheet.print.titleFirstRow = sheet.print.titleLastRow = 1;
+    sheet.print.zeroValues = false;
     document.sheets.push_back(sheet);
     const QString path = folder.filePath(QStringLiteral("KZTempManage.xlsx"));
     ASSERT_TRUE(writeXlsx(document, path).ok());
@@ -754,6 +755,7 @@ TEST(SpreadsheetFiles, AnXlsxKeepsItsSheetsPrintLayout)
     EXPECT_TRUE(worksheet.contains("fitToHeight=\"1000\""));
     EXPECT_TRUE(worksheet.contains("left=\"0.35\""));
     EXPECT_TRUE(worksheet.contains("&amp;P/&amp;N"));
+    EXPECT_TRUE(worksheet.contains("showZeros=\"0\"")) << worksheet.constData();
 
     // A sheet without a layout of its own writes none.
     document.sheets.front().print = PrintLayout();

@@ -365,6 +365,8 @@ private:
             worksheet_center_horizontally(ws);
         if (print.centerVertically)
             worksheet_center_vertically(ws);
+        if (!print.zeroValues)
+            worksheet_hide_zero(ws);
         // The writer takes lists ended by 0, of the rows and columns above
         // and left of which a page starts (counted from 0).
         std::vector<lxw_row_t> rows;

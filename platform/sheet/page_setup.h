@@ -44,6 +44,7 @@ struct PageSetup
     std::vector<int> columnBreaks;   // and at each of these columns
     int firstPageNumber = 1;         // the number "&P" prints on the first page
     bool blackAndWhite = false;      // colours print black, fills are left out
+    bool zeroValues = true;          // false: a cell holding 0 shows and prints empty
 
     bool operator==(const PageSetup &) const = default;
 };

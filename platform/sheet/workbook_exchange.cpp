@@ -292,6 +292,7 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
         print.gridLines = page.gridLines;
         print.centerHorizontally = page.centerHorizontally;
         print.centerVertically = page.centerVertically;
+        print.zeroValues = page.zeroValues;
         print.rowBreaks = page.rowBreaks;
         print.columnBreaks = page.columnBreaks;
         for (const DrawnObject &object : data->objects)

@@ -51,13 +51,16 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // 650 KB to under 200 KB.
 // Version 8 adds the frozen rows and columns at the end of each sheet's
 // settings; an older file reads unfrozen.
-constexpr quint32 kFormatVersion = 8;
+// Version 9 ends the page set-up with whether zero values are shown; an older
+// file shows them.
+constexpr quint32 kFormatVersion = 9;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr quint32 kFirstVersionWithCompactCells = 5;
 constexpr quint32 kFirstVersionWithCompactRuns = 6;
 constexpr quint32 kFirstVersionWithCellStreams = 7;
 constexpr quint32 kFirstVersionWithFrozenPanes = 8;
+constexpr quint32 kFirstVersionWithZeroSwitch = 9;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -173,7 +176,7 @@ BinaryWriter &operator<<(BinaryWriter &out, const PageSetup &p)
         << p.gridLines << p.headings;
     writeList(out, p.rowBreaks);
     writeList(out, p.columnBreaks);
-    out << qint32(p.firstPageNumber) << p.blackAndWhite;
+    out << qint32(p.firstPageNumber) << p.blackAndWhite << p.zeroValues;
     return out;
 }
 
@@ -189,6 +192,9 @@ void readPageSetup(BinaryReader &in, PageSetup &p, quint32 version)
     readList(in, p.columnBreaks);
     if (version >= kFirstVersionWithPrintSwitches)
         in >> p.firstPageNumber >> p.blackAndWhite;
+    p.zeroValues = true;
+    if (version >= kFirstVersionWithZeroSwitch)
+        in >> p.zeroValues;
 }
 
 BinaryWriter &operator<<(BinaryWriter &out, const DrawnObject &o)

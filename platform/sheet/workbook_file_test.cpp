@@ -100,6 +100,7 @@ void buildEverything(Workbook &book)
     page.columnBreaks = {6};
     page.firstPageNumber = 5;
     page.blackAndWhite = true;
+    page.zeroValues = false;
     book.setPageSetup(1, page);
     book.setIteration(true, 50, 0.01);
     book.setCurrentSheet(2);
@@ -212,7 +213,7 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
     } cases[] = {
         {"truncated", bytes.left(bytes.size() / 2), SheetError::ReadFailed, FileType::Workbook},
         {"header only", bytes.left(12), SheetError::ReadFailed, FileType::Workbook},
-        {"a newer version", bytes.left(8) + QByteArray("\0\0\0\x09", 4) + bytes.mid(12),
+        {"a newer version", bytes.left(8) + QByteArray("\0\0\0\x0a", 4) + bytes.mid(12),
          SheetError::ReadFailed, FileType::Workbook},
         {"an Excel workbook's header alone", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
          SheetError::ReadFailed, FileType::ExcelWorkbook},
@@ -405,7 +406,7 @@ TEST(WorkbookFile, IterationLimitsAreBoundedToWhatAUserCanSet)
 // "everything-v4.vts" the same as version 4 wrote it (cells as fixed records), and
 // "everything-v1.vts" the same as version 1 wrote it, without range formats
 // (the formatted blanks lost theirs), first page numbers or black and white,
-// which read with their defaults.
+// which read with their defaults; none of them hid zero values.
 TEST(WorkbookFile, PreviousVersionStillReads)
 {
     const struct
@@ -417,14 +418,16 @@ TEST(WorkbookFile, PreviousVersionStillReads)
         SCOPED_TRACE(c.file);
         Workbook expected;
         buildEverything(expected);
-        if (c.version1) {
+        if (c.version1)
             expected.clearRange(1, {1, 1, 3, 2}, ClearKind::Formats);
-            for (int s = 1; s <= expected.sheetCount(); ++s) {
-                PageSetup page = expected.pageSetup(s);
+        for (int s = 1; s <= expected.sheetCount(); ++s) {
+            PageSetup page = expected.pageSetup(s);
+            if (c.version1) {
                 page.firstPageNumber = PageSetup().firstPageNumber;
                 page.blackAndWhite = PageSetup().blackAndWhite;
-                expected.setPageSetup(s, page);
             }
+            page.zeroValues = PageSetup().zeroValues;
+            expected.setPageSetup(s, page);
         }
         Workbook read;
         ASSERT_EQ(read.read(QStringLiteral(KZ_SHEET_TESTDATA "/") + QString::fromLatin1(c.file)), SheetError::None);

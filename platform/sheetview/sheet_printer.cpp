@@ -330,6 +330,7 @@ struct SheetPrinter::Impl
         RegionOptions region;
         region.cell.pixelsPerTwip = ppt;
         region.cell.blackAndWhite = setup.blackAndWhite;
+        region.cell.showZeroValues = setup.zeroValues;
         region.gridLines = setup.gridLines;
         region.gridColour = kPrintedGrid;
         paintRegion(painter, workbook, sheet, rows, columns, region);

@@ -1555,6 +1555,14 @@ TEST_F(ManagementProgramStory, TheGridIsExportedReadyToPrint)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(file.read(2) == "PK") << "an .xlsx workbook whatever its name";
     file.close();
+    {
+        // Zero values are not shown.
+        office::ZipPackage xlsx;
+        ASSERT_TRUE(xlsx.open(exported).ok());
+        QByteArray worksheet;
+        ASSERT_TRUE(xlsx.read("xl/worksheets/sheet1.xml", &worksheet).ok());
+        EXPECT_TRUE(worksheet.contains("showZeros=\"0\""));
+    }
     const int lastRow = m_window->book(0).maxRow(kSheet);
     EXPECT_EQ(lastRow, 42);
     EXPECT_EQ(m_window->book(0).pageSetup(kSheet).printAreas.front().lastColumn, 14);
@@ -1568,9 +1576,11 @@ TEST_F(ManagementProgramStory, TheGridIsExportedReadyToPrint)
     ASSERT_EQ(sheet::testing::convertWithLibreOffice(folder, copy, QStringLiteral("ods"), QStringLiteral("fr-FR")), "");
     office::ZipPackage ods;
     ASSERT_TRUE(ods.open(folder + QStringLiteral("/out/Export.ods")).ok());
-    QByteArray content, styles;
+    QByteArray content, styles, settings;
     ASSERT_TRUE(ods.read("content.xml", &content).ok());
     ASSERT_TRUE(ods.read("styles.xml", &styles).ok());
+    ASSERT_TRUE(ods.read("settings.xml", &settings).ok());
+    EXPECT_TRUE(settings.contains("config:name=\"ShowZeroValues\" config:type=\"boolean\">false<"));
     const qsizetype at = content.indexOf("table:print-ranges=\"");
     ASSERT_GE(at, 0);
     const QByteArray ranges = content.mid(at + 20, content.indexOf('"', at + 20) - at - 20);
