@@ -35,6 +35,7 @@ constexpr int kRatesFile = 9172;       // "Le fichier %1 n'a pas pu être écrit
 constexpr int kMaterialsDone = 9173;   // "Traitement de la base : %1 terminé."
 constexpr int kKindsAssigned = 9174;   // "Les types de fournitures ont été affectés à la base '%1'"
 constexpr int kCreating = 9175;        // "Création de la base matériaux : "
+constexpr int kStopped = 9155;        // the conversion stopped by the user: its databases removed, the old ones kept
 
 // A failure of the reading, told in one message.
 struct Refusal
@@ -93,6 +94,11 @@ void setLayoutFieldsToZero(db::Recordset &articles)
 
 } // namespace
 
+QString conversionStoppedMessage()
+{
+    return msg(kStopped);
+}
+
 MaterialsResult convertMaterials(const QString &workFolder, const QString &folder, const QString &fileName,
                                  const ConversionReport &report)
 {
@@ -119,7 +125,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
         SeqRecord record;
         while (nextRecord(materials, record)) {
             ++result.articles;
-            report.step(msg(kMaterialStep) + QString::number(result.articles));
+            if (report.showStep(msg(kMaterialStep) + QString::number(result.articles)))
+                throw Refusal{conversionStoppedMessage()};
             const QString identifier = checked(materials, record, libraryCode(record.field(1)), 20);
             const std::optional<int> kindNumber = libraryWholeNumber(record.field(6));
             if (!kindNumber)
@@ -168,7 +175,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
         QSet<QString> seen;
         while (nextRecord(families, record)) {
             ++result.families;
-            report.step(msg(kFamilyStep) + QString::number(result.families));
+            if (report.showStep(msg(kFamilyStep) + QString::number(result.families)))
+                throw Refusal{conversionStoppedMessage()};
             const QString code = checked(families, record, libraryCode(record.field(1)), 20);
             const QString name = checked(families, record, properCase(record.field(3)), 250);
             if (seen.contains(code) || code == kTreeFieldMarker || code.startsWith(QLatin1String("TAUX")))
@@ -196,7 +204,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
         while (nextRecord(trades, record)) {
             const QString code = libraryCode(record.field(1));
             const QString name = properCase(record.field(2));
-            report.step(msg(kRateStep) + code);
+            if (report.showStep(msg(kRateStep) + code))
+                throw Refusal{conversionStoppedMessage()};
             if (QStringLiteral("CHANTIER-").size() + code.size() > 20)
                 throw Refusal{msg(kTradeTooLong).arg(code)};
             // Site then workshop: rate fields 4 and 3 of the trade.

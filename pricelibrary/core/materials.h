@@ -19,12 +19,25 @@ inline const QString kMaterialsDatabaseName = QStringLiteral("Matériaux Batipri
 constexpr int kMostTopFamilies = 99;
 constexpr int kFirstHoursKind = 10;
 
-// What the conversion shows while it works: the current item, and the log.
+// What the conversion shows while it works: the current item, and the log;
+// and whether the user has asked it to stop.
 struct ConversionReport
 {
     std::function<void(const QString &)> step;
     std::function<void(const QString &)> log;
+    std::function<bool()> stopRequested;
+
+    // Shows `text` as the current item; true when the conversion is to stop there.
+    bool showStep(const QString &text) const
+    {
+        if (step)
+            step(text);
+        return stopRequested && stopRequested();
+    }
 };
+
+// The message of a conversion the user stopped.
+QString conversionStoppedMessage();
 
 // What a group line needs of an article of the converted article database.
 struct ArticleLineData

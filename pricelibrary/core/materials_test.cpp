@@ -8,6 +8,7 @@
 #include "pricelibrary/core/seq_file.h"
 
 #include "common/databases/family_tree.h"
+#include "common/message_table.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "tests/support/language_file.h"
@@ -119,6 +120,35 @@ TEST_F(MaterialsTest, ALineTheDatabaseCannotHoldIsRefusedByName)
         EXPECT_TRUE(result.error.contains(c.named)) << result.error.toStdString();
         if (QLatin1String(c.file) != QLatin1String("ce.Seq") || c.text.startsWith(QLatin1String("T01")))
             EXPECT_TRUE(result.error.contains(QString::number(c.line))) << result.error.toStdString();
+    }
+}
+
+// A stop asked for while any part of the materials is written ends the pass
+// at that item with the stop's message, and nothing is committed.
+TEST_F(MaterialsTest, AStopEndsThePassAtTheItemItIsAskedOn)
+{
+    // Steps counted from the database's creation: 12 materials, 4 families, then the trades' rates.
+    const struct
+    {
+        int stopAtStep;
+        int stepText;
+    } cases[] = {{2, 9169}, {13, 9169}, {14, 9170}, {18, 9171}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stopAtStep);
+        QFile::remove(m_target + QStringLiteral("work.kzb"));
+        int steps = 0;
+        QString shown;
+        m_report.step = [&](const QString &text) {
+            if (!text.isEmpty())
+                ++steps, shown = text;
+        };
+        m_report.stopRequested = [&] { return steps >= c.stopAtStep; };
+        const MaterialsResult result = convert();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, conversionStoppedMessage());
+        EXPECT_EQ(steps, c.stopAtStep) << "the database's creation, then the items up to the stop";
+        EXPECT_TRUE(shown.startsWith(msg(c.stepText))) << shown.toStdString();
+        EXPECT_TRUE(articles().empty());
     }
 }
 

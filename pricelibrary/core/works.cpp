@@ -280,7 +280,8 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
             int count = 0;
             const QList<Work> works = worksOf.value(trade.code);
             for (const Work &work : works) {
-                report.step(msg(kGroupStep) + QString::number(++count));
+                if (report.showStep(msg(kGroupStep) + QString::number(++count)))
+                    throw Refusal{conversionStoppedMessage()};
                 qint32 index = 0;
                 if (!database.recordGroup(work.header, work.lines, 0, index, error))
                     throw Refusal{msg(kGroupWriteFailed).arg(trade.fileName, error)};

@@ -7,6 +7,7 @@
 #include "pricelibrary/core/materials.h"
 #include "pricelibrary/core/works.h"
 
+#include "common/message_table.h"
 #include "common/pricedb/group_database.h"
 #include "platform/db/location.h"
 #include "tests/support/language_file.h"
@@ -114,6 +115,26 @@ TEST_F(WorksTest, ARepeatedWorkIsRefusedByItsLine)
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(QStringLiteral("Ligne 10"))) << result.error.toStdString();
     EXPECT_TRUE(result.error.contains(QStringLiteral("T01W001"))) << result.error.toStdString();
+}
+
+// A stop asked for while the groups are written ends the pass with the
+// stop's message; the working databases made so far are named for removal.
+TEST_F(WorksTest, AStopLeavesTheWorkingDatabasesMadeSoFarNamed)
+{
+    const MaterialsResult materials = convert();
+    ASSERT_TRUE(materials.ok) << materials.error.toStdString();
+    int groups = 0;
+    m_report.step = [&](const QString &text) {
+        if (text.startsWith(msg(9187)))
+            ++groups;
+    };
+    m_report.stopRequested = [&] { return groups == 4; };
+    const WorksResult result = buildGroupDatabases(m_library, m_target, 3, materials.articlesById, m_report);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, conversionStoppedMessage());
+    ASSERT_FALSE(result.databases.isEmpty());
+    for (const MadeDatabase &made : result.databases)
+        EXPECT_TRUE(db::databaseExists(m_target + made.workingName)) << made.workingName.toStdString();
 }
 
 } // namespace

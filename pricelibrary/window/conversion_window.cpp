@@ -97,6 +97,17 @@ QString ConversionWindow::logText() const
     return m_log->toPlainText();
 }
 
+void ConversionWindow::reject()
+{
+    // A running conversion stops first; the window stays to say so.
+    if (m_running) {
+        m_stopRequested = true;
+        m_close->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
+}
+
 void ConversionWindow::setStep(const QString &text)
 {
     m_step->setText(text);
@@ -113,6 +124,10 @@ bool ConversionWindow::readThrough()
         if (!QFileInfo::exists(path))
             continue;
         setStep(name);
+        if (m_stopRequested) {
+            fail(conversionStoppedMessage(), true);
+            return false;
+        }
         SeqFile file;
         SeqRecord record;
         int records = 0;
@@ -128,13 +143,16 @@ bool ConversionWindow::readThrough()
     return true;
 }
 
-void ConversionWindow::fail(const QString &message)
+void ConversionWindow::fail(const QString &message, bool stopped)
 {
+    m_running = m_stopRequested = false;
     AddLog(message);
-    AddLog(msg(kNothingReplaced));
+    if (!stopped)
+        AddLog(msg(kNothingReplaced));
     setStep(msg(kFirstStep));
     QApplication::restoreOverrideCursor();
-    showMessage(message, MessageIcon::Critical, QStringLiteral(" "));
+    m_close->setEnabled(true);
+    showMessage(message, stopped ? MessageIcon::Information : MessageIcon::Critical, QStringLiteral(" "));
     m_convert->setEnabled(true);
 }
 
@@ -154,6 +172,8 @@ void ConversionWindow::convert()
                != MessageAnswer::Yes)
         return;
     m_convert->setEnabled(false);
+    m_running = true;
+    m_stopRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     AddLog(msg(kProcessing) + kMaterialsDatabaseName);
     if (!readThrough())
@@ -171,7 +191,8 @@ void ConversionWindow::convert()
     made.append({working, kMaterialsDatabaseName});
     removeWorkingCopies();
     const ConversionReport report{[this](const QString &text) { setStep(text); },
-                                  [this](const QString &text) { AddLog(text); }};
+                                  [this](const QString &text) { AddLog(text); },
+                                  [this] { return m_stopRequested; }};
     const MaterialsResult materials = convertMaterials(libraryWorkFolder(), folder, working, report);
     QString failure = materials.error;
     if (materials.ok) {
@@ -181,6 +202,8 @@ void ConversionWindow::convert()
         failure = works.error;
     }
     const QString model = modelEstimateName(QDateTime::currentDateTime());
+    if (failure.isEmpty() && m_stopRequested)
+        failure = conversionStoppedMessage();
     if (failure.isEmpty()) {
         AddLog(msg(kModelStep) + folder);
         const QString modelWorking = QStringLiteral("~") + model + QStringLiteral(".part");
@@ -190,6 +213,9 @@ void ConversionWindow::convert()
                               db::databaseLocation(folder, modelWorking), materials.topFamilyNames, report);
         failure = estimate.error;
     }
+    // The last moment to stop: past it, the outputs are put in place.
+    if (failure.isEmpty() && m_stopRequested)
+        failure = conversionStoppedMessage();
     // Every output renamed into place only once all of them are complete.
     if (failure.isEmpty()) {
         for (const MadeDatabase &database : made) {
@@ -204,9 +230,11 @@ void ConversionWindow::convert()
     }
     if (!failure.isEmpty()) {
         removeWorkingCopies();
-        fail(failure);
+        fail(failure, failure == conversionStoppedMessage());
         return;
     }
+    m_running = m_stopRequested = false;
+    m_close->setEnabled(true);
     QApplication::restoreOverrideCursor();
     setStep(QString());
     AddLog(msg(kFinished) + QString::number(m_folderNumber));

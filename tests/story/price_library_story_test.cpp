@@ -12,6 +12,7 @@
 #include "pricelibrary/core/seq_file.h"
 #include "pricelibrary/core/library_source.h"
 #include "pricelibrary/core/materials.h"
+#include "pricelibrary/core/model_estimate.h"
 #include "pricelibrary/window/conversion_window.h"
 #include "pricelibrary/window/install_dialog.h"
 #include "pricelibrary/window/price_library_window.h"
@@ -28,10 +29,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -129,6 +132,9 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     startProgram();
     for (int i = 1; i <= 10; ++i)
         QDir().mkpath(PathTable.value(i));
+    // The model estimate's template, installed with the program.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KZ_INSTALLED_PROGRAM_FOLDER "/") + pricelib::kModelTemplateName,
+                            ProgramPath + pricelib::kModelTemplateName));
     pricelib::FolderLibrarySource source;
     pricelib::PriceLibraryWindow window(source);
     window.show();
@@ -197,7 +203,8 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     const QString base = PathTable.value(3) + pricelib::kMaterialsDatabaseName;
     EXPECT_EQ(articleCount(base), 20) << "twelve materials and two rate articles for each of four trades";
     QStringList made = QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name);
-    // The model estimate beside them, its hourly rates from line 10 on.
+    // The model estimate beside them, made from the template installed with
+    // the program, its hourly rates from line 10 on.
     const QStringList models = made.filter(QStringLiteral("Modèle Batiprix suite conversion du "));
     ASSERT_EQ(models.size(), 1) << made.join('|').toStdString();
     EXPECT_TRUE(log.contains(msg(9191).arg(models[0]))) << log.toStdString();
@@ -259,6 +266,43 @@ TEST_F(PriceLibraryStory, TheDeliveredElementsReachTheConversionWindow)
     ASSERT_EQ(m_prompts->messageTexts().size(), 2);
     EXPECT_EQ(articleCount(base), 20);
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(9158).arg(10).arg(QStringLiteral("ouvr_ouvr.Seq")).arg(pricelib::kLongestLibraryLine));
+
+    // He converts the whole delivery again and stops it once the first
+    // trade's works are written: one message, the databases built so far
+    // gone, the folder's bases as they were.
+    const QStringList before = QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name);
+    m_prompts->clear();
+    bool stopClicked = false;
+    convertFrom(window, folder, [&](pricelib::ConversionWindow &conversion) {
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        auto *log = conversion.findChild<QPlainTextEdit *>(QStringLiteral("txtLog"));
+        ASSERT_NE(log, nullptr);
+        const QString firstTradeDone = msg(9183).section(QLatin1Char('%'), 0, 0);
+        const QMetaObject::Connection watch = QObject::connect(log, &QPlainTextEdit::textChanged, [&] {
+            if (!stopClicked && log->toPlainText().contains(firstTradeDone)) {
+                stopClicked = true;
+                // "Arrêter", clicked while the conversion goes on.
+                QTimer::singleShot(0, &conversion, [&conversion] {
+                    EXPECT_TRUE(conversion.converting());
+                    clickButton(conversion, "Command2");
+                });
+            }
+        });
+        clickButton(conversion, "Command1");
+        QObject::disconnect(watch);
+        EXPECT_TRUE(conversion.isVisible()) << "the window stays to say it stopped";
+        EXPECT_FALSE(conversion.converting());
+        EXPECT_TRUE(conversion.convertButton().isEnabled());
+        EXPECT_TRUE(conversion.closeButton().isEnabled());
+        EXPECT_TRUE(conversion.logText().contains(msg(9155))) << conversion.logText().toStdString();
+        snapshotOf(conversion, "price-library-stopped");
+    });
+    EXPECT_TRUE(stopClicked);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(9155));
+    EXPECT_EQ(QDir(PathTable.value(3)).entryList(QDir::Files, QDir::Name), before)
+        << "no working copy left, the first bases kept";
+    EXPECT_EQ(articleCount(base), 20);
 
     // In the main program the article browser shows the materials and the
     // rate articles; the family tree keeps a family's materials.
