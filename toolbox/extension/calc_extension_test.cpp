@@ -191,8 +191,9 @@ TEST_F(CalcExtension, TheMenuAndTheToolbarRunTheHelpersSubcommands)
 
 // The story, Calc's side: the user types the amount-in-words formula, picks
 // articles from the suite's menu (the helper's windows stand aside: a
-// stand-in answers the rows the picker gives), drops a field and picks again,
-// starts the main program, saves, and finds it all again in the saved file.
+// stand-in answers what the picker and the formula builder give), drops a
+// field and picks again, builds a formula and pastes it, starts the main
+// program, saves, and finds it all again in the saved file.
 using ToolboxCalcStory = CalcFixture;
 
 TEST_F(ToolboxCalcStory, AnAmountInWordsPickedArticlesAndTheMainProgramFromTheSuitesMenu)
@@ -211,6 +212,8 @@ getart)
     fi ;;
 setfields)
     : > "$folder/two-fields" ;;
+lettersshow)
+    printf '%s\n' '=KZ4XL_Letters(B2;"Anglais";"pound";"pounds";"F";"penny";"pence";"M")' ;;
 *)
     exec "%1KZTlbx48" "$@" ;;
 esac
@@ -227,15 +230,18 @@ esac
         action("menu", QStringLiteral("getart")),       // 4
         action("read", QStringLiteral("B2")),           // 5
         action("read", QStringLiteral("C5:E6")),        // 6
+        action("clipboard", true),                      // 7
         action("menu", QStringLiteral("setfields")),
         action("select", QStringLiteral("C8")),
         action("menu", QStringLiteral("getart")),
-        action("read", QStringLiteral("C8:E9")),        // 10
-        action("menu", QStringLiteral("runkz")),        // 11
+        action("read", QStringLiteral("C8:E9")),        // 11
+        action("menu", QStringLiteral("lettersshow")),
+        action("clipboard", true),                      // 13
+        action("menu", QStringLiteral("runkz")),
         action("save", saved),
         action("close", true),
         action("open", saved),
-        action("read", QStringLiteral("B2:E6")),        // 15
+        action("read", QStringLiteral("B2:E6")),        // 18
     });
     ASSERT_TRUE(calc.failure.isEmpty()) << calc.failure.toStdString();
 
@@ -246,6 +252,11 @@ esac
     };
     EXPECT_EQ(cell(5, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
     EXPECT_EQ(answerOf(calc.answers, 4).toString(), QStringLiteral("Choisir des articles…"));
+    // The rows are on the clipboard too, as the helper wrote them.
+    EXPECT_EQ(answerOf(calc.answers, 7).toString(), QStringLiteral("REF-1\t12,50\t2,0000\t\r\nREF-2\t7,25\t1,5000\t\r\n"));
+    // The formula builder's formula is on the clipboard alone.
+    EXPECT_EQ(answerOf(calc.answers, 13).toString().toStdString(),
+              "=KZ4XL_Letters(B2;\"Anglais\";\"pound\";\"pounds\";\"F\";\"penny\";\"pence\";\"M\")");
 
     const struct
     {
@@ -261,16 +272,16 @@ esac
         EXPECT_DOUBLE_EQ(cell(6, article.row, 1).value(QStringLiteral("value")).toDouble(), article.price);
         EXPECT_DOUBLE_EQ(cell(6, article.row, 2).value(QStringLiteral("value")).toDouble(), article.quantity);
         // The second pick, after the quantity left the field list: two columns.
-        EXPECT_EQ(cell(10, article.row, 0).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
-        EXPECT_DOUBLE_EQ(cell(10, article.row, 1).value(QStringLiteral("value")).toDouble(), article.price);
-        EXPECT_EQ(cell(10, article.row, 2).value(QStringLiteral("kind")).toString(), QStringLiteral("EMPTY"));
+        EXPECT_EQ(cell(11, article.row, 0).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
+        EXPECT_DOUBLE_EQ(cell(11, article.row, 1).value(QStringLiteral("value")).toDouble(), article.price);
+        EXPECT_EQ(cell(11, article.row, 2).value(QStringLiteral("kind")).toString(), QStringLiteral("EMPTY"));
         // Saved and opened again: the rows, and the formula computed anew.
-        EXPECT_EQ(cell(15, 3 + article.row, 1).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
-        EXPECT_DOUBLE_EQ(cell(15, 3 + article.row, 2).value(QStringLiteral("value")).toDouble(), article.price);
-        EXPECT_DOUBLE_EQ(cell(15, 3 + article.row, 3).value(QStringLiteral("value")).toDouble(), article.quantity);
+        EXPECT_EQ(cell(18, 3 + article.row, 1).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
+        EXPECT_DOUBLE_EQ(cell(18, 3 + article.row, 2).value(QStringLiteral("value")).toDouble(), article.price);
+        EXPECT_DOUBLE_EQ(cell(18, 3 + article.row, 3).value(QStringLiteral("value")).toDouble(), article.quantity);
     }
-    EXPECT_EQ(cell(15, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
-    EXPECT_TRUE(cell(15, 0, 0).value(QStringLiteral("formula")).toString().contains(QStringLiteral("Français (Belge)")));
+    EXPECT_EQ(cell(18, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
+    EXPECT_TRUE(cell(18, 0, 0).value(QStringLiteral("formula")).toString().contains(QStringLiteral("Français (Belge)")));
 
     // The start entry started the main program of the program folder, once,
     // without arguments.

@@ -18,6 +18,7 @@
 #   {"menu": "<subcommand>"}        the entry of the suite's menu that runs it
 #   {"entries": true}               the titles of the menu and toolbar entries
 #   {"read": "C5:E6"}               the cells: kind, text shown, value, formula
+#   {"clipboard": true}             the text on the clipboard
 #   {"bench": {"cells": 1000, "rounds": 5}}
 #                                   seconds per recalculation of that many
 #                                   KZ4XL_LETTERS cells and BAHTTEXT cells
@@ -210,6 +211,18 @@ class Calc:
                 self._dispatch(entry["url"])
                 return entry["title"]
         raise RuntimeError("no menu entry runs " + subcommand)
+
+    def clipboard(self, _):
+        """The text on the office's clipboard, or None."""
+        clipboard = self.smgr.createInstanceWithContext("com.sun.star.datatransfer.clipboard.SystemClipboard",
+                                                        self.ctx)
+        contents = clipboard.getContents()
+        if contents is None:
+            return None
+        for flavor in contents.getTransferDataFlavors():
+            if flavor.MimeType.startswith("text/plain"):
+                return contents.getTransferData(flavor)
+        return None
 
     def read(self, name):
         cells = self._sheet().getCellRangeByName(name)
