@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -20,8 +21,6 @@ using namespace kz::db;
 
 namespace {
 
-// The mark of the articles an update touched; it never survives the merge.
-constexpr double kTouched = 999.99;
 constexpr int kHeaderFieldsCopied = 16;
 
 QString referenceKey(const Value &reference)
@@ -141,12 +140,18 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
         int counter = 0, percent = 0;
         // The local articles by reference, the first in reference order.
         QHash<QString, QString> byReference;
+        // Every local article, and those the download reached: the others
+        // are deleted at the end.
+        QStringList localArticles;
+        QSet<QString> reached;
         if (updateMode) {
             to.setIndex(QStringLiteral("IndexOnReference"));
             for (to.moveFirst(); !to.eof(); to.moveNext()) {
                 const QString key = referenceKey(to.value(u"Reference"));
+                const QString bookmark = to.bookmark();
+                localArticles << bookmark;
                 if (!byReference.contains(key))
-                    byReference.insert(key, to.bookmark());
+                    byReference.insert(key, bookmark);
             }
         }
         for (from.moveFirst(); !from.eof(); from.moveNext()) {
@@ -167,9 +172,11 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
             const auto found = updateMode ? byReference.constFind(key) : byReference.constEnd();
             if (found != byReference.constEnd()) {
                 to.setBookmark(*found);
+                reached.insert(*found);
                 to.edit();
                 writeDownloaded(to, a, hasLastUserInformation, true);
-                to.setValue(u"BaseDate", kTouched);
+                if (!(to.value(u"BaseDate") == Value(dataDate)))
+                    to.setValue(u"BaseDate", dataDate);
                 if (to.value(u"AlterDate").isNull() || to.value(u"AlterDate").toDouble() < dataDate)
                     to.setValue(u"AlterDate", dataDate);
                 to.update();
@@ -181,21 +188,25 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
                 to.setValue(u"SupplyKind", 0);
                 to.setValue(u"WorkTime", 0.0);
                 to.setValue(u"KindOfWork", 0);
-                to.setValue(u"BaseDate", updateMode ? kTouched : dataDate);
+                to.setValue(u"BaseDate", dataDate);
                 to.setValue(u"AlterDate", dataDate);
                 to.update();
-                if (updateMode)
+                if (updateMode) {
                     byReference.insert(key, to.lastModified());
+                    reached.insert(to.lastModified());
+                }
                 ++result.added;
             }
         }
         from.close();
-        to.close();
-        if (updateMode) {
-            result.deleted = target.execute(
-                QStringLiteral("DELETE FROM Articles WHERE BaseDate IS NULL OR BaseDate <> ?"), {kTouched});
-            target.execute(QStringLiteral("UPDATE Articles SET BaseDate = ?"), {dataDate});
+        for (const QString &bookmark : std::as_const(localArticles)) {
+            if (reached.contains(bookmark))
+                continue;
+            to.setBookmark(bookmark);
+            to.deleteRecord();
+            ++result.deleted;
         }
+        to.close();
         transaction.commit();
     } catch (const Error &error) {
         return fail(error.description());
