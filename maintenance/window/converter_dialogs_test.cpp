@@ -62,6 +62,8 @@ TEST_F(ConverterDialogs, TheSourceFormatDialogGivesTheValuesItsBoxesSay)
          [](SourceFormatDialog &d) { d.kindBox(8).click(); }, 0, 9, false, 1},
         {"another separator typed clears the boxes", {1, 44, 0, false, 0, 0},
          [](SourceFormatDialog &d) { QTest::keyClicks(&d.otherSeparator(), QStringLiteral(";")); }, 1, 59, false, 0},
+        {"a key released on the old databases' box warns", {1, 0, 0, false, 0, 0},
+         [](SourceFormatDialog &d) { QTest::keyRelease(&d.kindBox(8), Qt::Key_Tab); }, 0, 9, false, 1},
         {"no box ticked gives tab", {1, 0, 0, true, 0, 0}, [](SourceFormatDialog &) {}, 1, 9, true, 0},
     };
     for (const Case &c : cases) {

@@ -47,6 +47,7 @@ SourceFormatDialog::SourceFormatDialog(const SourceFormat &format, QWidget *pare
         m_kinds[kind] = new QCheckBox(msg(kindCaptions[kind]));
         m_kinds[kind]->setObjectName(QStringLiteral("SSCheck_%1").arg(kind));
         connect(m_kinds[kind], &QCheckBox::clicked, this, [this, kind] { kindChosen(kind); });
+        m_kinds[kind]->installEventFilter(this);
     }
     kindsGrid->addWidget(heading(1252), 0, 0, 1, 2);
     int row = 1;
@@ -168,6 +169,14 @@ void SourceFormatDialog::kindChosen(int kind)
 
 bool SourceFormatDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // Any key released on a kind box chooses it (the space bar through its
+    // click), so that tabbing onto an old format warns at once.
+    if (event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        for (int kind = 0; kind < 12; ++kind)
+            if (watched == m_kinds[kind] && key->key() != Qt::Key_Space && !key->isAutoRepeat())
+                kindChosen(kind);
+    }
     // Another separator: one character, typed into an empty box, clears the
     // four separator boxes.
     if (watched == m_otherSeparator && event->type() == QEvent::KeyPress) {
