@@ -5,14 +5,18 @@
 #include "maintenance/window/code_table_dialog.h"
 #include "maintenance/window/converter_window.h"
 #include "maintenance/window/merge_options_dialog.h"
+#include "maintenance/window/purge_window.h"
 #include "maintenance/window/source_format_dialog.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "common/separators.h"
+#include "tests/support/article_databases.h"
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
+
+#include "platform/db/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,6 +146,35 @@ TEST_F(ConverterDialogs, TheCodeTablesTakeTypedKeysAndConfirmIntoTheHandOff)
     CodeTable kept;
     readCodeTableHandOff(path, kept);
     EXPECT_EQ(kept, start);
+}
+
+TEST_F(ConverterDialogs, ThePurgeShowsItsCountAndAsksBeforeAnythingGoes)
+{
+    const QString path = makeArticleDatabase(m_folders.data(), QStringLiteral("Ancien.KZB"),
+                                             {{"Un", "A1"}, {"Deux", "A1"}, {"Trois", "B2"}, {"Quatre", "A1"}});
+    MergeFlags flags{};
+    flags[ReferencesMustMatch] = true;
+    flags[KeepDiscounts] = true;
+    struct Case
+    {
+        MessageAnswer answer;
+        bool cancelled;
+    } cases[] = {{MessageAnswer::Yes, false}, {MessageAnswer::No, true}};
+    for (const Case &c : cases) {
+        m_prompts.clear();
+        m_prompts.queueAnswer(c.answer);
+        PurgeWindow window(path, flags);
+        window.exec();
+        EXPECT_EQ(window.markedCount(), 3);
+        EXPECT_EQ(window.purgeCancelled(), c.cancelled);
+        EXPECT_EQ(m_prompts.messageTexts(), QStringList{msg(6428).arg(3)});
+    }
+    // The purge writes nothing: the database still holds its four articles.
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    int count = 0;
+    database.readRows(QStringLiteral("SELECT Reference FROM Articles"), {}, [&count](const db::RowValues &) { ++count; });
+    EXPECT_EQ(count, 4);
 }
 
 TEST_F(ConverterDialogs, ZoneAndFactorCellsFollowTheirKeys)
