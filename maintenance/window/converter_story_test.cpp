@@ -267,6 +267,9 @@ TEST_F(ConverterStory, ASuppliersPriceListBecomesAnArticleDatabaseAndNextMonthsL
         EXPECT_EQ(m_prompts.messageTexts().constLast(),
                   msg(4121) + " " + m_folders.data() + "tarif2.csv " + msg(774) + " " + m_target + ".\n\n" + msg(986)
                       + " 1\n" + msg(1057) + " 2");
+        // The definition keeps the merge options for next month.
+        m_prompts.queueFile(definitionFile);
+        converter.button(4).click();
     });
     window.button(6).click();
     EXPECT_EQ(articles(), (QStringList{QString::fromUtf8("A100|Carrelage grès|m2|19.5|12"), "A200|Plinthe|m|4.8|0",
@@ -288,6 +291,10 @@ TEST_F(ConverterStory, ASuppliersPriceListBecomesAnArticleDatabaseAndNextMonthsL
         chooseSourceAndFormat(converter, QStringLiteral("tarif3.csv"));
         m_prompts.queueAnswer(MessageAnswer::No);
         whenModal(QStringLiteral("MixBase"), [](QWidget &options) {
+            // Last month's answers: the reference must match, discounts and vanished articles kept.
+            EXPECT_FALSE(child<QCheckBox>(options, QStringLiteral("Check2_0")).isChecked());
+            EXPECT_TRUE(child<QCheckBox>(options, QStringLiteral("Check2_1")).isChecked());
+            EXPECT_TRUE(child<QCheckBox>(options, QStringLiteral("Check1_4")).isChecked());
             child<QPushButton>(options, QStringLiteral("Command2")).click();
         });
         whenModal(QStringLiteral("EvolConvertASCII"), [this](QWidget &run) {
