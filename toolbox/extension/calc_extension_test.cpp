@@ -189,11 +189,39 @@ TEST_F(CalcExtension, TheMenuAndTheToolbarRunTheHelpersSubcommands)
     }
 }
 
+// A picker closed without a transfer answers nothing; a failed pick answers
+// its reason: neither touches the sheet or the clipboard, and the reason is
+// told (in a box, which a headless office answers at once).
+TEST_F(CalcExtension, APickWithoutRowsLeavesTheSheetAndTheClipboardAlone)
+{
+    writeProgram(QStringLiteral("KZTlbx48"), QByteArrayLiteral(R"(#!/bin/sh
+folder=$(dirname "$0")
+if [ "$1" = getart ] && [ -e "$folder/failed-once" ]; then
+    echo "La base choisie ne contient aucun article." >&2
+    exit 1
+fi
+: > "$folder/failed-once"
+)"));
+    const testing::CalcRun calc = run({
+        action("install", extensionFile()), action("new", true), action("copy", QStringLiteral("avant")),
+        action("select", QStringLiteral("C5")),
+        action("menu", QStringLiteral("getart")), // cancelled
+        action("menu", QStringLiteral("getart")), // failed
+        action("read", QStringLiteral("C5:E6")), action("clipboard", true),
+    });
+    ASSERT_TRUE(calc.failure.isEmpty()) << calc.failure.toStdString();
+    for (const QJsonValue &row : answerOf(calc.answers, 6).toArray())
+        for (const QJsonValue &cell : row.toArray())
+            EXPECT_EQ(cell.toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("EMPTY"));
+    EXPECT_EQ(answerOf(calc.answers, 7).toString(), QStringLiteral("avant"));
+    EXPECT_TRUE(QFile::exists(programs() + QStringLiteral("failed-once")));
+}
+
 // The story, Calc's side: the user types the amount-in-words formula, picks
 // articles from the suite's menu (the helper's windows stand aside: a
 // stand-in answers what the picker and the formula builder give), drops a
-// field and picks again, builds a formula and pastes it, starts the main
-// program, saves, and finds it all again in the saved file.
+// field and picks again, builds a formula, opens the discount manager, starts
+// the main program, saves, and finds it all again in the saved file.
 using ToolboxCalcStory = CalcFixture;
 
 TEST_F(ToolboxCalcStory, AnAmountInWordsPickedArticlesAndTheMainProgramFromTheSuitesMenu)
@@ -214,6 +242,8 @@ setfields)
     : > "$folder/two-fields" ;;
 lettersshow)
     printf '%s\n' '=KZ4XL_Letters(B2;"Anglais";"pound";"pounds";"F";"penny";"pence";"M")' ;;
+discount)
+    echo "$@" >> "$folder/discount.ran" ;;
 *)
     exec "%1KZTlbx48" "$@" ;;
 esac
@@ -237,11 +267,12 @@ esac
         action("read", QStringLiteral("C8:E9")),        // 11
         action("menu", QStringLiteral("lettersshow")),
         action("clipboard", true),                      // 13
+        action("menu", QStringLiteral("discount")),
         action("menu", QStringLiteral("runkz")),
         action("save", saved),
         action("close", true),
         action("open", saved),
-        action("read", QStringLiteral("B2:E6")),        // 18
+        action("read", QStringLiteral("B2:E6")),        // 19
     });
     ASSERT_TRUE(calc.failure.isEmpty()) << calc.failure.toStdString();
 
@@ -276,12 +307,17 @@ esac
         EXPECT_DOUBLE_EQ(cell(11, article.row, 1).value(QStringLiteral("value")).toDouble(), article.price);
         EXPECT_EQ(cell(11, article.row, 2).value(QStringLiteral("kind")).toString(), QStringLiteral("EMPTY"));
         // Saved and opened again: the rows, and the formula computed anew.
-        EXPECT_EQ(cell(18, 3 + article.row, 1).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
-        EXPECT_DOUBLE_EQ(cell(18, 3 + article.row, 2).value(QStringLiteral("value")).toDouble(), article.price);
-        EXPECT_DOUBLE_EQ(cell(18, 3 + article.row, 3).value(QStringLiteral("value")).toDouble(), article.quantity);
+        EXPECT_EQ(cell(19, 3 + article.row, 1).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
+        EXPECT_DOUBLE_EQ(cell(19, 3 + article.row, 2).value(QStringLiteral("value")).toDouble(), article.price);
+        EXPECT_DOUBLE_EQ(cell(19, 3 + article.row, 3).value(QStringLiteral("value")).toDouble(), article.quantity);
     }
-    EXPECT_EQ(cell(18, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
-    EXPECT_TRUE(cell(18, 0, 0).value(QStringLiteral("formula")).toString().contains(QStringLiteral("Français (Belge)")));
+    EXPECT_EQ(cell(19, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
+    EXPECT_TRUE(cell(19, 0, 0).value(QStringLiteral("formula")).toString().contains(QStringLiteral("Français (Belge)")));
+
+    // The discount entry ran the helper's discount manager, with no argument.
+    QFile discount(programs() + QStringLiteral("discount.ran"));
+    ASSERT_TRUE(discount.open(QIODevice::ReadOnly));
+    EXPECT_EQ(discount.readAll(), QByteArrayLiteral("discount\n"));
 
     // The start entry started the main program of the program folder, once,
     // without arguments.

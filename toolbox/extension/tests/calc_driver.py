@@ -18,7 +18,8 @@
 #   {"menu": "<subcommand>"}        the entry of the suite's menu that runs it
 #   {"entries": true}               the titles of the menu and toolbar entries
 #   {"read": "C5:E6"}               the cells: kind, text shown, value, formula
-#   {"clipboard": true}             the text on the clipboard
+#   {"copy": "text"} / {"clipboard": true}
+#                                   text put on / read from the clipboard
 #   {"bench": {"cells": 1000, "rounds": 5}}
 #                                   seconds per recalculation of that many
 #                                   KZ4XL_LETTERS cells and BAHTTEXT cells
@@ -35,6 +36,7 @@ import time
 import uno
 import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.datatransfer import XTransferable, DataFlavor
 from com.sun.star.task import XInteractionHandler
 from com.sun.star.ucb import XCommandEnvironment, XProgressHandler
 
@@ -79,6 +81,24 @@ class Approving(unohelper.Base, XCommandEnvironment, XInteractionHandler, XProgr
 
     def pop(self):
         pass
+
+
+class PlainText(unohelper.Base, XTransferable):
+    def __init__(self, text):
+        self._text = text
+        self._flavor = DataFlavor()
+        self._flavor.MimeType = "text/plain;charset=utf-16"
+        self._flavor.HumanPresentableName = "Unicode-Text"
+        self._flavor.DataType = uno.getTypeByName("string")
+
+    def getTransferData(self, flavor):
+        return self._text
+
+    def getTransferDataFlavors(self):
+        return (self._flavor,)
+
+    def isDataFlavorSupported(self, flavor):
+        return flavor.MimeType.startswith("text/plain")
 
 
 class Calc:
@@ -211,6 +231,13 @@ class Calc:
                 self._dispatch(entry["url"])
                 return entry["title"]
         raise RuntimeError("no menu entry runs " + subcommand)
+
+    def copy(self, text):
+        """Puts `text` on the office's clipboard, as another program would."""
+        clipboard = self.smgr.createInstanceWithContext("com.sun.star.datatransfer.clipboard.SystemClipboard",
+                                                        self.ctx)
+        clipboard.setContents(PlainText(text), None)
+        return True
 
     def clipboard(self, _):
         """The text on the office's clipboard, or None."""
