@@ -98,7 +98,10 @@ class LettersSession:
                 except OSError:
                     answer = b""
                 if answer:
-                    return json.loads(answer.decode("utf-8"))
+                    try:
+                        return json.loads(answer.decode("utf-8"))
+                    except ValueError:
+                        return {"error": "Réponse illisible du programme %s." % HELPER_NAME}
                 reason = self._reason_of_end()
                 self._process = None
             return {"error": reason or "Le programme %s ne répond pas." % HELPER_NAME}
