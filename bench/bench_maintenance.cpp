@@ -26,7 +26,9 @@
 //   duplicate references, merged by reference keeping discounts and
 //   vanished articles, written, the previous database removed;
 // - BM_PlainInsertPriceList: the floor, plain SQLite inserting the 200,000
-//   rows into a new article database of the same layout in one transaction.
+//   rows into a new article database of the same layout in one transaction;
+//   BM_PlainInsertPriceListThenIndex the same rows into the bare table, the
+//   indexes built afterwards.
 // The main program's export of the same database is BM_ExportFiftyThousandArticles
 // of bench_exchange.
 
@@ -511,6 +513,54 @@ void BM_PlainInsertPriceList(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_PlainInsertPriceList)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same floor as a plain SQLite program would best write it: the rows go
+// into the bare table and the five sort indexes are built afterwards, as the
+// import itself does.
+void BM_PlainInsertPriceListThenIndex(benchmark::State &state)
+{
+    ImportWorkload &w = importWorkload();
+    std::vector<articles200k::GeneratedArticle> articles;
+    articles200k::Generator g;
+    for (int n = 0; n < articles200k::kPriceListLines; ++n)
+        articles.push_back(articles200k::nextArticle(g, n));
+    const QString path = w.folder + QStringLiteral("Plain.KZB");
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::removeDatabase(path);
+        state.ResumeTiming();
+        bool failed = false;
+        CreateArticleDatabase(w.folder, QStringLiteral("Plain.KZB"), failed, true, ArticleDatabaseKind{}, true);
+        QList<QByteArray> indexes;
+        {
+            plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
+            sqlite3_stmt *list = nullptr;
+            sqlite3_prepare_v2(plain.db,
+                               "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Articles' "
+                               "AND sql IS NOT NULL",
+                               -1, &list, nullptr);
+            QList<QByteArray> names;
+            while (sqlite3_step(list) == SQLITE_ROW) {
+                names.append(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+                indexes.append(reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
+            }
+            sqlite3_finalize(list);
+            for (const QByteArray &name : names)
+                sqlite3_exec(plain.db, ("DROP INDEX \"" + name + "\"").constData(), nullptr, nullptr, nullptr);
+        }
+        plainInsert(state, path, articles,
+                    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+                    "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
+                    false);
+        plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
+        for (const QByteArray &index : indexes)
+            if (sqlite3_exec(plain.db, index.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                state.SkipWithError(sqlite3_errmsg(plain.db));
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_PlainInsertPriceListThenIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
