@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 namespace kz::maint {
@@ -434,6 +435,43 @@ TEST_F(ConverterStory, AWorkbookSheetOrADbaseTableBecomesAnArticleDatabase)
     });
     window.button(6).click();
     EXPECT_EQ(articles(), (QStringList{"D30|D30||4|0", "D32|D32||17.25|0"}));
+}
+
+// The field width is told once, when he picks the format. A run that reads
+// the source again, after a definition was loaded, goes on without telling
+// it a second time.
+TEST_F(ConverterStory, ARunThatReadsTheSourceAgainDoesNotTellTheFieldWidthAgain)
+{
+    writePriceList(QStringLiteral("tarif.csv"), {"A100;Colle;KG;1,10", "A200;Joint;KG;2,00"});
+    MaintenanceWindow &window = start();
+    const QString definitionFile = m_folders.data() + QStringLiteral("Colles.CNV");
+    const auto widthNotes = [this] {
+        const QStringList texts = m_prompts.messageTexts();
+        return std::count_if(texts.cbegin(), texts.cend(), [](const QString &text) { return text.contains(msg(3925)); });
+    };
+    whenModal(QStringLiteral("GetDataF"), [&](QWidget &shown) {
+        auto &converter = static_cast<ConverterWindow &>(shown);
+        const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
+        chooseSourceAndFormat(converter, QStringLiteral("tarif.csv"));
+        EXPECT_EQ(widthNotes(), 1) << "told when the format is chosen";
+        markZone(converter, converter.textGrid(), Reference, 1, 50);
+        markZone(converter, converter.textGrid(), Description, 51, 100);
+        markZone(converter, converter.numberGrid(), CostPrice, 151, 200);
+        QTest::keyClicks(&converter.targetFile(), QStringLiteral("Tarif [0326]"));
+        m_prompts.queueFile(definitionFile);
+        converter.button(4).click();
+
+        // He loads it again and leaves the source to the run.
+        m_prompts.queueFile(definitionFile);
+        m_prompts.queueAnswer(MessageAnswer::No);
+        converter.button(3).click();
+        EXPECT_FALSE(converter.asciiStageReady());
+        converter.button(2).click();
+        EXPECT_TRUE(m_prompts.messageTexts().constLast().contains(msg(774))) << "the summary";
+        EXPECT_EQ(widthNotes(), 1) << "not told again by the run";
+    });
+    window.button(6).click();
+    EXPECT_EQ(articles(), (QStringList{"A100|Colle||1.1|0", "A200|Joint||2|0"}));
 }
 
 } // namespace

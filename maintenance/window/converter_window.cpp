@@ -445,7 +445,7 @@ void ConverterWindow::showDefinition(const ConversionDefinition &d)
 
 // --- The stage and its preview ------------------------------------------------------
 
-bool ConverterWindow::BuildAsciiStage()
+bool ConverterWindow::BuildAsciiStage(bool fromRun)
 {
     const QString name = m_sourceName->text().trimmed();
     const QString folder = m_sourceFolder->text().trimmed();
@@ -467,6 +467,7 @@ bool ConverterWindow::BuildAsciiStage()
     request.separatorCode = m_format.separatorCode;
     request.recordLength = m_format.recordLength;
     request.columnSlotChoice = m_format.columnSlotChoice;
+    request.fromRun = fromRun;
     AsciiStageWindow window(request, m_stageLength, this);
     window.exec();
     raise();
@@ -826,7 +827,7 @@ void ConverterWindow::runConversion()
         }
     }
     // 8: the stage of the present source.
-    if (!m_stageReady && !BuildAsciiStage()) {
+    if (!m_stageReady && !BuildAsciiStage(true)) {
         m_fileButtons[1]->setFocus();
         return;
     }

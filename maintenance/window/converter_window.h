@@ -41,8 +41,9 @@ public:
     void showDefinition(const ConversionDefinition &definition);
 
     // Copies the source into the ASCII stage through the stage window and
-    // shows its first record; false when it failed or was cancelled.
-    bool BuildAsciiStage();
+    // shows its first record; false when it failed or was cancelled. A run
+    // that rebuilds it (`fromRun`) gives no closing information.
+    bool BuildAsciiStage(bool fromRun = false);
     void ShowAsciiRecord(int number);
     bool asciiStageReady() const { return m_stageReady; }
 
