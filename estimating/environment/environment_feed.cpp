@@ -781,18 +781,25 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         memory.countedTasks.clear();
         memory.countedInCalculation = 0;
     }
-    db::Recordset tasks = database.openRecordset(
-        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
-        {}, db::RecordsetType::Snapshot);
     const QHash<QString, OptionTask> options = totals.options ? optionTasksOf(database) : QHash<QString, OptionTask>();
-    for (; !tasks.eof(); tasks.moveNext()) {
-        const QString code = tasks.value(0).toString();
+    // Right after a calculation's roll-up, its records still wait to be
+    // written: the tasks are taken from the roll-up's memory instead.
+    std::vector<RollupMemory::ScreenTask> screenTasks;
+    const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate);
+    if (!rollup || !rollup->tasksWhileRecordsWait(screenTasks))
+        database.readRows(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
+            {}, [&screenTasks](const db::RowValues &task) {
+                screenTasks.push_back({task.value(0).toString(), int(numberOf(task.value(1))), numberOf(task.value(2))});
+            });
+    for (const RollupMemory::ScreenTask &task : screenTasks) {
+        const QString &code = task.code;
         if (code.startsWith(QLatin1String("FF")))
             break;
-        const double quantity = numberOf(tasks.value(2));
+        const double quantity = task.internalQuantity;
         const auto option = options.constFind(code);
         const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
-        if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
+        if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, task.position))
             continue;
         const int minuteIndex = memory.indexOf(option != options.constEnd() ? option->minuteOf : code);
         if (!sellingPass)
@@ -804,7 +811,7 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         if (!minute.counted)
             continue;
         if (panel && panel->due())
-            panel->showTask(int(numberOf(tasks.value(1))));
+            panel->showTask(task.position);
         addMinute(minute, quantity, optionQuantity);
     }
     if (!sellingPass)
@@ -1415,8 +1422,16 @@ void showQuotationTotal(EstimateContext &estimate)
 bool anyLeafStale(EstimateContext &estimate)
 {
     bool stale = false;
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
+    // The records a roll-up has yet to write are read in its memory.
+    if (std::vector<RollupMemory::ScreenTask> tasks; memory && memory->tasksWhileRecordsWait(tasks)) {
+        return std::any_of(tasks.begin(), tasks.end(), [&estimate](const RollupMemory::ScreenTask &task) {
+            return task.dataIsWrong && !task.code.startsWith(QLatin1String("FF"))
+                   && !positionHasSubTasks(estimate, task.position);
+        });
+    }
     // The writes of the task run held for the pass's roll-up count as made.
-    if (const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate); memory && memory->holdsRecordWrites()) {
+    if (memory && memory->holdsRecordWrites()) {
         memory->readPastHeldWrites([&] {
             estimate.WPRObject().readRows(
                 QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRDataIsWrong FROM WordProc"), {},

@@ -894,19 +894,20 @@ void normaliseHourRates(EstimateContext &estimate)
     // The rates of a new estimate all change at its first calculation: one
     // transaction for them, not one lock of the file per rate. A rate not
     // written stays in the window's copy; its record follows at the next change.
+    // The task records a calculation's roll-up left to write later are of
+    // another table: they keep waiting.
     if (!writes.empty()) {
         try {
-            db::TransactionGuard transaction(estimate.MyWorkspace());
-            for (const RateWrite &write : writes) {
-                try {
-                    estimate.WPRObject().execute(
-                        QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ?, UnitPerHour = ?, "
-                                       "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = ?"),
-                        {write.unit, write.perHour, write.inBasis, write.line});
-                } catch (const db::Error &) {
+            estimate.WPRObject().writeBesideDeferredWrites([&writes](db::Database &database) {
+                for (const RateWrite &write : writes) {
+                    try {
+                        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ?, UnitPerHour = ?, "
+                                                        "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = ?"),
+                                         {write.unit, write.perHour, write.inBasis, write.line});
+                    } catch (const db::Error &) {
+                    }
                 }
-            }
-            transaction.commit();
+            });
         } catch (const db::Error &) {
         }
     }

@@ -2,6 +2,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
+#include "estimating/recalc/recalc_state.h"
 #include "common/estimatefile/task_codes.h"
 #include "platform/text/collation.h"
 
@@ -24,7 +25,14 @@ struct RollupMemoryState
     std::shared_ptr<RollupMemory> memory;
     std::unique_ptr<QTimer> idleFlush;
     std::function<void()> afterIdleFlush;
+    int retries = 0; // the idle flush's looks during a calculation
 };
+
+// How soon an idle flush that came due during a calculation looks again, and
+// for how long at most (a calculation that left its flags up does not keep
+// the records waiting for ever).
+constexpr int kIdleFlushRetryMs = 5;
+constexpr int kMostIdleFlushRetries = 2000;
 
 RollupMemoryState &memoryState(EstimateContext &estimate)
 {
@@ -208,14 +216,15 @@ bool RollupMemory::namesTaskTable(const QString &sql)
 
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
-    if (m_closeUp)
+    if (m_closeUp || (m_pending.empty() && m_held.empty()))
         return true;
-    // The roll-up's own records wait for any statement.
-    if (!m_pending.empty() || m_held.empty())
-        return true;
-    // Most statements (those of the minute lines) do not name the table.
+    // Most statements (those of the minute lines) do not name the table: no
+    // other table sees its records.
     if (!namesTaskTable(sql))
         return false;
+    // The roll-up's own records wait for any statement of the table.
+    if (!m_pending.empty())
+        return true;
     const bool select = QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
     if (select && m_readingPastHeld)
         return false;
@@ -259,6 +268,33 @@ bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
     }
     }
     return false;
+}
+
+bool RollupMemory::tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const
+{
+    tasks.clear();
+    if (m_pending.empty() || m_closeUp || !m_valid || !m_rollup)
+        return false;
+    for (const HeldWrite &held : m_held)
+        for (const auto &written : held.fields)
+            if (written.first.compare(QLatin1String("WPRIndex"), Qt::CaseInsensitive) == 0
+                || written.first.compare(QLatin1String("WPRPosOnScreen"), Qt::CaseInsensitive) == 0)
+                return false;
+    tasks.reserve(m_rollup->tasks().size());
+    for (const TaskPrices &task : m_rollup->tasks()) {
+        ScreenTask screen{task.code, task.position, task.internalQuantity, task.dataIsWrong};
+        if (const WrittenFields *held = heldFields(task.code))
+            for (const auto &[field, value] : *held) {
+                if (field.compare(QLatin1String("WPRInternalQuantity"), Qt::CaseInsensitive) == 0)
+                    screen.internalQuantity = value.isNull() ? 0 : value.toDouble();
+                else if (field.compare(QLatin1String("WPRDataIsWrong"), Qt::CaseInsensitive) == 0)
+                    screen.dataIsWrong = !value.isNull() && value.toDouble() != 0;
+            }
+        tasks.push_back(std::move(screen));
+    }
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const ScreenTask &a, const ScreenTask &b) { return a.position < b.position; });
+    return true;
 }
 
 int RollupMemory::indexOfCode(const QString &code) const
@@ -741,6 +777,20 @@ void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> 
     flushRollupMemoryWhenIdle(estimate);
 }
 
+void flushRollupMemoryWhenIdleThen(EstimateContext &estimate, std::function<void()> next)
+{
+    RollupMemoryState &state = memoryState(estimate);
+    std::function<void()> first = std::move(state.afterIdleFlush);
+    if (first)
+        state.afterIdleFlush = [first = std::move(first), next = std::move(next)] {
+            first();
+            next();
+        };
+    else
+        state.afterIdleFlush = std::move(next);
+    flushRollupMemoryWhenIdle(estimate);
+}
+
 void flushRollupMemoryWhenIdle(EstimateContext &estimate)
 {
     RollupMemoryState &state = memoryState(estimate);
@@ -749,9 +799,22 @@ void flushRollupMemoryWhenIdle(EstimateContext &estimate)
         state.idleFlush->setSingleShot(true);
         state.idleFlush->setInterval(0);
         // The timer lives in the estimate's own state: it never outlives it.
-        QObject::connect(state.idleFlush.get(), &QTimer::timeout, [&estimate] { runIdleFlush(estimate); });
+        QObject::connect(state.idleFlush.get(), &QTimer::timeout, [&estimate] {
+            // A calculation's progress panels let the window's events
+            // through: the records its roll-ups leave wait for its end, so
+            // that the next roll-up of the calculation writes each once.
+            const RecalcState &recalc = recalcState(estimate);
+            RollupMemoryState &due = memoryState(estimate);
+            if ((recalc.FromCalculGlobal == -1 || recalc.FromCalculPR == -1) && ++due.retries < kMostIdleFlushRetries) {
+                due.idleFlush->start(kIdleFlushRetryMs);
+                return;
+            }
+            due.retries = 0;
+            runIdleFlush(estimate);
+        });
     }
-    state.idleFlush->start();
+    state.retries = 0;
+    state.idleFlush->start(0);
 }
 
 void flushRollupMemoryNow(EstimateContext &estimate)

@@ -107,6 +107,19 @@ public:
     // The fields held for the record of `code`, or nullptr.
     const WrittenFields *heldFields(const QString &code) const;
 
+    // While the roll-up's own records wait (hasPendingWrites), the tree's
+    // tasks as the file will hold them once written, in screen order: a
+    // reader of these fields needs not write them first. False (and no
+    // task) when no record waits or the memory cannot tell.
+    struct ScreenTask
+    {
+        QString code;
+        int position = 0;
+        double internalQuantity = 0;
+        bool dataIsWrong = false;
+    };
+    bool tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const;
+
     bool mustFlushBefore(const QString &sql) override;
     bool mustFlushBeforeStep(db::TransactionStep step, int level) override;
     bool mayLookBeforeFlush(const QString &table) override;
@@ -207,9 +220,12 @@ void installRollupMemory(EstimateContext &estimate);
 void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards);
 // The same, keeping what an earlier call asked to follow the flush.
 void flushRollupMemoryWhenIdle(EstimateContext &estimate);
+// The same, `next` following what an earlier call asked to follow the flush.
+void flushRollupMemoryWhenIdleThen(EstimateContext &estimate, std::function<void()> next);
 // Drops the idle flush (the window closes; its close flushes).
 void stopIdleFlush(EstimateContext &estimate);
 // Runs a pending idle flush (and what follows it) at once.
 void flushRollupMemoryNow(EstimateContext &estimate);
+
 
 } // namespace kz

@@ -199,7 +199,17 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
     const bool leftToPass =
         estimate.document().MasterDoNotCalcTree == -1 && recalcState(estimate).treeRedrawLeftToPass;
     const bool MsgErrorDisp = rollUpAndRedraw(estimate, NoMessageAtAll, RedrawEveryRow);
-    if (!leftToPass)
+    if (leftToPass)
+        return MsgErrorDisp;
+    // A calculation's roll-up rewrites most records: they are written on the
+    // window's next idle moment (or before anything else reads the task
+    // table), and the current task is read after them.
+    const RecalcState &recalc = recalcState(estimate);
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
+    if ((recalc.FromCalculPR == -1 || recalc.FromCalculGlobal == -1) && memory && memory->hasPendingWrites()
+        && memory->defersWrites(estimate.WPRObject()))
+        flushRollupMemoryWhenIdleThen(estimate, [&estimate] { ReadInformation(estimate, false); });
+    else
         ReadInformation(estimate, false);
     return MsgErrorDisp;
 }

@@ -194,6 +194,24 @@ protected:
     }
 
     // The tasks of the open estimate whose totals are stale, and the others.
+    // Every task record's prices as the file holds them, in code order.
+    QStringList taskRecords()
+    {
+        QStringList records;
+        estimate().WPRObject().readRows(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRPRDataFromMinute, WPRPricePerUnit, "
+                           "WPRtotalPrice, WPRCoeff, WPRPVFromMinute, WPRSellingPricePerUnit, WPRSellingTotalPrice, "
+                           "WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice, WPRPVAfterCoeffs, "
+                           "WPRDataIsWrong, WPRHoursK00, WPRSupplyK00 FROM WordProc ORDER BY WPRIndex"),
+            {}, [&records](const db::RowValues &row) {
+                QStringList fields;
+                for (int k = 0; k < 16; ++k)
+                    fields << row.value(k).toString();
+                records << fields.join(QLatin1Char('|'));
+            });
+        return records;
+    }
+
     std::pair<int, int> staleAndFresh()
     {
         std::pair<int, int> counts;
@@ -379,6 +397,38 @@ TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
             }
     }
     EXPECT_EQ(staleAndFresh().first, 0);
+}
+
+// The records a calculation's roll-up writes after the click are the ones
+// the window showed: saved, closed and reopened, the file holds them and the
+// window shows the same prices again.
+TEST_F(CalculationStory, CalculatedPricesAreTheOnesSavedAndReopened)
+{
+    startProgram();
+    // Opened, the estimate is saved as an archive beside it.
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 12, 16));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QStringList before = taskRecords();
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        click(tool);
+        EXPECT_GT(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 0);
+        const QStringList shown = sheetsShown();
+        const QStringList calculated = taskRecords();
+        EXPECT_NE(calculated, before);
+        ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Grand.DVZ"))));
+        EXPECT_EQ(taskRecords(), calculated);
+        const QStringList reopened = sheetsShown();
+        ASSERT_EQ(reopened.size(), shown.size());
+        int differences = 0;
+        for (qsizetype i = 0; i < shown.size() && differences < 10; ++i)
+            if (shown[i] != reopened[i]) {
+                ++differences;
+                ADD_FAILURE() << shown[i].toStdString() << " reopened as " << reopened[i].toStdString();
+            }
+    }
+    snapshot("prices-after-reopening");
 }
 
 TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndTheWindowsEnabled)
