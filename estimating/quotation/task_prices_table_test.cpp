@@ -451,6 +451,44 @@ TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRec
         }
 }
 
+// The records a roll-up leaves waiting: a statement of another table leaves
+// them waiting, the memory tells the tasks as the file will hold them (in
+// screen order), and the first statement of the task table writes them.
+TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilTheirTableIsUsed)
+{
+    auto memory = std::make_shared<RollupMemory>(true);
+    m_database.installDeferredWrites(memory);
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = ?"),
+                       {QStringLiteral("0102000000000000")});
+    std::vector<RollupMemory::ScreenTask> tasks;
+    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits yet";
+    RollupRunState state;
+    rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
+    ASSERT_TRUE(memory->hasPendingWrites());
+    m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
+    EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
+    ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
+
+    std::vector<RollupMemory::ScreenTask> stored;
+    m_database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRDataIsWrong FROM "
+                                       "WordProc WHERE WPRIndex < 'FF' ORDER BY WPRPosOnScreen"),
+                        {}, [&stored](const RowValues &row) {
+                            stored.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toDouble(),
+                                              row.value(3).toDouble() != 0});
+                        });
+    EXPECT_FALSE(memory->hasPendingWrites()) << "written before the task table is read";
+    ASSERT_EQ(tasks.size(), stored.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        SCOPED_TRACE(stored[i].code.toStdString());
+        EXPECT_EQ(tasks[i].code, stored[i].code);
+        EXPECT_EQ(tasks[i].position, stored[i].position);
+        EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
+        EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
+    }
+    EXPECT_EQ(stored[2].internalQuantity, 3) << stored[2].code.toStdString();
+    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
+}
+
 TEST(TaskFieldNames, AFieldIsKnownInAnyCaseAndAnUnknownOneIsLeft)
 {
     const struct
