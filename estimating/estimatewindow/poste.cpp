@@ -7,6 +7,7 @@
 #include "estimating/quotation/quotation_highlighter.h"
 #include "window_hooks.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
 #include "recalc_wiring.h"
@@ -116,6 +117,7 @@ private:
 
 constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
+constexpr int kFinishRetryDelay = 50; // Timer8 again, ms, after a calculation that ran when it came due
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
 constexpr int kBookmarkDelay = 250; // Timer12, ms: the bar's list closes first
 constexpr int kTotalsToEnvironmentDelay = 2000; // Timer14, ms
@@ -1157,6 +1159,14 @@ void Poste::Timer12_Timer()
 void Poste::Timer8_Timer()
 {
     m_timer8.stop();
+    // A calculation clicked before the loading's end lets this timer through
+    // its progress panels: it reads the current task itself at its end, and
+    // the loading finishes after it.
+    if (const RecalcState &recalc = recalcState(*m_estimate);
+        recalc.FromCalculGlobal == -1 || recalc.FromCalculPR == -1) {
+        m_timer8.start(kFinishRetryDelay);
+        return;
+    }
     m_estimate->readCurrentTask();
     // Another estimate opened within the second comes in front: this one
     // stays without input behind it, as its deactivation left it, and gets
