@@ -4,6 +4,9 @@
 //   exactly as the window's whole row writer draws them from the records.
 // - A calculation cancelled midway from its progress panel leaves the
 //   selling prices out of date and the windows enabled.
+// - The prices of a cost or selling-price calculation, whose records are
+//   written after the click, are what the file holds once saved, closed and
+//   reopened, and what the window shows again.
 
 #include "story.h"
 
@@ -194,6 +197,18 @@ protected:
     }
 
     // The tasks of the open estimate whose totals are stale, and the others.
+    // The cells `seen` as `expected` shows them (the first ten differences told).
+    static void expectSameCells(const QStringList &expected, const QStringList &seen, const char *as)
+    {
+        ASSERT_EQ(expected.size(), seen.size());
+        int differences = 0;
+        for (qsizetype i = 0; i < expected.size() && differences < 10; ++i)
+            if (expected[i] != seen[i]) {
+                ++differences;
+                ADD_FAILURE() << expected[i].toStdString() << ' ' << as << " as " << seen[i].toStdString();
+            }
+    }
+
     // Every task record's prices as the file holds them, in code order.
     QStringList taskRecords()
     {
@@ -387,14 +402,7 @@ TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
             }
         }
         estimate().quotation().recalc();
-        const QStringList rebuilt = sheetsShown();
-        ASSERT_EQ(calculated.size(), rebuilt.size());
-        int differences = 0;
-        for (qsizetype i = 0; i < calculated.size() && differences < 10; ++i)
-            if (calculated[i] != rebuilt[i]) {
-                ++differences;
-                ADD_FAILURE() << calculated[i].toStdString() << " rebuilt as " << rebuilt[i].toStdString();
-            }
+        expectSameCells(calculated, sheetsShown(), "rebuilt");
     }
     EXPECT_EQ(staleAndFresh().first, 0);
 }
@@ -419,14 +427,7 @@ TEST_F(CalculationStory, CalculatedPricesAreTheOnesSavedAndReopened)
         EXPECT_NE(calculated, before);
         ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Grand.DVZ"))));
         EXPECT_EQ(taskRecords(), calculated);
-        const QStringList reopened = sheetsShown();
-        ASSERT_EQ(reopened.size(), shown.size());
-        int differences = 0;
-        for (qsizetype i = 0; i < shown.size() && differences < 10; ++i)
-            if (shown[i] != reopened[i]) {
-                ++differences;
-                ADD_FAILURE() << shown[i].toStdString() << " reopened as " << reopened[i].toStdString();
-            }
+        expectSameCells(shown, sheetsShown(), "reopened");
     }
     snapshot("prices-after-reopening");
 }
