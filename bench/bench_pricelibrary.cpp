@@ -1,7 +1,8 @@
 // The price-library conversion of KZ6BATX on a generated library of 20,000
 // materials, 15,000 works of five lines in 30 trades and 500 macro-works:
 // - BM_Convert: the article database, the 30 group databases and the model
-//   estimate made in a fresh database folder, as "Convertir" makes them;
+//   estimate (from the installed template) made in a fresh database folder,
+//   as "Convertir" makes them;
 // - BM_ConvertFloor: the same rows (read back from those databases) inserted
 //   by plain SQLite into databases of the same tables and indexes, one
 //   transaction each.
@@ -12,6 +13,7 @@
 #include "pricelibrary/core/model_estimate.h"
 #include "pricelibrary/core/works.h"
 
+#include "common/estimatefile/estimate_database.h"
 #include "common/folders.h"
 #include "plain_sqlite.h"
 #include "platform/db/location.h"
@@ -45,6 +47,7 @@ struct Workload
 {
     std::unique_ptr<TestFolders> folders;
     QString library;
+    QString modelTemplate;   // as the build installs it beside the programs
     int round = 0;
 };
 
@@ -62,6 +65,8 @@ Workload &workload()
         size.linesPerWork = 5;
         size.macroWorks = 500;
         fixture::writeLibrary(w.library, size);
+        w.modelTemplate = w.folders->program() + kModelTemplateName;
+        CreateEstimateDatabase(w.modelTemplate, true, false, false);
     }
     return w;
 }
@@ -83,7 +88,7 @@ bool convertInto(benchmark::State &state, const QString &folder)
         return false;
     }
     const ModelResult model =
-        makeModelEstimate(w.library, QString(), db::databaseLocation(folder, modelEstimateName(QDateTime::currentDateTime())),
+        makeModelEstimate(w.library, w.modelTemplate, db::databaseLocation(folder, modelEstimateName(QDateTime::currentDateTime())),
                           materials.topFamilyNames, report);
     if (!model.ok) {
         state.SkipWithError(qPrintable(model.error));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kz {
 
@@ -148,6 +149,14 @@ int GroupDatabase::groupCount() const
 
 void GroupDatabase::close()
 {
+    if (m_bulk) {
+        m_bulk = false;
+        try {
+            m_workspace.rollback();
+        } catch (const db::Error &) {
+            // The connection's closing below drops what was not committed.
+        }
+    }
     if (m_database.isOpen())
         m_database.close();
     m_database = {};
@@ -529,7 +538,9 @@ qint32 GroupDatabase::nextGroupIndex() const
     bool any = false;
     try {
         const_cast<db::Database &>(m_database).readRows(
-            QStringLiteral("SELECT COUNT(*), MAX(MasterGroupIndex) FROM Groups"), {}, [&](const db::RowValues &row) {
+            // Each its own query: the highest index is read from its index, not by a walk of the table.
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM Groups), (SELECT MAX(MasterGroupIndex) FROM Groups)"), {},
+            [&](const db::RowValues &row) {
                 any = row.number(0) > 0;
                 highest = qint64(row.number(1));
             });
@@ -588,7 +599,11 @@ bool GroupDatabase::recordGroup(const GroupRow &header, const QList<GroupLine> &
     if (!isOpenForWriting())
         return false;
     try {
-        db::TransactionGuard transaction(m_workspace);
+        // In a bulk load the load's own transaction holds the group: an undo
+        // point for each would write every page it touches twice.
+        std::optional<db::TransactionGuard> transaction;
+        if (!m_bulk)
+            transaction.emplace(m_workspace);
         if (replacing != 0) {
             m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(replacing)});
             m_database.execute(QStringLiteral("DELETE FROM Groups WHERE MasterGroupIndex = ?"), {db::Value(replacing)});
@@ -599,10 +614,45 @@ bool GroupDatabase::recordGroup(const GroupRow &header, const QList<GroupLine> &
                                           "GroupSellingPrice, XtendedCalc) VALUES (?, ?, ?, ?, ?, ?)"),
                            {header.name, db::Value(newIndex), header.reference, header.unit, header.price, QString()});
         insertLines(newIndex, lines);
-        transaction.commit();
+        if (transaction)
+            transaction->commit();
         return true;
     } catch (const db::Error &failure) {
         error = failure.description();
+        if (m_bulk) {
+            // The whole load is undone.
+            m_bulk = false;
+            try {
+                m_workspace.rollback();
+            } catch (const db::Error &) {
+            }
+        }
+        return false;
+    }
+}
+
+void GroupDatabase::beginBulkWrites()
+{
+    if (!isOpenForWriting() || m_bulk)
+        return;
+    m_workspace.beginTrans();
+    m_bulk = true;
+}
+
+bool GroupDatabase::commitBulkWrites(QString &error)
+{
+    if (!m_bulk)
+        return true;
+    m_bulk = false;
+    try {
+        m_workspace.commitTrans();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        try {
+            m_workspace.rollback();
+        } catch (const db::Error &) {
+        }
         return false;
     }
 }

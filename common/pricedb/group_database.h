@@ -141,6 +141,11 @@ public:
     // transaction: a failure leaves the database as it was.
     bool recordGroup(const GroupRow &header, const QList<GroupLine> &lines, qint32 replacing, qint32 &newIndex,
                      QString &error);
+    // A bulk load of groups: the groups recorded up to commitBulkWrites() go
+    // in one transaction, so the database is written once rather than once a
+    // group. A group that fails undoes the whole load, as closing first does.
+    void beginBulkWrites();
+    bool commitBulkWrites(QString &error);
 
     // The most groups a list shows.
     static constexpr int kMaxListed = 10000;
@@ -161,6 +166,7 @@ private:
     bool m_forWriting = false;
     bool m_hasTree = false;
     bool m_hasReferenceIndex = false;
+    bool m_bulk = false;
 };
 
 // --- The tree --------------------------------------------------------------------------------

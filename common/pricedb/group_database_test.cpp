@@ -383,6 +383,50 @@ TEST_F(GroupDatabaseTest, ARecordedGroupTakesItsOwnKeyAndAFailedReplacementChang
     EXPECT_EQ(database.linesOf(replaced).value(0).quantity, 3);
 }
 
+// Groups recorded in a bulk load are kept once it is committed; a group
+// that fails, or a closing before the commit, undoes the whole load.
+TEST_F(GroupDatabaseTest, ABulkLoadIsKeptWholeOrNotAtAll)
+{
+    const QString path = library();
+    const auto count = [&path] {
+        GroupDatabase reader;
+        QString error;
+        EXPECT_TRUE(reader.open(path, error)) << error.toStdString();
+        return reader.groups(GroupOrder::Name).size();
+    };
+    GroupLine good;
+    good.description = QStringLiteral("Plaque BA13");
+    good.quantity = 2;
+    GroupLine tooLong = good;
+    tooLong.description = QString(300, QLatin1Char('x'));
+    const struct
+    {
+        const char *story;
+        bool failingGroup;
+        bool commit;
+        qsizetype added;
+    } cases[] = {{"committed", false, true, 3}, {"a group refused", true, true, 0}, {"closed before the commit", false, false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const qsizetype before = count();
+        GroupDatabase database;
+        QString error;
+        ASSERT_TRUE(database.open(path, error, true)) << error.toStdString();
+        database.beginBulkWrites();
+        qint32 index = 0;
+        for (int g = 0; g < 3; ++g) {
+            GroupRow header;
+            header.name = QStringLiteral("%1 lot %2").arg(QLatin1String(c.story)).arg(g);
+            const bool refused = c.failingGroup && g == 2;
+            EXPECT_EQ(database.recordGroup(header, {refused ? tooLong : good}, 0, index, error), !refused);
+        }
+        if (c.commit)
+            EXPECT_TRUE(database.commitBulkWrites(error)) << error.toStdString();
+        database.close();
+        EXPECT_EQ(count(), before + c.added);
+    }
+}
+
 TEST_F(GroupDatabaseTest, ASecondWriterIsRefusedAndNoReaderComesInMeanwhile)
 {
     const QString path = library();

@@ -277,6 +277,7 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
             if (!database.open(db::databaseLocation(folder, working), error, true)
                 || !database.replaceTreeFolders(familiesOf.value(trade.code), error))
                 throw Refusal{msg(kGroupWriteFailed).arg(trade.fileName, error)};
+            database.beginBulkWrites();
             int count = 0;
             const QList<Work> works = worksOf.value(trade.code);
             for (const Work &work : works) {
@@ -287,6 +288,8 @@ WorksResult buildGroupDatabases(const QString &workFolder, const QString &folder
                     throw Refusal{msg(kGroupWriteFailed).arg(trade.fileName, error)};
                 ++result.groups;
             }
+            if (!database.commitBulkWrites(error))
+                throw Refusal{msg(kGroupWriteFailed).arg(trade.fileName, error)};
             database.close();
             report.log(msg(kGroupsMade).arg(trade.fileName));
             if (!isMacroTrade(trade.code)
