@@ -144,6 +144,16 @@ protected:
         QTRY_COMPARE(grid.item(row, 3)->text(), QString::number(to));
     }
 
+    // Reference, description and price of a ";"-separated list, marked in
+    // the preview; the target named "Tarif [0326]".
+    static void markReferenceDescriptionAndPrice(ConverterWindow &converter)
+    {
+        markZone(converter, converter.textGrid(), Reference, 1, 50);
+        markZone(converter, converter.textGrid(), Description, 51, 100);
+        markZone(converter, converter.numberGrid(), CostPrice, 151, 200);
+        QTest::keyClicks(&converter.targetFile(), QStringLiteral("Tarif [0326]"));
+    }
+
     static void typeInCell(QTableWidget &grid, int row, int column, const QString &keys)
     {
         grid.setFocus();
@@ -454,10 +464,7 @@ TEST_F(ConverterStory, ARunThatReadsTheSourceAgainDoesNotTellTheFieldWidthAgain)
         const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
         chooseSourceAndFormat(converter, QStringLiteral("tarif.csv"));
         EXPECT_EQ(widthNotes(), 1) << "told when the format is chosen";
-        markZone(converter, converter.textGrid(), Reference, 1, 50);
-        markZone(converter, converter.textGrid(), Description, 51, 100);
-        markZone(converter, converter.numberGrid(), CostPrice, 151, 200);
-        QTest::keyClicks(&converter.targetFile(), QStringLiteral("Tarif [0326]"));
+        markReferenceDescriptionAndPrice(converter);
         m_prompts.queueFile(definitionFile);
         converter.button(4).click();
 
@@ -472,6 +479,28 @@ TEST_F(ConverterStory, ARunThatReadsTheSourceAgainDoesNotTellTheFieldWidthAgain)
     });
     window.button(6).click();
     EXPECT_EQ(articles(), (QStringList{"A100|Colle||1.1|0", "A200|Joint||2|0"}));
+}
+
+// A new user has never opened his database folders: his first conversion
+// makes the folder the converter shows and puts the database in it.
+TEST_F(ConverterStory, ANewUsersFirstConversionMakesHisDatabaseFolder)
+{
+    PathTable[1] = defaultDatabaseFolder(1);
+    ASSERT_FALSE(QDir(PathTable[1]).exists());
+    m_target = PathTable[1] + QStringLiteral("Tarif [0326].KZB");
+    writePriceList(QStringLiteral("tarif.csv"), {"A100;Colle;KG;1,10"});
+    MaintenanceWindow &window = start();
+    whenModal(QStringLiteral("GetDataF"), [&](QWidget &shown) {
+        auto &converter = static_cast<ConverterWindow &>(shown);
+        const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
+        EXPECT_TRUE(child<QLabel>(converter, QStringLiteral("TFPathLabel")).text().endsWith(PathTable[1]));
+        chooseSourceAndFormat(converter, QStringLiteral("tarif.csv"));
+        markReferenceDescriptionAndPrice(converter);
+        converter.button(2).click();
+        EXPECT_TRUE(m_prompts.messageTexts().constLast().contains(msg(774))) << m_prompts.messageTexts().constLast().toStdString();
+    });
+    window.button(6).click();
+    EXPECT_EQ(articles(), (QStringList{"A100|Colle||1.1|0"}));
 }
 
 } // namespace

@@ -831,6 +831,8 @@ void ConverterWindow::runConversion()
         m_fileButtons[1]->setFocus();
         return;
     }
+    // A new user's database folder is made the first time it is used.
+    createDefaultDatabaseFolder(folder);
     // 9-11: an existing target is backed up if the user wishes, then merged
     // (after its duplicates are counted) or replaced.
     ConversionDefinition run = definition();
