@@ -199,6 +199,9 @@ private:
             if (cancelled())
                 return false;
         }
+        // The end of the pass: the last record with the counter at n / n.
+        if (n > 0)
+            m_observer.showRecord(n, n, convertRecord(stage.record(n), rules, m_now));
         return true;
     }
 

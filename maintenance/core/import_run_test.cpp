@@ -49,6 +49,8 @@ public:
     int cancelAfter = -1; // cancel at that test of cancelRequested
     int merged = -1;
     QStringList warnings;
+    QString counter; // the counter of the last record shown
+    void showRecord(int k, int n, const ConvertedRecord &) override { counter = QStringLiteral("%1 / %2").arg(k).arg(n); }
     bool cancelRequested() override { return cancelAfter >= 0 && m_tests++ >= cancelAfter; }
     void mergeStarted(int total) override { merged = total; }
     void warn(const QString &text) override { warnings << text; }
@@ -129,6 +131,7 @@ TEST_F(ImportRun, ANewDatabaseHoldsTheRecordsWithTheirFactorAndNoDuplicates)
     EXPECT_FALSE(outcome.merged);
     EXPECT_EQ(outcome.written, 2);
     EXPECT_EQ(outcome.skipped, 2);
+    EXPECT_EQ(observer.counter, QStringLiteral("4 / 4")) << "the window ends on the whole count";
     EXPECT_EQ(articles(), (QStringList{"A1|Dalle|15|0|EUR", "B2|Mur|3.75|10|EUR"}));
     EXPECT_EQ(importTargetPath(m_definition), m_target + QStringLiteral("Tarif [0326].KZB"));
     // The database has the layout and the five indexes of a new article database.
