@@ -59,6 +59,9 @@ public:
             return m_outcome;
         }
         m_outcome.opened = true;
+        // The article databases the lines name are read under one read
+        // transaction: each look-up then takes no lock of its own.
+        m_readWorkspace.beginTrans();
         m_book.clearRange(1, sheet::Area{1, col::kStatus, std::max(1, m_book.lastRow(1)), col::kStatus},
                           sheet::ClearKind::Contents);
         writeTreeEntries();
@@ -77,6 +80,11 @@ public:
             m_outcome.refusedRows = true;
         }
         m_article = {};
+        try {
+            m_readWorkspace.rollback();
+        } catch (const db::Error &) {
+            // Nothing was written there: the connection's closing ends the reads.
+        }
         m_articleDatabase.close();
         m_database.close();
         return m_outcome;
