@@ -197,6 +197,8 @@ TEST_F(ConverterDialogs, ZoneAndFactorCellsFollowTheirKeys)
         {"three in the number grid", false, 0, 1, "12345", "123"},
         {"the factor appends", false, 0, 5, "5", "15"},
         {"one decimal separator", false, 1, 5, ".5,", "1,5"},
+        {"ten characters of factor", false, 2, 5, "234567,8912", "1234567,89"},
+        {"four digits in the second zone", true, 2, 7, "9999", "9999"},
         {"letters are refused", true, 1, 1, "ab", "0"},
         {"the separator cell switches", false, 2, 7, "x", "."},
     };
@@ -205,6 +207,9 @@ TEST_F(ConverterDialogs, ZoneAndFactorCellsFollowTheirKeys)
         grid.setCurrentCell(c.row, c.column);
         QTest::keyClicks(&grid, c.keys);
         EXPECT_EQ(grid.item(c.row, c.column)->text(), c.shown) << c.name;
+        // The cell is wide enough to show it whole, never cut to "12...".
+        EXPECT_LE(static_cast<QAbstractItemView &>(grid).sizeHintForColumn(c.column), grid.columnWidth(c.column))
+            << c.name;
     }
     // Backspace on one digit gives 0; Delete resets the factor.
     converter.textGrid().setCurrentCell(0, 1);

@@ -83,6 +83,17 @@ QTableWidget *makeGrid(int rows, int columns, const std::initializer_list<int> &
     return grid;
 }
 
+// Widens `column` of `grid` when `widest` would not show whole in it.
+void fitColumn(QTableWidget *grid, int column, const QString &widest)
+{
+    QTableWidgetItem *item = grid->item(0, column);
+    const QString kept = item->text();
+    item->setText(widest);
+    const int needed = static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column);
+    item->setText(kept);
+    grid->setColumnWidth(column, std::max(grid->columnWidth(column), needed));
+}
+
 QString kindLine(int number, const QString &name)
 {
     return twoDigits(number) + QStringLiteral(" - ") + name;
@@ -213,6 +224,12 @@ ConverterWindow::ConverterWindow(const MaintenanceHandOff &handOff, QWidget *par
         for (int c = 0; c < 8; ++c)
             m_grids[1]->item(row, c)->setText(texts[c]);
     }
+    // The zone and factor cells show their longest values whole.
+    for (int column : {1, 3, 5, 7})
+        fitColumn(m_grids[0], column, QStringLiteral("0000"));
+    for (int column : {1, 3})
+        fitColumn(m_grids[1], column, QStringLiteral("000"));
+    fitColumn(m_grids[1], kFactorColumn, QStringLiteral("0000000,00"));
     for (QTableWidget *grid : m_grids) {
         grid->installEventFilter(this);
         box->addWidget(grid);
