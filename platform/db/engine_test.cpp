@@ -213,6 +213,13 @@ TEST_P(EngineBehaviourTest, ADatabaseInUseIsCopiedAsItsCommittedRowsStood)
     mine.createTable(wordsTable());
     for (int i = 1; i <= 3; ++i)
         mine.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {QStringLiteral("w%1").arg(i), i});
+    TableDef codes;
+    codes.name = QStringLiteral("Codes");
+    codes.fields = {textField(QStringLiteral("Code"), 10), numberField(QStringLiteral("Number"), FieldType::Long)};
+    codes.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("Code")}, true, true},
+                     {QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
+    mine.createTable(codes);
+    mine.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 1), ('b', 2)"));
     m_workspace.createDatabase(copy).close(); // an older copy under that name is replaced
     Workspace other;
     Database theirs = other.openDatabase(source);
@@ -241,6 +248,13 @@ TEST_P(EngineBehaviourTest, ADatabaseInUseIsCopiedAsItsCommittedRowsStood)
     table.moveFirst();
     EXPECT_EQ(table.value(0).toString(), QStringLiteral("w0"));
     EXPECT_EQ(words(mine).size(), 5);
+    // Its keys still refuse a second row of a code or number; other rows go in.
+    EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 3)")); }),
+              engine::kDuplicateKey);
+    EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('c', 2)")); }),
+              engine::kDuplicateKey);
+    copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('c', 3)"));
+    EXPECT_EQ(copied.tableDef(QStringLiteral("Codes")).indexes, codes.indexes);
     // A text too long for its field is refused in the copy as in the source.
     EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Words (Word) VALUES (?)"), {QString(51, QLatin1Char('x'))}); }),
               errorNumberOf([&] { mine.execute(QStringLiteral("INSERT INTO Words (Word) VALUES (?)"), {QString(51, QLatin1Char('x'))}); }));
