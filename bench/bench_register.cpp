@@ -86,6 +86,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <map>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -712,6 +713,7 @@ void importClients(benchmark::State &state, const QString &location)
     const QString workbook = clientWorkbook();
     if (!program.open(location))
         state.SkipWithError("the register did not open");
+    program.window->tabs().setCurrentIndex(1); // the clients' page, where the import is offered
     for (auto _ : state) {
         program.answers.queueFile(workbook);
         program.answers.queueAnswer(MessageAnswer::Yes);
@@ -792,34 +794,63 @@ std::array<QByteArray, 7> plainClientValues(int n)
             QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')).toUtf8()};
 }
 
+// The client rows written (updated, else added) in one transaction.
+void writePlainClients(sqlite3 *db, const std::vector<std::array<QByteArray, 7>> &clients)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *update = nullptr, *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE Client SET \"CLI-Company\" = ?, \"CLI-Address\" = ?, \"CLI-ContactName\" = ?, "
+                       "\"CLI-Telephone\" = ?, \"CLI-TeleFax\" = ?, \"CLI-Email\" = ? WHERE \"CLI-Number\" = ?",
+                       -1, &update, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Client (\"CLI-Company\", \"CLI-Address\", \"CLI-ContactName\", \"CLI-Telephone\", "
+                       "\"CLI-TeleFax\", \"CLI-Email\", \"CLI-Number\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (const std::array<QByteArray, 7> &values : clients)
+        for (sqlite3_stmt *statement : {update, insert}) {
+            for (int i = 0; i < 7; ++i)
+                sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+            if (statement == update && sqlite3_changes(db) > 0)
+                break;
+        }
+    sqlite3_finalize(update);
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void BM_PlainSqlite_ImportClients(benchmark::State &state)
 {
     plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
+    std::vector<std::array<QByteArray, 7>> clients;
+    for (int n = 0; n < kClients; ++n)
+        clients.push_back(plainClientValues(n));
+    for (auto _ : state)
+        writePlainClients(plain.db, clients);
+}
+
+// The second floor: the same workbook the import reads, read by the suite's
+// own reader, and its rows written by plain SQLite as above.
+void BM_PlainSqlite_ReadAndImportClients(benchmark::State &state)
+{
+    plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
+    const QString workbook = clientWorkbook();
     for (auto _ : state) {
-        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *update = nullptr, *insert = nullptr;
-        sqlite3_prepare_v2(plain.db,
-                           "UPDATE Client SET \"CLI-Company\" = ?, \"CLI-Address\" = ?, \"CLI-ContactName\" = ?, "
-                           "\"CLI-Telephone\" = ?, \"CLI-TeleFax\" = ?, \"CLI-Email\" = ? WHERE \"CLI-Number\" = ?",
-                           -1, &update, nullptr);
-        sqlite3_prepare_v2(plain.db,
-                           "INSERT INTO Client (\"CLI-Company\", \"CLI-Address\", \"CLI-ContactName\", \"CLI-Telephone\", "
-                           "\"CLI-TeleFax\", \"CLI-Email\", \"CLI-Number\") VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        for (int n = 0; n < kClients; ++n) {
-            const std::array<QByteArray, 7> values = plainClientValues(n);
-            for (sqlite3_stmt *statement : {update, insert}) {
-                for (int i = 0; i < 7; ++i)
-                    sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
-                sqlite3_step(statement);
-                sqlite3_reset(statement);
-                if (statement == update && sqlite3_changes(plain.db) > 0)
-                    break;
-            }
-        }
-        sqlite3_finalize(update);
-        sqlite3_finalize(insert);
-        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+        office::SpreadsheetDocument document;
+        if (!office::readSpreadsheet(workbook, &document).ok() || document.sheets.empty())
+            state.SkipWithError("the workbook was not read");
+        std::map<int, std::array<QString, 9>> rows;
+        for (const office::Cell &cell : document.sheets.front().cells)
+            if (cell.row >= 2 && cell.column >= 1 && cell.column <= 9)
+                rows[cell.row][size_t(cell.column - 1)] = cell.text;
+        std::vector<std::array<QByteArray, 7>> clients;
+        clients.reserve(rows.size());
+        for (const auto &[row, cells] : rows)
+            clients.push_back({cells[1].toUtf8(), (cells[2] + QStringLiteral(" | ") + cells[3] + QStringLiteral(" | ") + cells[4]).toUtf8(),
+                               cells[5].toUtf8(), cells[6].toUtf8(), cells[7].toUtf8(), cells[8].toUtf8(), cells[0].toUtf8()});
+        writePlainClients(plain.db, clients);
     }
 }
 #endif
@@ -1127,6 +1158,7 @@ BENCHMARK(BM_File_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_ReadAndImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ImportClients)->Unit(benchmark::kMillisecond);

@@ -307,7 +307,7 @@ void ManagementWindow::importClients()
         reportFailure(kAddFailed, error.description());
     }
     fillListGrids();
-    runQuery();
+    quotationsChangedFromClients();
     m_grids[1]->setFocus();
 }
 

@@ -263,6 +263,8 @@ void ManagementWindow::tabChanged(int tab)
 {
     if (!m_register)
         return;
+    if (tab == 0)
+        refreshStaleQuotations();
     const bar::RedrawHold hold(m_bar);
     for (const char *id : {"ID_ConfigColumns", "ID_OpenEstimate", "ID_ZoomIn", "ID_ZoomOut"})
         m_bar.tool(s(id))->setEnabled(tab == 0);
@@ -280,6 +282,9 @@ void ManagementWindow::ToolClick(const QString &id)
         SplashShowing = false;
         SplashClosed = true;
     }
+    // Any command but another import or closing may use the quotations.
+    if (id != QLatin1String("ID_ImportXL") && id != QLatin1String("ID_Fermerbase") && id != QLatin1String("ID_Exit"))
+        refreshStaleQuotations();
     if (id == QLatin1String("ID_Nouvellebasedegestion"))
         newRegister();
     else if (id == QLatin1String("ID_Ouvrirbasedegestion"))
@@ -592,6 +597,7 @@ void ManagementWindow::closeRegister()
     const QString closed = m_currentPath;
     m_currentPath.clear();
     m_records.clear();
+    m_quotationsStale = false;
     m_rowRecords.clear();
     applyBaseToolState(false);
     resetToolsNoBase();

@@ -145,6 +145,11 @@ private:
     // Sorts by the first chooser's column; false when it names none.
     bool sortChooserClicked(bool first);
     void runQuery();
+    // The quotations' texts come from the clients too: a change made on the
+    // clients' page marks them, and they are read again once they are shown
+    // or a command may use them, not while the clients are being worked on.
+    void quotationsChangedFromClients();
+    void refreshStaleQuotations();
     void zoom(bool in);
     void takeColumnWidths();
     void refitRows();
@@ -235,6 +240,7 @@ private:
         double virtualNumber = 0;
     };
     std::vector<Record> m_records;
+    bool m_quotationsStale = false; // m_records predate a change of the clients
     std::array<int, 110> m_slotOfColumn{}; // query column -> slot of Record::values, -1 none
     const db::Value &valueOf(const Record &record, int queryColumn) const;
     Record recordOf(const db::RowValues &row) const;

@@ -369,8 +369,23 @@ ManagementWindow::Record ManagementWindow::recordOf(const db::RowValues &row) co
     return record;
 }
 
+void ManagementWindow::quotationsChangedFromClients()
+{
+    if (m_tabs->currentIndex() == 0)
+        runQuery();
+    else
+        m_quotationsStale = true;
+}
+
+void ManagementWindow::refreshStaleQuotations()
+{
+    if (m_quotationsStale)
+        runQuery();
+}
+
 void ManagementWindow::runQuery()
 {
+    m_quotationsStale = false;
     if (!m_register)
         return;
     // Second key: the column whose caption the second chooser names.

@@ -796,6 +796,10 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
         input.clientNumber = dupont.number;
         input.quotationNumber = QStringLiteral("26-0001");
         input.title = QStringLiteral("Toiture");
+        input.boundDate = QStringLiteral("01.03.2026");
+        input.boundTime = QStringLiteral("10:00");
+        input.delayedDate = QStringLiteral("15.03.2026");
+        input.delayedTime = QStringLiteral("10:00");
         r.recordQuotation(input, dupont, reg::ClientWrite::Keep);
     }
     // The workbook: three clients, Dupont already there, a row without number, a row too long to keep.
@@ -824,6 +828,7 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     m_prompts->queueFile(path);
     clickManagement("ID_Ouvrirbasedegestion");
     ASSERT_TRUE(m_window->registerOpen());
+    EXPECT_TRUE(rowText(0, rowHolding(0, QStringLiteral("26-0001"))).contains(QStringLiteral("|Dupont|")));
     m_window->tabs().setCurrentIndex(1);
     m_prompts->clear();
     m_prompts->queueFile(workbook);
@@ -834,6 +839,11 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     EXPECT_TRUE(told.endsWith(QStringLiteral("1 ") + msg(9697) + QStringLiteral(" LONG"))) << told.toStdString();
     EXPECT_EQ(rowHolding(1, QStringLiteral("Sans numéro")), 0);
     EXPECT_TRUE(rowText(1, rowHolding(1, QStringLiteral("DUPONT"))).contains(QStringLiteral("Dupont SA|3 rue Haute|69003|Lyon")));
+    // The quotation of Dupont shows the company as imported once its page is shown.
+    m_window->tabs().setCurrentIndex(0);
+    EXPECT_GT(rowHolding(0, QStringLiteral("Dupont SA")), 1);
+    EXPECT_TRUE(rowText(0, rowHolding(0, QStringLiteral("Dupont SA"))).contains(QStringLiteral("26-0001")));
+    m_window->tabs().setCurrentIndex(1);
 
     // A new client, completed in its form opened by a double click.
     clickManagement("ID_Nouveau");
