@@ -233,10 +233,11 @@ TEST_F(ToolboxCalcStory, AnAmountInWordsPickedArticlesAndTheMainProgramFromTheSu
 folder=$(dirname "$0")
 case "$1" in
 getart)
+    [ "$2" = --kinds ] || exit 2
     if [ -e "$folder/two-fields" ]; then
-        printf 'REF-1\t12,50\t\r\nREF-2\t7,25\t\r\n'
+        printf 'T\tN\t\r\nREF-1\t12,50\t\r\n14,00\t7,25\t\r\n'
     else
-        printf 'REF-1\t12,50\t2,0000\t\r\nREF-2\t7,25\t1,5000\t\r\n'
+        printf 'T\tN\tN\t\r\nREF-1\t12,50\t2,0000\t\r\n14,00\t7,25\t1,5000\t\r\n'
     fi ;;
 setfields)
     : > "$folder/two-fields" ;;
@@ -284,7 +285,7 @@ esac
     EXPECT_EQ(cell(5, 0, 0).value(QStringLiteral("text")).toString().toStdString(), belgian.toStdString());
     EXPECT_EQ(answerOf(calc.answers, 4).toString(), QStringLiteral("Choisir des articles…"));
     // The rows are on the clipboard too, as the helper wrote them.
-    EXPECT_EQ(answerOf(calc.answers, 7).toString(), QStringLiteral("REF-1\t12,50\t2,0000\t\r\nREF-2\t7,25\t1,5000\t\r\n"));
+    EXPECT_EQ(answerOf(calc.answers, 7).toString(), QStringLiteral("REF-1\t12,50\t2,0000\t\r\n14,00\t7,25\t1,5000\t\r\n"));
     // The formula builder's formula is on the clipboard alone.
     EXPECT_EQ(answerOf(calc.answers, 13).toString().toStdString(),
               "=KZ4XL_Letters(B2;\"Anglais\";\"pound\";\"pounds\";\"F\";\"penny\";\"pence\";\"M\")");
@@ -295,7 +296,7 @@ esac
         const char *reference;
         double price;
         double quantity;
-    } picked[] = {{0, "REF-1", 12.5, 2.0}, {1, "REF-2", 7.25, 1.5}};
+    } picked[] = {{0, "REF-1", 12.5, 2.0}, {1, "14,00", 7.25, 1.5}}; // a reference that looks like a number stays a text
     for (const auto &article : picked) {
         EXPECT_EQ(cell(6, article.row, 0).value(QStringLiteral("text")).toString(), QLatin1String(article.reference));
         EXPECT_EQ(cell(6, article.row, 0).value(QStringLiteral("kind")).toString(), QStringLiteral("TEXT"));

@@ -108,6 +108,17 @@ bool writeFieldList(const QStringList &fields, QString *error)
     return true;
 }
 
+QString articleKindsLine(const QStringList &fieldList)
+{
+    QString line;
+    for (const QString &name : fieldList.mid(0, kFieldListEntries))
+        if (const ArticleField *field = articleFieldNamed(name)) {
+            const bool number = field->form == Form::Decimals2 || field->form == Form::Decimals4;
+            line += (number ? QStringLiteral("N") : QStringLiteral("T")) + QLatin1Char('\t');
+        }
+    return line + QStringLiteral("\r\n");
+}
+
 QString articleRow(const TransferRecord &record, const QStringList &fieldList)
 {
     QString row;

@@ -48,6 +48,11 @@ QStringList readFieldList();
 // writes an empty file). False with the reason in `error`.
 bool writeFieldList(const QStringList &fields, QString *error);
 
+// The kinds of the columns a row of `fieldList` has: "N" for a number, "T"
+// for a text, each followed by a tab, the line ended by a carriage return and
+// a line feed. It lets the sheet take a number as a number and keep a text
+// that only looks like one (a reference "12,50") as a text.
+QString articleKindsLine(const QStringList &fieldList);
 // One record's row.
 QString articleRow(const TransferRecord &record, const QStringList &fieldList);
 // The rows of every complete record of the buffer at `path`; nothing when the

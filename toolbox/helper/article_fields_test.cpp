@@ -130,6 +130,16 @@ TEST_F(ArticleRows, RowsOfTheBuffer)
     EXPECT_FALSE(articleRowsOfBuffer(m_folders.temp() + QStringLiteral("none.TMP"), {reference}).has_value());
 }
 
+// The kinds line names each column a row has: a price or a quantity is a
+// number, a reference a text, however its value looks; unknown names make no
+// column.
+TEST_F(ArticleRows, TheKindsOfTheColumns)
+{
+    EXPECT_EQ(articleKindsLine({msg(5720), msg(5483), QStringLiteral("inconnu"), msg(5558), msg(2077)}),
+              QStringLiteral("T\tN\tN\tT\t\r\n"));
+    EXPECT_EQ(articleKindsLine({}), QStringLiteral("\r\n"));
+}
+
 TEST_F(ArticleRows, TheStoredFieldList)
 {
     const QStringList defaults{msg(2077), msg(5483), msg(5756), msg(5558)};

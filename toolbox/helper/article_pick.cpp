@@ -102,7 +102,7 @@ void emptyRequestTexts()
 
 } // namespace
 
-int runGetArt(const QStringList &, HelperStreams &streams)
+int runGetArt(const QStringList &arguments, HelperStreams &streams)
 {
     ChooserKind = QStringLiteral("XDB");
     DialogAnswer.clear();
@@ -128,7 +128,10 @@ int runGetArt(const QStringList &, HelperStreams &streams)
     showPicker(path, g_pathNumber);
     int status = kDone;
     if (QFile::exists(buffer)) {
-        if (const std::optional<QString> rows = articleRowsOfBuffer(buffer, readFieldList())) {
+        const QStringList fieldList = readFieldList();
+        if (const std::optional<QString> rows = articleRowsOfBuffer(buffer, fieldList)) {
+            if (arguments.contains(QLatin1String("--kinds")) && !rows->isEmpty())
+                writeAnswer(streams, articleKindsLine(fieldList));
             writeAnswer(streams, *rows);
         } else {
             writeFailure(streams, buffer);

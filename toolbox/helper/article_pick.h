@@ -9,7 +9,8 @@
 // carriage return and line feed after each row, numbers with the local
 // decimal separator of the settings. A cancelled chooser or a picker closed
 // without a transfer answers nothing, with status 0; a database that cannot
-// be used answers nothing with status 1 and its warning.
+// be used answers nothing with status 1 and its warning. With "--kinds" the
+// rows are preceded by the line of their columns' kinds (articleKindsLine).
 //
 // "setfields": the dialog of the chosen fields.
 

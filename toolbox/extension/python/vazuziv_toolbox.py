@@ -28,10 +28,10 @@ HELPER_NAME = "KZTlbx48"
 # programs are installed, one a line, the first holding the helper wins.
 PROGRAM_FOLDER_FILE = "program_folder.txt"
 
-# A value the helper writes as a number: digits, then "." or "," and two or
-# four decimals (prices and discounts with two, quantities and times with
-# four). References and descriptions stay texts.
-NUMBER = re.compile(r"^-?\d+[.,](\d{2}|\d{4})$")
+# A value of a column the helper calls a number ("N" in its kinds line):
+# digits, then "." or "," and the decimals. A reference or a description
+# stays a text however it looks.
+NUMBER = re.compile(r"^-?\d+([.,]\d+)?$")
 
 
 def _extension_folder(ctx):
@@ -225,8 +225,10 @@ class Commands(unohelper.Base, XInitialization, XDispatchProvider, XDispatch):
         if program is None:
             self._tell(MISSING_HELPER)
             return
+        # The picked rows come after the line of their columns' kinds.
+        arguments = [program, command] + (["--kinds"] if command in self.TO_SHEET else [])
         try:
-            done = subprocess.run([program, command], stdin=subprocess.DEVNULL,
+            done = subprocess.run(arguments, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, close_fds=True)
         except OSError as error:
             self._tell("Le programme %s ne peut être démarré : %s" % (program, error.strerror))
@@ -238,8 +240,9 @@ class Commands(unohelper.Base, XInitialization, XDispatchProvider, XDispatch):
             return
         text = done.stdout.decode("utf-8", "replace")
         if command in self.TO_SHEET and text.strip():
-            self._to_sheet(rows_of(text))
-            self._to_clipboard(text)
+            kinds, _, rows = text.partition("\r\n")
+            self._to_sheet(rows_of(rows), rows_of(kinds + "\r\n")[0] if kinds else [])
+            self._to_clipboard(rows)
         elif command in self.TO_CLIPBOARD and text.strip():
             self._to_clipboard(text.rstrip("\r\n"))
 
@@ -249,7 +252,7 @@ class Commands(unohelper.Base, XInitialization, XDispatchProvider, XDispatch):
         desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
         return desktop.getCurrentComponent()
 
-    def _to_sheet(self, rows):
+    def _to_sheet(self, rows, kinds):
         document = self._document()
         if document is None or not hasattr(document, "Sheets"):
             return
@@ -265,7 +268,7 @@ class Commands(unohelper.Base, XInitialization, XDispatchProvider, XDispatch):
         for r, fields in enumerate(rows):
             for c, value in enumerate(fields):
                 cell = sheet.getCellByPosition(left + c, top + r)
-                if NUMBER.match(value):
+                if c < len(kinds) and kinds[c] == "N" and NUMBER.match(value):
                     cell.setValue(float(value.replace(",", ".")))
                 else:
                     cell.setString(value)
