@@ -495,6 +495,9 @@ TEST_F(ConverterStory, ANewUsersFirstConversionMakesHisDatabaseFolder)
         const auto quit = qScopeGuard([&converter] { converter.button(5).click(); });
         EXPECT_TRUE(child<QLabel>(converter, QStringLiteral("TFPathLabel")).text().endsWith(PathTable[1]));
         chooseSourceAndFormat(converter, QStringLiteral("tarif.csv"));
+        // The folder shows whole beside the source and its format.
+        const QLabel &folder = child<QLabel>(converter, QStringLiteral("TFPathLabel"));
+        QTRY_VERIFY2(folder.height() >= folder.heightForWidth(folder.width()), "the folder is cut");
         markReferenceDescriptionAndPrice(converter);
         converter.button(2).click();
         EXPECT_TRUE(m_prompts.messageTexts().constLast().contains(msg(774))) << m_prompts.messageTexts().constLast().toStdString();

@@ -656,6 +656,19 @@ bool ConverterWindow::gridKey(QTableWidget *grid, int key, const QString &text, 
     return !text.isEmpty() && key != Qt::Key_Tab && key != Qt::Key_Return && key != Qt::Key_Enter;
 }
 
+bool ConverterWindow::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A wrapped label that needs more lines (the target folder beside a
+    // wider source) makes the window taller instead of being cut.
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+    return handled;
+}
+
 bool ConverterWindow::eventFilter(QObject *watched, QEvent *event)
 {
     for (QTableWidget *grid : m_grids) {

@@ -62,6 +62,7 @@ public:
     QLabel &formatLabel() { return *m_formatLabel; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
