@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kz::maint {
@@ -68,7 +69,8 @@ QString cutZone(const QString &record, int from, int to)
 {
     if (from <= 0 || to <= 0 || to < from)
         return {};
-    return record.mid(from - 1, to - from + 1).trimmed();
+    // Cut and trimmed as a view: one copy of the zone, not of the record.
+    return QStringView(record).mid(from - 1, to - from + 1).trimmed().toString();
 }
 
 int firstMatchingCode(const CodeTable &table, const QString &codeText)
@@ -83,8 +85,51 @@ int firstMatchingCode(const CodeTable &table, const QString &codeText)
     return -1;
 }
 
+namespace {
+
+// The plain numbers of a price list, [-]digits[,digits] or [-]digits[.digits],
+// read without the general parser (the same correctly rounded double);
+// nothing for any other text, which the general reading then decides.
+std::optional<double> plainNumber(QStringView text)
+{
+    constexpr qsizetype kLongest = 40;
+    if (text.isEmpty() || text.size() > kLongest)
+        return std::nullopt;
+    char digits[kLongest];
+    qsizetype n = 0, at = 0;
+    bool mark = false;
+    int digitsBefore = 0, digitsAfter = 0;
+    if (text[0] == QLatin1Char('-')) {
+        digits[n++] = '-';
+        at = 1;
+    }
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits[n++] = char(c);
+            ++(mark ? digitsAfter : digitsBefore);
+        } else if ((c == u',' || c == u'.') && !mark) {
+            digits[n++] = '.';
+            mark = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digitsBefore == 0 || (mark && digitsAfter == 0))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::optional<double> sourceNumber(const QString &text, const QString &decimalSeparator)
 {
+    if (const std::optional<double> plain = plainNumber(QStringView(text).trimmed()))
+        return plain;
     QString number = text.trimmed();
     // The first decimal mark, "," or ".", stands for the local one (so a
     // source written either way reads); the number is then read with ".". A
@@ -155,6 +200,8 @@ RecordRules recordRules(const ConversionDefinition &definition, const QString &d
     const QDateTime baseDateTime(date, QTime(0, 0));
     rules.baseDate = db::dateSerial(baseDateTime);
     rules.baseDateText = dateTimeShown(baseDateTime);
+    rules.now = now;
+    rules.nowShown = dateTimeShown(now);
     return rules;
 }
 
@@ -268,7 +315,7 @@ ConvertedRecord convertRecord(const QString &record, const RecordRules &rules, c
     }
     article.alterDate = db::dateSerial(altered);
     if (converted.dateShown.isEmpty())
-        converted.dateShown = dateTimeShown(altered);
+        converted.dateShown = altered == rules.now ? rules.nowShown : dateTimeShown(altered);
     return converted;
 }
 

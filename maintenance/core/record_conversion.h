@@ -31,6 +31,9 @@ struct RecordRules
     QString kindOfWorkName, supplyKindName;
     double baseDate = 0;
     QString baseDateText; // "dd/mm/yyyy - hh:mm:ss"
+    // The moment of the run and its text, shown by most records.
+    QDateTime now;
+    QString nowShown;
 };
 
 RecordRules recordRules(const ConversionDefinition &definition, const QString &decimalSeparator,

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <bit>
+#include <cmath>
+
 namespace kz::maint {
 namespace {
 
@@ -171,6 +176,36 @@ TEST(RecordConversion, ADefaultSupplierMakesNoRecordEmpty)
     const ConvertedRecord converted = convertRecord(blank, recordRules(d, QStringLiteral(","), kNow), kNow);
     EXPECT_FALSE(converted.isEmpty());
     EXPECT_EQ(converted.article.supplier, QStringLiteral("Dupont"));
+}
+
+// The numbers of a source read as the general reading of a text reads them
+// once its first decimal mark is a point: the same double to the last bit,
+// or no number alike.
+TEST(RecordConversion, SourceNumbersReadAsTheGeneralReading)
+{
+    const auto general = [](const QString &text) -> std::optional<double> {
+        QString number = text.trimmed();
+        const qsizetype mark = number.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+        if (mark >= 0)
+            number[mark] = QLatin1Char('.');
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    const char *const texts[] = {"12",   "-12,5",  "0.1",  " 3,25 ", "12345678,12", "0,30000000000000004",
+                                 "007",  "-0",     "-0,0", ".5",     "5.",          "-,5",
+                                 "1,2,3", "1.2.3", "1e3",  "+4",     "",            "-",
+                                 ",",    "abc",    "1 000", "12a",   "--1",         "99999999999999999999999999",
+                                 "0,000000000000000000000000000000000000001", "1e400"};
+    for (const char *text : texts) {
+        const std::optional<double> expected = general(QString::fromUtf8(text));
+        const std::optional<double> read = sourceNumber(QString::fromUtf8(text), QStringLiteral(","));
+        ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(std::bit_cast<quint64>(*read), std::bit_cast<quint64>(*expected)) << text;
+        }
+    }
+    EXPECT_EQ(sourceNumber(QStringLiteral("1234,5"), QStringLiteral(",")), 1234.5);
 }
 
 } // namespace

@@ -109,3 +109,32 @@ TEST_P(BatchTest, RowsWrittenTogetherAreStoredAsOneAtATimeAndARefusedRowLeavesTh
 }
 
 } // namespace
+
+// A text bound as a parameter is stored as written, whatever its letters and
+// length: plain ASCII, accented letters, a long text, an empty text (not
+// Null), a text of digits (no number) and one holding a nul character.
+TEST_P(BatchTest, BoundTextsAreStoredAsWritten)
+{
+    Database db = m_workspace.createDatabase(path());
+    const QString texts[] = {QStringLiteral("Plinthe 12x40"),
+                             QString::fromUtf8("Cr\u00e9dence \u0153uvre \u20ac"),
+                             QString(600, QLatin1Char('a')),
+                             QString(511, QLatin1Char('b')) + QString::fromUtf8("\u00e9"),
+                             QString(),
+                             QStringLiteral("0012"),
+                             QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    for (const QString &text : texts) {
+        if (onServer() && text.contains(QChar(0)))
+            continue; // a server refuses nul characters in texts
+        int rows = 0;
+        db.readRows(QStringLiteral("SELECT ?, LENGTH(?)"), {text, text}, [&](const RowValues &row) {
+            ++rows;
+            const Value read = row.value(0);
+            EXPECT_EQ(read.kind(), Value::Kind::Text) << text.size();
+            EXPECT_EQ(read.toString(), text) << text.size();
+            if (!text.contains(QChar(0))) // LENGTH stops at a nul character
+                EXPECT_EQ(int(row.number(1)), int(text.size())) << text.size();
+        });
+        EXPECT_EQ(rows, 1);
+    }
+}

@@ -115,6 +115,22 @@ void bindValue(sqlite3_stmt *stmt, int index, const Value &value)
     case Value::Kind::Double: sqlite3_bind_double(stmt, index, value.toDouble()); break;
     case Value::Kind::Text: {
         const QString text = value.toString();
+        // A short text of ASCII letters is the same in UTF-8: bound as such,
+        // SQLite keeps one copy and need not turn it from UTF-16 itself.
+        constexpr qsizetype kShortText = 512;
+        if (text.size() <= kShortText) {
+            char ascii[kShortText];
+            const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+            qsizetype n = 0;
+            while (n < text.size() && units[n] < 0x80) {
+                ascii[n] = char(units[n]);
+                ++n;
+            }
+            if (n == text.size()) {
+                sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
+                break;
+            }
+        }
         sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
         break;
     }

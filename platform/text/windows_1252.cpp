@@ -25,11 +25,13 @@ std::optional<char> windows1252Byte(QChar c)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    // Written in place: appending character after character costs more than
+    // the decoding itself on the long fixed-length records of an import.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (char byte : bytes) {
         const auto b = uchar(byte);
-        text += b >= 0x80 && b < 0xA0 && kHighBytes[b - 0x80] ? QChar(kHighBytes[b - 0x80]) : QChar(b);
+        *out++ = b >= 0x80 && b < 0xA0 && kHighBytes[b - 0x80] ? kHighBytes[b - 0x80] : char16_t(b);
     }
     return text;
 }
