@@ -140,8 +140,9 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
             articles.setValue(u"Reference", checked(materials, record, libraryCode(record.field(3)), 50));
             articles.setValue(u"Unit", checked(materials, record, properCase(record.field(4)), 10));
             articles.setValue(u"Description", checked(materials, record, properCase(record.field(5)), 255));
-            articles.setValue(u"UserDefinedField", identifier);
-            articles.setValue(u"Supplier", identifier);
+            // The identifier lives in articlesById: the fields that held it stay empty.
+            articles.setValue(u"UserDefinedField", QString());
+            articles.setValue(u"Supplier", QString());
             articles.setValue(u"Currencies", QStringLiteral("EUR"));
             articles.setValue(u"SupplyKind", *kindNumber + 79);
             articles.setValue(u"WorkTime", 0.0);
@@ -225,8 +226,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
                 articles.addNew();
                 articles.setValue(u"Familly", QString::fromLatin1(sides[side].family));
                 articles.setValue(u"Reference", reference);
-                articles.setValue(u"UserDefinedField", reference);
-                articles.setValue(u"Supplier", reference);
+                articles.setValue(u"UserDefinedField", QString());
+                articles.setValue(u"Supplier", QString());
                 articles.setValue(u"Unit", QStringLiteral("Heure"));
                 articles.setValue(u"Description", description);
                 articles.setValue(u"Currencies", QStringLiteral("EUR"));
@@ -251,16 +252,16 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
         if (!rates.commit())
             throw Refusal{msg(kRatesFile).arg(rates.fileName(), rates.errorString())};
 
-        // The supply kinds after the top families; the identifiers go.
+        // The supply kinds after the top families: only that field is
+        // written again, which no index holds.
         db::Recordset all = database.openTable(QStringLiteral("Articles"));
         for (all.moveFirst(); !all.eof(); all.moveNext()) {
             const QString top = all.value(u"Familly").toString().left(2).trimmed();
             const qsizetype found = result.topFamilyCodes.indexOf(top);
+            if (found < 0)
+                continue;
             all.edit();
-            if (found >= 0)
-                all.setValue(u"SupplyKind", int(found) + 1);
-            all.setValue(u"Supplier", QString());
-            all.setValue(u"UserDefinedField", QString());
+            all.setValue(u"SupplyKind", int(found) + 1);
             all.update();
         }
         transaction.commit();
