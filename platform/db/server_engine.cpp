@@ -39,12 +39,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <optional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace kz::db {
 
@@ -3095,13 +3097,52 @@ void copyTableRows(PGconn *from, PGconn *to, const QString &table, bool sameColu
         ;
 }
 
+// A table of the source to fill in the copy: its rows, then its keys,
+// indexes and row numbers.
+struct TableFill
+{
+    QString name;
+    QByteArray oid;
+    QStringList keys; // ALTER TABLE ... ADD CONSTRAINT, built once the rows are in
+};
+
+// Fills the tables of `fills` taken in turn (`next`) from the source's
+// snapshot (`src`) into the copy (`dst`, in a transaction of its own).
+void fillTables(PGconn *src, PGconn *dst, const std::vector<TableFill> &fills, std::atomic<size_t> &next,
+                const std::atomic<bool> &failed)
+{
+    for (size_t f = next++; f < fills.size() && !failed; f = next++) {
+        const TableFill &fill = fills[f];
+        const QString name = quoteIdentifier(fill.name);
+        copyTableRows(src, dst, fill.name, true);
+        for (const QString &key : fill.keys)
+            execText(dst, key.toUtf8().constData());
+        // Its other indexes, as the source defines them; its row numbers go on from the last.
+        Result indexes = execParams(src, QStringLiteral("SELECT pg_get_indexdef(i.indexrelid) FROM pg_index i WHERE i.indrelid = $1::oid"
+                                                        " AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid AND k.conrelid = i.indrelid"
+                                                        " AND k.contype IN ('p', 'u', 'x'))"
+                                                        " ORDER BY i.indexrelid"), {fill.oid});
+        for (int i = 0; i < PQntuples(indexes.get()); ++i)
+            execText(dst, PQgetvalue(indexes.get(), i, 0));
+        Result identities = execParams(src, QStringLiteral("SELECT attname, quote_ident(attname) FROM pg_attribute WHERE attrelid = $1::oid"
+                                                           " AND attidentity IN ('a', 'd') AND NOT attisdropped"), {fill.oid});
+        for (int i = 0; i < PQntuples(identities.get()); ++i)
+            execParams(dst, QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
+                                .arg(QString::fromUtf8(PQgetvalue(identities.get(), i, 1)), name),
+                       {name.toUtf8(), PQgetvalue(identities.get(), i, 0)});
+    }
+}
+
 // A copy of a database others have open, as it stood at one moment: every
 // table, its columns, constraints, indexes and rows read in one REPEATABLE
 // READ transaction of the source (a snapshot: what other users commit
 // meanwhile is not seen), written into a new database made as the layer
-// makes them. The source is never locked against its users. A table's keys
-// and indexes are built once its rows are in (one sort each, not one entry a
-// row); references between tables once every table is.
+// makes them. The source is never locked against its users. The tables are
+// made first; their rows, keys and indexes are then filled by up to three
+// connections side by side, each reading the same snapshot (exported by the
+// first), largest tables first. A key or index is built once its table's rows
+// are in (one sort, not one entry a row); references between tables once
+// every table is. Nothing of a copy that fails stays on the server.
 void snapshotServerDatabase(ServerEngine &engine, const QString &source, const QString &target)
 {
     const ServerLocation from = requireDatabase(source);
@@ -3124,69 +3165,89 @@ void snapshotServerDatabase(ServerEngine &engine, const QString &source, const Q
         // The catalogue the creation made is replaced by the source's.
         execText(dst, "DELETE FROM kz_meta");
         Result tables = execText(src, "SELECT c.oid::text, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                                      " WHERE n.nspname = current_schema() AND c.relkind = 'r' ORDER BY c.oid");
+                                      " WHERE n.nspname = current_schema() AND c.relkind = 'r' ORDER BY c.relpages DESC, c.oid");
         const QStringList catalogue = {QStringLiteral("kz_meta"), QStringLiteral("kz_fields"), QStringLiteral("kz_indexes")};
+        std::vector<TableFill> fills;
         QStringList references;
         for (int t = 0; t < PQntuples(tables.get()); ++t) {
             const QByteArray oid = PQgetvalue(tables.get(), t, 0);
             const QString name = QString::fromUtf8(PQgetvalue(tables.get(), t, 1));
-            const bool ofTheLayer = catalogue.contains(name);
-            if (!ofTheLayer) {
-                Result columns = execParams(src, QStringLiteral(
-                    "SELECT quote_ident(a.attname), format_type(a.atttypid, a.atttypmod),"
-                    " CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(co.collname) ELSE '' END,"
-                    " a.attnotnull, pg_get_expr(d.adbin, d.adrelid), a.attidentity"
-                    " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = a.attcollation"
-                    " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
-                    " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"), {oid});
-                QStringList parts;
-                for (int c = 0; c < PQntuples(columns.get()); ++c) {
-                    const PGresult *r = columns.get();
-                    QString column = QString::fromUtf8(PQgetvalue(r, c, 0)) + QLatin1Char(' ') + QString::fromUtf8(PQgetvalue(r, c, 1))
-                                     + QString::fromUtf8(PQgetvalue(r, c, 2));
-                    if (!PQgetisnull(r, c, 4))
-                        column += QStringLiteral(" DEFAULT ") + QString::fromUtf8(PQgetvalue(r, c, 4));
-                    if (PQgetvalue(r, c, 3)[0] == 't')
-                        column += QStringLiteral(" NOT NULL");
-                    const char identity = PQgetvalue(r, c, 5)[0];
-                    if (identity == 'a' || identity == 'd')
-                        column += identity == 'a' ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY") : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
-                    parts << column;
-                }
-                Result constraints = execParams(src, QStringLiteral("SELECT quote_ident(conname), pg_get_constraintdef(oid), contype FROM pg_constraint"
-                                                                    " WHERE conrelid = $1::oid AND contype IN ('c', 'p', 'u', 'f') ORDER BY oid"), {oid});
-                QStringList keys;
-                for (int c = 0; c < PQntuples(constraints.get()); ++c) {
-                    const QString constraint = QStringLiteral("CONSTRAINT %1 %2").arg(QString::fromUtf8(PQgetvalue(constraints.get(), c, 0)),
-                                                                                      QString::fromUtf8(PQgetvalue(constraints.get(), c, 1)));
-                    const char kind = PQgetvalue(constraints.get(), c, 2)[0];
-                    if (kind == 'c')
-                        parts << constraint;
-                    else
-                        (kind == 'f' ? references : keys) << QStringLiteral("ALTER TABLE %1 ADD %2").arg(quoteIdentifier(name), constraint);
-                }
-                execText(dst, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(name), parts.join(QStringLiteral(", "))).toUtf8().constData());
-                copyTableRows(src, dst, name, true);
-                for (const QString &key : keys)
-                    execText(dst, key.toUtf8().constData());
-            } else {
+            if (catalogue.contains(name)) {
                 copyTableRows(src, dst, name, false); // the layer's own catalogue, as this layer made it
                 continue;
             }
-            // Its other indexes, as the source defines them; its row numbers go on from the last.
-            Result indexes = execParams(src, QStringLiteral("SELECT pg_get_indexdef(i.indexrelid) FROM pg_index i WHERE i.indrelid = $1::oid"
-                                                            " AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid AND k.conrelid = i.indrelid"
-                                                            " AND k.contype IN ('p', 'u', 'x'))"
-                                                            " ORDER BY i.indexrelid"), {oid});
-            for (int i = 0; i < PQntuples(indexes.get()); ++i)
-                execText(dst, PQgetvalue(indexes.get(), i, 0));
-            Result identities = execParams(src, QStringLiteral("SELECT attname, quote_ident(attname) FROM pg_attribute WHERE attrelid = $1::oid"
-                                                               " AND attidentity IN ('a', 'd') AND NOT attisdropped"), {oid});
-            for (int i = 0; i < PQntuples(identities.get()); ++i)
-                execParams(dst, QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
-                                    .arg(QString::fromUtf8(PQgetvalue(identities.get(), i, 1)), quoteIdentifier(name)),
-                           {quoteIdentifier(name).toUtf8(), PQgetvalue(identities.get(), i, 0)});
+            Result columns = execParams(src, QStringLiteral(
+                "SELECT quote_ident(a.attname), format_type(a.atttypid, a.atttypmod),"
+                " CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(co.collname) ELSE '' END,"
+                " a.attnotnull, pg_get_expr(d.adbin, d.adrelid), a.attidentity"
+                " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = a.attcollation"
+                " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+                " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"), {oid});
+            QStringList parts;
+            for (int c = 0; c < PQntuples(columns.get()); ++c) {
+                const PGresult *r = columns.get();
+                QString column = QString::fromUtf8(PQgetvalue(r, c, 0)) + QLatin1Char(' ') + QString::fromUtf8(PQgetvalue(r, c, 1))
+                                 + QString::fromUtf8(PQgetvalue(r, c, 2));
+                if (!PQgetisnull(r, c, 4))
+                    column += QStringLiteral(" DEFAULT ") + QString::fromUtf8(PQgetvalue(r, c, 4));
+                if (PQgetvalue(r, c, 3)[0] == 't')
+                    column += QStringLiteral(" NOT NULL");
+                const char identity = PQgetvalue(r, c, 5)[0];
+                if (identity == 'a' || identity == 'd')
+                    column += identity == 'a' ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY") : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+                parts << column;
+            }
+            TableFill fill{name, oid, {}};
+            Result constraints = execParams(src, QStringLiteral("SELECT quote_ident(conname), pg_get_constraintdef(oid), contype FROM pg_constraint"
+                                                                " WHERE conrelid = $1::oid AND contype IN ('c', 'p', 'u', 'f') ORDER BY oid"), {oid});
+            for (int c = 0; c < PQntuples(constraints.get()); ++c) {
+                const QString constraint = QStringLiteral("CONSTRAINT %1 %2").arg(QString::fromUtf8(PQgetvalue(constraints.get(), c, 0)),
+                                                                                  QString::fromUtf8(PQgetvalue(constraints.get(), c, 1)));
+                const char kind = PQgetvalue(constraints.get(), c, 2)[0];
+                if (kind == 'c')
+                    parts << constraint;
+                else
+                    (kind == 'f' ? references : fill.keys) << QStringLiteral("ALTER TABLE %1 ADD %2").arg(quoteIdentifier(name), constraint);
+            }
+            execText(dst, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(name), parts.join(QStringLiteral(", "))).toUtf8().constData());
+            fills.push_back(std::move(fill));
         }
+        // The tables made, empty, are seen by the other connections.
+        execText(dst, "COMMIT");
+        execText(dst, "BEGIN");
+        Result exported = execText(src, "SELECT pg_export_snapshot()");
+        const QByteArray snapshot = PQgetvalue(exported.get(), 0, 0);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::exception_ptr> errors(std::min<size_t>(2, fills.empty() ? 0 : fills.size() - 1) + 1);
+        std::vector<std::thread> helpers;
+        for (size_t h = 1; h < errors.size(); ++h)
+            helpers.emplace_back([&, h] {
+                try {
+                    Conn ownReader(connectTo(from, from.database));
+                    execText(ownReader.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+                    execText(ownReader.get(), ("SET TRANSACTION SNAPSHOT '" + snapshot + "'").constData());
+                    Conn ownWriter(connectTo(to, to.database));
+                    execText(ownWriter.get(), "BEGIN");
+                    fillTables(ownReader.get(), ownWriter.get(), fills, next, failed);
+                    execText(ownWriter.get(), "COMMIT");
+                    execText(ownReader.get(), "COMMIT");
+                } catch (...) {
+                    errors[h] = std::current_exception();
+                    failed = true;
+                }
+            });
+        try {
+            fillTables(src, dst, fills, next, failed);
+        } catch (...) {
+            errors[0] = std::current_exception();
+            failed = true;
+        }
+        for (std::thread &helper : helpers)
+            helper.join();
+        for (const std::exception_ptr &error : errors)
+            if (error)
+                std::rethrow_exception(error);
         for (const QString &reference : references)
             execText(dst, reference.toUtf8().constData());
         Result names = execText(src, "SELECT last_value::text, is_called FROM kz_names");
