@@ -53,10 +53,14 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
 
 // The window a dialog stands over: the active one, except the splash, which
 // closes and deletes itself on its own timer while a question of the start
-// waits, and would take the dialog with it.
+// waits, and would take the dialog with it. Right after another dialog
+// closed no window may be active yet: the open modal window is then the
+// owner, else a window kept on top would hide the dialog behind it.
 QWidget *dialogOwner()
 {
     QWidget *active = QApplication::activeWindow();
+    if (!active)
+        active = QApplication::activeModalWidget();
     return active && active->windowType() != Qt::SplashScreen ? active : nullptr;
 }
 
