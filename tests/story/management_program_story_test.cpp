@@ -843,6 +843,7 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     m_window->tabs().setCurrentIndex(0);
     EXPECT_GT(rowHolding(0, QStringLiteral("Dupont SA")), 1);
     EXPECT_TRUE(rowText(0, rowHolding(0, QStringLiteral("Dupont SA"))).contains(QStringLiteral("26-0001")));
+    snapshotOf(*m_window, "management_quotations_after_import");
     m_window->tabs().setCurrentIndex(1);
 
     // A new client, completed in its form opened by a double click.
