@@ -68,6 +68,12 @@ bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString
                     MessageIcon::Critical);
         return false;
     }
+    openFileInSpreadsheetProgram(path, askForProgram, 0);
+    return true;
+}
+
+bool openFileInSpreadsheetProgram(const QString &path, bool askForProgram, int cannotStart)
+{
     QString program;
     if (askForProgram) {
         program = spreadsheetProgramOrAsk();
@@ -76,10 +82,14 @@ bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString
     } else {
         GetExcelPath(program);
     }
-    if (!program.isEmpty() && QFileInfo(program).isExecutable())
-        sys::startDetached({program, path}, QString(), nullptr);
-    else if (!askForProgram)
+    if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
+        if (!sys::startDetached({program, path}, QString(), nullptr) && cannotStart > 0) {
+            showMessage(msg(cannotStart) + QStringLiteral("\r\r") + path, MessageIcon::Critical);
+            return false;
+        }
+    } else if (!askForProgram) {
         sys::openWithDesktop(path);
+    }
     return true;
 }
 

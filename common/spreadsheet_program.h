@@ -19,6 +19,10 @@ class Workbook;
 // when no spreadsheet program is known the user is asked where it is (his
 // choice is remembered); giving up leaves the workbook written, unopened.
 bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path, bool askForProgram = false);
+// Opens the workbook file `path` as above. False, said with message
+// `cannotStart` and where the file is, when a program was found but did not
+// start; true otherwise (also when the user gave up naming a program).
+bool openFileInSpreadsheetProgram(const QString &path, bool askForProgram, int cannotStart);
 // Copies the workbook file `source` to `copyPath` (an old copy there is
 // deleted first) and opens the copy in the spreadsheet program, so that what
 // the user does there never changes `source`. Each failure is said in one

@@ -87,6 +87,8 @@ struct PrintLayout
     std::vector<CellRange> printAreas;  // the first is written
     int titleFirstRow = 0, titleLastRow = 0;  // rows repeated on each page; 0: none
     bool gridLines = false;
+    bool blackAndWhite = false;      // colours print black
+    bool screenGridLines = true;     // the grid drawn on screen
     bool centerHorizontally = false, centerVertically = false;
     bool zeroValues = true;          // false: cells holding 0 show empty
     std::vector<int> rowBreaks;      // a page starts at each of these rows

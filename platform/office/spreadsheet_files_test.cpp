@@ -766,6 +766,41 @@ TEST(SpreadsheetFiles, AnXlsxKeepsItsSheetsPrintLayout)
     EXPECT_FALSE(workbook.contains("_xlnm.Print_Area"));
 }
 
+// The second of two sheets printed in black and white, its zeros and grid
+// hidden on screen, its print scale set: the first keeps its colours.
+TEST(SpreadsheetFiles, AnXlsxSheetPrintsInBlackAndWhiteWithoutZerosOnScreen)
+{
+    QTemporaryDir folder;
+    SpreadsheetDocument document;
+    Sheet plain, report;
+    plain.name = QStringLiteral("Feuil1");
+    plain.print.landscape = true;
+    report.name = QStringLiteral("Devis");
+    report.cells.push_back({1, 1, CellKind::Number, 0});
+    report.print.blackAndWhite = true;
+    report.print.zeroValues = false;
+    report.print.screenGridLines = false;
+    report.print.scale = 87;
+    document.sheets = {plain, report};
+    const QString path = folder.filePath(QStringLiteral("XLPtProc.XLS"));
+    ASSERT_TRUE(writeXlsx(document, path).ok());
+    ZipPackage zip;
+    ASSERT_TRUE(zip.open(path).ok());
+    QByteArray first, second;
+    ASSERT_TRUE(zip.read("xl/worksheets/sheet1.xml", &first).ok());
+    ASSERT_TRUE(zip.read("xl/worksheets/sheet2.xml", &second).ok());
+    EXPECT_FALSE(first.contains("blackAndWhite"));
+    EXPECT_FALSE(first.contains("showZeros"));
+    EXPECT_TRUE(second.contains("blackAndWhite=\"1\"")) << second.constData();
+    EXPECT_TRUE(second.contains("showZeros=\"0\"")) << second.constData();
+    EXPECT_TRUE(second.contains("showGridLines=\"0\"")) << second.constData();
+    EXPECT_TRUE(second.contains("scale=\"87\"")) << second.constData();
+    // Read back, the cell is there.
+    SpreadsheetDocument read;
+    ASSERT_TRUE(readSpreadsheet(path, &read).ok());
+    ASSERT_EQ(read.sheets.size(), 2u);
+}
+
 // A picture is written as the package's image with a drawing anchoring it to
 // its cell, offset and sized in the sheet's own columns and rows (default
 // columns are 64 pixels wide, default rows 20 high; 9,525 units a pixel).

@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace kz::office {
 namespace {
@@ -359,8 +360,10 @@ private:
         if (print.titleFirstRow > 0)
             worksheet_repeat_rows(ws, lxw_row_t(print.titleFirstRow - 1),
                                   lxw_row_t(std::max(print.titleFirstRow, print.titleLastRow) - 1));
-        if (print.gridLines)
-            worksheet_gridlines(ws, LXW_SHOW_PRINT_GRIDLINES);
+        // Printed and screen grid lines are one setting of the writer.
+        if (print.gridLines || !print.screenGridLines)
+            worksheet_gridlines(ws, uint8_t((print.gridLines ? LXW_SHOW_PRINT_GRIDLINES : 0)
+                                            | (print.screenGridLines ? LXW_SHOW_SCREEN_GRIDLINES : 0)));
         if (print.centerHorizontally)
             worksheet_center_horizontally(ws);
         if (print.centerVertically)
@@ -425,12 +428,17 @@ private:
     std::vector<lxw_format *> m_formats;
 };
 
-// libxlsxwriter has no setting for iteration: the workbook part it wrote gets
-// the attributes of its calculation element afterwards, the package written
-// again whole.
-FileResult writeCalculationSettings(const QString &file, const CalculationSettings &calculation)
+// libxlsxwriter has no setting for iteration nor for printing in black and
+// white: the parts it wrote get those attributes afterwards, the package
+// written again whole.
+FileResult writeLaterSettings(const QString &file, const SpreadsheetDocument &document)
 {
-    if (!calculation.iterate)
+    const CalculationSettings &calculation = document.calculation;
+    std::set<QByteArray> blackAndWhite;
+    for (size_t index = 0; index < document.sheets.size(); ++index)
+        if (document.sheets[index].print.blackAndWhite)
+            blackAndWhite.insert("xl/worksheets/sheet" + QByteArray::number(qsizetype(index + 1)) + ".xml");
+    if (!calculation.iterate && blackAndWhite.empty())
         return {};
     std::vector<std::pair<QString, QByteArray>> entries;
     {
@@ -441,7 +449,13 @@ FileResult writeCalculationSettings(const QString &file, const CalculationSettin
             QByteArray bytes;
             if (FileResult read = zip.read(name.constData(), &bytes); !read.ok())
                 return read;
-            if (name == "xl/workbook.xml") {
+            if (blackAndWhite.count(name)) {
+                const qsizetype at = bytes.indexOf("<pageSetup ");
+                if (at < 0)
+                    return {FileError::WriteFailed, QStringLiteral("no page set-up to print in black and white")};
+                bytes.insert(at + 11, "blackAndWhite=\"1\" ");
+            }
+            if (name == "xl/workbook.xml" && calculation.iterate) {
                 const qsizetype at = bytes.indexOf("<calcPr ");
                 if (at < 0)
                     return {FileError::WriteFailed, QStringLiteral("no calculation element to set")};
@@ -477,7 +491,7 @@ FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path)
     if (result.ok() && closed != LXW_NO_ERROR)
         result = {FileError::WriteFailed, QString::fromUtf8(lxw_strerror(closed))};
     if (result.ok())
-        result = writeCalculationSettings(temporary, document.calculation);
+        result = writeLaterSettings(temporary, document);
     if (!result.ok())
         return result;
     if (!sys::renameDurably(temporary, path))

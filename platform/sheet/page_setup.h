@@ -45,6 +45,8 @@ struct PageSetup
     int firstPageNumber = 1;         // the number "&P" prints on the first page
     bool blackAndWhite = false;      // colours print black, fills are left out
     bool zeroValues = true;          // false: a cell holding 0 shows and prints empty
+    // How the sheet shows when a spreadsheet program opens the written file.
+    bool screenGridLines = true;     // the grid drawn
 
     bool operator==(const PageSetup &) const = default;
 };

@@ -290,6 +290,8 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
         print.titleFirstRow = page.titleFirstRow;
         print.titleLastRow = page.titleLastRow;
         print.gridLines = page.gridLines;
+        print.blackAndWhite = page.blackAndWhite;
+        print.screenGridLines = page.screenGridLines;
         print.centerHorizontally = page.centerHorizontally;
         print.centerVertically = page.centerVertically;
         print.zeroValues = page.zeroValues;

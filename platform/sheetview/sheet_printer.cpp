@@ -448,6 +448,10 @@ bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *p
         dialog.setMinMax(1, std::max(1, printer.pageCount()));
         if (options.currentPage >= 1)
             dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+        if (options.fromPage >= 1) {
+            dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+            dialog.setFromTo(options.fromPage, std::max(options.fromPage, options.toPage));
+        }
         // The dialog's own file proposal is the job's name in the working
         // folder; the caller's proposal takes its place.
         if (!options.proposedFile.isEmpty()) {

@@ -51,6 +51,9 @@ struct PrintOptions
     // The page the user is looking at (from 1): the print dialog offers to
     // print it alone; 0: no such choice.
     int currentPage = 0;
+    // Pages (from 1) the print dialog proposes to print, chosen beforehand;
+    // 0: every page.
+    int fromPage = 0, toPage = 0;
 };
 
 // The paper code (1 to 41) of a page size; 9 (A4) for a size no code has.

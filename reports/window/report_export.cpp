@@ -40,6 +40,7 @@ constexpr int kSeparatorExportTwips = 25;
 constexpr int kCannotDelete = 3434, kCloseItFirst = 1084;
 constexpr int kCannotWrite = 3307, kNotExported = 6683;
 constexpr int kSaveTitle = 2744, kSaveFilter = 2872;
+constexpr int kSpreadsheetDidNotStart = 2465;
 constexpr int kTotalLabel = 6319, kSubTotalLabel = 6131, kTotalAmount = 4795, kTaxLine = 6218;
 
 int heightTenthTaller(double twips)
@@ -450,18 +451,32 @@ void ReportGen::exportToExcel()
     CopyRequest request;
     request.removeTitleBlock = m_type.spreadsheetType() ? false : choices.removeTitleBlock;
     request.removeHiddenColumns = choices.removeHiddenColumns;
-    copyForExport(Book(1), Book(0), request, shape, setup);
+    const int columns = copyForExport(Book(1), Book(0), request, shape, setup);
     QApplication::restoreOverrideCursor();
 
     bool written = false;
-    if (choices.openIt) {
-        written = openWorkbookInSpreadsheetProgram(Book(0), temporary, true);
+    if (choices.transferSetup) {
+        // The report's page goes with the workbook: its paper, margins and a
+        // scale that fits its width, set and written in the job's window.
+        if (!runSpreadsheetJob(false, {[&] {
+                return setUpAndWriteForSpreadsheet(false, 1, std::max(1, Book(0).lastRow(kSheet)), columns,
+                                                   temporary);
+            }})) {
+            Book(0).clear();
+            m_view->setEnabled(true);
+            return;
+        }
+        written = true;
     } else if (const sheet::SheetError error = Book(0).write(temporary, sheet::FileType::ExcelWorkbook);
                error != sheet::SheetError::None) {
         showMessage(msg(kCannotWrite) + QLatin1Char(' ') + temporary + QStringLiteral("\r\r") + msg(kNotExported),
                     MessageIcon::Critical);
     } else {
         written = true;
+    }
+    if (written && choices.openIt) {
+        openFileInSpreadsheetProgram(temporary, true, kSpreadsheetDidNotStart);
+    } else if (written) {
         FileRequest save;
         save.title = msg(kSaveTitle);
         save.filter = msg(kSaveFilter);
@@ -520,15 +535,15 @@ void ReportGen::sendByMail()
     const ReportShape shape = exportShape();
     CopyRequest request;
     request.removeHiddenColumns = true;
-    copyForExport(Book(1), Book(0), request, shape, reportPrintSetup());
+    const int columns = copyForExport(Book(1), Book(0), request, shape, reportPrintSetup());
     Book(0).setSheetProtected(1, true);
-    const sheet::SheetError error = Book(0).write(workbook, sheet::FileType::ExcelWorkbook);
+    // The report's page set-up goes with it.
+    const bool written = runSpreadsheetJob(false, {[&] {
+        return setUpAndWriteForSpreadsheet(false, 1, std::max(1, Book(0).lastRow(kSheet)), columns, workbook);
+    }});
     Book(0).clear();
-    if (error != sheet::SheetError::None) {
-        showMessage(msg(kCannotWrite) + QLatin1Char(' ') + workbook + QStringLiteral("\r\r") + msg(kNotExported),
-                    MessageIcon::Critical);
+    if (!written)
         return;
-    }
     ReportExported = true;
     QFile::setPermissions(workbook, QFile::permissions(workbook) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
 

@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -253,6 +254,19 @@ private:
     void toggleOption(bool &flag, int settingsRow, const QString &toolId);
     void zoomBy(bool in);
     void printReport(bool withPreview);
+    // The pages chosen in the print panel: to the printer through its print
+    // dialog, or through the spreadsheet program; false when he cancelled.
+    bool printChosenPages(bool printOnly, int shownPage);
+    // Pages `first` to `last` (from 1) written with the report's page
+    // set-up to a workbook of the TEMP folder, opened in the spreadsheet
+    // program (report_print.cpp).
+    void printThroughSpreadsheet(int first, int last);
+    // The steps of a job for the spreadsheet program run in their window;
+    // false when he cancelled or a step failed (said).
+    bool runSpreadsheetJob(bool forPrint, std::vector<std::function<bool()>> steps);
+    // The export copy in Book(0) given the spreadsheet's page set-up, rows
+    // `firstRow` to `lastRow` its print area, then written to `path`.
+    bool setUpAndWriteForSpreadsheet(bool forPrint, int firstRow, int lastRow, int areaColumns, const QString &path);
     // The report to a spreadsheet workbook (report_export.cpp).
     void exportToExcel();
     // The report mailed: written for the mail, zipped when he wants, handed

@@ -330,21 +330,38 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     clickBandTool(*report, "ID_PrintPreview");
     EXPECT_EQ(previewed, 2);
 
-    // Pages 1 to 2 printed to "Dupont.pdf".
+    // Pages 1 to 2 printed to "Dupont.pdf": the print panel takes the
+    // range (the page shown is no choice without the preview), the print
+    // dialog proposes it and takes the file.
     const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    bool shownPageOffered = true;
     inNextModalWindow(
-        [pdf](QWidget &dialog) {
+        [&](QWidget &panel) {
+            shownPageOffered = panel.findChild<QRadioButton *>(QStringLiteral("Option1_1"))->isEnabled();
+            QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("Text1_0")), QStringLiteral("2"));
+            QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("Text1_1")), QStringLiteral("1"));
+            snapshotOf(panel, "report-print-panel");
+            clickButton(panel, "Command11");
+        },
+        "kz::report::PrintPanel");
+    int proposedFrom = 0, proposedTo = 0;
+    inNextModalWindow(
+        [&, pdf](QWidget &dialog) {
             auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
             ASSERT_NE(printers, nullptr);
             printers->setCurrentIndex(printers->count() - 1);
             dialog.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
-            dialog.findChild<QRadioButton *>(QStringLiteral("printRange"))->click();
-            dialog.findChild<QSpinBox *>(QStringLiteral("from"))->setValue(1);
-            dialog.findChild<QSpinBox *>(QStringLiteral("to"))->setValue(2);
+            if (dialog.findChild<QRadioButton *>(QStringLiteral("printRange"))->isChecked()) {
+                proposedFrom = dialog.findChild<QSpinBox *>(QStringLiteral("from"))->value();
+                proposedTo = dialog.findChild<QSpinBox *>(QStringLiteral("to"))->value();
+            }
             QTest::keyClick(&dialog, Qt::Key_Return);
         },
         "QPrintDialog");
     clickBandTool(*report, "ID_Imprimer");
+    EXPECT_FALSE(shownPageOffered);
+    EXPECT_EQ(proposedFrom, 1);
+    EXPECT_EQ(proposedTo, 2);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
     const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2) << pdfText(pdf).toStdString();
@@ -353,6 +370,74 @@ TEST_F(ReportWindowStory, TheReportIsCutIntoPagesPreviewedAndPrintedToAPdfFile)
     EXPECT_TRUE(pages[1].contains(second)) << pages[1].toStdString();
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 2"))) << pages[1].toStdString();
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1"))) << pages[0].toStdString();
+
+    // From the preview, page 2 shown, the print panel's spreadsheet button
+    // prints pages 2 to the end through the spreadsheet program: it receives
+    // the workbook, landscape with the report's margins, whose print area is
+    // the second page, at a scale that fits the page, zeros hidden.
+    const QString called = recordingSpreadsheetProgram();
+    const std::vector<std::pair<int, int>> pageRows = report::pageRowRanges(report->Book(1));
+    ASSERT_EQ(pageRows.size(), 2u);
+    bool jobShown = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            auto &preview = static_cast<sheet::PrintPreview &>(dialog);
+            preview.nextPage();
+            inNextModalWindow(
+                [&](QWidget &panel) {
+                    EXPECT_TRUE(panel.findChild<QRadioButton *>(QStringLiteral("Option1_1"))->isEnabled());
+                    QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("Text1_0")), QStringLiteral("2"));
+                    QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("Text1_1")), QStringLiteral("9"));
+                    inNextModalWindow(
+                        [&](QWidget &job) {
+                            jobShown = true;
+                            snapshotOf(job, "report-spreadsheet-job");
+                        },
+                        "kz::report::ShowViaExcel");
+                    clickButton(panel, "Command7");
+                },
+                "kz::report::PrintPanel");
+            clickButton(dialog, "Command7");
+        },
+        "kz::sheet::PrintPreview");
+    clickBandTool(*report, "ID_PrintPreview");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(jobShown);
+    const QString printed = TempPath + QStringLiteral("XLPtProc.XLS");
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{printed});
+    {
+        const auto part = [&](const char *name) {
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), printed, QString::fromLatin1(name)});
+            unzip.waitForFinished(30000);
+            return QString::fromUtf8(unzip.readAllStandardOutput());
+        };
+        const QString sheetXml = part("xl/worksheets/sheet1.xml"), workbookXml = part("xl/workbook.xml");
+        EXPECT_TRUE(sheetXml.contains(QStringLiteral("orientation=\"landscape\""))) << sheetXml.toStdString();
+        EXPECT_TRUE(sheetXml.contains(QStringLiteral("showZeros=\"0\"")));
+        EXPECT_FALSE(sheetXml.contains(QStringLiteral("fitToPage")));
+        const QRegularExpression scale(QStringLiteral("scale=\"(\\d+)\""));
+        const int zoom = scale.match(sheetXml).captured(1).toInt();
+        EXPECT_GE(zoom, 10);
+        EXPECT_LE(zoom, 400);
+        const QRegularExpression left(QStringLiteral("<pageMargins left=\"([0-9.]+)\""));
+        EXPECT_NEAR(left.match(sheetXml).captured(1).toDouble() * 25.4, 15, 0.01);
+        const QRegularExpression area(QStringLiteral("\\$A\\$(\\d+):\\$[A-Z]+\\$(\\d+)"));
+        const QRegularExpressionMatch rows = area.match(workbookXml);
+        ASSERT_TRUE(rows.hasMatch()) << workbookXml.toStdString();
+        EXPECT_EQ(rows.captured(1).toInt(), pageRows[1].first);
+        EXPECT_EQ(rows.captured(2).toInt(), pageRows[1].second);
+        sheet::Workbook handed;
+        ASSERT_EQ(handed.read(printed), sheet::SheetError::None);
+        int taskRow = 0;
+        for (int row = 1; row <= handed.lastRow(1) && !taskRow; ++row)
+            for (int column = 1; column <= handed.lastColumn(1); ++column)
+                if (handed.text(1, row, column) == second)
+                    taskRow = row;
+        EXPECT_GE(taskRow, pageRows[1].first);
+        EXPECT_LE(taskRow, pageRows[1].second);
+    }
 
     // He gives the layout the password "chantier" and locks it: the report
     // type can no longer be changed.
