@@ -24,9 +24,7 @@ namespace {
 
 const QColor kPrintedGrid(0x80, 0x80, 0x80);
 constexpr int kHeaderPointSize = 10;
-// One line of the header or the footer, in inches, and the gap kept between
-// them and the cells.
-constexpr double kHeaderLineInches = kHeaderPointSize * 1.6 / 72;
+// The gap kept between the header or the footer and the cells, in inches.
 constexpr double kHeaderGapInches = 0.05;
 // The space left between two bands of columns stacked on one sheet of paper.
 constexpr int kStackedBandGapTwips = 240;
@@ -41,6 +39,20 @@ PrintOptions optionsForJob(PrintOptions options, const PageSetup &setup)
     return options;
 }
 
+// The height of one line of a header or footer code: room for its largest
+// font, the usual size at least.
+double headerLineInches(const QString &code)
+{
+    int points = kHeaderPointSize;
+    if (!code.isEmpty()) {
+        const HeaderSections sections = expandHeader(code, HeaderContext());
+        for (const std::vector<TextRun> *runs : {&sections.left, &sections.center, &sections.right})
+            for (const TextRun &run : *runs)
+                points = std::max(points, run.pointSize);
+    }
+    return points * 1.6 / 72;
+}
+
 PageSetup setupForJob(PageSetup setup, const PrintOptions &options)
 {
     if (options.printerPaper) {
@@ -49,15 +61,17 @@ PageSetup setupForJob(PageSetup setup, const PrintOptions &options)
         setup.paper = paperCodeOf(layout.pageSize().size(QPageSize::Point));
         setup.landscape = layout.orientation() == QPageLayout::Landscape;
     }
-    if (!options.title.isEmpty()) {
-        const int lines = setup.header.isEmpty() ? 1 : 2;
-        setup.topMargin = std::max(setup.topMargin, setup.headerMargin + lines * kHeaderLineInches + kHeaderGapInches);
-    }
-    if (options.pageNumbers) {
-        const int lines = setup.footer.isEmpty() ? 1 : 2;
-        setup.bottomMargin =
-            std::max(setup.bottomMargin, setup.footerMargin + lines * kHeaderLineInches + kHeaderGapInches);
-    }
+    // The cells start below the header and its job line and end above the
+    // footer and its page number: a margin too small for them grows.
+    const int headerLines = (setup.header.isEmpty() ? 0 : 1) + (options.title.isEmpty() ? 0 : 1);
+    if (headerLines > 0)
+        setup.topMargin = std::max(setup.topMargin, setup.headerMargin + headerLines * headerLineInches(setup.header)
+                                                        + kHeaderGapInches);
+    const int footerLines = (setup.footer.isEmpty() ? 0 : 1) + (options.pageNumbers ? 1 : 0);
+    if (footerLines > 0)
+        setup.bottomMargin = std::max(setup.bottomMargin, setup.footerMargin
+                                                              + footerLines * headerLineInches(setup.footer)
+                                                              + kHeaderGapInches);
     return setup;
 }
 
@@ -231,7 +245,7 @@ struct SheetPrinter::Impl
     // Line `index` of the header (from its top) or of the footer (from its bottom).
     QRectF lineOf(const PageFrame &frame, bool isHeader, int index) const
     {
-        const double height = kHeaderLineInches * frame.dotsPerInch;
+        const double height = headerLineInches(isHeader ? setup.header : setup.footer) * frame.dotsPerInch;
         const double left = setup.leftMargin * frame.dotsPerInch;
         const double right = frame.paper.width() - setup.rightMargin * frame.dotsPerInch;
         const double top = isHeader ? setup.headerMargin * frame.dotsPerInch + index * height

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kz::sheet {
 namespace {
 
@@ -108,6 +110,52 @@ TEST_F(SheetPrinterTest, HeaderAndFooterTextsArePrintedOnEveryPage)
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Left side")));
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Right side")));
         EXPECT_TRUE(pages[page].contains(QStringLiteral("devis.vts on Bill"))) << pages[page].toStdString();
+    }
+}
+
+// The boxes (top, bottom, in points) of the words of a PDF's first page.
+std::map<QString, std::pair<double, double>> firstPageWordBoxes(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                   QStringLiteral("1"), path, QStringLiteral("-")});
+    std::map<QString, std::pair<double, double>> boxes;
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return boxes;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (const QRegularExpressionMatch &match : word.globalMatch(QString::fromUtf8(process.readAllStandardOutput())))
+        boxes.emplace(match.captured(3), std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()});
+    return boxes;
+}
+
+// With margins of 15 mm and the header and footer 10 mm from the paper's
+// edge, the header's text ends above the first row's and the footer's
+// starts below the last row's, whatever the size of their font.
+TEST_F(SheetPrinterTest, TheHeaderAndFooterStayClearOfTheCells)
+{
+    for (const int points : {10, 12, 20}) {
+        SCOPED_TRACE(points);
+        PageSetup setup;
+        setup.topMargin = setup.bottomMargin = 15 / 25.4;
+        setup.headerMargin = setup.footerMargin = 10 / 25.4;
+        setup.header = QStringLiteral("&L&%1Entreprise").arg(points);
+        setup.footer = QStringLiteral("&R&%1Feuillet").arg(points);
+        workbook.setPageSetup(1, setup);
+        ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath()));
+        const auto boxes = firstPageWordBoxes(pdfPath());
+        ASSERT_TRUE(boxes.count(QStringLiteral("Entreprise")) && boxes.count(QStringLiteral("R1C1"))
+                    && boxes.count(QStringLiteral("Feuillet")));
+        EXPECT_LE(boxes.at(QStringLiteral("Entreprise")).second, boxes.at(QStringLiteral("R1C1")).first);
+        // The last row of the first page.
+        double lastRowBottom = 0;
+        for (const auto &[text, box] : boxes)
+            if (text.startsWith(QLatin1String("R")) && text.endsWith(QLatin1String("C1")))
+                lastRowBottom = std::max(lastRowBottom, box.second);
+        EXPECT_LE(lastRowBottom, boxes.at(QStringLiteral("Feuillet")).first);
+        // The header starts where it is set, 10 mm down.
+        EXPECT_GE(boxes.at(QStringLiteral("Entreprise")).first, 10 / 25.4 * 72 - 1);
     }
 }
 
