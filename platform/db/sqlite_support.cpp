@@ -107,6 +107,23 @@ Value readColumn(sqlite3_stmt *stmt, int column, FieldType type)
     }
 }
 
+namespace {
+
+// Copies `text` into `out` when every character of it is ASCII, the same
+// bytes in UTF-8; false (and `out` partly written) otherwise.
+bool copiedAsAscii(const QString &text, char *out)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (units[i] >= 0x80)
+            return false;
+        out[i] = char(units[i]);
+    }
+    return true;
+}
+
+} // namespace
+
 void bindValue(sqlite3_stmt *stmt, int index, const Value &value)
 {
     switch (value.kind()) {
@@ -118,18 +135,10 @@ void bindValue(sqlite3_stmt *stmt, int index, const Value &value)
         // A short text of ASCII letters is the same in UTF-8: bound as such,
         // SQLite keeps one copy and need not turn it from UTF-16 itself.
         constexpr qsizetype kShortText = 512;
-        if (text.size() <= kShortText) {
-            char ascii[kShortText];
-            const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
-            qsizetype n = 0;
-            while (n < text.size() && units[n] < 0x80) {
-                ascii[n] = char(units[n]);
-                ++n;
-            }
-            if (n == text.size()) {
-                sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
-                break;
-            }
+        char ascii[kShortText];
+        if (text.size() <= kShortText && copiedAsAscii(text, ascii)) {
+            sqlite3_bind_text(stmt, index, ascii, int(text.size()), SQLITE_TRANSIENT);
+            break;
         }
         sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
         break;
