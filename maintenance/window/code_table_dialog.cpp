@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace kz::maint {
@@ -58,6 +59,12 @@ CodeTableDialog::CodeTableDialog(CodeTableKind kind, const QString &handOffPath,
                 m_zone[i]->clear();
         });
     }
+    // Both zone boxes as wide, room for their three digits: the layout would
+    // otherwise squeeze the first beside its long caption.
+    const int zoneWidth = m_zone[0]->fontMetrics().horizontalAdvance(QStringLiteral("0000"))
+                          + 2 * m_zone[0]->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    for (QLineEdit *zone : m_zone)
+        zone->setFixedWidth(zoneWidth);
     box->addWidget(new QLabel(msg(units ? 4063 : 4061)), 2, 0);
     box->addWidget(m_zone[0], 2, 1);
     box->addWidget(new QLabel(msg(3661)), 2, 2);

@@ -139,6 +139,11 @@ TEST_F(ConverterDialogs, TheCodeTablesTakeTypedKeysAndConfirmIntoTheHandOff)
     ASSERT_TRUE(writeCodeTableHandOff(path, start));
     {
         CodeTableDialog units(CodeTableKind::Units, path);
+        units.show();
+        QTest::keyClicks(&units.zoneStart(), QStringLiteral("150"));
+        EXPECT_EQ(units.zoneStart().width(), units.zoneEnd().width()) << "the two zone boxes alike";
+        EXPECT_GE(units.zoneStart().width(), units.zoneStart().fontMetrics().horizontalAdvance(QStringLiteral("150")) + 6)
+            << "three digits shown whole";
         units.grid().setCurrentCell(0, 2);
         QTest::keyClick(&units.grid(), Qt::Key_Delete);
         units.findChild<QPushButton *>(QStringLiteral("Command_1"))->click();
