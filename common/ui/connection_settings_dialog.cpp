@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -290,6 +292,16 @@ void ConnectionSettingsDialog::load()
     // 2. The server list.
     m_serverList->blockSignals(true);
     m_serverList->addItems({makers.server1Name, makers.server2Name, msg(7762)});
+    // A maker server without a name is not offered: its entry keeps its place
+    // (the choice is stored by position) but cannot be seen or chosen.
+    const QString makerNames[] = {makers.server1Name, makers.server2Name};
+    for (int entry = 0; entry < 2; ++entry)
+        if (makerNames[entry].trimmed().isEmpty()) {
+            if (auto *model = qobject_cast<QStandardItemModel *>(m_serverList->model()))
+                model->item(entry)->setEnabled(false);
+            if (auto *view = qobject_cast<QListView *>(m_serverList->view()))
+                view->setRowHidden(entry, true);
+        }
     // No entry chosen until step 8, whose choice then runs its reaction.
     m_serverList->setCurrentIndex(-1);
     m_serverList->blockSignals(false);

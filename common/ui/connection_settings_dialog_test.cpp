@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,28 @@ protected:
 
     TestFolders m_folders;
 };
+
+// The installation ships the maker's servers unnamed: their entries are not
+// offered in the list, which keeps the user's own server at its place.
+TEST_F(ConnectionSettingsDialogTest, AMakerServerWithoutANameIsNotOffered)
+{
+    MakerServers makers;
+    makers.server1Name = QStringLiteral("web1.fabricant.test");
+    setMakerServersForTests(makers);
+    ConnectionSettingsDialog dialog(ConnectionSettingsDialog::Caller::DownloadProgram);
+    auto *list = dialog.findChild<QComboBox *>(QStringLiteral("Combo1"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    auto *model = qobject_cast<QStandardItemModel *>(list->model());
+    auto *view = qobject_cast<QListView *>(list->view());
+    ASSERT_TRUE(model && view);
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_FALSE(view->isRowHidden(0));
+    EXPECT_FALSE(model->item(1)->isEnabled()) << "the unnamed second server";
+    EXPECT_TRUE(view->isRowHidden(1));
+    EXPECT_TRUE(model->item(2)->isEnabled());
+    EXPECT_FALSE(view->isRowHidden(2));
+}
 
 TEST_F(ConnectionSettingsDialogTest, StoredConfigurationsAreShownAsTheyAre)
 {
