@@ -491,13 +491,24 @@ void BM_Merge(benchmark::State &state)
 }
 BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_PlainInsertPriceList(benchmark::State &state)
+// The articles of the price list, and the plain statement that stores one.
+std::vector<articles200k::GeneratedArticle> priceListArticles()
 {
-    ImportWorkload &w = importWorkload();
     std::vector<articles200k::GeneratedArticle> articles;
     articles200k::Generator g;
     for (int n = 0; n < articles200k::kPriceListLines; ++n)
         articles.push_back(articles200k::nextArticle(g, n));
+    return articles;
+}
+constexpr const char *kPriceListInsert =
+    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+    "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')";
+
+void BM_PlainInsertPriceList(benchmark::State &state)
+{
+    ImportWorkload &w = importWorkload();
+    const std::vector<articles200k::GeneratedArticle> articles = priceListArticles();
     for (auto _ : state) {
         state.PauseTiming();
         db::removeDatabase(w.folder + QStringLiteral("Plain.KZB"));
@@ -505,9 +516,7 @@ void BM_PlainInsertPriceList(benchmark::State &state)
         bool failed = false;
         CreateArticleDatabase(w.folder, QStringLiteral("Plain.KZB"), failed, true, ArticleDatabaseKind{}, true);
         plainInsert(state, w.folder + QStringLiteral("Plain.KZB"), articles,
-                    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
-                    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
-                    "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
+                    kPriceListInsert,
                     false);
     }
     state.counters["peak_MB"] = peakMegabytes();
@@ -520,10 +529,7 @@ BENCHMARK(BM_PlainInsertPriceList)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_PlainInsertPriceListThenIndex(benchmark::State &state)
 {
     ImportWorkload &w = importWorkload();
-    std::vector<articles200k::GeneratedArticle> articles;
-    articles200k::Generator g;
-    for (int n = 0; n < articles200k::kPriceListLines; ++n)
-        articles.push_back(articles200k::nextArticle(g, n));
+    const std::vector<articles200k::GeneratedArticle> articles = priceListArticles();
     const QString path = w.folder + QStringLiteral("Plain.KZB");
     for (auto _ : state) {
         state.PauseTiming();
@@ -549,9 +555,7 @@ void BM_PlainInsertPriceListThenIndex(benchmark::State &state)
                 sqlite3_exec(plain.db, ("DROP INDEX \"" + name + "\"").constData(), nullptr, nullptr, nullptr);
         }
         plainInsert(state, path, articles,
-                    "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
-                    "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
-                    "LastUserInformation) VALUES (?, ?, ?, '', ?, ?, 'EUR', 1, ?, 1, ?, ?, 46023, 46023, '')",
+                    kPriceListInsert,
                     false);
         plainsqlite::Plain plain(path, SQLITE_OPEN_READWRITE);
         for (const QByteArray &index : indexes)
