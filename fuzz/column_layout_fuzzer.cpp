@@ -3,7 +3,7 @@
 // either refused (the window says at which line) or read into a layout that
 // the grid lays out, never a crash; a layout read writes out and reads back
 // the same.
-#include "estimating/minutecolumns/column_layout_file.h"
+#include "common/estimatefile/column_layout_file.h"
 #include "estimating/minutecolumns/column_plan.h"
 #include "fuzz/fuzz_support.h"
 

@@ -170,17 +170,6 @@ FileRequest layoutFileRequest(EstimateContext &estimate, int title)
     return request;
 }
 
-// The chosen path with its ".PFM" ending; empty when it names no file.
-QString withExtension(QString path)
-{
-    path = path.trimmed();
-    if (path.isEmpty())
-        return {};
-    if (!path.endsWith(QLatin1String(".PFM"), Qt::CaseInsensitive))
-        path += QStringLiteral(".PFM");
-    return path;
-}
-
 class Preview : public QDialog
 {
 public:
@@ -282,7 +271,7 @@ std::optional<QString> EditColumnFormula(EstimateContext &estimate, const Column
 bool SaveColumnLayoutAs(EstimateContext &estimate, const ColumnLayoutFile &layout)
 {
     const std::optional<QString> chosen = prompts().saveFileName(layoutFileRequest(estimate, 2398));
-    const QString path = chosen ? withExtension(*chosen) : QString();
+    const QString path = chosen ? ColumnLayoutFilePath(*chosen) : QString();
     if (path.isEmpty())
         return false;
     sharedLayoutFile(estimate) = path;
@@ -297,7 +286,7 @@ bool SaveColumnLayoutAs(EstimateContext &estimate, const ColumnLayoutFile &layou
 bool OpenColumnLayout(EstimateContext &estimate, ColumnLayoutFile &layout, bool nomenclature)
 {
     const std::optional<QString> chosen = prompts().openFileName(layoutFileRequest(estimate, 1512));
-    const QString path = chosen ? withExtension(*chosen) : QString();
+    const QString path = chosen ? ColumnLayoutFilePath(*chosen) : QString();
     if (path.isEmpty())
         return false;
     sharedLayoutFile(estimate) = path;

@@ -4,7 +4,7 @@
 // groups, from which the layout is saved into a layout file or replaced by
 // one. A layout opened from a file goes back to the set-up window on OK.
 
-#include "estimating/minutecolumns/column_layout_file.h"
+#include "common/estimatefile/column_layout_file.h"
 
 #include <QString>
 #include <optional>

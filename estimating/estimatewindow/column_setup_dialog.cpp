@@ -12,7 +12,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/column_layout_copy.h"
-#include "estimating/minutecolumns/column_layout_file.h"
+#include "common/estimatefile/column_layout_file.h"
 #include "estimating/minutecolumns/column_plan.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/sheet/cell_address.h"

@@ -114,6 +114,74 @@ void ColumnDefinitions::CopyColumnDefinitionsToWork(const ReportHandOff &handOff
     definitionsTaken = true;
 }
 
+ColumnLayoutFile ColumnDefinitions::toLayoutFile() const
+{
+    ColumnLayoutFile file;
+    for (size_t entry = 0; entry < columns.size(); ++entry) {
+        const HandOffColumn &c = columns[entry];
+        MinuteColumnDescriptor &d = file.columns[entry];
+        d.ShownFieldName = c.ShownFieldName;
+        d.PositionOfField = c.PositionOfField;
+        d.HAlign = c.HAlign;
+        d.NumberFormat = c.NumberFormat;
+        d.Width = c.Width;
+        d.BackColor = c.BackColor;
+        d.ColumnFormula = c.ColumnFormula;
+        d.ListBox = c.ListBox ? -1 : 0;
+        d.SummarySheet = c.SummarySheet;
+        d.SummaryDataOne = c.SummaryDataOne;
+        d.SummaryDataTwo = c.SummaryDataTwo;
+        d.AllowEntry = c.AllowEntry;
+    }
+    for (size_t index = 0; index < summarySlots.size(); ++index) {
+        const HandOffSummarySlot &from = summarySlots[index];
+        SummarySlot &slot = file.kindSlots[index];
+        slot.kind = from.values[0];
+        slot.location = from.values[1];
+        slot.carried = from.values[2];
+        for (size_t sub = 0; sub < slot.subColumns.size(); ++sub)
+            slot.subColumns[sub] = {from.colours[sub], from.widths[sub], from.formats[sub]};
+    }
+    file.extensionColour = MinuteExtendColorWork;
+    file.fontName = MinuteFontNameWork;
+    file.fontSize = MinuteFontSizeWork;
+    return file;
+}
+
+void ColumnDefinitions::takeLayoutFile(const ColumnLayoutFile &file)
+{
+    for (size_t entry = 0; entry < columns.size(); ++entry) {
+        const MinuteColumnDescriptor &d = file.columns[entry];
+        HandOffColumn &c = columns[entry];
+        c.ShownFieldName = d.ShownFieldName;
+        c.PositionOfField = d.PositionOfField;
+        c.HAlign = d.HAlign;
+        c.NumberFormat = d.NumberFormat;
+        c.Width = d.Width;
+        c.BackColor = d.BackColor;
+        c.ColumnFormula = d.ColumnFormula;
+        c.ListBox = d.ListBox != 0;
+        c.SummarySheet = d.SummarySheet;
+        c.SummaryDataOne = d.SummaryDataOne;
+        c.SummaryDataTwo = d.SummaryDataTwo;
+        c.AllowEntry = d.AllowEntry;
+    }
+    for (size_t index = 0; index < summarySlots.size(); ++index) {
+        const SummarySlot &slot = file.kindSlots[index];
+        HandOffSummarySlot &to = summarySlots[index];
+        to.values = {slot.kind, slot.location, slot.carried};
+        for (size_t sub = 0; sub < slot.subColumns.size(); ++sub) {
+            to.colours[sub] = slot.subColumns[sub].colour;
+            to.widths[sub] = slot.subColumns[sub].width;
+            to.formats[sub] = slot.subColumns[sub].numberFormat;
+        }
+    }
+    MinuteExtendColorWork = file.extensionColour;
+    MinuteFontNameWork = file.fontName;
+    MinuteFontSizeWork = file.fontSize;
+    definitionsTaken = true;
+}
+
 QVariant ColumnDefinitions::RETURNColumnDefinerWorkArray(int entry, const QString &what) const
 {
     const FieldPlace *place = placeOf(what);

@@ -13,6 +13,8 @@
 
 #include "hand_off.h"
 
+#include "common/estimatefile/column_layout_file.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -37,6 +39,11 @@ struct ColumnDefinitions
 
     // Back to the main program's layout.
     void CopyColumnDefinitionsToWork(const ReportHandOff &handOff);
+
+    // The working copy as a layout file (".PFM") holds it, and a layout
+    // file's columns, kind groups, colour and font taken as they are.
+    ColumnLayoutFile toLayoutFile() const;
+    void takeLayoutFile(const ColumnLayoutFile &file);
 
     // Field `what` of definition `entry` (0 to 95): text for the name, the
     // format and the formula, a 32-bit integer for the colour, a Boolean for

@@ -81,13 +81,16 @@ TEST(ColumnDefinitions, AValueIsConvertedToItsFieldOrRefusedWithNothingStored)
     }
 }
 
-TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItChangesNothing)
+// Every field, slot, the colour and the font of a working copy given a
+// value of its own.
+ColumnDefinitions filledWorkingCopy()
 {
     ColumnDefinitions work;
     for (int entry = 0; entry < 96; ++entry) {
         for (const char *what : kColumnDefinerFields)
             work.ASSIGNColumnDefinerWorkArray(entry, QString::fromLatin1(what), entry + 1);
         work.columns[size_t(entry)].ShownFieldName = QStringLiteral("Champ %1").arg(entry);
+        work.columns[size_t(entry)].ColumnFormula = QStringLiteral("@E2*%1").arg(entry);
         work.columns[size_t(entry)].ListBox = entry % 2 == 0;
     }
     for (int slot = 0; slot < 10; ++slot) {
@@ -102,6 +105,12 @@ TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItCh
     work.MinuteExtendColorWork = 0x00E0E0E0;
     work.MinuteFontNameWork = QStringLiteral("Tahoma");
     work.MinuteFontSizeWork = 10;
+    return work;
+}
+
+TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItChangesNothing)
+{
+    const ColumnDefinitions work = filledWorkingCopy();
 
     sheet::Workbook profile;
     profile.insertSheets(1, 4);
@@ -125,6 +134,51 @@ TEST(ColumnDefinitions, TheProfileKeepsTheWholeWorkingCopyAndAProfileWithoutItCh
                 << entry << " " << what;
     for (int slot = 0; slot < 10; ++slot) {
         for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(back.RETURNDisplayInRowsWorkArray(slot, i), work.RETURNDisplayInRowsWorkArray(slot, i));
+        for (int sub = 0; sub < 4; ++sub) {
+            EXPECT_EQ(back.RETURNDisplayInRowsBackWorkArray(slot, sub), work.RETURNDisplayInRowsBackWorkArray(slot, sub));
+            EXPECT_EQ(back.RETURNDisplayInRowsWidthWorkArray(slot, sub), work.RETURNDisplayInRowsWidthWorkArray(slot, sub));
+            EXPECT_EQ(back.RETURNDisplayInRowsFormatWorkArray(slot, sub), work.RETURNDisplayInRowsFormatWorkArray(slot, sub));
+        }
+    }
+    EXPECT_EQ(back.MinuteExtendColorWork, 0x00E0E0E0);
+    EXPECT_EQ(back.MinuteFontNameWork, QStringLiteral("Tahoma"));
+    EXPECT_EQ(back.MinuteFontSizeWork, 10);
+}
+
+// Through a layout file (".PFM") the columns, the kind groups, the colour
+// and the font come back as they were.
+TEST(ColumnDefinitions, TheWorkingCopyComesBackFromALayoutFile)
+{
+    const ColumnDefinitions work = filledWorkingCopy();
+    const QString path = QDir::temp().filePath(QStringLiteral("column_definitions_test.PFM"));
+    ASSERT_TRUE(WriteColumnLayoutFile(path, work.toLayoutFile()));
+    ColumnLayoutFile read;
+    ASSERT_TRUE(ReadColumnLayoutFile(path, read));
+    QFile::remove(path);
+    ColumnDefinitions back;
+    back.takeLayoutFile(read);
+    EXPECT_TRUE(back.definitionsTaken);
+    for (int entry = 0; entry < 96; ++entry) {
+        const HandOffColumn &a = back.columns[size_t(entry)], &b = work.columns[size_t(entry)];
+        EXPECT_EQ(a.ShownFieldName, b.ShownFieldName) << entry;
+        EXPECT_EQ(a.PositionOfField, b.PositionOfField) << entry;
+        EXPECT_EQ(a.HAlign, b.HAlign) << entry;
+        EXPECT_EQ(a.NumberFormat, b.NumberFormat) << entry;
+        EXPECT_EQ(a.Width, b.Width) << entry;
+        EXPECT_EQ(a.BackColor, b.BackColor) << entry;
+        EXPECT_EQ(a.ColumnFormula, b.ColumnFormula) << entry;
+        if (entry >= 36) {
+            EXPECT_EQ(a.ListBox, b.ListBox) << entry;
+            EXPECT_EQ(a.SummarySheet, b.SummarySheet) << entry;
+            EXPECT_EQ(a.SummaryDataOne, b.SummaryDataOne) << entry;
+            EXPECT_EQ(a.SummaryDataTwo, b.SummaryDataTwo) << entry;
+        }
+        if (entry >= 1)
+            EXPECT_EQ(a.AllowEntry, b.AllowEntry) << entry;
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+        for (int i = 0; i < 2; ++i)
             EXPECT_EQ(back.RETURNDisplayInRowsWorkArray(slot, i), work.RETURNDisplayInRowsWorkArray(slot, i));
         for (int sub = 0; sub < 4; ++sub) {
             EXPECT_EQ(back.RETURNDisplayInRowsBackWorkArray(slot, sub), work.RETURNDisplayInRowsBackWorkArray(slot, sub));

@@ -1,4 +1,5 @@
 #include "column_attributes_dialog.h"
+#include "column_preview.h"
 
 #include "common/field_catalogue.h"
 #include "common/message_table.h"
@@ -247,16 +248,11 @@ ColumnAttributesDialog::ColumnAttributesDialog(ColumnDefinitions &work, const Re
     m_fontName = new QComboBox;
     m_fontName->setObjectName(QStringLiteral("fontName"));
     m_fontName->addItems(sheet::fontFamilies());
-    // A font this machine does not have stays the lines' font.
-    const QString fontName = m_copy.MinuteFontNameWork.isEmpty() ? QStringLiteral("Arial") : m_copy.MinuteFontNameWork;
-    if (m_fontName->findText(fontName) < 0)
-        m_fontName->addItem(fontName);
-    m_fontName->setCurrentText(fontName);
     m_fontSize = new QComboBox;
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
     for (int size : {6, 8, 10, 12, 14, 16, 18})
         m_fontSize->addItem(QString::number(size));
-    m_fontSize->setCurrentText(QString::number(m_copy.MinuteFontSizeWork > 0 ? m_copy.MinuteFontSizeWork : 8));
+    showFont();
     fontLayout->addWidget(new QLabel(msg(4984)));
     fontLayout->addWidget(m_fontName);
     fontLayout->addWidget(new QLabel(msg(6228)));
@@ -264,6 +260,10 @@ ColumnAttributesDialog::ColumnAttributesDialog(ColumnDefinitions &work, const Re
     layout->addWidget(fontBox, 1, 3);
 
     auto *buttons = new QHBoxLayout;
+    auto *preview = new QPushButton(msg(998));
+    preview->setObjectName(QStringLiteral("preview"));
+    buttons->addWidget(preview);
+    connect(preview, &QPushButton::clicked, this, &ColumnAttributesDialog::preview);
     auto *ok = new QPushButton(msg(460));
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
@@ -426,6 +426,32 @@ void ColumnAttributesDialog::readListOrder()
     }
     m_copy.MinuteFontNameWork = m_fontName->currentText();
     m_copy.MinuteFontSizeWork = qint16(m_fontSize->currentText().toInt());
+}
+
+void ColumnAttributesDialog::showFont()
+{
+    // A font this machine does not have stays the lines' font.
+    const QString fontName = m_copy.MinuteFontNameWork.isEmpty() ? QStringLiteral("Arial") : m_copy.MinuteFontNameWork;
+    if (m_fontName->findText(fontName) < 0)
+        m_fontName->addItem(fontName);
+    m_fontName->setCurrentText(fontName);
+    m_fontSize->setCurrentText(QString::number(m_copy.MinuteFontSizeWork > 0 ? m_copy.MinuteFontSizeWork : 8));
+}
+
+void ColumnAttributesDialog::preview()
+{
+    readListOrder();
+    ColumnPreview shown(m_copy, m_handOff, this);
+    shown.exec();
+    // A layout file opened there and confirmed replaces the layout set up.
+    if (const std::optional<ColumnDefinitions> opened = shown.openedLayout()) {
+        m_copy = *opened;
+        showFont();
+        fillAvailable();
+        fillKinds();
+        fillShown();
+    }
+    m_shown->setFocus();
 }
 
 int ColumnAttributesDialog::selectedField() const

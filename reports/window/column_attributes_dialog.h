@@ -68,6 +68,9 @@ private:
     void setColour();
     void setPickList(bool checked);
     void setDefaults();
+    void showFont();
+    // The layout previewed, saved to a layout file or replaced by one.
+    void preview();
     void accept() override;
     QString caption(int field) const;
     QString kindName(int slotKind) const;

@@ -2,6 +2,7 @@
 // columns and the formula editor of their calculated columns.
 #include "report_gen.h"
 #include "column_attributes_dialog.h"
+#include "column_preview.h"
 #include "insert_field_dialog.h"
 
 #include "common/field_catalogue.h"
@@ -21,67 +22,9 @@ namespace kz::report {
 
 namespace {
 
-constexpr int kValueNameInfix = 4713;
 constexpr int kNameNotPasted = 6920;
 constexpr int kFirstReportColumn = 10;
 using layout::kLayoutSheet;
-
-QRgb rgbOf(qint32 stored)
-{
-    const quint32 c = quint32(stored);
-    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-// The detail lines' columns as the report lays them out, under their
-// titles, with the environment's values named for the formulas.
-FormulaGrid layFormulaGrid(sheet::Workbook &book, const ColumnDefinitions &layout, const ReportHandOff &handOff,
-                           int editedField)
-{
-    book.clear();
-    sheet::FontSpec font;
-    if (!layout.MinuteFontNameWork.trimmed().isEmpty())
-        font.name = layout.MinuteFontNameWork.trimmed();
-    if (layout.MinuteFontSizeWork > 0)
-        font.size = layout.MinuteFontSizeWork * 20;
-    book.setDefaultFont(font);
-    const auto fill = [&book](int column, qint32 colour, int twips, const QString &format) {
-        sheet::CellFormat f;
-        f.pattern = 1;
-        f.patternForeground = f.patternBackground = rgbOf(colour);
-        if (!format.isEmpty())
-            f.numberFormat = format;
-        book.setFormat(1, sheet::Area{1, column, 2, column}, f);
-        book.setColumnWidth(1, column, column, sheet::columnWidthFromTwips(twips));
-    };
-    FormulaGrid grid;
-    int column = 4;
-    for (const int element : layout.shownOrder()) {
-        if (element >= 0) {
-            const HandOffColumn &d = layout.columns[size_t(element)];
-            const QString title = element >= 36 || element == 21 ? d.ShownFieldName
-                                  : element == 35              ? QStringLiteral("(!)")
-                                                               : MinuteFieldCatalogue[size_t(element)].Caption;
-            book.setColumnHeading(1, column, title + QLatin1Char('\n'));
-            fill(column, d.BackColor, d.Width, d.NumberFormat);
-            if (element == editedField)
-                grid.editColumn = column;
-            ++column;
-            continue;
-        }
-        const HandOffSummarySlot &slot = layout.summarySlots[size_t(-1 - element)];
-        const bool hours = slot.values[0] > 100;
-        const QString name = hours ? handOff.HoursRateName[size_t(std::min(99, slot.values[0] - 100))].trimmed()
-                                   : handOff.SupplyKindName[size_t(std::clamp(int(slot.values[0]), 0, 99))].trimmed();
-        for (int sub = 0; sub < (hours ? 3 : 4); ++sub, ++column) {
-            book.setColumnHeading(1, column, name + QLatin1Char('\n'));
-            fill(column, slot.colours[size_t(sub)], slot.widths[size_t(sub)], slot.formats[size_t(sub)]);
-        }
-    }
-    book.setColumnsHidden(1, 1, 3, true);
-    grid.lastColumn = std::max(4, column - 1);
-    DefineValueNames(book, handOff.EnvVarValues, msg(kValueNameInfix), true);
-    return grid;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "story.h"
 
+#include "common/estimatefile/column_layout_file.h"
 #include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -88,6 +89,18 @@ protected:
         return 0;
     }
 
+    // "Minutes seules" in the report type, the bill's layout given up.
+    void chooseMinutesOnly(report::ReportGen &report)
+    {
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        auto *types = report.findChild<QComboBox *>(QStringLiteral("ID_Type"));
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(kMinutesOnlyEntry);
+        emit types->activated(kMinutesOnlyEntry);
+        ASSERT_TRUE(waitUntil([&] { return settled(&report) && report.reportType().ShowOnlyTheMinutes; }))
+            << m_prompts->messageTexts().join('|').toStdString();
+    }
+
     // The column set-up of the detail lines, driven by `act` once shown.
     void inColumnSetUp(report::ReportGen &report, const std::function<void(QDialog &)> &act)
     {
@@ -164,13 +177,7 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
     EXPECT_FALSE(report->commandBar().tool(QStringLiteral("ID_FormatMinutes"))->isVisible());
 
     // The detail lines only: the layout of the bill given up.
-    m_prompts->queueAnswer(MessageAnswer::Yes);
-    auto *types = report->findChild<QComboBox *>(QStringLiteral("ID_Type"));
-    ASSERT_NE(types, nullptr);
-    types->setCurrentIndex(kMinutesOnlyEntry);
-    emit types->activated(kMinutesOnlyEntry);
-    ASSERT_TRUE(waitUntil([&] { return settled(report) && report->reportType().ShowOnlyTheMinutes; }))
-        << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseMinutesOnly(*report));
     ASSERT_TRUE(report->commandBar().tool(QStringLiteral("ID_FormatMinutes"))->isVisible());
     EXPECT_EQ(columnHeaded(report->Book(2), kColumnTitle), 0);
 
@@ -277,6 +284,99 @@ TEST_F(ReportColumnsStory, ADetailColumnAddedInTheColumnSetUpIsInTheReportAndSta
         EXPECT_FALSE(dialog.findChild<QWidget *>(QStringLiteral("LockCol"))->isVisible());
         clickButton(dialog, "cancel");
     });
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+}
+
+// He keeps his detail-line columns in a layout file: in the column set-up
+// he adds "Pose chantier", previews the layout and saves it as
+// "Dupont.PFM". Later he removes the column, previews again, opens
+// "Dupont.PFM" there and applies it: the column is back in the set-up and,
+// once confirmed, in the report, and still there after a restart.
+TEST_F(ReportColumnsStory, TheColumnsSavedToALayoutFileFromThePreviewComeBackFromIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openDupontAndHandOver());
+    QPointer<report::ReportGen> report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseMinutesOnly(*report));
+
+    const QString layoutFile = dataFile(QStringLiteral("Dupont.PFM"));
+    const auto headings = [](QWidget &preview) {
+        QStringList texts;
+        auto *grid = preview.findChild<sheet::SheetView *>(QStringLiteral("previewGrid"));
+        for (int column = 4; grid && column <= 60; ++column)
+            texts << grid->workbook()->columnHeading(1, column).trimmed();
+        return texts;
+    };
+    // Added, previewed, saved to "Dupont.PFM" (the ending added), confirmed.
+    int builds = report->buildsEnded();
+    QStringList previewed;
+    inColumnSetUp(*report, [&](QDialog &dialog) {
+        auto *available = dialog.findChild<QListWidget *>(QStringLiteral("available"));
+        selectField(*available, kFirstFreeNumberField);
+        clickButton(dialog, "add");
+        auto *title = dialog.findChild<QLineEdit *>(QStringLiteral("title"));
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, kColumnTitle);
+        Q_EMIT title->editingFinished();
+        inNextModalWindow(
+            [&](QWidget &preview) {
+                previewed = headings(preview);
+                m_prompts->queueFile(dataFile(QStringLiteral("Dupont")));
+                clickButton(preview, "Command6");
+                snapshotOf(preview, "report-columns-preview");
+                clickButton(preview, "cancel");
+            },
+            "kz::report::ColumnPreview");
+        clickButton(dialog, "preview");
+        clickButton(dialog, "ok");
+    });
+    EXPECT_TRUE(previewed.contains(kColumnTitle)) << previewed.join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }));
+    ASSERT_GT(columnHeaded(report->Book(2), kColumnTitle), 0);
+    {
+        ColumnLayoutFile saved;
+        ASSERT_TRUE(ReadColumnLayoutFile(layoutFile, saved)) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_EQ(saved.columns[kFirstFreeNumberField].ShownFieldName, kColumnTitle);
+        EXPECT_GT(saved.columns[kFirstFreeNumberField].PositionOfField, 0);
+        EXPECT_EQ(saved.fontName, report->columnDefinitions().MinuteFontNameWork);
+    }
+
+    // Removed; the preview opens "Dupont.PFM" and applies it: the set-up
+    // lists the column again, and the report shows it once confirmed.
+    builds = report->buildsEnded();
+    inColumnSetUp(*report, [&](QDialog &dialog) {
+        auto *shown = dialog.findChild<QListWidget *>(QStringLiteral("shown"));
+        selectField(*shown, kFirstFreeNumberField);
+        clickButton(dialog, "remove");
+        inNextModalWindow(
+            [&](QWidget &preview) {
+                EXPECT_FALSE(headings(preview).contains(kColumnTitle));
+                m_prompts->queueFile(layoutFile);
+                clickButton(preview, "Command5");
+                previewed = headings(preview);
+                clickButton(preview, "ok");
+            },
+            "kz::report::ColumnPreview");
+        clickButton(dialog, "preview");
+        bool listed = false;
+        for (int row = 0; row < shown->count(); ++row)
+            listed = listed || shown->item(row)->text().startsWith(kColumnTitle);
+        EXPECT_TRUE(listed);
+        clickButton(dialog, "ok");
+    });
+    EXPECT_TRUE(previewed.contains(kColumnTitle)) << previewed.join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > builds && settled(report); }));
+    EXPECT_GT(columnHeaded(report->Book(2), kColumnTitle), 0);
+
+    // Closed and started again: the profile keeps it.
+    clickBandTool(*report, "ID_Fermer");
+    ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
+    ASSERT_NO_FATAL_FAILURE(handOver());
+    report = startReport();
+    ASSERT_TRUE(waitUntil([&] { return settled(report); })) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_GT(columnHeaded(report->Book(2), kColumnTitle), 0);
     clickBandTool(*report, "ID_Fermer");
     ASSERT_TRUE(waitUntil([&] { return report.isNull(); }));
 }

@@ -22,6 +22,9 @@ struct ColumnLayoutFile
     qint16 fontSize = 0;
 };
 
+// The path the user chose with its ".PFM" ending; empty when it names no file.
+QString ColumnLayoutFilePath(QString chosen);
+
 // Writes `layout` to `path`: into a file beside it first, which then takes
 // its place, so that a failed write leaves the former file whole. On failure
 // returns false with the error text in `error`.

@@ -247,4 +247,14 @@ bool ReadColumnLayoutFile(const QString &path, ColumnLayoutFile &layout, bool fo
     return true;
 }
 
+QString ColumnLayoutFilePath(QString chosen)
+{
+    chosen = chosen.trimmed();
+    if (chosen.isEmpty())
+        return {};
+    if (!chosen.endsWith(QLatin1String(".PFM"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".PFM");
+    return chosen;
+}
+
 } // namespace kz
