@@ -2,7 +2,9 @@
 
 #include "report_gen.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
+#include "common/sheettools/code_sheet_exchange.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
 
@@ -117,6 +119,16 @@ EditTheTree::EditTheTree(sheet::Workbook &profile, QWidget *parent) : QDialog(pa
     }
     layout->addLayout(options);
     auto *buttons = new QHBoxLayout;
+    auto *send = new QPushButton(msg(241), this);
+    send->setObjectName(QStringLiteral("Command1"));
+    auto *read = new QPushButton(msg(278), this);
+    read->setObjectName(QStringLiteral("Command2"));
+    for (QPushButton *exchange : {send, read}) {
+        exchange->setAutoDefault(false);
+        buttons->addWidget(exchange);
+    }
+    connect(send, &QPushButton::clicked, this, &EditTheTree::sendToSpreadsheet);
+    connect(read, &QPushButton::clicked, this, &EditTheTree::readWorkbook);
     buttons->addStretch(1);
     m_ok = new QPushButton(msg(460), this);
     m_ok->setObjectName(QStringLiteral("Command3"));
@@ -140,19 +152,11 @@ EditTheTree::~EditTheTree()
 void EditTheTree::fill()
 {
     const FamilyTable table = readFamilyTable(m_profile);
-    m_grid.setText(1, 1, 2, msg(4447));
-    m_grid.setText(1, 1, 3, msg(6301));
-    m_grid.setText(1, 2, 2, msg(3867));
-    m_grid.changeFormat(1, {1, 1, 2, 2}, [](sheet::CellFormat &format) {
-        format.pattern = 1;
-        format.patternForeground = qRgb(0xFF, 0xE0, 0xC0);
-    });
     const char carriers[4] = {'0', '1', '3', '2'};
     int option = 2;
     for (int k = 0; k < 4; ++k)
         if (table.carrier == QLatin1Char(carriers[k]))
             option = k;
-    chooseCarrier(option);
     int row = kFirstFamilyRow;
     for (const auto &[code, label] : table.families) {
         m_grid.setText(1, row, 1, code);
@@ -160,22 +164,65 @@ void EditTheTree::fill()
         ++row;
     }
     const int families = int(table.families.size());
-    const int last = families == 0 ? kFirstFamilyRow : std::min(kFamilyRows, families + kFirstFamilyRow);
-    m_grid.setMaxRow(1, last);
+    formatGrid(families == 0 ? kFirstFamilyRow : std::min(kFamilyRows, families + kFirstFamilyRow));
+    chooseCarrier(option);
+    m_view->setWorkbook(&m_grid);
+    m_view->setListener(m_events.get());
+    m_view->setSelection({kFirstFamilyRow, 1, kFirstFamilyRow, 1});
+    m_view->setFocus();
+}
+
+void EditTheTree::formatGrid(int last)
+{
+    m_grid.setSheetProtected(1, false);
+    m_grid.setText(1, 1, 2, msg(4447));
+    m_grid.setText(1, 1, 3, msg(6301));
+    m_grid.setText(1, 2, 2, msg(3867));
+    m_grid.changeFormat(1, {1, 1, 2, 2}, [](sheet::CellFormat &format) {
+        format.pattern = 1;
+        format.patternForeground = qRgb(0xFF, 0xE0, 0xC0);
+    });
+    for (int k = 0; k < 4; ++k)
+        if (m_options[size_t(k)]->isChecked()) {
+            m_grid.setText(1, 2, 1, msg(kOptions[k].heading));
+            m_grid.setText(1, 2, 3, msg(kOptions[k].heading));
+        }
+    m_grid.setMaxRow(1, std::clamp(last, kFirstFamilyRow, kFamilyRows));
     m_grid.setMaxColumn(1, 3);
     m_grid.setColumnWidth(1, 1, 1, 24);
     m_grid.setColumnWidth(1, 2, 2, 40);
     m_grid.setColumnWidth(1, 3, 3, 26);
-    m_grid.changeFormat(1, {kFirstFamilyRow, 1, last, 2}, [](sheet::CellFormat &format) {
+    m_grid.changeFormat(1, {kFirstFamilyRow, 1, m_grid.maxRow(1), 2}, [](sheet::CellFormat &format) {
         format.locked = false;
         format.wrapText = true;
         format.numberFormat = QStringLiteral("@");
         format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
     });
     m_grid.setSheetProtected(1, true);
-    m_view->setWorkbook(&m_grid);
-    m_view->setListener(m_events.get());
-    m_view->setSelection({kFirstFamilyRow, 1, kFirstFamilyRow, 1});
+}
+
+void EditTheTree::sendToSpreadsheet()
+{
+    if (m_view->isEditing() && !m_view->endEdit())
+        return;
+    // Only the codes and labels go; the empty row for typing comes back.
+    const int last = std::max(m_grid.lastRow(1), kFirstFamilyRow - 1);
+    sendColumnsToSpreadsheet(m_grid, 2, last, TempPath + QStringLiteral("XLTreeBase.XLS"));
+    formatGrid(last + 1);
+    m_view->refresh();
+    m_view->setFocus();
+}
+
+void EditTheTree::readWorkbook()
+{
+    if (m_view->isEditing() && !m_view->endEdit())
+        return;
+    // Columns A and B of the workbook's first sheet take the grid's place;
+    // its first two rows are the headings.
+    if (const std::optional<int> last = readColumnsFromWorkbook(m_grid, 2))
+        formatGrid(std::max(*last + 1, kFirstFamilyRow));
+    m_view->refresh();
+    m_view->setActiveCell(kFirstFamilyRow, 1);
     m_view->setFocus();
 }
 

@@ -47,7 +47,13 @@ public:
 
 private:
     void fill();
+    // The grid's headings, sizes and formats, its families in rows 3 to `last`.
+    void formatGrid(int last);
     void chooseCarrier(int option);
+    // "Command1": the codes and labels opened in the spreadsheet program;
+    // "Command2": replaced by those of a workbook the user chooses.
+    void sendToSpreadsheet();
+    void readWorkbook();
     class GridEvents;
 
     sheet::Workbook &m_profile;

@@ -1120,6 +1120,52 @@ TEST_F(ReportWindowStory, TheFamilyTableAndASpecialColumnScriptAreSetInTheirDial
     };
     expectFamilies(report->Book(2));
 
+    // The table opened in the spreadsheet program, then replaced by a
+    // workbook of his own with a third family.
+    const QString called = recordingSpreadsheetProgram();
+    const QString own = dataFile(QStringLiteral("Familles.xlsx"));
+    {
+        sheet::Workbook families;
+        families.setText(1, 1, 1, QStringLiteral("Familles"));
+        const char *rows[3][2] = {{"c ", "Cuivre"}, {"a", "Acier"}, {"b", "Bois"}};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                families.setText(1, row + 3, column + 1, QString::fromUtf8(rows[row][column]));
+        ASSERT_EQ(families.write(own, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    seen = false;
+    int offeredRows = 0;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            seen = true;
+            clickButton(dialog, "Command1");
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(called); }, 30000));
+            m_prompts->queueFile(own);
+            clickButton(dialog, "Command2");
+            offeredRows = dialog.findChild<sheet::SheetView *>(QStringLiteral("F1Book1"))->workbook()->maxRow(1);
+            clickButton(dialog, "Command3");
+        },
+        "kz::report::EditTheTree");
+    const int exchanged = report->buildsEnded();
+    clickBandTool(*report, "ID_DefineFamilies");
+    ASSERT_TRUE(seen);
+    const QString sent = TempPath + QStringLiteral("XLTreeBase.XLS");
+    EXPECT_EQ(TestFolders::readLines(called), QStringList{sent});
+    {
+        sheet::Workbook opened;
+        ASSERT_EQ(opened.read(sent), sheet::SheetError::None);
+        EXPECT_EQ(opened.text(1, 3, 1), QStringLiteral("A"));
+        EXPECT_EQ(opened.text(1, 3, 2), QStringLiteral("Acier"));
+        EXPECT_EQ(opened.text(1, 4, 1), QStringLiteral("B"));
+        EXPECT_TRUE(opened.text(1, 1, 3).isEmpty());
+    }
+    // Three families read, and the empty row for a fourth.
+    EXPECT_EQ(offeredRows, 6);
+    ASSERT_TRUE(waitUntil([&] { return report->buildsEnded() > exchanged && settled(report); }));
+    expectFamilies(report->Book(2));
+    EXPECT_EQ(report->Book(2).text(2, 3, 200), QStringLiteral("C"));
+    EXPECT_EQ(report->Book(2).text(2, 3, 201), QStringLiteral("Cuivre"));
+
     // The first page: a report column at column 10 and its special data.
     clickBandTool(*report, "ID_FirstPage");
     sheet::SheetView &layout = report->layoutView();

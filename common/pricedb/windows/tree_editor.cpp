@@ -5,6 +5,7 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/sheettools/code_sheet_exchange.h"
 #include "common/user_prompts.h"
 #include "common/databases/family_tree.h"
 #include "platform/db/error.h"
@@ -358,23 +359,10 @@ void EditTheTree::sendToSpreadsheet()
         return;
     if (m_view->isEditing() && !m_view->endEdit())
         return;
-    const QString path = treeWorkbookPath();
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
-        return;
-    }
-    // Only the codes and texts go: what lies right of them and below the last
-    // used row is taken off the sheet.
-    const bool wasProtected = m_book.isSheetProtected(1);
-    m_book.setSheetProtected(1, false);
+    // Only the codes and texts go.
     const int last = std::max(m_book.lastRow(1), 2);
-    if (m_book.lastColumn(1) > 2)
-        m_book.clearRange(1, sheet::Area{1, 3, last, m_book.lastColumn(1)}, sheet::ClearKind::All);
-    m_book.setMaxColumn(1, 2);
-    m_book.setMaxRow(1, last);
-    m_book.setSheetProtected(1, wasProtected);
+    sendColumnsToSpreadsheet(m_book, 2, last, treeWorkbookPath());
     m_view->refresh();
-    openWorkbookInSpreadsheetProgram(m_book, path);
     // The empty row at the end stays for typing.
     formatSheet(last + 1);
 }
@@ -383,31 +371,14 @@ void EditTheTree::readWorkbook()
 {
     if (m_busy)
         return;
-    FileRequest request;
-    request.title = msg(3256);
-    request.folder = ProgramPath;
-    request.filter = msg(2871);
-    const std::optional<QString> chosen = prompts().openFileName(request);
-    if (!chosen || chosen->isEmpty()) {
-        m_view->setFocus();
-        return;
-    }
-    sheet::Workbook read;
-    if (read.read(*chosen) != sheet::SheetError::None) {
-        showMessage(msg(3454), MessageIcon::Critical, msg(4318));
-        m_view->setFocus();
-        return;
-    }
     // The workbook's first sheet, columns A and B, takes the place of the
     // sheet; its first two rows are the headings.
-    const int last = std::min(read.lastRow(1), sheet::kMaxRows - 1);
-    m_book.setSheetProtected(1, false);
-    m_book.clearRange(1, sheet::Area{1, 1, std::max(m_book.maxRow(1), 1), std::max(m_book.maxColumn(1), 3)},
-                      sheet::ClearKind::All);
-    for (int row = 1; row <= last; ++row)
-        for (int column = 1; column <= 2; ++column)
-            if (read.cellType(1, row, column) != sheet::CellType::Empty)
-                m_book.setText(1, row, column, read.text(1, row, column));
+    const std::optional<int> read = readColumnsFromWorkbook(m_book, 2);
+    if (!read) {
+        m_view->setFocus();
+        return;
+    }
+    const int last = *read;
     formatSheet(std::max(last + 1, kFirstRow));
     m_book.setMaxColumn(1, 2);
     m_book.setSheetProtected(1, true);
