@@ -167,8 +167,9 @@ TEST(ColumnDefinitions, TheWorkingCopyComesBackFromALayoutFile)
         EXPECT_EQ(a.NumberFormat, b.NumberFormat) << entry;
         EXPECT_EQ(a.Width, b.Width) << entry;
         EXPECT_EQ(a.BackColor, b.BackColor) << entry;
-        // A column filled from a pick list has no formula.
-        EXPECT_EQ(a.ColumnFormula, b.ListBox ? QString() : b.ColumnFormula) << entry;
+        // A free column filled from a pick list has no formula (the file
+        // keeps pick lists for those columns alone).
+        EXPECT_EQ(a.ColumnFormula, entry >= 36 && b.ListBox ? QString() : b.ColumnFormula) << entry;
         if (entry >= 36) {
             EXPECT_EQ(a.ListBox, b.ListBox) << entry;
             EXPECT_EQ(a.SummarySheet, b.SummarySheet) << entry;
