@@ -312,6 +312,8 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
 
     // Printed to a PDF file: the title heads page 1.
     const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    // The print panel: all the pages, to the printer.
+    inNextModalWindow([](QWidget &panel) { clickButton(panel, "Command11"); }, "kz::report::PrintPanel");
     inNextModalWindow(
         [pdf](QWidget &dialog) {
             auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
@@ -424,6 +426,8 @@ TEST_F(ReportLayoutStory, APictureInsertedOnTheFirstPageIsInTheReportAfterAResta
 
     // Printed to a PDF file: the logo is an image of its first page.
     const QString pdf = dataFile(QStringLiteral("Dupont logo.pdf"));
+    // The print panel: all the pages, to the printer.
+    inNextModalWindow([](QWidget &panel) { clickButton(panel, "Command11"); }, "kz::report::PrintPanel");
     inNextModalWindow(
         [pdf](QWidget &dialog) {
             auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));

@@ -207,6 +207,8 @@ TEST_F(ReportWindowStory, TheReportKeepsItsLayoutHandsBackForThePricesAndPrints)
     report = startReport();
     ASSERT_TRUE(waitUntil([&] { return settled(report); }));
     const QString pdf = dataFile(QStringLiteral("Dupont.pdf"));
+    // The print panel: all the pages, to the printer.
+    inNextModalWindow([](QWidget &panel) { clickButton(panel, "Command11"); }, "kz::report::PrintPanel");
     inNextModalWindow(
         [pdf](QWidget &dialog) {
             auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
