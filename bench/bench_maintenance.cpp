@@ -320,16 +320,23 @@ public:
     QString failure;
 };
 
-void BM_AsciiStage(benchmark::State &state)
+// The stage of the ";"-separated price list, built as the conversion run does.
+maint::StageRequest priceListStage(const PriceListFile &list, const QString &stagePath)
 {
-    PriceListFile &list = priceListFile();
     maint::StageRequest request;
     request.sourceFolder = list.folder.path() + QLatin1Char('/');
     request.sourceFileName = QStringLiteral("tarif.csv");
     request.sourceKind = maint::SeparatedLines;
     request.separatorCode = ';';
     request.fromRun = true;
-    request.stagePath = list.folder.path() + QStringLiteral("/KZ-ASCII.TMP");
+    request.stagePath = stagePath;
+    return request;
+}
+
+void BM_AsciiStage(benchmark::State &state)
+{
+    PriceListFile &list = priceListFile();
+    const maint::StageRequest request = priceListStage(list, list.folder.path() + QStringLiteral("/KZ-ASCII.TMP"));
     maint::StageOutcome outcome;
     for (auto _ : state) {
         QuietStage observer;
@@ -393,13 +400,7 @@ struct ImportWorkload
         TempPath = list.folder.path() + QLatin1Char('/');
         DecimalSeparator = QStringLiteral(",");
         stagePath = list.folder.path() + QStringLiteral("/import-stage.TMP");
-        maint::StageRequest request;
-        request.sourceFolder = list.folder.path() + QLatin1Char('/');
-        request.sourceFileName = QStringLiteral("tarif.csv");
-        request.sourceKind = maint::SeparatedLines;
-        request.separatorCode = ';';
-        request.fromRun = true;
-        request.stagePath = stagePath;
+        const maint::StageRequest request = priceListStage(list, stagePath);
         QuietStage observer;
         if (maint::buildAsciiStage(request, observer, 0).failed)
             return;
