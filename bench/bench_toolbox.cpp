@@ -55,8 +55,11 @@ QString g_master;
 QStringList g_bookmarks;
 QList<QByteArray> g_references;
 
+// Built on first use, so that choosing only the letters benchmarks does not build 200,000 articles.
 void buildMaster()
 {
+    if (!g_master.isEmpty())
+        return;
     g_master = articles200k::buildArticles200k(g_folder, QStringLiteral("master.kzb"));
     db::Workspace workspace;
     db::Database database = workspace.openDatabase(g_master, {false, true, {}});
@@ -73,6 +76,7 @@ void buildMaster()
 
 void BM_GetArt(benchmark::State &state)
 {
+    buildMaster();
     if (g_bookmarks.size() != kPicked) {
         state.SkipWithError("the articles were not found");
         return;
@@ -111,6 +115,7 @@ BENCHMARK(BM_GetArt)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PlainGetArt(benchmark::State &state)
 {
+    buildMaster();
     plainsqlite::Plain plain(g_master);
     int rows = 0;
     for (auto _ : state) {
@@ -199,7 +204,6 @@ int main(int argc, char **argv)
     TempPath = g_folder;
     loadMessageTableFrom(QStringLiteral(KZ_SOURCE_DIR "/resources/"), true);
     DecimalSeparator = QStringLiteral(".");
-    buildMaster();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
