@@ -533,7 +533,8 @@ void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks,
             database.execute(insert, values);
         }
     }
-    database.execute(QStringLiteral("DELETE FROM Minute"));
+    if (!update)
+        database.execute(QStringLiteral("DELETE FROM Minute"));
     const QString line = QStringLiteral(
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) "
@@ -724,21 +725,51 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
             || task.linkText02 != before.linkText02 || task.linkValue01 != before.linkValue01)
             changed.push_back(&task);
     }
-    // The old lines of the tasks found, read from the old estimate a thousand
-    // tasks at a time and written straight under their new task's code and
-    // whole-minute index: a line never stands under a code it does not
-    // keep, so no new code meets an old one still to be moved. A key met
-    // twice (a row copied with its key) gives its lines to each task.
+    // The minute lines. The estimate written began as a copy of the old one
+    // and still holds its lines (writeTasks leaves them in an update): the
+    // lines of a task that kept its code stay where they are, only their
+    // whole-minute index brought up to date. The lines of every other code
+    // go; then the lines of a task found under another code, or of a key met
+    // twice (a row copied with its key, each copy taking the lines), are read
+    // from the old estimate a thousand tasks at a time and written under
+    // their new task's code and whole-minute index. Every code written was
+    // emptied first, so no new line meets an old one.
     QHash<QString, std::vector<const GeneratedTask *>> newTasksOf;
     for (const auto *list : {&taken, &takenAgain})
         for (const auto &[o, task] : *list)
             newTasksOf[o->code.trimmed().toUpper()].push_back(task);
+    QSet<QString> keptCodes;                 // codes whose lines stay in place
+    std::vector<const GeneratedTask *> kept; // their tasks
+    QStringList codes;                       // old codes whose lines are written again
+    for (const auto &[o, task] : taken) {
+        const std::vector<const GeneratedTask *> &targets = newTasksOf[o->code.trimmed().toUpper()];
+        bool stays = false;
+        for (const GeneratedTask *target : targets)
+            if (target->code == o->code && !keptCodes.contains(target->code)) {
+                keptCodes.insert(target->code);
+                kept.push_back(target);
+                stays = true;
+            }
+        if (!stays || targets.size() > 1)
+            codes << o->code;
+    }
+    database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex IS NULL OR TaskIndex NOT IN "
+                                    "(SELECT WPRIndex FROM WordProc)"));
+    for (const GeneratedTask &task : tasks)
+        if (!keptCodes.contains(task.code))
+            database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {task.code});
+    for (const GeneratedTask *task : kept) {
+        const double whole = double(qint64(task->wholeMinuteIndex));
+        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = ? WHERE TaskIndex = ? AND "
+                                        "(IndexForWholeMinute IS NULL OR IndexForWholeMinute <> ?)"),
+                         {whole, task->code, whole});
+    }
     QStringList columns;
     for (const db::FieldDef &field : database.tableDef(QStringLiteral("Minute")).fields)
         columns << field.name;
     const qsizetype codeColumn = columns.indexOf(QStringLiteral("TaskIndex"), 0);
     const qsizetype wholeColumn = columns.indexOf(QStringLiteral("IndexForWholeMinute"), 0);
-    if (!newTasksOf.isEmpty() && codeColumn >= 0 && wholeColumn >= 0) {
+    if (!codes.isEmpty() && codeColumn >= 0 && wholeColumn >= 0) {
         const auto marks = [](qsizetype count) { return QStringList(count, QStringLiteral("?")).join(u','); };
         const QString insert = QStringLiteral("INSERT INTO Minute (%1) VALUES (%2)")
                                    .arg(columns.join(QLatin1String(", ")), marks(columns.size()));
@@ -746,10 +777,6 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
         db::Database oldEstimate = db::Workspace::defaultWorkspace().openDatabase(
             oldPath, {.exclusive = false, .readOnly = true, .connect = {}});
         constexpr qsizetype kTasksARead = 1000;
-        // Each old code asked once, as the old estimate holds it.
-        QStringList codes;
-        for (const auto &[o, task] : taken)
-            codes << o->code;
         for (qsizetype first = 0; first < codes.size(); first += kTasksARead) {
             const qsizetype count = std::min(kTasksARead, codes.size() - first);
             db::Params asked;
@@ -761,6 +788,8 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
                 for (qsizetype i = 0; i < columns.size(); ++i)
                     values << row.value(int(i));
                 for (const GeneratedTask *task : newTasksOf.value(values[codeColumn].toString().trimmed().toUpper())) {
+                    if (keptCodes.contains(task->code))
+                        continue;
                     values[codeColumn] = task->code;
                     values[wholeColumn] = double(qint64(task->wholeMinuteIndex));
                     database.execute(insert, values);

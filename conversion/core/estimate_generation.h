@@ -123,9 +123,9 @@ GenerationOutcome planTasks(const sheet::Workbook &book, int sheet, const Genera
 
 // Writes the planned tasks into a new estimate database as its creation left
 // it (root and first task rows present), with lines 0 and 1 of every leaf, in
-// one transaction. In an update every task is written again and no leaf gets
-// empty lines (mergeOldEstimate brings the old ones). Database errors reach
-// the caller as kz::db::Error.
+// one transaction. In an update every task is written again and the minute
+// lines are left as they are, for mergeOldEstimate to keep, move or remove:
+// no leaf gets empty lines. Database errors reach the caller as kz::db::Error.
 void writeTasks(db::Database &database, const std::vector<GeneratedTask> &tasks, bool update = false);
 
 // A task of the estimate being updated.
@@ -161,8 +161,10 @@ void colourNewRows(sheet::Workbook &book, int sheet, const std::vector<int> &row
 void colourOutline(sheet::Workbook &book, int sheet);
 
 // The old estimate's options, link data and minute lines taken over by the
-// tasks that kept their key, in one transaction: the old database at
-// `oldPath` is read, not changed.
+// tasks that kept their key, in one transaction. `database` is a copy of the
+// old database at `oldPath` as writeTasks left it in an update: the lines of
+// a task that kept its code stay in place, the others are read from the old
+// database, which is not changed; lines no task takes are removed.
 void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vector<GeneratedTask> &tasks,
                       const std::vector<OldTask> &old);
 

@@ -622,5 +622,74 @@ TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTask
     EXPECT_EQ(oldLines, 6) << "the old estimate is only read";
 }
 
+TEST_F(EstimateGenerationTest, TheMergeKeepsMovesCopiesAndDropsTheOldLinesAsTheirTasksWent)
+{
+    // Old tasks A to D (keys 2 to 5), two lines each, the kept task's lines
+    // with a stale whole-minute index, and a line under a code of no task.
+    QTemporaryDir folder;
+    const QString oldPath = folder.filePath(QStringLiteral("Ancien.DEV"));
+    CreateEstimateDatabase(oldPath, true, false, false);
+    const char *const names[] = {"A", "B", "C", "D"};
+    const auto code = [](int n) { return QStringLiteral("01%1").arg(n + 1, 2, 10, QLatin1Char('0')) + QString(12, QLatin1Char('0')); };
+    {
+        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath);
+        old.execute(QStringLiteral("DELETE FROM Minute"));
+        old.execute(QStringLiteral("UPDATE WordProc SET WPRLineInExcel = 100002, WPRIsAMinute = -1 "
+                                   "WHERE WPRIndex = '0101000000000000'"));
+        for (int n = 1; n < 4; ++n)
+            old.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLineInExcel, WPRIsAMinute) "
+                                       "VALUES (?, ?, ?, -1)"),
+                        {code(n), n + 1, 100002 + n});
+        for (int n = 0; n < 4; ++n)
+            for (int line : {0, 1})
+                old.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, IndexForWholeMinute) "
+                                           "VALUES (?, ?, ?, 7)"),
+                            {code(n), line,
+                             QStringLiteral("%1/%2").arg(QLatin1String(names[n])).arg(line)});
+        old.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES "
+                                   "('0999000000000000', 0, 'orpheline')"));
+        old.close();
+    }
+    std::vector<OldTask> oldTasks;
+    {
+        db::Database old = db::Workspace::defaultWorkspace().openDatabase(oldPath, {.exclusive = false, .readOnly = true, .connect = {}});
+        oldTasks = readOldTasks(old);
+    }
+    // A stays first; C and B swap their places (and codes); B's row copied
+    // with its key takes D's code, D's row went; a new row last.
+    ordinarySheet({{1, "X", "A"}, {1, "X", "C"}, {1, "X", "B"}, {1, "X", "B bis"}, {1, "X", "Nouveau"}});
+    const char *const keys[] = {"1x00002", "1x00004", "1x00003", "1x00003"};
+    for (int n = 0; n < 4; ++n)
+        book.setText(1, kFirstDataRow + n, kKeyColumn, QString::fromLatin1(keys[n]));
+    GenerationSettings settings;
+    settings.update = true;
+    settings.largestRowKey = 5;
+    GenerationOutcome outcome = planTasks(book, 1, settings);
+    ASSERT_EQ(outcome.status, GenerationOutcome::Done) << outcome.message.toStdString();
+    ASSERT_EQ(outcome.tasks.size(), 6u);
+    const QString newPath = folder.filePath(QStringLiteral("KZMIXED.DEV"));
+    ASSERT_TRUE(QFile::copy(oldPath, newPath));
+    QFile::setPermissions(newPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true, .readOnly = false, .connect = {}});
+    writeTasks(database, outcome.tasks, true);
+    mergeOldEstimate(database, oldPath, outcome.tasks, oldTasks);
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, Description, IndexForWholeMinute FROM Minute ORDER BY TaskIndex, LineNumber"),
+                      {}, [&](const db::RowValues &row) {
+                          lines << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()
+                                       + QLatin1Char(' ') + QString::number(row.number(2));
+                      });
+    database.close();
+    QStringList expected;
+    const char *const taken[] = {"A", "C", "B", "B"};
+    for (int n = 0; n < 4; ++n) {
+        const GeneratedTask &task = outcome.tasks[std::size_t(n + 1)];
+        for (int line : {0, 1})
+            expected << QStringLiteral("%1 %2/%3 %4").arg(task.code, QLatin1String(taken[n])).arg(line)
+                            .arg(qint64(task.wholeMinuteIndex));
+    }
+    EXPECT_EQ(lines, expected) << lines.join('|').toStdString();
+}
+
 } // namespace
 } // namespace kz::conversion
