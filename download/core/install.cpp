@@ -36,6 +36,12 @@ QString workingName(const QString &localFileName)
     return QStringLiteral("~") + localFileName + QStringLiteral(".part");
 }
 
+bool downloadsRefusedIn(const QString &folder)
+{
+    const QString refused = msg(1528);
+    return !refused.isEmpty() && folder.contains(refused, Qt::CaseInsensitive);
+}
+
 QString newestLocalVersion(const QList<LocalVersion> &versions, const QString &localFileName)
 {
     if (localFileName.size() < 9)

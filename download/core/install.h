@@ -54,4 +54,8 @@ QString unpackSingleMember(const QString &archivePath, const QString &destinatio
 // The name an installation works under before the rename into place.
 QString workingName(const QString &localFileName);
 
+// Whether downloads are refused into `folder`: its path, as shown, holds the
+// text of message 1528 in any case. An empty text refuses nothing.
+bool downloadsRefusedIn(const QString &folder);
+
 } // namespace kz::download

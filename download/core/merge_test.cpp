@@ -7,6 +7,7 @@
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
+#include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -220,6 +221,27 @@ TEST_F(MergeTest, AnOlderLocalTableIsEnlargedBeforeTheMerge)
     db::Workspace workspace;
     db::Database database = workspace.openDatabase(local);
     EXPECT_GE(database.openTable(QStringLiteral("Articles")).field(0).size, 250);
+}
+
+TEST(RefusedFolder, IsOneWhosePathHoldsTheRefusedTextInAnyCase)
+{
+    loadLanguageFileForTests();
+    const QString refused = msg(1528);
+    ASSERT_FALSE(refused.isEmpty());
+    const struct
+    {
+        QString folder;
+        bool isRefused;
+    } cases[] = {
+        {QStringLiteral("/home/artisan/") + refused + QLatin1Char('/'), true},
+        {QStringLiteral("/srv/") + refused.toUpper() + QStringLiteral(" 2026/tarifs/"), true},
+        {QStringLiteral("/srv/partage/") + refused.toLower(), true},
+        {QStringLiteral("/home/artisan/bases9/"), false},
+        {QStringLiteral("/home/artisan/") + refused.left(refused.size() - 1) + QLatin1Char('/'), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(downloadsRefusedIn(c.folder), c.isRefused) << c.folder.toStdString();
 }
 
 TEST(NewestLocalVersion, IsTheLatestOfTheSameBase)

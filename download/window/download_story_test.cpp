@@ -388,6 +388,83 @@ TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
     EXPECT_FALSE(QFile::exists(PathTable[9] + QStringLiteral("Remises.old")));
 }
 
+// A click on "Télécharger" or "Remises" that the window refuses does
+// nothing: no question, no log line, no file, the lists as they were.
+TEST_F(DownloadStory, TheDownloadCommandsDoNothingWhereTheyAreRefused)
+{
+    write(m_served + QStringLiteral("httpdata/browser.htm"),
+          "<html><body>" + writePageText(m_catalogue) + "</body></html>");
+    LocalPageServer server(m_served);
+    ASSERT_TRUE(server.running());
+    MakerServers makers;
+    makers.server1Name = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    makers.server1FtpName = makers.server1Name;
+    makers.server2Name = QStringLiteral("miroir.fabricant.test");
+    setMakerServersForTests(makers);
+    Settings.httpTransferMode = true;
+    for (DownloadServer &slot : Settings.downloadServers)
+        slot = {makers.server2Name, QString(16, QLatin1Char('*')), QString(16, QLatin1Char('*')), QStringLiteral("**"),
+                QStringLiteral("/httpdata")};
+    localBase(9);
+    // A folder whose path holds the refused text, in another case.
+    const QString refused = m_folders.data() + QStringLiteral("b/") + msg(1528).toUpper() + QStringLiteral(" 2026/");
+    QDir().mkpath(refused);
+    const QString usual = PathTable[9];
+
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    bool disclaimerShown = false;
+    onDialog(QStringLiteral("Avertissement"), [&disclaimerShown](QDialog *dialog) {
+        disclaimerShown = true;
+        dialog->reject();
+    });
+
+    struct Case
+    {
+        const char *what;
+        const QString *folder;
+        bool choose; // the newer base moved into the selection first
+        int command;
+        int message;
+    };
+    const Case cases[] = {
+        {"a base into a refused folder", &refused, true, 3, 4039},
+        {"the discounts into a refused folder", &refused, false, 8, 4039},
+        {"no base chosen", &usual, false, 3, 6905},
+    };
+    for (const Case &c : cases) {
+        // He points the target folder at the case's folder.
+        m_prompts.queueFile(*c.folder + QStringLiteral("x.kzb"));
+        QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("Label2")), Qt::LeftButton);
+        ASSERT_EQ(PathTable[9], *c.folder) << c.what;
+        QTreeWidget *catalogue = list("ListView2");
+        if (c.choose && texts(list("ListView1")).filter(QStringLiteral("Tarif.kzb")).size() < 2) {
+            const QList<QTreeWidgetItem *> found = catalogue->findItems(QStringLiteral("Tarif.kzb"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << c.what;
+            catalogue->setFocus();
+            found[0]->setSelected(true);
+            QTest::mouseClick(command(0), Qt::LeftButton);
+        }
+        const QString logBefore = log();
+        const QStringList catalogueBefore = texts(catalogue), selectionBefore = texts(list("ListView1"));
+        const QStringList filesBefore = QDir(*c.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const qsizetype shown = m_prompts.messageTexts().size();
+        QTest::mouseClick(command(c.command), Qt::LeftButton);
+        ASSERT_EQ(m_prompts.messageTexts().size(), shown + 1) << c.what;
+        EXPECT_EQ(m_prompts.messageTexts().last(), msg(c.message)) << c.what;
+        EXPECT_EQ(m_prompts.calls().last().message.icon, c.message == 4039 ? MessageIcon::Critical : MessageIcon::Exclamation)
+            << c.what;
+        EXPECT_EQ(log(), logBefore) << c.what;
+        EXPECT_EQ(texts(catalogue), catalogueBefore) << c.what;
+        EXPECT_EQ(texts(list("ListView1")), selectionBefore) << c.what;
+        EXPECT_EQ(QDir(*c.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), filesBefore) << c.what;
+        EXPECT_TRUE(command(c.command)->isEnabled()) << c.what;
+        shot(QStringLiteral("refused-%1").arg(c.command));
+    }
+    EXPECT_FALSE(disclaimerShown) << "a refused command asks nothing more";
+}
+
 TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
 {
     LocalFtpServer server(m_served, {{QStringLiteral("artisan"), QStringLiteral("s3cret")}});

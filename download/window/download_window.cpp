@@ -576,6 +576,10 @@ void DownloadWindow::chooseTargetFolder()
 
 void DownloadWindow::downloadChosenBases()
 {
+    if (downloadsRefusedIn(targetFolder())) {
+        showMessage(msg(4039), MessageIcon::Critical);
+        return;
+    }
     int chosen = 0;
     for (int i = 0; i < m_selectionList->topLevelItemCount(); ++i)
         if (smallIconOf(m_selectionList->topLevelItem(i)) == BaseRow::Offered)
@@ -802,6 +806,10 @@ void DownloadWindow::endDownloadCommand()
 
 void DownloadWindow::downloadDiscountFile()
 {
+    if (downloadsRefusedIn(targetFolder())) {
+        showMessage(msg(4039), MessageIcon::Critical);
+        return;
+    }
     const bool second = m_connection.internetMode && !m_connection.second.host.isEmpty();
     m_privateTemp = std::make_unique<QTemporaryDir>(TempPath + QStringLiteral("KZWeb-XXXXXX"));
     if (!m_privateTemp->isValid()) {

@@ -1197,6 +1197,52 @@ TEST_P(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
     EXPECT_EQ(compacted.openTable(QStringLiteral("Lines")).value(u"Description").toString(), QStringLiteral("kept"));
 }
 
+// The compacted file holds the same rows, read in the same order by table and
+// by index, in less room than the file that lost most of its rows; the file
+// compacted is left as it was, also when it cannot be written.
+TEST_P(DatabaseTest, CompactionKeepsEveryRowInItsOrderAndLeavesTheSourceAsItWas)
+{
+    KZ_FILE_ONLY("the bytes and permissions of the file compacted");
+    Database db = createLines(m_workspace);
+    m_workspace.beginTrans();
+    for (int n = 0; n < 3000; ++n)
+        addLine(db, QStringLiteral("T%1").arg(n % 37), n, QStringLiteral("Ligne %1 é").arg((n * 7919) % 3000));
+    m_workspace.commitTrans();
+    db.execute(QStringLiteral("DELETE FROM Lines WHERE LineNumber > ?"), {400});
+    const auto rows = [this](const QString &file, const QString &index) {
+        Database read = m_workspace.openDatabase(path(file), {false, true, {}});
+        Recordset table = read.openTable(QStringLiteral("Lines"));
+        if (!index.isEmpty())
+            table.setIndex(index);
+        QStringList seen;
+        for (table.moveFirst(); !table.eof(); table.moveNext())
+            seen << table.value(u"TaskIndex").toString() + QLatin1Char('/') + table.value(u"LineNumber").toString()
+                        + QLatin1Char('/') + table.value(u"Description").toString();
+        read.close();
+        return seen;
+    };
+    db.close();
+    const auto bytes = [this](const QString &file) {
+        QFile f(path(file));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    for (const bool writable : {true, false}) {
+        const QString target = writable ? QStringLiteral("c.db") : QStringLiteral("c2.db");
+        QFile::setPermissions(path(), writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+        const QByteArray before = bytes(QStringLiteral("test.db"));
+        Workspace::compactDatabase(path(), path(target));
+        EXPECT_EQ(bytes(QStringLiteral("test.db")), before) << writable;
+        EXPECT_LT(QFileInfo(path(target)).size(), before.size()) << writable;
+        for (const QString index : {QString(), QStringLiteral("ByTaskAndLine"), QStringLiteral("ByDescription")}) {
+            const QStringList compacted = rows(target, index);
+            EXPECT_EQ(compacted.size(), 401) << writable;
+            EXPECT_EQ(compacted, rows(QStringLiteral("test.db"), index)) << writable << index.toStdString();
+        }
+    }
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // Another process writes while this one holds an undo transaction that has only
 // read: our write is refused (what we read has changed) until we start again,
 // and an exclusive open is refused across processes.

@@ -502,7 +502,13 @@ void SqliteEngine::compact(const QString &sourcePath, const QString &targetPath,
         throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(targetPath));
     checkFileToOpen(sourcePath, false);
     ScopedOpen hold(lockKeyOf(sourcePath), true);
-    sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
+    // Nothing is written into the source, but a read-only connection makes
+    // the copy several times slower and larger: the new file's indexes then
+    // take their keys one by one, each sought from the top, their pages
+    // spilled and read again, instead of being filled in order. A source that
+    // cannot be written is still read read-only.
+    sqlite3 *source = openConnection(sourcePath, QFileInfo(sourcePath).isWritable() ? SQLITE_OPEN_READWRITE
+                                                                                    : SQLITE_OPEN_READONLY);
     try {
         execSql(source, "PRAGMA cache_size=-131072"); // a bulk run, as a connection holding its database alone
         vacuumInto(source, targetPath, format);
