@@ -245,6 +245,11 @@ BENCHMARK(BM_MarkerKeyTyped)->Unit(benchmark::kMillisecond);
 //   BM_Fill            units, quantities, selling prices and four per-kind
 //                      columns written back into the sheet (target: 2 s)
 //   BM_FillFloor       the same cells written into the sheet directly
+//   BM_FillReadFloor   what a plain program filling the sheet must do: the
+//                      estimate's stored bill read and loaded, the columns of
+//                      its tasks the fill reads read by plain SQLite in screen
+//                      order, and the same cells written, each task's row
+//                      known without looking for its key
 
 constexpr int kTasks5000 = 5000;
 constexpr int kChildren5000[] = {4, 5, 5, 5, 9}; // the sub-tasks of a task of levels 1 to 5
@@ -579,6 +584,12 @@ struct FillSource
     }
 };
 
+FillSource &fillSource()
+{
+    static FillSource made;
+    return made;
+}
+
 // The sheet as the generation left it (keys in column H), made untimed.
 std::unique_ptr<sheet::Workbook> generatedSheet(benchmark::State &state, const Conversion5000 &work)
 {
@@ -591,7 +602,7 @@ std::unique_ptr<sheet::Workbook> generatedSheet(benchmark::State &state, const C
 
 void BM_Fill(benchmark::State &state)
 {
-    static FillSource source;
+    const FillSource &source = fillSource();
     Conversion5000 &work = conversion5000();
     for (auto _ : state) {
         std::unique_ptr<sheet::Workbook> book = generatedSheet(state, work);
@@ -637,6 +648,72 @@ void BM_FillFloor(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_FillFloor)->Unit(benchmark::kMillisecond);
+
+void BM_FillReadFloor(benchmark::State &state)
+{
+    const FillSource &source = fillSource();
+    Conversion5000 &work = conversion5000();
+    struct Task
+    {
+        QString code, label, unit;
+        double quantity, unitSelling, totalSelling;
+        bool leaf, wrong;
+        int position, lineInSheet;
+    };
+    for (auto _ : state) {
+        std::unique_ptr<sheet::Workbook> book = generatedSheet(state, work);
+        plainsqlite::Plain plain(source.path);
+        // The stored bill: the second record of the environment table.
+        sheet::Workbook quotation;
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(plain.db, "SELECT DataString FROM EnvironTable ORDER BY rowid LIMIT 1 OFFSET 1", -1,
+                           &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            quotation.fromBytes(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                           sqlite3_column_bytes(statement, 0)));
+        sqlite3_finalize(statement);
+        const auto text = [&](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                     sqlite3_column_bytes(statement, column));
+        };
+        std::vector<Task> tasks;
+        sqlite3_prepare_v2(plain.db,
+                           "SELECT WPRIndex, WPRLabel, WPRUnit, WPRQuantity, WPRForcedSellingPricePerUnit, "
+                           "WPRForcedSellingTotalPrice, WPRIsAMinute, WPRDataIsWrong, WPRPosOnScreen, "
+                           "WPRLineInExcel FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex",
+                           -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            tasks.push_back({text(0), text(1), text(2).trimmed(), sqlite3_column_double(statement, 3),
+                             sqlite3_column_double(statement, 4), sqlite3_column_double(statement, 5),
+                             sqlite3_column_int(statement, 6) != 0, sqlite3_column_int(statement, 7) != 0,
+                             sqlite3_column_int(statement, 8), sqlite3_column_int(statement, 9)});
+        sqlite3_finalize(statement);
+        // The sheet's rows are the tasks' rows in order, the root task having
+        // none: no key is looked for.
+        int row = conversion::kFirstDataRow;
+        for (std::size_t n = 1; n < tasks.size(); ++n, ++row) {
+            const Task &task = tasks[n];
+            benchmark::DoNotOptimize(task.lineInSheet);
+            book->setText(1, row, 9, task.label);
+            book->setText(1, row, 11, task.unit);
+            book->setNumber(1, row, 12, task.quantity);
+            if (task.leaf) {
+                book->setNumber(1, row, 13, task.unitSelling);
+                book->setNumber(1, row, 14, task.totalSelling);
+            }
+            const int billRow = int(quotation.number(1, task.position + 3, 12));
+            for (int k = 0; k < 4; ++k)
+                book->setNumber(1, row, 15 + k, quotation.number(2, billRow, 26 + k));
+        }
+        state.PauseTiming();
+        if (book->number(1, conversion::kFirstDataRow + 5, 15) == 0)
+            state.SkipWithError("no per-kind value was written");
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_FillReadFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

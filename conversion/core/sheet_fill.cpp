@@ -8,6 +8,10 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kz::conversion {
@@ -109,51 +113,91 @@ std::optional<QString> readEstimateForFill(const QString &path, EstimateForFill 
 
 namespace {
 
-// The searches of a fill, given the sheet's last row (read once a fill).
-int findKeyedRowUpTo(const sheet::Workbook &book, int sheet, int lineInSheet, int from, int last)
+// The row keys and outline markers of a sheet read once: a fill writes only
+// from column I on, so its searches never read the sheet again.
+class FillOutline
 {
-    if (lineInSheet <= 100000)
-        return 0;
-    const int line = lineInSheet % 100000;
-    from = std::max(from, kFirstDataRow);
-    const auto matches = [&](int row) { return rowKeyLine(book.text(sheet, row, kKeyColumn)) == line; };
-    for (int row = from + 1; row <= last; ++row)
-        if (matches(row))
-            return row;
-    for (int row = kFirstDataRow; row <= std::min(from, last); ++row)
-        if (matches(row))
-            return row;
-    return 0;
-}
-
-int totalRowUpTo(const sheet::Workbook &book, int sheet, int row, int last)
-{
-    int column = 0;
-    for (int c = 1; c <= 7 && column == 0; ++c)
-        if (isMarker(book.text(sheet, row, c), "X"))
-            column = c;
-    if (column == 0)
-        return 0;
-    for (int below = row + 1; below <= last; ++below) {
-        const QString cell = book.text(sheet, below, column);
-        if (isMarker(cell, "T"))
-            return below;
-        if (isMarker(cell, "X"))
-            return 0;
+public:
+    FillOutline(const sheet::Workbook &book, int sheet, int last) : m_last(last)
+    {
+        constexpr int kMarkerColumns = 7;
+        const int count = std::max(0, last - kFirstDataRow + 1);
+        m_totalRows.assign(std::size_t(count), 0);
+        // The nearest "X" or "T" below the row read, in each outline column.
+        struct Marked
+        {
+            bool total = false;
+            int row = 0;
+        };
+        std::array<Marked, kMarkerColumns + 1> below{};
+        for (int row = last; row >= kFirstDataRow; --row) {
+            const int line = rowKeyLine(book.text(sheet, row, kKeyColumn));
+            if (line >= 0)
+                m_rowsOfLine[line].push_back(row);
+            int firstX = 0;
+            std::array<Marked, kMarkerColumns + 1> here{};
+            for (int c = 1; c <= kMarkerColumns; ++c) {
+                const QString cell = book.text(sheet, row, c);
+                if (cell.size() != 1)
+                    continue;
+                if (isMarker(cell, "X")) {
+                    here[std::size_t(c)] = {false, row};
+                    if (firstX == 0)
+                        firstX = c;
+                } else if (isMarker(cell, "T")) {
+                    here[std::size_t(c)] = {true, row};
+                }
+            }
+            if (firstX > 0 && below[std::size_t(firstX)].total)
+                m_totalRows[std::size_t(row - kFirstDataRow)] = below[std::size_t(firstX)].row;
+            for (int c = 1; c <= kMarkerColumns; ++c)
+                if (here[std::size_t(c)].row > 0)
+                    below[std::size_t(c)] = here[std::size_t(c)];
+        }
+        for (auto &rows : m_rowsOfLine)
+            std::reverse(rows.begin(), rows.end());
     }
-    return 0;
-}
+
+    // The row whose key has the line number of `lineInSheet`, from the row
+    // after `from` to the last, then from the first data row to `from`.
+    int keyedRow(int lineInSheet, int from) const
+    {
+        if (lineInSheet <= 100000)
+            return 0;
+        const auto found = m_rowsOfLine.constFind(lineInSheet % 100000);
+        if (found == m_rowsOfLine.cend())
+            return 0;
+        const std::vector<int> &rows = *found;
+        from = std::max(from, kFirstDataRow);
+        const auto after = std::upper_bound(rows.begin(), rows.end(), from);
+        if (after != rows.end())
+            return *after;
+        return rows.front() <= std::min(from, m_last) ? rows.front() : 0;
+    }
+
+    // The total row ("T" in the column of the row's first "X") closing the
+    // task of `row`, before any "X" in that column again.
+    int totalRow(int row) const
+    {
+        return row >= kFirstDataRow && row <= m_last ? m_totalRows[std::size_t(row - kFirstDataRow)] : 0;
+    }
+
+private:
+    int m_last;
+    QHash<int, std::vector<int>> m_rowsOfLine; // the rows of each key's line number, top down
+    std::vector<int> m_totalRows;              // by row from the first data row
+};
 
 } // namespace
 
 int findKeyedRow(const sheet::Workbook &book, int sheet, int lineInSheet, int from)
 {
-    return findKeyedRowUpTo(book, sheet, lineInSheet, from, book.lastRow(sheet));
+    return FillOutline(book, sheet, book.lastRow(sheet)).keyedRow(lineInSheet, from);
 }
 
 int totalRowOf(const sheet::Workbook &book, int sheet, int row)
 {
-    return totalRowUpTo(book, sheet, row, book.lastRow(sheet));
+    return FillOutline(book, sheet, book.lastRow(sheet)).totalRow(row);
 }
 
 void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, const EstimateForFill &estimate,
@@ -204,6 +248,7 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
         }
     }
 
+    const FillOutline outline(book, sheet, last);
     int found = kFirstDataRow;
     for (std::size_t n = 1; n < estimate.tasks.size(); ++n) {
         const EstimateTaskValues &task = estimate.tasks[n];
@@ -212,7 +257,7 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
         if (progress.showing)
             progress.showing(task, QStringLiteral("%1x%2").arg(task.lineInSheet / 100000)
                                        .arg(task.lineInSheet % 100000, 5, 10, QLatin1Char('0')));
-        const int row = findKeyedRowUpTo(book, sheet, task.lineInSheet, found, last);
+        const int row = outline.keyedRow(task.lineInSheet, found);
         if (row == 0) {
             if (!progress.goOnWithoutRow || !progress.goOnWithoutRow(task))
                 break;
@@ -222,7 +267,7 @@ void fillSheet(sheet::Workbook &book, int sheet, const FillChoices &choices, con
         int target = row;
         bool totalRow = false;
         if (!minute)
-            if (const int total = totalRowUpTo(book, sheet, row, last)) {
+            if (const int total = outline.totalRow(row)) {
                 target = total;
                 totalRow = true;
             }
