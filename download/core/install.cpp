@@ -36,6 +36,20 @@ QString workingName(const QString &localFileName)
     return QStringLiteral("~") + localFileName + QStringLiteral(".part");
 }
 
+QString logLineOf(const QString &text)
+{
+    QString line;
+    for (const QString &piece : text.split(QLatin1Char('\n'))) {
+        const QString paragraph = piece.simplified();
+        if (paragraph.isEmpty())
+            continue;
+        if (!line.isEmpty())
+            line += QStringView(u".:!?;,»").contains(line.back()) ? QStringLiteral(" ") : QStringLiteral(" : ");
+        line += paragraph;
+    }
+    return line;
+}
+
 bool downloadsRefusedIn(const QString &folder)
 {
     const QString refused = msg(1528);
@@ -69,9 +83,11 @@ InstallResult installDownloadedBase(const InstallRequest &request, const MergeHo
     const QString finalPath = folder + request.localFileName;
     const QString work = folder + workingName(request.localFileName);
     log(msg(1986) + QLatin1Char(' ') + request.archivePath + QLatin1Char(' ') + msg(6694) + QLatin1Char(' ') + extraction);
-    result.error = unpackSingleMember(request.archivePath, extraction);
-    if (!result.error.isEmpty())
+    const QString unpacked = unpackSingleMember(request.archivePath, extraction);
+    if (!unpacked.isEmpty()) {
+        result.error = msg(1988) + QStringLiteral("\n\n") + unpacked;
         return result;
+    }
     log(msg(1989));
     if (!CheckArticleBase(extraction)) {
         try {

@@ -33,7 +33,7 @@ struct InstallRequest
 struct InstallResult
 {
     bool ok = false;
-    QString error;    // the question's text when not ok
+    QString error;    // the question's text when not ok, in paragraphs
 };
 
 // The newest of `versions` whose name begins, in upper case, with the name
@@ -50,6 +50,10 @@ QString extractionPath(const QString &archivePath);
 // (a name of our own, whatever the member is called): the error text, empty
 // when done. An archive of another number of members is refused.
 QString unpackSingleMember(const QString &archivePath, const QString &destination);
+
+// A text of several paragraphs (a message box's) as one line of the log:
+// a paragraph without its own closing punctuation is followed by " : ".
+QString logLineOf(const QString &text);
 
 // The name an installation works under before the rename into place.
 QString workingName(const QString &localFileName);

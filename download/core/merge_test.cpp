@@ -158,6 +158,7 @@ TEST_F(MergeTest, AnArchiveIsInstalledBesideTheOlderVersionOrNothingChanges)
     {
         const char *what;
         std::function<QString()> archive; // the archive to install
+        int question;                     // the message the question begins with
     };
     const QString twoMembers = m_folders.temp() + QStringLiteral("two.zip");
     zip::addFile(twoMembers, download);
@@ -172,17 +173,17 @@ TEST_F(MergeTest, AnArchiveIsInstalledBesideTheOlderVersionOrNothingChanges)
     textFile.close();
     zip::addFile(notBase, text);
     const Case failures[] = {
-        {"missing archive", [this] { return m_folders.temp() + QStringLiteral("absent.zip"); }},
-        {"not an archive", [notZip] { return notZip; }},
-        {"two members", [twoMembers] { return twoMembers; }},
-        {"no article base inside", [notBase] { return notBase; }},
+        {"missing archive", [this] { return m_folders.temp() + QStringLiteral("absent.zip"); }, 1988},
+        {"not an archive", [notZip] { return notZip; }, 1988},
+        {"two members", [twoMembers] { return twoMembers; }, 1988},
+        {"no article base inside", [notBase] { return notBase; }, 9417},
     };
     for (const Case &c : failures) {
         InstallRequest request{c.archive(), m_base, QStringLiteral("Tarif [0326].kzb"),
                                {{QStringLiteral("Tarif [0226].kzb"), 20260002}}};
         const InstallResult result = installDownloadedBase(request);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        EXPECT_TRUE(result.error.startsWith(msg(c.question))) << c.what << ": " << result.error.toStdString();
         EXPECT_EQ(QDir(m_base).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), (QStringList{"server.kzb", "Tarif [0226].kzb"})) << c.what;
         EXPECT_EQ(digest(older), olderDigest) << c.what;
     }
@@ -221,6 +222,23 @@ TEST_F(MergeTest, AnOlderLocalTableIsEnlargedBeforeTheMerge)
     db::Workspace workspace;
     db::Database database = workspace.openDatabase(local);
     EXPECT_GE(database.openTable(QStringLiteral("Articles")).field(0).size, 250);
+}
+
+TEST(LogLine, JoinsTheParagraphsOfAMessageWithTheirPunctuation)
+{
+    const struct
+    {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"Décompression impossible\n\nL'archive est endommagée.", "Décompression impossible : L'archive est endommagée."},
+        {"Fusion impossible de /b/Tarif [0326].kzb\nFichier verrouillé", "Fusion impossible de /b/Tarif [0326].kzb : Fichier verrouillé"},
+        {"Fin.\n\nSuite ?\nOui", "Fin. Suite ? Oui"},
+        {"  une   ligne  ", "une ligne"},
+        {"\n\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(logLineOf(QString::fromUtf8(c.text)), QString::fromUtf8(c.line)) << c.text;
 }
 
 TEST(RefusedFolder, IsOneWhosePathHoldsTheRefusedTextInAnyCase)

@@ -465,6 +465,23 @@ TEST_F(DownloadStory, TheDownloadCommandsDoNothingWhereTheyAreRefused)
     EXPECT_FALSE(disclaimerShown) << "a refused command asks nothing more";
 }
 
+// His server does not answer: the log and the question say why in French.
+TEST_F(DownloadStory, AServerThatDoesNotAnswerIsSaidInFrench)
+{
+    Settings.serverUserDefinedChoice = true;
+    Settings.downloadServers[0] = {QStringLiteral("USERDEFINED:127.0.0.1"), QStringLiteral("artisan"),
+                                   QStringLiteral("s3cret"), QStringLiteral("1"), QStringLiteral("/data")};
+    m_prompts.queueAnswer(MessageAnswer::No); // not again
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(2028)); }, 30000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(msg(2028) + QStringLiteral(" Connexion au serveur impossible."))) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("Couldn't"))) << log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return command(2)->isEnabled(); }, 5000));
+    EXPECT_TRUE(m_prompts.messageTexts().last().startsWith(msg(3316) + QStringLiteral("127.0.0.1")));
+    shot(QStringLiteral("no-answer"));
+}
+
 TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
 {
     LocalFtpServer server(m_served, {{QStringLiteral("artisan"), QStringLiteral("s3cret")}});
@@ -502,6 +519,7 @@ TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
     EXPECT_EQ(rates.at(QStringLiteral("ACME/RAC")), 22.0) << "the server's new family";
     EXPECT_EQ(rates.at(QStringLiteral("@MOI/CUI")), 40.0) << "his own table";
     EXPECT_EQ(read(PathTable[9] + QStringLiteral("Remises.old")), his) << "his old file kept as it was";
+    EXPECT_FALSE(log().contains(QStringLiteral("temporary.tmp"))) << "the log names the files as they are written";
 
     // A corrupt archive on the server: the command says so and his file stays.
     write(m_served + QStringLiteral("data/remises.bin"), "PK\x03\x04 not an archive");
@@ -512,6 +530,7 @@ TEST_F(DownloadStory, TheDiscountCommandKeepsHisRatesAndHisOwnTable)
                                 30000))
         << log().toStdString();
     EXPECT_TRUE(m_prompts.messageTexts().last().startsWith(msg(1988))) << m_prompts.messageTexts().last().toStdString();
+    EXPECT_TRUE(log().contains(msg(1988) + QStringLiteral(" : "))) << "the reason follows on the same line";
     EXPECT_EQ(read(local), merged) << "remises.rem unchanged";
     shot(QStringLiteral("discounts-corrupt"));
 }

@@ -753,9 +753,9 @@ void DownloadWindow::installDownloaded()
         request.localVersions = m_localVersions;
         const InstallResult result = installDownloadedBase(request, hooks);
         if (!result.ok) {
-            addLogLine(result.error);
+            addLogLine(logLineOf(result.error));
             QApplication::restoreOverrideCursor();
-            if (showMessage(msg(1988) + QStringLiteral("\n\n") + result.error + QStringLiteral("\n\n") + msg(6100),
+            if (showMessage(result.error + QStringLiteral("\n\n") + msg(6100),
                             MessageIcon::Critical, {}, MessageButtons::YesNo)
                 != MessageAnswer::Yes)
                 break;
@@ -887,7 +887,7 @@ void DownloadWindow::installDiscounts(const QString &archive, bool second)
         request.catalogue << rowOf(m_catalogueList->topLevelItem(i));
     const DiscountInstallResult result = installDiscountFile(request, hooks);
     if (!result.ok) {
-        addLogLine(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+        addLogLine(logLineOf(result.error));
         QApplication::restoreOverrideCursor();
         showMessage(result.error, MessageIcon::Critical, result.title);
     }

@@ -112,21 +112,29 @@ TEST_F(FtpTransferTest, FailuresLeaveNoFile)
         const char *what;
         QString url;
         TransferOptions options;
+        QString reason; // how the French reason begins
     };
     TransferOptions small = account();
     small.maxBytes = 1000;
+    const QString refusedLogin = QStringLiteral("Connexion refusée : nom d'utilisateur ou mot de passe incorrect.");
     const Case cases[] = {
-        {"wrong password", address(QStringLiteral("data/browser.bin")), account(QStringLiteral("artisan"), QStringLiteral("no"))},
-        {"unknown user", address(QStringLiteral("data/browser.bin")), account(QStringLiteral("personne"), QStringLiteral("x"))},
-        {"missing file", address(QStringLiteral("data/absent.bin")), account()},
-        {"missing folder", address(QStringLiteral("nothere/browser.bin")), account()},
-        {"over the size cap", address(QStringLiteral("data/tarifs/tarif plomberie.zip")), small},
-        {"no server", ftpAddress(QStringLiteral("127.0.0.1"), 1, QStringLiteral("data/browser.bin")), account()},
+        {"wrong password", address(QStringLiteral("data/browser.bin")), account(QStringLiteral("artisan"), QStringLiteral("no")),
+         refusedLogin},
+        {"unknown user", address(QStringLiteral("data/browser.bin")), account(QStringLiteral("personne"), QStringLiteral("x")),
+         refusedLogin},
+        {"missing file", address(QStringLiteral("data/absent.bin")), account(),
+         QStringLiteral("Fichier introuvable sur le serveur.")},
+        {"missing folder", address(QStringLiteral("nothere/browser.bin")), account(),
+         QStringLiteral("Accès refusé par le serveur.")},
+        {"over the size cap", address(QStringLiteral("data/tarifs/tarif plomberie.zip")), small,
+         QStringLiteral("Le fichier dépasse la taille admise")},
+        {"no server", ftpAddress(QStringLiteral("127.0.0.1"), 1, QStringLiteral("data/browser.bin")), account(),
+         QStringLiteral("Connexion au serveur impossible.")},
     };
     for (const Case &c : cases) {
         const TransferResult result = fetch(c.url, c.options);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        EXPECT_TRUE(result.error.startsWith(c.reason)) << c.what << ": " << result.error.toStdString();
         EXPECT_FALSE(QFile::exists(target())) << c.what;
     }
 }

@@ -158,13 +158,14 @@ struct Transfer::State
             result.remoteSize = expected;
             const CURLcode code = message->data.result;
             if (tooLarge)
-                result.error = QStringLiteral("the file passes %1 bytes").arg(maxBytes);
+                result.error = QStringLiteral("Le fichier dépasse la taille admise (%1 octets).").arg(maxBytes);
             else if (writeFailed)
-                result.error = file ? file->errorString() : QStringLiteral("write failed");
+                result.error = transferFailureText(CURLE_WRITE_ERROR)
+                               + (file ? QStringLiteral(" (%1)").arg(file->errorString()) : QString());
             else if (code != CURLE_OK)
-                result.error = QString::fromUtf8(curl_easy_strerror(code));
+                result.error = transferFailureText(code);
             else if (!ftp && status >= 400)
-                result.error = QStringLiteral("HTTP %1").arg(status);
+                result.error = httpStatusText(int(status));
             else
                 result.ok = true;
             finish(self, result);
@@ -172,6 +173,54 @@ struct Transfer::State
         }
     }
 };
+
+QString transferFailureText(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Serveur introuvable : son nom est inconnu.");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Proxy introuvable : son nom est inconnu.");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Connexion au serveur impossible.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Le serveur n'a pas répondu à temps.");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Connexion refusée : nom d'utilisateur ou mot de passe incorrect.");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("Fichier introuvable sur le serveur.");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Accès refusé par le serveur.");
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("Écriture du fichier reçu impossible.");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Connexion sécurisée (SSL) impossible.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Connexion sécurisée (SSL) refusée : le certificat n'a pas pu être vérifié.");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("La connexion au serveur a été interrompue.");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Le serveur n'a rien répondu.");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Le fichier n'a été reçu qu'en partie.");
+    case CURLE_FILESIZE_EXCEEDED:
+        return QStringLiteral("Le fichier dépasse la taille admise.");
+    default:
+        return QStringLiteral("Erreur de transfert n° %1.").arg(curlCode);
+    }
+}
+
+QString httpStatusText(int status)
+{
+    if (status == 404 || status == 410)
+        return QStringLiteral("Page introuvable sur le serveur (HTTP %1).").arg(status);
+    if (status == 401 || status == 403 || status == 407)
+        return QStringLiteral("Accès refusé par le serveur (HTTP %1).").arg(status);
+    return QStringLiteral("Le serveur a répondu par une erreur (HTTP %1).").arg(status);
+}
 
 Transfer::Transfer(const QString &url, const QString &targetPath, const TransferOptions &options, Done done,
                    Progress progress)
@@ -191,7 +240,7 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
     state.ftp = isFtpAddress(url);
     state.sizeOnly = state.ftp && options.sizeOnly;
     if (!isWebAddress(url) && !state.ftp) {
-        refuse(QStringLiteral("not an http(s) or ftp address: %1").arg(url));
+        refuse(QStringLiteral("Adresse refusée (ni http, ni https, ni ftp) : %1").arg(url));
         return;
     }
     state.file = std::make_unique<QSaveFile>(targetPath);
@@ -202,7 +251,7 @@ Transfer::Transfer(const QString &url, const QString &targetPath, const Transfer
     state.multi = curl_multi_init();
     state.easy = curl_easy_init();
     if (!state.multi || !state.easy) {
-        refuse(QStringLiteral("the transfer could not start"));
+        refuse(QStringLiteral("Le transfert n'a pas pu démarrer."));
         return;
     }
     const QByteArray address = url.toUtf8();
@@ -267,7 +316,7 @@ void Transfer::cancel()
         return;
     TransferResult result;
     result.cancelled = true;
-    result.error = QStringLiteral("cancelled");
+    result.error = QStringLiteral("Transfert annulé.");
     m_state->finish(m_state, result);
 }
 

@@ -72,6 +72,14 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The French reason of a failed transfer for the user, from libcurl's result
+// code: the reasons a user meets (server unreachable or unknown, no answer
+// in time, login refused, file missing or refused, file not written, secure
+// connection failed) in words, any other with its number.
+QString transferFailureText(int curlCode);
+// The French reason of an HTTP status of 400 or more, with its number.
+QString httpStatusText(int status);
+
 // Whether `url` is an http or https address.
 bool isWebAddress(const QString &url);
 // Whether `url` is an ftp address with a host.

@@ -68,21 +68,51 @@ TEST_F(TransferTest, FailuresLeaveNoFile)
         const char *what;
         QString url;
         TransferOptions options;
+        QString reason; // how the French reason begins
     };
     TransferOptions small;
     small.maxBytes = 1000;
     const Case cases[] = {
-        {"missing page", m_server.address() + QStringLiteral("/missing.html"), {}},
-        {"over the size cap", m_server.address() + QStringLiteral("/big.bin"), small},
-        {"not a web address", QStringLiteral("file:///etc/passwd"), {}},
-        {"no server", QStringLiteral("http://127.0.0.1:1/page.html"), {}},
+        {"missing page", m_server.address() + QStringLiteral("/missing.html"), {},
+         QStringLiteral("Page introuvable sur le serveur (HTTP 404).")},
+        {"over the size cap", m_server.address() + QStringLiteral("/big.bin"), small,
+         QStringLiteral("Le fichier dépasse la taille admise")},
+        {"not a web address", QStringLiteral("file:///etc/passwd"), {}, QStringLiteral("Adresse refusée")},
+        {"no server", QStringLiteral("http://127.0.0.1:1/page.html"), {}, QStringLiteral("Connexion au serveur impossible.")},
+        {"unknown server", QStringLiteral("http://serveur.invalid/page.html"), {},
+         QStringLiteral("Serveur introuvable : son nom est inconnu.")},
     };
     for (const Case &c : cases) {
         const TransferResult result = fetch(c.url, c.options);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        EXPECT_TRUE(result.error.startsWith(c.reason)) << c.what << ": " << result.error.toStdString();
         EXPECT_FALSE(QFile::exists(target())) << c.what;
     }
+}
+
+TEST(TransferFailureText, NamesTheUsualReasonsInFrenchAndNumbersTheOthers)
+{
+    const struct
+    {
+        int code;
+        const char *text;
+    } cases[] = {
+        {6, "Serveur introuvable : son nom est inconnu."},
+        {7, "Connexion au serveur impossible."},
+        {28, "Le serveur n'a pas répondu à temps."},
+        {67, "Connexion refusée : nom d'utilisateur ou mot de passe incorrect."},
+        {78, "Fichier introuvable sur le serveur."},
+        {9, "Accès refusé par le serveur."},
+        {23, "Écriture du fichier reçu impossible."},
+        {35, "Connexion sécurisée (SSL) impossible."},
+        {60, "Connexion sécurisée (SSL) refusée : le certificat n'a pas pu être vérifié."},
+        {13, "Erreur de transfert n° 13."},
+        {99, "Erreur de transfert n° 99."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transferFailureText(c.code), QString::fromUtf8(c.text)) << c.code;
+    EXPECT_EQ(httpStatusText(403), QStringLiteral("Accès refusé par le serveur (HTTP 403)."));
+    EXPECT_EQ(httpStatusText(500), QStringLiteral("Le serveur a répondu par une erreur (HTTP 500)."));
 }
 
 TEST_F(TransferTest, ACancelledOrTimedOutTransferEndsWithoutItsFile)
@@ -104,6 +134,7 @@ TEST_F(TransferTest, ACancelledOrTimedOutTransferEndsWithoutItsFile)
     const TransferResult late = fetch(m_server.address() + QStringLiteral("/slow.html"), limited);
     EXPECT_FALSE(late.ok);
     EXPECT_FALSE(late.cancelled);
+    EXPECT_EQ(late.error, QStringLiteral("Le serveur n'a pas répondu à temps."));
 }
 
 TEST(PageLinks, AreReadInDocumentOrderAndMadeAbsolute)
