@@ -51,13 +51,21 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWindow>
 #include <csignal>
+#include <map>
+#include <signal.h>
 
 namespace kz {
 namespace {
 
 constexpr int kSheet = 1;
+
+// A dialog's widgets as the user reaches them (below).
+template <class T> T &in(QWidget &dialog, const char *name);
+void typeInBox(QWidget &dialog, const char *name, const QString &text);
+void pressIn(QWidget &dialog, const char *name);
 
 class ManagementProgramStory : public Story
 {
@@ -179,6 +187,43 @@ protected:
         grid.setTopLeft(std::max(2, row - 3), 1);
         const sheet::RangeRect rect = grid.rangeToTwips({row, column, row, column});
         clickOnScreen(grid, QPoint((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15));
+    }
+
+    // Macro 1 recorded as the contractor does it: "ID_Macro" shows the list,
+    // the first row's parameters button the parameters, where he types the
+    // title "Analyse", picks the data workbook, the macro workbook and the
+    // working copy and confirms; back in the list he puts it on the bar.
+    void recordFirstMacro(const QString &data, const QString &macroBook, const QString &copy)
+    {
+        bool listSeen = false, parametersSeen = false;
+        inNextModalWindow(
+            [&](QWidget &list) {
+                listSeen = true;
+                inNextModalWindow(
+                    [&](QWidget &parameters) {
+                        parametersSeen = true;
+                        typeInBox(parameters, "Text1", QStringLiteral("Analyse"));
+                        m_prompts->queueFile(data);
+                        pressIn(parameters, "Command1");
+                        m_prompts->queueFile(macroBook);
+                        pressIn(parameters, "Command2");
+                        m_prompts->queueFile(copy);
+                        pressIn(parameters, "Command3");
+                        snapshotOf(parameters, "management_macro_parameters");
+                        m_prompts->queueAnswer(MessageAnswer::Yes);
+                        pressIn(parameters, "Command4");
+                    },
+                    "kz::MacroParms");
+                pressIn(list, "Command2_0");
+                EXPECT_EQ(in<QLabel>(list, "Label1_0").text(), QStringLiteral("Analyse"));
+                QTest::mouseClick(&in<QCheckBox>(list, "Check1_0"), Qt::LeftButton, {}, QPoint(6, 6));
+                snapshotOf(list, "management_macros");
+                pressIn(list, "Command3");
+            },
+            "kz::MacroDialog");
+        clickManagement("ID_Macro");
+        ASSERT_TRUE(listSeen);
+        ASSERT_TRUE(parametersSeen);
     }
 
     // The forty quotations of the fixture register: two clients, two
@@ -1644,35 +1689,8 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
     clickGridHeading(columnOf(5));
     ASSERT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
 
-    bool listSeen = false, parametersSeen = false;
-    inNextModalWindow(
-        [&](QWidget &list) {
-            listSeen = true;
-            inNextModalWindow(
-                [&](QWidget &parameters) {
-                    parametersSeen = true;
-                    typeInBox(parameters, "Text1", QStringLiteral("Analyse"));
-                    m_prompts->queueFile(data);
-                    pressIn(parameters, "Command1");
-                    m_prompts->queueFile(macroBook);
-                    pressIn(parameters, "Command2");
-                    m_prompts->queueFile(copy);
-                    pressIn(parameters, "Command3");
-                    snapshotOf(parameters, "management_macro_parameters");
-                    m_prompts->queueAnswer(MessageAnswer::Yes);
-                    pressIn(parameters, "Command4");
-                },
-                "kz::MacroParms");
-            pressIn(list, "Command2_0");
-            EXPECT_EQ(in<QLabel>(list, "Label1_0").text(), QStringLiteral("Analyse"));
-            QTest::mouseClick(&in<QCheckBox>(list, "Check1_0"), Qt::LeftButton, {}, QPoint(6, 6));
-            snapshotOf(list, "management_macros");
-            pressIn(list, "Command3");
-        },
-        "kz::MacroDialog");
-    clickManagement("ID_Macro");
-    ASSERT_TRUE(listSeen);
-    ASSERT_TRUE(parametersSeen);
+    recordFirstMacro(data, macroBook, copy);
+    ASSERT_FALSE(HasFatalFailure());
     bar::Tool *tool = m_window->commandBar().tool(QStringLiteral("ID_Macro1"));
     EXPECT_TRUE(tool->isVisible());
     EXPECT_EQ(tool->caption(), QStringLiteral("Analyse"));
@@ -1697,6 +1715,256 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
     startManagement();
     EXPECT_TRUE(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
     EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->toolTip(), QStringLiteral("Analyse"));
+}
+
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// LibreOffice Calc as the spreadsheet program of this machine: headless, in
+// a profile of the story's own (fresh, its HOME too) whose trusted folders
+// are those given, started on a file by tests/story/libreoffice_opener.py.
+// Ended with its process group when the story ends.
+class HeadlessLibreOffice
+{
+public:
+    explicit HeadlessLibreOffice(const QString &folder) : m_folder(folder) {}
+    ~HeadlessLibreOffice() { end(); }
+
+    // Whether LibreOffice Calc and its Python bridge are on this machine.
+    static bool installed()
+    {
+        if (sheet::testing::libreOfficeProgram().isEmpty())
+            return false;
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import uno")});
+        return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    }
+
+    // The profile's settings, with `trusted` among LibreOffice's trusted
+    // locations (none when empty), and this LibreOffice named in
+    // "KZAPPPaths.INI" of the data folder.
+    void install(const QString &trusted)
+    {
+        ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/profile/user")));
+        QFile settings(m_folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray items;
+        if (!trusted.isEmpty())
+            items = "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"SecureURL\" "
+                    "oor:op=\"fuse\"><value><it>"
+                    + QUrl::fromLocalFile(trusted).toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8()
+                    + "</it></value></prop></item>\n";
+        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                       "xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                       + items + "</oor:items>\n");
+        settings.close();
+        const QString program = m_folder + QStringLiteral("/calc.sh");
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/python3 '%1' '%2' \"$@\"\n")
+                         .arg(QStringLiteral(QT_TESTCASE_SOURCEDIR "/libreoffice_opener.py"), m_folder)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write("MS EXCEL\n" + program.toUtf8() + "\n");
+    }
+
+    // What the opener wrote of its run.
+    QString log() const
+    {
+        QFile file(m_folder + QStringLiteral("/opener.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Whether the run that was started has ended LibreOffice.
+    int runsEnded() const { return int(log().count(QStringLiteral("LibreOffice ended"))); }
+
+    // LibreOffice and what it started, ended at once.
+    void end()
+    {
+        QFile pid(m_folder + QStringLiteral("/office.pid"));
+        if (!pid.open(QIODevice::ReadOnly))
+            return;
+        const long group = pid.readAll().trimmed().toLong();
+        if (group > 1)
+            ::kill(pid_t(-group), SIGKILL);
+    }
+
+private:
+    QString m_folder;
+};
+
+// The user's macro workbook: a spreadsheet whose open event runs `basic`,
+// the sub Main of its module.
+void writeMacroWorkbook(const QString &path, const QString &basic)
+{
+    const QByteArray content = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dom="http://www.w3.org/2001/xml-events" xmlns:ooo="http://openoffice.org/2004/office" office:version="1.3">
+<office:scripts><office:event-listeners><script:event-listener script:language="ooo:script" script:event-name="dom:load" xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document" xlink:type="simple"/></office:event-listeners></office:scripts>
+<office:body><office:spreadsheet><table:table table:name="Analyse"><table:table-row><table:table-cell office:value-type="string"><text:p>Analyse des devis</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>
+</office:document-content>
+)";
+    const QByteArray manifest = R"(<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">
+ <manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>
+ <manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>
+ <manifest:file-entry manifest:full-path="Basic/script-lc.xml" manifest:media-type="text/xml"/>
+ <manifest:file-entry manifest:full-path="Basic/Standard/script-lb.xml" manifest:media-type="text/xml"/>
+ <manifest:file-entry manifest:full-path="Basic/Standard/Module1.xml" manifest:media-type="text/xml"/>
+</manifest:manifest>
+)";
+    const QByteArray libraries = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE library:libraries PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "libraries.dtd">
+<library:libraries xmlns:library="http://openoffice.org/2000/library" xmlns:xlink="http://www.w3.org/1999/xlink">
+ <library:library library:name="Standard" library:link="false"/>
+</library:libraries>
+)";
+    const QByteArray library = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE library:library PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "library.dtd">
+<library:library xmlns:library="http://openoffice.org/2000/library" library:name="Standard" library:readonly="false" library:passwordprotected="false">
+ <library:element library:name="Module1"/>
+</library:library>
+)";
+    const QByteArray module = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">)"
+                              + basic.toHtmlEscaped().toUtf8() + "</script:module>\n";
+    ASSERT_TRUE(office::writeZipPackage(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                               {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                               {QStringLiteral("content.xml"), content},
+                                               {QStringLiteral("Basic/script-lc.xml"), libraries},
+                                               {QStringLiteral("Basic/Standard/script-lb.xml"), library},
+                                               {QStringLiteral("Basic/Standard/Module1.xml"), module}})
+                    .ok());
+}
+
+// The texts of a workbook's first sheet, row by row, a tab between cells.
+QStringList sheetLines(const office::SpreadsheetDocument &book)
+{
+    std::map<int, std::map<int, QString>> rows;
+    int lastColumn = 0;
+    for (const office::Cell &cell : book.sheets.front().cells) {
+        if (cell.kind == office::CellKind::Empty)
+            continue;
+        rows[cell.row][cell.column] = cell.kind == office::CellKind::Text ? cell.text : QString::number(cell.number);
+        lastColumn = std::max(lastColumn, cell.column);
+    }
+    QStringList lines;
+    for (const auto &[row, cells] : rows) {
+        QStringList texts;
+        for (int column = 1; column <= lastColumn; ++column)
+            texts << (cells.count(column) ? cells.at(column) : QString());
+        lines << texts.join(QLatin1Char('\t'));
+    }
+    return lines;
+}
+
+} // namespace
+
+// Macro 1 "Analyse" run by LibreOffice: the contractor keeps his macro
+// workbook "Analyse.ods" in a folder of LibreOffice's trusted locations (as
+// the README tells him). Macro 1 writes the grid as "Devis.xlsx" and opens
+// the working copy in LibreOffice, whose open event runs the workbook's
+// macro: it reads the grid's rows from the data workbook, writes them into
+// "Analyse.txt" and closes LibreOffice. Before the folder is trusted,
+// LibreOffice refuses the macro: the program never lowers its security.
+TEST_F(ManagementProgramStory, AMacroRecordedWithItsWorkbookRunsInLibreOfficeOnTheWrittenGrid)
+{
+    if (!HeadlessLibreOffice::installed())
+        GTEST_SKIP() << "LibreOffice Calc with its Python bridge is not installed";
+    const QString path = fixtureRegister();
+    const QString folder = dataFile(QStringLiteral("Macros"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString data = folder + QStringLiteral("/Devis.xlsx"), macroBook = folder + QStringLiteral("/Analyse.ods"),
+                  copy = folder + QStringLiteral("/Analyse en cours.ods"), output = folder + QStringLiteral("/Analyse.txt");
+    // The macro: the data workbook's rows, a tab between cells, into
+    // "Analyse.txt" (written beside and renamed), then LibreOffice closed.
+    writeMacroWorkbook(macroBook, QStringLiteral(R"(Sub Main
+  Dim hidden(0) As New com.sun.star.beans.PropertyValue
+  hidden(0).Name = "Hidden"
+  hidden(0).Value = True
+  Dim book As Object, sheet As Object, used As Object, n As Integer, r As Long, c As Long, text As String
+  book = StarDesktop.loadComponentFromURL(ConvertToURL("%1"), "_blank", 0, hidden())
+  sheet = book.Sheets.getByIndex(0)
+  used = sheet.createCursor()
+  used.gotoEndOfUsedArea(False)
+  n = FreeFile
+  Open "%2.part" For Output As #n
+  For r = 0 To used.RangeAddress.EndRow
+    text = ""
+    For c = 0 To used.RangeAddress.EndColumn
+      If c > 0 Then text = text & Chr(9)
+      text = text & sheet.getCellByPosition(c, r).getString()
+    Next c
+    Print #n, text
+  Next r
+  Close #n
+  Name "%2.part" As "%2"
+  book.close(True)
+  ThisComponent.close(True)
+  StarDesktop.terminate()
+End Sub
+)").arg(data, output));
+    ASSERT_FALSE(HasFatalFailure());
+    HeadlessLibreOffice office(dataFile(QStringLiteral("libreoffice")));
+    startManagement();
+    office.install(QString());
+    ASSERT_FALSE(HasFatalFailure());
+    m_prompts->queueFile(path);
+    clickManagement("ID_Ouvrirbasedegestion");
+    ASSERT_TRUE(m_window->registerOpen());
+    // Sorted by title, downwards, when the macro is recorded.
+    clickGridHeading(columnOf(5));
+    clickGridHeading(columnOf(5));
+    ASSERT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
+    recordFirstMacro(data, macroBook, copy);
+    ASSERT_FALSE(HasFatalFailure());
+    clickGridHeading(columnOf(4));
+
+    // The folder is not trusted yet: LibreOffice opens the copy and refuses its macro.
+    clickManagement("ID_Macro1");
+    ASSERT_TRUE(waitUntil([&] { return office.runsEnded() == 1; }, 120000)) << office.log().toStdString();
+    EXPECT_TRUE(office.log().contains(QStringLiteral("opened ") + copy)) << office.log().toStdString();
+    EXPECT_TRUE(office.log().contains(QStringLiteral("macros refused"))) << office.log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(QFileInfo::exists(data));
+
+    // The contractor puts the folder among LibreOffice's trusted locations and runs the macro again.
+    office.end();
+    office.install(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    clickGridHeading(columnOf(4));
+    ASSERT_EQ(gridColumn(columnOf(4)).first(), QStringLiteral("Q-001"));
+    clickManagement("ID_Macro1");
+    EXPECT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(output); }, 120000))
+        << office.log().toStdString() << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(office.log().contains(QStringLiteral("macros allowed"))) << office.log().toStdString();
+    snapshotOf(*m_window, "management_macro_run_in_libreoffice");
+    // What the macro read is the grid the program wrote, in the macro's sort.
+    office::SpreadsheetDocument written;
+    ASSERT_TRUE(office::readSpreadsheet(data, &written).ok());
+    QFile read(output);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(read.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    const QStringList expected = sheetLines(written);
+    ASSERT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
+    EXPECT_GE(lines.size(), 41) << "the heading and the forty quotations";
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QStringList got = lines[row].split(QLatin1Char('\t')), want = expected[row].split(QLatin1Char('\t'));
+        // Number and title, as the user reads them in the grid.
+        for (const int column : {columnOf(4), columnOf(5)})
+            EXPECT_EQ(got.value(column - 1), want.value(column - 1)) << "row " << row + 1;
+    }
+    EXPECT_TRUE(lines.value(1).contains(QStringLiteral("Chantier 9"))) << lines.value(1).toStdString();
+    // The macro closed LibreOffice.
+    EXPECT_TRUE(waitUntil([&] { return office.runsEnded() == 2; }, 120000)) << office.log().toStdString();
+    EXPECT_FALSE(office.log().contains(QStringLiteral("still running"))) << office.log().toStdString();
+    quitManagement();
 }
 
 } // namespace kz
