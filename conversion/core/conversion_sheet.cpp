@@ -92,6 +92,25 @@ int rowKeyLine(const QString &cell)
     return ok ? line : -1;
 }
 
+RowKeyIndex::RowKeyIndex(const sheet::Workbook &book, int sheet, int last) : m_last(last)
+{
+    for (int row = kFirstDataRow; row <= last; ++row)
+        m_rows[rowKeyLine(book.text(sheet, row, kKeyColumn))].push_back(row);
+}
+
+int RowKeyIndex::find(int line, int from) const
+{
+    const auto found = m_rows.constFind(line);
+    if (found == m_rows.cend())
+        return 0;
+    const std::vector<int> &rows = *found;
+    from = std::max(from, kFirstDataRow);
+    const auto after = std::upper_bound(rows.begin(), rows.end(), from);
+    if (after != rows.end())
+        return *after;
+    return rows.front() <= std::min(from, m_last) ? rows.front() : 0;
+}
+
 bool isOutlineMarker(const QString &cell, const char *marker)
 {
     return cell.compare(QLatin1String(marker), Qt::CaseInsensitive) == 0;

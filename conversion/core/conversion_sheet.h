@@ -13,6 +13,7 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
@@ -79,6 +80,22 @@ int rowKeyValue(const QString &key);
 // The line number a cell of column H names (characters 3 to 7 of its trimmed
 // text); -1 when it is blank or they are no number.
 int rowKeyLine(const QString &cell);
+// The rows of a sheet by the line numbers of their keys in column H, read
+// once (from the first data row to `last`) for searches that would read the
+// column again for each task: the keys must not change meanwhile.
+class RowKeyIndex
+{
+public:
+    RowKeyIndex(const sheet::Workbook &book, int sheet, int last);
+    // The first row whose key names `line` (as rowKeyLine reads it), from the
+    // row after `from` to the last, then from the first data row to `from`;
+    // 0 when none.
+    int find(int line, int from) const;
+
+private:
+    int m_last;
+    QHash<int, std::vector<int>> m_rows; // the rows of each line number, top down
+};
 // Whether an outline cell holds the marker (either case, not trimmed).
 bool isOutlineMarker(const QString &cell, const char *marker);
 

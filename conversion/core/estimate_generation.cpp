@@ -612,6 +612,7 @@ SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<
 {
     SheetMatch match;
     const int last = book.lastRow(sheet);
+    const RowKeyIndex keys(book, sheet, last);
     int found = kFirstDataRow;
     for (const OldTask &task : old) {
         if (showing)
@@ -627,13 +628,7 @@ SheetMatch matchSheet(const sheet::Workbook &book, int sheet, const std::vector<
         }
         const int line = task.lineInSheet % 100000;
         match.largestKey = std::max(match.largestKey, line);
-        int row = 0;
-        for (int r = found + 1; r <= last && row == 0; ++r)
-            if (rowKeyLine(book.text(sheet, r, kKeyColumn)) == line)
-                row = r;
-        for (int r = kFirstDataRow; r <= std::min(found, last) && row == 0; ++r)
-            if (rowKeyLine(book.text(sheet, r, kKeyColumn)) == line)
-                row = r;
+        const int row = keys.find(line, found);
         if (row == 0) {
             match.lost << lostLine(task);
             continue;

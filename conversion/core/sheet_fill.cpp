@@ -118,7 +118,7 @@ namespace {
 class FillOutline
 {
 public:
-    FillOutline(const sheet::Workbook &book, int sheet, int last) : m_last(last)
+    FillOutline(const sheet::Workbook &book, int sheet, int last) : m_last(last), m_keys(book, sheet, last)
     {
         constexpr int kMarkerColumns = 7;
         const int count = std::max(0, last - kFirstDataRow + 1);
@@ -131,9 +131,6 @@ public:
         };
         std::array<Marked, kMarkerColumns + 1> below{};
         for (int row = last; row >= kFirstDataRow; --row) {
-            const int line = rowKeyLine(book.text(sheet, row, kKeyColumn));
-            if (line >= 0)
-                m_rowsOfLine[line].push_back(row);
             int firstX = 0;
             std::array<Marked, kMarkerColumns + 1> here{};
             for (int c = 1; c <= kMarkerColumns; ++c) {
@@ -154,25 +151,13 @@ public:
                 if (here[std::size_t(c)].row > 0)
                     below[std::size_t(c)] = here[std::size_t(c)];
         }
-        for (auto &rows : m_rowsOfLine)
-            std::reverse(rows.begin(), rows.end());
     }
 
     // The row whose key has the line number of `lineInSheet`, from the row
     // after `from` to the last, then from the first data row to `from`.
     int keyedRow(int lineInSheet, int from) const
     {
-        if (lineInSheet <= 100000)
-            return 0;
-        const auto found = m_rowsOfLine.constFind(lineInSheet % 100000);
-        if (found == m_rowsOfLine.cend())
-            return 0;
-        const std::vector<int> &rows = *found;
-        from = std::max(from, kFirstDataRow);
-        const auto after = std::upper_bound(rows.begin(), rows.end(), from);
-        if (after != rows.end())
-            return *after;
-        return rows.front() <= std::min(from, m_last) ? rows.front() : 0;
+        return lineInSheet <= 100000 ? 0 : m_keys.find(lineInSheet % 100000, from);
     }
 
     // The total row ("T" in the column of the row's first "X") closing the
@@ -184,8 +169,8 @@ public:
 
 private:
     int m_last;
-    QHash<int, std::vector<int>> m_rowsOfLine; // the rows of each key's line number, top down
-    std::vector<int> m_totalRows;              // by row from the first data row
+    RowKeyIndex m_keys;
+    std::vector<int> m_totalRows; // by row from the first data row
 };
 
 } // namespace
