@@ -704,6 +704,7 @@ QString clientWorkbook()
     }
     document.sheets.push_back(sheet);
     office::writeXlsx(document, path);
+    QFile::copy(path, QStringLiteral("/tmp/j82_clients.xlsx")); // TEMP
     return path;
 }
 
@@ -829,6 +830,17 @@ void BM_PlainSqlite_ImportClients(benchmark::State &state)
         clients.push_back(plainClientValues(n));
     for (auto _ : state)
         writePlainClients(plain.db, clients);
+}
+
+// The import's first step alone: the workbook's first sheet read.
+void BM_ReadClientWorkbook(benchmark::State &state)
+{
+    const QString workbook = clientWorkbook();
+    for (auto _ : state) {
+        office::Sheet sheet;
+        if (!office::readFirstSheetValues(workbook, &sheet).ok() || sheet.cells.size() < size_t(8 * kClients))
+            state.SkipWithError("the workbook was not read");
+    }
 }
 
 // The second floor: the same workbook the import reads, read by the suite's
@@ -1159,6 +1171,7 @@ BENCHMARK(BM_PlainSqlite_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ReadAndImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadClientWorkbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ImportClients)->Unit(benchmark::kMillisecond);

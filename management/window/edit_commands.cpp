@@ -266,14 +266,14 @@ void ManagementWindow::importClients()
     const std::optional<QString> path = prompts().openFileName({msg(kImportTitle), ProgramPath, QString(), msg(kWorkbookFilter)});
     if (!path || path->trimmed().isEmpty())
         return;
-    office::SpreadsheetDocument document;
-    if (!office::readSpreadsheet(*path, &document).ok() || document.sheets.empty()) {
+    office::Sheet sheet;
+    if (!office::readFirstSheetValues(*path, &sheet).ok()) {
         showMessage(msg(kUnreadable), MessageIcon::Critical, msg(kUnreadableTitle));
         return;
     }
     // The cells of columns A to I, row by row.
     std::map<int, QStringList> rows;
-    for (const office::Cell &cell : document.sheets.front().cells) {
+    for (const office::Cell &cell : sheet.cells) {
         if (cell.row < 1 || cell.column < 1 || cell.column > 9)
             continue;
         QStringList &cells = rows[cell.row];

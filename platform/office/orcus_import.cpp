@@ -27,15 +27,6 @@
 #include <stdexcept>
 
 namespace kz::office {
-namespace {
-
-namespace ss = orcus::spreadsheet;
-namespace iface = orcus::spreadsheet::iface;
-
-QString qtext(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // A text of an Excel file, whose characters XML cannot hold are written
 // "_x000B_" (and a "_x" of the text itself "_x005F_x"): the characters again.
@@ -53,6 +44,16 @@ QString withoutExcelEscapes(const QString &text)
         at = m.capturedEnd();
     }
     return plain += QStringView(text).mid(at);
+}
+
+namespace {
+
+namespace ss = orcus::spreadsheet;
+namespace iface = orcus::spreadsheet::iface;
+
+QString qtext(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 Argb rgb(ss::color_elem_t alpha, ss::color_elem_t red, ss::color_elem_t green, ss::color_elem_t blue)

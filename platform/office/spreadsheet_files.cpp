@@ -9,10 +9,10 @@
 
 #include "orcus_import.h"
 #include "xls_child.h"
+#include "xml_scan.h"
 #include "zip_package.h"
 
 #include <QFile>
-#include <QXmlStreamReader>
 
 namespace kz::office {
 namespace {
@@ -37,35 +37,6 @@ Package inspectPackage(const QString &path)
     else
         package.result = {FileError::WrongFormat, QStringLiteral("a zip package of no spreadsheet")};
     return package;
-}
-
-// Whether every XML part of the package (".xml" and ".rels" entries) is
-// well-formed, read in pieces as it inflates.
-FileResult checkXmlParts(const QString &path)
-{
-    ZipPackage zip;
-    if (const FileResult opened = zip.open(path); !opened.ok())
-        return opened;
-    for (const QByteArray &name : zip.entryNames()) {
-        const QByteArray lower = name.toLower();
-        if (!lower.endsWith(".xml") && !lower.endsWith(".rels"))
-            continue;
-        QXmlStreamReader xml;
-        const FileResult read = zip.readInPieces(name.constData(), [&xml](const QByteArray &piece) {
-            xml.addData(piece);
-            while (!xml.atEnd())
-                xml.readNext();
-            // Out of data in the middle of the part: the next piece goes on.
-            return !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
-        });
-        if (!read.ok())
-            return read;
-        if (xml.hasError() || xml.tokenType() != QXmlStreamReader::EndDocument)
-            return {FileError::Damaged, QStringLiteral("part %1 is no well-formed XML: %2 (line %3)")
-                                            .arg(QString::fromUtf8(name), xml.errorString())
-                                            .arg(xml.lineNumber())};
-    }
-    return {};
 }
 
 } // namespace
@@ -99,8 +70,14 @@ FileResult readSpreadsheet(const QString &path, SpreadsheetDocument *document)
     const Package package = inspectPackage(path);
     if (!package.result.ok())
         return package.result;
-    if (const FileResult checked = checkXmlParts(path); !checked.ok())
-        return checked;
+    {
+        ZipPackage zip;
+        FileResult checked = zip.open(path);
+        if (checked.ok())
+            checked = checkXmlParts(zip);
+        if (!checked.ok())
+            return checked;
+    }
     return readWithOrcus(path, package.format, document);
 }
 

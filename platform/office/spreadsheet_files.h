@@ -48,6 +48,11 @@ SpreadsheetFormat detectSpreadsheetFormat(const QString &path);
 
 // Reads an .xlsx, .ods or .xls file, whichever it is.
 FileResult readSpreadsheet(const QString &path, SpreadsheetDocument *document);
+// The values of the first sheet of an .xlsx, .ods or .xls file as it was last
+// calculated (texts, numbers, booleans, errors) and its name: no formula,
+// style nor layout. An .xlsx is read in one pass over the parts it needs,
+// refused as readSpreadsheet refuses it; the others are read whole.
+FileResult readFirstSheetValues(const QString &path, Sheet *sheet);
 FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path);
 
 // Delimited text: one line per row, one field per column. A field holding the

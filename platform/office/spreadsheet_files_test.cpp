@@ -625,12 +625,20 @@ TEST(SpreadsheetFiles, AnXmlPartCutShortIsRefused)
         ASSERT_TRUE(writeZipPackage(path, entries).ok());
         SpreadsheetDocument document;
         const FileResult result = readSpreadsheet(path, &document);
+        // The values alone are refused alike.
+        Sheet values;
+        const FileResult valuesResult = readFirstSheetValues(path, &values);
         if (!c.cutAfter) {
             ASSERT_TRUE(result.ok()) << result.detail.toStdString();
             EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 12.5);
+            ASSERT_TRUE(valuesResult.ok()) << valuesResult.detail.toStdString();
+            EXPECT_EQ(numberAt(values, 1, 1), 12.5);
+            EXPECT_EQ(values.name, QStringLiteral("Devis"));
         } else {
             EXPECT_EQ(result.error, FileError::Damaged) << result.detail.toStdString();
             EXPECT_TRUE(document.sheets.empty());
+            EXPECT_EQ(valuesResult.error, FileError::Damaged) << valuesResult.detail.toStdString();
+            EXPECT_TRUE(values.cells.empty());
         }
     }
 }
@@ -837,3 +845,125 @@ TEST(SpreadsheetFiles, AnXlsxPictureIsTheImageAnchoredWhereTheSheetHasIt)
 }
 
 } // namespace
+
+// The values of a first sheet, read by the import's own pass, are those the
+// whole reader gives: shared texts of several runs (their phonetic reading
+// left out), escapes and references, inline texts, numbers, booleans, a
+// formula's last result (an error's left out), cells written without their reference, and the
+// package's order of the sheets. The whole reader reads an empty shared text
+// as the one before it, no inline text at all and a number between blanks as
+// no number: those three are read as they stand, outside the comparison.
+TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
+{
+    const QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Clients &amp; co\" sheetId=\"1\" r:id=\"rId2\"/><sheet name=\"Autre\" sheetId=\"2\" r:id=\"rId1\"/>"
+        "</sheets></workbook>";
+    const QByteArray relations =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>";
+    const QByteArray strings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\" uniqueCount=\"4\">"
+        "<si><t>Dupont SA</t></si>"
+        "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Rue </t></r><r><t>&lt;Haute&gt; &#233;&#x20AC;</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>ruby</t></rPh></si>"
+        "<si><t>ligne_x000D_\r\nsuite</t></si>"
+        "<si><t/></si>"
+        "</sst>";
+    const QByteArray first =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>99</v></c></row></sheetData></worksheet>";
+    const QByteArray second =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" s=\"0\"/></row>"
+        "<row r=\"3\"><c><v>12.5</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c t=\"inlineStr\"><is><t>en ligne &amp; _x0041_</t></is></c>"
+        "<c t=\"str\"><f>A3&amp;\"x\"</f><v>12.5x</v></c><c><f>A3*2</f><v>25</v></c><c t=\"n\"><v>-1.5E-3</v></c>"
+        "<c t=\"e\"><v>#N/A</v></c><c><v> 3 </v></c></row>"
+        "<row><c r=\"AA4\"><v>7</v></c></row>"
+        "</sheetData></worksheet>";
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "</Types>";
+    const QByteArray rootRelations =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("values.xlsx"));
+    ASSERT_TRUE(writeZipPackage(path, {{QStringLiteral("[Content_Types].xml"), types},
+                                       {QStringLiteral("_rels/.rels"), rootRelations},
+                                       {QStringLiteral("xl/workbook.xml"), workbook},
+                                       {QStringLiteral("xl/_rels/workbook.xml.rels"), relations},
+                                       {QStringLiteral("xl/sharedStrings.xml"), strings},
+                                       {QStringLiteral("xl/worksheets/sheet1.xml"), first},
+                                       {QStringLiteral("xl/worksheets/sheet2.xml"), second}})
+                    .ok());
+    Sheet values;
+    const FileResult read = readFirstSheetValues(path, &values);
+    ASSERT_TRUE(read.ok()) << read.detail.toStdString();
+    EXPECT_EQ(values.name, QStringLiteral("Clients & co"));
+    const struct
+    {
+        int row, column;
+        CellKind kind;
+        QString text;
+        double number = 0;
+        bool asWhole = true;
+    } expected[] = {
+        {1, 1, CellKind::Text, QStringLiteral("Dupont SA")},
+        {1, 2, CellKind::Text, QStringLiteral("Rue <Haute> é€")},
+        {1, 3, CellKind::Text, QStringLiteral("ligne\r\nsuite")},
+        {1, 4, CellKind::Text, QString(), 0, false},
+        {3, 1, CellKind::Number, QString(), 12.5},
+        {3, 2, CellKind::Boolean, QString(), 1},
+        {3, 9, CellKind::Number, QString(), 3, false},
+        {3, 4, CellKind::Text, QStringLiteral("en ligne & A"), 0, false},
+        {3, 5, CellKind::Text, QStringLiteral("12.5x")},
+        {3, 6, CellKind::Number, QString(), 25},
+        {3, 7, CellKind::Number, QString(), -1.5e-3},
+        {4, 27, CellKind::Number, QString(), 7},
+    };
+    ASSERT_EQ(values.cells.size(), std::size(expected));
+    SpreadsheetDocument whole;
+    ASSERT_TRUE(readSpreadsheet(path, &whole).ok());
+    for (const auto &e : expected) {
+        SCOPED_TRACE(QStringLiteral("row %1, column %2").arg(e.row).arg(e.column).toStdString());
+        const Cell *cell = cellAt(values, e.row, e.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, e.kind);
+        EXPECT_EQ(cell->text, e.text);
+        EXPECT_EQ(cell->number, e.number);
+        if (!e.asWhole)
+            continue;
+        const Cell *wholeCell = cellAt(whole.sheets.at(0), e.row, e.column);
+        ASSERT_NE(wholeCell, nullptr);
+        EXPECT_EQ(wholeCell->kind, cell->kind);
+        EXPECT_EQ(wholeCell->text, cell->text);
+        EXPECT_EQ(wholeCell->number, cell->number);
+    }
+    // A cell of a format only, and errors: no value.
+    for (const auto [row, column] : {std::pair(1, 5), std::pair(3, 3), std::pair(3, 8)}) {
+        EXPECT_EQ(cellAt(values, row, column), nullptr) << row << ", " << column;
+        const Cell *wholeCell = cellAt(whole.sheets.at(0), row, column);
+        EXPECT_TRUE(!wholeCell || wholeCell->kind == CellKind::Empty) << row << ", " << column;
+    }
+}

@@ -251,12 +251,11 @@ void ClientList::importClients()
     const std::optional<QString> path = prompts().openFileName({msg(9231), ProgramPath, QString(), msg(2871)});
     if (!path || path->trimmed().isEmpty())
         return;
-    office::SpreadsheetDocument document;
-    if (!office::readSpreadsheet(*path, &document).ok() || document.sheets.empty()) {
+    office::Sheet sheet;
+    if (!office::readFirstSheetValues(*path, &sheet).ok()) {
         showMessage(msg(3454), MessageIcon::Critical, msg(4318));
         return;
     }
-    const office::Sheet &sheet = document.sheets.front();
     for (int c = 0; c < 9; ++c)
         if (cellText(sheet, 1, c + 1).trimmed() != msg(kWorkbookHeadings[c])) {
             showMessage(msg(7595), MessageIcon::Exclamation, msg(7596));
