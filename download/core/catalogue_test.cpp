@@ -211,16 +211,23 @@ TEST_F(ConnectionTest, ProxyModesLogInThroughTheProxyOrAreRefused)
         int loginPort;
         QString user;
         bool refused;
+        // The second server's login.
+        QString secondHost;
+        int secondPort;
+        QString secondUser;
     };
     const Case cases[] = {
-        {"NOPROXY", "", "ftp1.fabricant.test", 0, "compte1", false},
-        {"", "", "ftp1.fabricant.test", 0, "compte1", false},
-        {"USERPROXY", "", "proxy.local", 21, "compte1@ftp1.fabricant.test", false},
-        {"USERPROXY", "2100", "proxy.local", 2100, "compte1@ftp1.fabricant.test", false},
-        {"LOGINPROXY", "", "", 0, "", true},
-        {"OPENPROXY", "", "", 0, "", true},
-        {"SITEPROXY", "", "", 0, "", true},
+        {"NOPROXY", "", "ftp1.fabricant.test", 0, "compte1", false, "bureau.test", 2100, "b"},
+        {"", "", "ftp1.fabricant.test", 0, "compte1", false, "bureau.test", 2100, "b"},
+        {"USERPROXY", "", "proxy.local", 21, "compte1@ftp1.fabricant.test", false, "proxy.local", 21, "b@bureau.test"},
+        {"USERPROXY", "2100", "proxy.local", 2100, "compte1@ftp1.fabricant.test", false, "proxy.local", 2100,
+         "b@bureau.test"},
+        {"LOGINPROXY", "", "", 0, "", true, "", 0, ""},
+        {"OPENPROXY", "", "", 0, "", true, "", 0, ""},
+        {"SITEPROXY", "", "", 0, "", true, "", 0, ""},
     };
+    Settings.downloadServers[1] = {QStringLiteral("Bureau.Test"), QStringLiteral("b"), QStringLiteral("q"),
+                                   QStringLiteral("2100"), QStringLiteral("/remises")};
     for (const Case &c : cases) {
         Settings.ProxyMode = QLatin1String(c.mode);
         Settings.ProxyHost = QStringLiteral("proxy.local");
@@ -233,6 +240,12 @@ TEST_F(ConnectionTest, ProxyModesLogInThroughTheProxyOrAreRefused)
         EXPECT_EQ(connection.loginPort, c.loginPort) << c.mode;
         EXPECT_EQ(connection.loginUser, c.user) << c.mode;
         EXPECT_EQ(connection.loginPassword, QStringLiteral("mdp1")) << c.mode;
+        EXPECT_EQ(connection.secondLogin.host, c.secondHost) << c.mode;
+        EXPECT_EQ(connection.secondLogin.port, c.secondPort) << c.mode;
+        EXPECT_EQ(connection.secondLogin.user, c.secondUser) << c.mode;
+        EXPECT_EQ(connection.secondLogin.password, QStringLiteral("q")) << c.mode;
+        EXPECT_TRUE(discountAddress(connection, true).startsWith(QStringLiteral("ftp://") + c.secondHost)) << c.mode;
+        EXPECT_TRUE(secondFolderAddress(connection).startsWith(QStringLiteral("ftp://") + c.secondHost)) << c.mode;
     }
 }
 

@@ -39,6 +39,16 @@ QString httpAddress(const Connection &connection, const QString &path)
     return QString::fromUtf8(url.toEncoded());
 }
 
+// The FTP login to `account`: the server itself, or with a user proxy the
+// proxy, logged in as "user@host".
+FtpLogin ftpLogin(const ServerAccount &account, bool userProxy)
+{
+    if (!userProxy)
+        return {account.host, account.port, account.user, account.password};
+    return {Settings.ProxyHost.trimmed(), Settings.ProxyPort.trimmed().isEmpty() ? 21 : portOf(Settings.ProxyPort),
+            account.user + QLatin1Char('@') + account.host, account.password};
+}
+
 } // namespace
 
 int portOf(const QString &text)
@@ -107,22 +117,23 @@ Connection currentConnection()
     // HTTP it is the default of HTTP.
     if (c.http && c.main.port == 21)
         c.main.port = 0;
-    // The FTP login, through the proxy when one is chosen.
-    c.loginHost = c.main.host;
-    c.loginPort = c.main.port;
-    c.loginUser = c.main.user;
-    c.loginPassword = c.main.password;
+    // The FTP logins, both through the proxy when one is chosen.
     const QString proxyMode = Settings.ProxyMode.trimmed().toUpper();
+    bool userProxy = false;
     if (!c.http && c.internetMode && c.refusal.isEmpty()) {
-        if (proxyMode == QLatin1String("USERPROXY")) {
-            c.loginHost = Settings.ProxyHost.trimmed();
-            c.loginPort = Settings.ProxyPort.trimmed().isEmpty() ? 21 : portOf(Settings.ProxyPort);
-            c.loginUser = c.main.user + QLatin1Char('@') + c.main.host;
-        } else if (proxyMode == QLatin1String("LOGINPROXY") || proxyMode == QLatin1String("OPENPROXY")
-                   || proxyMode == QLatin1String("SITEPROXY")) {
+        if (proxyMode == QLatin1String("USERPROXY"))
+            userProxy = true;
+        else if (proxyMode == QLatin1String("LOGINPROXY") || proxyMode == QLatin1String("OPENPROXY")
+                 || proxyMode == QLatin1String("SITEPROXY"))
             c.refusal = msg(9412);
-        }
     }
+    const FtpLogin mainLogin = ftpLogin(c.main, userProxy);
+    c.loginHost = mainLogin.host;
+    c.loginPort = mainLogin.port;
+    c.loginUser = mainLogin.user;
+    c.loginPassword = mainLogin.password;
+    if (!c.second.host.isEmpty())
+        c.secondLogin = ftpLogin(c.second, userProxy);
     return c;
 }
 
@@ -142,7 +153,7 @@ QString folderAddress(const Connection &connection)
 
 QString secondFolderAddress(const Connection &connection)
 {
-    return net::ftpAddress(connection.second.host, connection.second.port,
+    return net::ftpAddress(connection.secondLogin.host, connection.secondLogin.port,
                            withoutTrailingSlash(connection.second.folder) + QLatin1Char('/'));
 }
 
@@ -168,7 +179,7 @@ QString discountAddress(const Connection &connection, bool second)
         underSecondFolder.main.folder = connection.second.folder;
         return httpAddress(underSecondFolder, QStringLiteral("/remises.htm"));
     }
-    return net::ftpAddress(connection.second.host, connection.second.port,
+    return net::ftpAddress(connection.secondLogin.host, connection.secondLogin.port,
                            withoutTrailingSlash(connection.second.folder) + QStringLiteral("/remises.bin"));
 }
 

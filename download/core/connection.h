@@ -9,7 +9,8 @@
 //   protocol's default.
 // - Sixteen "*" in a user or password mean "no value given": the login is
 //   then anonymous, never a login named with stars.
-// - A proxy login "USERPROXY" reaches the proxy with the login "user@host";
+// - A proxy login "USERPROXY" reaches the proxy with the login "user@host",
+//   for the main server and for the second one alike;
 //   the other proxy modes need commands before the login that the transfer
 //   layer cannot send: they are refused with a message.
 
@@ -26,6 +27,15 @@ struct ServerAccount
     QString folder;        // the remote folder ("/data")
 };
 
+// Where an FTP login goes: the server itself, or the proxy.
+struct FtpLogin
+{
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
 struct Connection
 {
     bool internetMode = true;
@@ -40,6 +50,8 @@ struct Connection
     int loginPort = 0;
     QString loginUser;
     QString loginPassword;
+    // FTP: the same for the second server (host empty: none).
+    FtpLogin secondLogin;
     // Why no connection can be made (empty when it can).
     QString refusal;
 };

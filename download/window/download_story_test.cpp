@@ -571,5 +571,41 @@ TEST_F(DownloadStory, HisSecondServersDiscountFileReplacesHisOwn)
     shot(QStringLiteral("discounts-second-server"));
 }
 
+// Behind his office's proxy both servers are reached through it, each
+// logged in as "user@host": the names of the servers themselves are never
+// looked up.
+TEST_F(DownloadStory, HisProxyCarriesTheLoginsOfBothServers)
+{
+    QDir().mkpath(m_served + QStringLiteral("remises"));
+    const QString companyFile = m_folders.temp() + QStringLiteral("remises.rem");
+    writeDiscounts(companyFile, {{"ACME", "Acme", "ACME [0326]"}}, {{{"ACME", "TUB"}, 27.0}});
+    ASSERT_EQ(zip::addFile(m_served + QStringLiteral("remises/remises.bin"), companyFile), zip::WriteResult::Ok);
+    QFile::remove(companyFile);
+    LocalFtpServer proxy(m_served, {{QStringLiteral("artisan@tarifs.test"), QStringLiteral("s3cret")},
+                                    {QStringLiteral("bureau@bureau.test"), QStringLiteral("pw2")}});
+    if (!proxy.running())
+        GTEST_SKIP() << proxy.whyNotRunning().toStdString();
+    const QString local = PathTable[9] + QStringLiteral("remises.rem");
+    writeDiscounts(local, {{"ACME", "Acme", "ACME [0326]"}}, {{{"ACME", "TUB"}, 32.0}});
+    Settings.serverUserDefinedChoice = true;
+    Settings.downloadServers[0] = {QStringLiteral("USERDEFINED:tarifs.test"), QStringLiteral("artisan"),
+                                   QStringLiteral("s3cret"), QStringLiteral("**"), QStringLiteral("/data")};
+    Settings.downloadServers[1] = {QStringLiteral("bureau.test"), QStringLiteral("bureau"), QStringLiteral("pw2"),
+                                   QStringLiteral("**"), QStringLiteral("/remises")};
+    Settings.ProxyMode = QStringLiteral("USERPROXY");
+    Settings.ProxyHost = QStringLiteral("127.0.0.1");
+    Settings.ProxyPort = QString::number(proxy.port());
+
+    m_window = new DownloadWindow;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return catalogueShown(); }, 30000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(msg(3584) + QStringLiteral(" bureau.test"))) << log().toStdString();
+    QTest::mouseClick(command(8), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log().contains(msg(5124)) && command(8)->isEnabled(); }, 30000))
+        << log().toStdString();
+    EXPECT_EQ(discountsOf(local).at(QStringLiteral("ACME/TUB")), 27.0) << "the second server's file, through the proxy";
+    shot(QStringLiteral("proxy-second-server"));
+}
+
 } // namespace
 } // namespace kz::download

@@ -355,8 +355,8 @@ void DownloadWindow::openSecondServerFolder()
     request.address = secondFolderAddress(m_connection);
     request.target = TempPath + QStringLiteral("Second.lst");
     request.options = catalogueOptions();
-    request.options.user = m_connection.second.user;
-    request.options.password = m_connection.second.password;
+    request.options.user = m_connection.secondLogin.user;
+    request.options.password = m_connection.secondLogin.password;
     request.options.listNames = true;
     m_fetch = std::make_unique<Fetch>(request, [this](const QString &error) {
         QFile::remove(TempPath + QStringLiteral("Second.lst"));
@@ -831,8 +831,8 @@ void DownloadWindow::downloadDiscountFile()
         addLogLine(msg(847) + QLatin1Char(' ') + m_connection.second.host);
         addLogLine(msg(3225));
         if (!m_connection.http) {
-            request.options.user = m_connection.second.user;
-            request.options.password = m_connection.second.password;
+            request.options.user = m_connection.secondLogin.user;
+            request.options.password = m_connection.secondLogin.password;
         }
         addLogLine(msg(6250) + QLatin1Char(' ')
                    + (m_connection.http ? QStringLiteral("remises.htm ") + msg(6696) + QLatin1Char(' ')
