@@ -37,7 +37,8 @@
 //   ImportClients   5,000 clients read from an .xlsx workbook and written
 //                   (its tool, the grids refilled after)             <= 2 s,
 //                   beside PlainSqlite_ImportClients / PlainLibpq_ImportClients
-//                   (the same rows written)
+//                   (the same rows written); ReadClientWorkbook is its
+//                   reading of the workbook alone
 //   Statements      a statement of 2,000 quotations, one transaction <= 2 s,
 //                   beside PlainSqlite_Statements / PlainLibpq_Statements
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
@@ -704,7 +705,6 @@ QString clientWorkbook()
     }
     document.sheets.push_back(sheet);
     office::writeXlsx(document, path);
-    QFile::copy(path, QStringLiteral("/tmp/j82_clients.xlsx")); // TEMP
     return path;
 }
 
