@@ -28,37 +28,96 @@ QString referenceKey(const Value &reference)
     return reference.toString().trimmed().toUpper();
 }
 
-// The name of a downloaded field: the server's layout or ours.
-QString sourceField(const Recordset &table, const char *serverName, const char *ourName)
+// The ordinal of a field; 3265 when the table lacks it.
+int ordinalOf(const Recordset &table, const QString &name)
 {
-    return table.fieldIndex(QString::fromLatin1(serverName)) >= 0 ? QString::fromLatin1(serverName)
-                                                                  : QString::fromLatin1(ourName);
+    const int ordinal = table.fieldIndex(name);
+    if (ordinal < 0)
+        throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found in this collection").arg(name));
+    return ordinal;
 }
+
+// The ordinal of a downloaded field: the server's layout or ours.
+int sourceField(const Recordset &table, const char *serverName, const char *ourName)
+{
+    const int server = table.fieldIndex(QString::fromLatin1(serverName));
+    return server >= 0 ? server : ordinalOf(table, QString::fromLatin1(ourName));
+}
+
+// The downloaded fields read, by ordinal.
+struct SourceFields
+{
+    int reference, description, family, supplier, userDefined, unit, hardPrice, priceOff, currency;
+    explicit SourceFields(const Recordset &from)
+        : reference(ordinalOf(from, QStringLiteral("Reference"))),
+          description(ordinalOf(from, QStringLiteral("Description"))),
+          family(sourceField(from, "Family", "Familly")),
+          supplier(ordinalOf(from, QStringLiteral("Supplier"))),
+          userDefined(ordinalOf(from, QStringLiteral("UserDefinedField"))),
+          unit(ordinalOf(from, QStringLiteral("Unit"))),
+          hardPrice(ordinalOf(from, QStringLiteral("HardPrice"))),
+          priceOff(ordinalOf(from, QStringLiteral("PriceOff"))),
+          currency(sourceField(from, "Currency", "Currencies"))
+    {
+    }
+};
+
+// The local fields written, by ordinal; -1 for a LastUserInformation the
+// table lacks.
+struct TargetFields
+{
+    int reference, description, family, supplier, userDefined, unit, hardPrice, priceOff, currency, supplyKind, workTime,
+        kindOfWork, baseDate, alterDate, lastUserInformation;
+    explicit TargetFields(const Recordset &to)
+        : reference(ordinalOf(to, QStringLiteral("Reference"))),
+          description(ordinalOf(to, QStringLiteral("Description"))),
+          family(ordinalOf(to, QStringLiteral("Familly"))),
+          supplier(ordinalOf(to, QStringLiteral("Supplier"))),
+          userDefined(ordinalOf(to, QStringLiteral("UserDefinedField"))),
+          unit(ordinalOf(to, QStringLiteral("Unit"))),
+          hardPrice(ordinalOf(to, QStringLiteral("HardPrice"))),
+          priceOff(ordinalOf(to, QStringLiteral("PriceOff"))),
+          currency(ordinalOf(to, QStringLiteral("Currencies"))),
+          supplyKind(ordinalOf(to, QStringLiteral("SupplyKind"))),
+          workTime(ordinalOf(to, QStringLiteral("WorkTime"))),
+          kindOfWork(ordinalOf(to, QStringLiteral("KindOfWork"))),
+          baseDate(ordinalOf(to, QStringLiteral("BaseDate"))),
+          alterDate(ordinalOf(to, QStringLiteral("AlterDate"))),
+          lastUserInformation(to.fieldIndex(u"LastUserInformation"))
+    {
+    }
+};
 
 struct SourceArticle
 {
     Value reference, description, family, supplier, userDefined, unit, hardPrice, priceOff, currency;
+    SourceArticle(const Recordset &from, const SourceFields &f)
+        : reference(from.value(f.reference)), description(from.value(f.description)), family(from.value(f.family)),
+          supplier(from.value(f.supplier)), userDefined(from.value(f.userDefined)), unit(from.value(f.unit)),
+          hardPrice(from.value(f.hardPrice)), priceOff(from.value(f.priceOff)), currency(from.value(f.currency))
+    {
+    }
 };
 
 // Writes the downloaded fields; an article being updated gets only the
 // fields whose value changes, so that its index entries stay where they are
 // when the server changed nothing of them.
-void writeDownloaded(Recordset &target, const SourceArticle &a, bool hasLastUserInformation, bool updating)
+void writeDownloaded(Recordset &target, const TargetFields &f, const SourceArticle &a, bool updating)
 {
-    const auto put = [&target, updating](QStringView field, const Value &value) {
+    const auto put = [&target, updating](int field, const Value &value) {
         if (!updating || !(target.value(field) == value))
             target.setValue(field, value);
     };
-    put(u"Description", a.description.toString().left(250));
-    put(u"Familly", a.family.toString());
-    put(u"Supplier", a.supplier.toString());
-    put(u"UserDefinedField", a.userDefined.toString());
-    put(u"Unit", a.unit.toString());
-    put(u"HardPrice", a.hardPrice);
-    put(u"PriceOff", a.priceOff);
-    put(u"Currencies", a.currency.isNull() ? QStringLiteral("EUR") : a.currency.toString().toUpper());
-    if (hasLastUserInformation)
-        put(u"LastUserInformation", QString());
+    put(f.description, a.description.toString().left(250));
+    put(f.family, a.family.toString());
+    put(f.supplier, a.supplier.toString());
+    put(f.userDefined, a.userDefined.toString());
+    put(f.unit, a.unit.toString());
+    put(f.hardPrice, a.hardPrice);
+    put(f.priceOff, a.priceOff);
+    put(f.currency, a.currency.isNull() ? QStringLiteral("EUR") : a.currency.toString().toUpper());
+    if (f.lastUserInformation >= 0)
+        put(f.lastUserInformation, QString());
 }
 
 double headerDataDate(Database &source, Database &target)
@@ -132,9 +191,8 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
         const double dataDate = headerDataDate(source, target);
         Recordset from = source.openTable(QStringLiteral("Articles"));
         Recordset to = target.openTable(QStringLiteral("Articles"));
-        const bool hasLastUserInformation = to.fieldIndex(u"LastUserInformation") >= 0;
-        const QString familyField = sourceField(from, "Family", "Familly");
-        const QString currencyField = sourceField(from, "Currency", "Currencies");
+        const SourceFields source(from);
+        const TargetFields fields(to);
         const int total = from.recordCount();
         const int step = int(std::nearbyint(total / 50.0));
         int counter = 0, percent = 0;
@@ -147,7 +205,7 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
         if (updateMode) {
             to.setIndex(QStringLiteral("IndexOnReference"));
             for (to.moveFirst(); !to.eof(); to.moveNext()) {
-                const QString key = referenceKey(to.value(u"Reference"));
+                const QString key = referenceKey(to.value(fields.reference));
                 const QString bookmark = to.bookmark();
                 localArticles << bookmark;
                 if (!byReference.contains(key))
@@ -163,9 +221,7 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
                         hooks.progress(percent);
                 }
             }
-            const SourceArticle a{from.value(u"Reference"), from.value(u"Description"), from.value(familyField),
-                                  from.value(u"Supplier"),  from.value(u"UserDefinedField"), from.value(u"Unit"),
-                                  from.value(u"HardPrice"), from.value(u"PriceOff"),     from.value(currencyField)};
+            const SourceArticle a(from, source);
             const QString key = referenceKey(a.reference);
             if (updateMode && key.isEmpty())
                 continue;
@@ -174,22 +230,23 @@ MergeResult mergeDownloadedBase(const QString &sourcePath, const QString &target
                 to.setBookmark(*found);
                 reached.insert(*found);
                 to.edit();
-                writeDownloaded(to, a, hasLastUserInformation, true);
-                if (!(to.value(u"BaseDate") == Value(dataDate)))
-                    to.setValue(u"BaseDate", dataDate);
-                if (to.value(u"AlterDate").isNull() || to.value(u"AlterDate").toDouble() < dataDate)
-                    to.setValue(u"AlterDate", dataDate);
+                writeDownloaded(to, fields, a, true);
+                if (!(to.value(fields.baseDate) == Value(dataDate)))
+                    to.setValue(fields.baseDate, dataDate);
+                const Value alterDate = to.value(fields.alterDate);
+                if (alterDate.isNull() || alterDate.toDouble() < dataDate)
+                    to.setValue(fields.alterDate, dataDate);
                 to.update();
                 ++result.updated;
             } else {
                 to.addNew();
-                to.setValue(u"Reference", a.reference.toString());
-                writeDownloaded(to, a, hasLastUserInformation, false);
-                to.setValue(u"SupplyKind", 0);
-                to.setValue(u"WorkTime", 0.0);
-                to.setValue(u"KindOfWork", 0);
-                to.setValue(u"BaseDate", dataDate);
-                to.setValue(u"AlterDate", dataDate);
+                to.setValue(fields.reference, a.reference.toString());
+                writeDownloaded(to, fields, a, false);
+                to.setValue(fields.supplyKind, 0);
+                to.setValue(fields.workTime, 0.0);
+                to.setValue(fields.kindOfWork, 0);
+                to.setValue(fields.baseDate, dataDate);
+                to.setValue(fields.alterDate, dataDate);
                 to.update();
                 if (updateMode) {
                     byReference.insert(key, to.lastModified());
