@@ -687,7 +687,11 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
         const OldTask *o = findOld(task.lineInSheet);
         if (!o)
             continue;
-        const GeneratedTask before = task;
+        // What the record was written with.
+        const int option = task.option;
+        const bool byTotal = task.byTotal;
+        const QString linkText01 = task.linkText01, linkText02 = task.linkText02;
+        const double linkValue01 = task.linkValue01;
         task.option = o->option;
         task.byTotal = o->byTotal;
         if (!task.leaf) {
@@ -716,8 +720,8 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
                 }
             }
         }
-        if (task.option != before.option || task.byTotal != before.byTotal || task.linkText01 != before.linkText01
-            || task.linkText02 != before.linkText02 || task.linkValue01 != before.linkValue01)
+        if (task.option != option || task.byTotal != byTotal || task.linkText01 != linkText01
+            || task.linkText02 != linkText02 || task.linkValue01 != linkValue01)
             changed.push_back(&task);
     }
     // The minute lines. The estimate written began as a copy of the old one
@@ -753,7 +757,30 @@ void mergeOldEstimate(db::Database &database, const QString &oldPath, std::vecto
     for (const GeneratedTask &task : tasks)
         if (!keptCodes.contains(task.code))
             database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {task.code});
+    // The lines left are the kept tasks': one read finds those whose
+    // whole-minute index is not their task's any more. A line whose code is
+    // not written as its task's has every kept task's lines brought up to
+    // date.
+    QHash<QString, double> wholeOfKept;
+    for (const GeneratedTask *task : kept)
+        wholeOfKept.insert(task->code, double(qint64(task->wholeMinuteIndex)));
+    QSet<QString> stale;
+    bool unsure = false;
+    database.readRows(QStringLiteral("SELECT TaskIndex, IndexForWholeMinute FROM Minute"), {},
+                      [&](const db::RowValues &row) {
+                          const QString code = row.value(0).toString();
+                          const auto whole = wholeOfKept.constFind(code);
+                          if (whole == wholeOfKept.cend()) {
+                              unsure = true;
+                              return;
+                          }
+                          const db::Value written = row.value(1);
+                          if (written.isNull() || written.toDouble() != *whole)
+                              stale.insert(code);
+                      });
     for (const GeneratedTask *task : kept) {
+        if (!unsure && !stale.contains(task->code))
+            continue;
         const double whole = double(qint64(task->wholeMinuteIndex));
         database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = ? WHERE TaskIndex = ? AND "
                                         "(IndexForWholeMinute IS NULL OR IndexForWholeMinute <> ?)"),
