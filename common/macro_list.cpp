@@ -3,6 +3,7 @@
 #include "common/message_table.h"
 #include "common/spreadsheet_program.h"
 #include "common/user_prompts.h"
+#include "platform/sys/durable_files.h"
 #include "platform/sys/processes.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ bool writeLines(const QString &path, const QStringList &lines)
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     if (file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    return sys::commitDurably(file);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/macro_list.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,22 @@ TEST(MacroList, EntriesComeBackAndARewriteThatFailsLeavesTheFormerList)
     EXPECT_EQ(written.count("\r\n"), 150);
     EXPECT_TRUE(written.contains("3\r\nAnalyse\r\n/data/Devis.xlsx\r\n"));
     EXPECT_EQ(readMacroList(path), list);
+
+    // A rewrite cut short (the disk full: the process may not write past
+    // 200 bytes) is told and leaves the former list whole, with no stray file.
+    {
+        MacroList other = list;
+        other[3].title = QStringLiteral("Autre analyse");
+        bool rewritten = true;
+        {
+            const FileSizeLimit full(200);
+            ASSERT_TRUE(full.set());
+            rewritten = writeMacroList(path, other);
+        }
+        EXPECT_FALSE(rewritten);
+        EXPECT_EQ(bytesOf(path), written);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("KZXLMacrMgt.INI")});
+    }
 
     // A list that cannot be written is told; nothing is left half-written.
     EXPECT_FALSE(writeMacroList(dir.filePath(QStringLiteral("no/such/folder/KZXLMacrMgt.INI")), list));

@@ -73,8 +73,23 @@ QString ManagementWindow::LaunchAMacro(int k)
 {
     if (!m_register || k < 0 || k >= kMacroCount)
         return {};
+    // The hourglass while the grid is sorted and written, the pointer back
+    // before any message and before the spreadsheet program starts.
+    struct WaitPointer
+    {
+        bool on = true;
+        WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~WaitPointer() { restore(); }
+        void restore()
+        {
+            if (on)
+                QApplication::restoreOverrideCursor();
+            on = false;
+        }
+    } pointer;
     const MacroEntry entry = readMacroList(macroListPath())[size_t(k)];
-    auto warn = [](const QString &text, int title = kTitle) {
+    auto warn = [&pointer](const QString &text, int title = kTitle) {
+        pointer.restore();
         showMessage(text, MessageIcon::Exclamation, msg(title));
         return QString();
     };
@@ -110,10 +125,12 @@ QString ManagementWindow::LaunchAMacro(int k)
 
     if (const sheet::SheetError error = m_books[0]->write(entry.dataWorkbook, sheet::FileType::ExcelWorkbook);
         error != sheet::SheetError::None) {
+        pointer.restore();
         showMessage(msg(kNotWritten) + QLatin1Char(' ') + entry.dataWorkbook + QStringLiteral("\r\n\r\n") + msg(kCheckClosed),
                     MessageIcon::Critical, QStringLiteral(" "));
         return {};
     }
+    pointer.restore();
     if (!openMacroWorkingCopy(entry))
         return {};
     return entry.workingCopy;

@@ -53,6 +53,13 @@ bool renameDurably(const QString &temporary, const QString &target)
 
 bool commitDurably(QSaveFile &file)
 {
+    // Qt's commit takes a buffered write the disk cut short (a full disk) for
+    // a whole one and renames the short file over the former: flushed first,
+    // such a file is refused.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
         return false;
     syncFolderOf(file.fileName());

@@ -24,7 +24,8 @@ bool syncFolderOf(const QString &path);
 bool renameDurably(const QString &temporary, const QString &target);
 
 // QSaveFile::commit(), which flushes the new file before its rename, followed
-// by the flush of the folder. False when the commit failed.
+// by the flush of the folder. False when the commit failed, also when the
+// disk took only part of what was written (the former file then stays).
 bool commitDurably(QSaveFile &file);
 
 } // namespace kz::sys

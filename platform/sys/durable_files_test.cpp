@@ -2,6 +2,7 @@
 // temporary name, the folder after the rename.
 #include "durable_files.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fsync_log.h"
 
 #include <QDir>
@@ -48,6 +49,34 @@ TEST(DurableFiles, CommittedSaveFileFlushesItsFolder)
     ASSERT_TRUE(commitDurably(file));
     EXPECT_TRUE(wasSynced(folder.path()));
     EXPECT_TRUE(QFile::exists(target));
+}
+
+// A new file the disk cut short (full: no file may grow past 100 bytes) is
+// refused, whatever was written of it, and the former file stays whole.
+TEST(DurableFiles, ASaveFileTheDiskCutShortIsRefusedAndTheFormerFileStays)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("KZXLMacrMgt.INI"));
+    {
+        QFile former(target);
+        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+        former.write("former list");
+    }
+    QSaveFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    bool committed = true;
+    {
+        const FileSizeLimit full(100);
+        ASSERT_TRUE(full.set());
+        // Kept in memory: the write itself looks whole.
+        EXPECT_EQ(file.write(QByteArray(450, 'x')), 450);
+        committed = commitDurably(file);
+    }
+    EXPECT_FALSE(committed);
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("former list"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("KZXLMacrMgt.INI")});
 }
 
 } // namespace
