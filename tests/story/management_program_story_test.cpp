@@ -1715,6 +1715,48 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
     startManagement();
     EXPECT_TRUE(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->isVisible());
     EXPECT_EQ(m_window->commandBar().tool(QStringLiteral("ID_Macro1"))->toolTip(), QStringLiteral("Analyse"));
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
+
+    // He keeps the copy from opening (a click on the macro's title shows its
+    // parameters); a first "Non" to the question keeps the parameters open
+    // and the list as it was. Run from the list, the macro makes the copy
+    // and tells him where it is.
+    const auto listBytes = [] {
+        QFile file(DataPath + QStringLiteral("KZXLMacrMgt.INI"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray listBefore = listBytes();
+    ASSERT_FALSE(listBefore.isEmpty());
+    ASSERT_TRUE(QFile::remove(started));
+    ASSERT_TRUE(QFile::remove(copy));
+    bool parametersShown = false;
+    inNextModalWindow(
+        [&](QWidget &list) {
+            inNextModalWindow(
+                [&](QWidget &parameters) {
+                    parametersShown = true;
+                    QTest::mouseClick(&in<QCheckBox>(parameters, "Check1"), Qt::LeftButton, {}, QPoint(6, 6));
+                    m_prompts->queueAnswer(MessageAnswer::No);
+                    pressIn(parameters, "Command4");
+                    EXPECT_TRUE(parameters.isVisible());
+                    EXPECT_EQ(listBytes(), listBefore);
+                    m_prompts->queueAnswer(MessageAnswer::Yes);
+                    pressIn(parameters, "Command4");
+                },
+                "kz::MacroParms");
+            QTest::mouseClick(&in<QLabel>(list, "Label1_0"), Qt::LeftButton);
+            pressIn(list, "Command1_0");
+            pressIn(list, "Command3");
+        },
+        "kz::MacroDialog");
+    clickManagement("ID_Macro");
+    ASSERT_TRUE(parametersShown);
+    EXPECT_NE(listBytes(), listBefore);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(4121) + QLatin1Char(' ') + copy + QLatin1Char(' ') + msg(2603));
+    EXPECT_TRUE(m_prompts->messageTexts().last().endsWith(QStringLiteral(" est prêt : ouvrez-le dans le tableur pour lancer la macro.")));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(data));
+    EXPECT_FALSE(QFileInfo::exists(started));
 }
 
 } // namespace kz
