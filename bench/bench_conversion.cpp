@@ -600,6 +600,16 @@ std::unique_ptr<sheet::Workbook> generatedSheet(benchmark::State &state, const C
     return book;
 }
 
+// The filled sheet checked and dropped, untimed.
+void checkFilled(benchmark::State &state, std::unique_ptr<sheet::Workbook> &book)
+{
+    state.PauseTiming();
+    if (book->number(1, conversion::kFirstDataRow + 5, 15) == 0)
+        state.SkipWithError("no per-kind value was written");
+    book.reset();
+    state.ResumeTiming();
+}
+
 void BM_Fill(benchmark::State &state)
 {
     const FillSource &source = fillSource();
@@ -615,11 +625,7 @@ void BM_Fill(benchmark::State &state)
             break;
         }
         conversion::fillSheet(*book, 1, conversion::FillChoices(), estimate, &quotation, {});
-        state.PauseTiming();
-        if (book->number(1, conversion::kFirstDataRow + 5, 15) == 0)
-            state.SkipWithError("no per-kind value was written");
-        book.reset();
-        state.ResumeTiming();
+        checkFilled(state, book);
     }
     state.counters["peak_MB"] = peakMegabytes();
 }
@@ -705,11 +711,7 @@ void BM_FillReadFloor(benchmark::State &state)
             for (int k = 0; k < 4; ++k)
                 book->setNumber(1, row, 15 + k, quotation.number(2, billRow, 26 + k));
         }
-        state.PauseTiming();
-        if (book->number(1, conversion::kFirstDataRow + 5, 15) == 0)
-            state.SkipWithError("no per-kind value was written");
-        book.reset();
-        state.ResumeTiming();
+        checkFilled(state, book);
     }
     state.counters["peak_MB"] = peakMegabytes();
 }

@@ -550,6 +550,18 @@ TEST_F(EstimateGenerationTest, AnUpdateKeepsTheKeysOfColumnHAndNumbersNewRowsAft
     }
 }
 
+// The minute lines of an estimate: "code description whole-minute index".
+QStringList minuteLines(db::Database &database)
+{
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, Description, IndexForWholeMinute FROM Minute ORDER BY TaskIndex, LineNumber"),
+                      {}, [&](const db::RowValues &row) {
+                          lines << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()
+                                       + QLatin1Char(' ') + QString::number(row.number(2));
+                      });
+    return lines;
+}
+
 TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTasksStillFound)
 {
     QTemporaryDir folder;
@@ -589,12 +601,7 @@ TEST_F(EstimateGenerationTest, TheMergeTakesOverTheLinesOptionsAndLinksOfTheTask
     db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true, .readOnly = false, .connect = {}});
     writeTasks(database, outcome.tasks, true);
     mergeOldEstimate(database, oldPath, outcome.tasks, oldTasks);
-    QStringList lines;
-    database.readRows(QStringLiteral("SELECT TaskIndex, Description, IndexForWholeMinute FROM Minute ORDER BY TaskIndex, LineNumber"),
-                      {}, [&](const db::RowValues &row) {
-                          lines << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()
-                                       + QLatin1Char(' ') + QString::number(row.number(2));
-                      });
+    const QStringList lines = minuteLines(database);
     EXPECT_EQ(lines, (QStringList{"0103000000000000 0102000000000000/0 40000",
                                   "0103000000000000 0102000000000000/1 40000",
                                   "0103000000000000 0102000000000000/2 40000",
@@ -673,12 +680,7 @@ TEST_F(EstimateGenerationTest, TheMergeKeepsMovesCopiesAndDropsTheOldLinesAsThei
     db::Database database = db::Workspace::defaultWorkspace().openDatabase(newPath, {.exclusive = true, .readOnly = false, .connect = {}});
     writeTasks(database, outcome.tasks, true);
     mergeOldEstimate(database, oldPath, outcome.tasks, oldTasks);
-    QStringList lines;
-    database.readRows(QStringLiteral("SELECT TaskIndex, Description, IndexForWholeMinute FROM Minute ORDER BY TaskIndex, LineNumber"),
-                      {}, [&](const db::RowValues &row) {
-                          lines << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()
-                                       + QLatin1Char(' ') + QString::number(row.number(2));
-                      });
+    const QStringList lines = minuteLines(database);
     database.close();
     QStringList expected;
     const char *const taken[] = {"A", "C", "B", "B"};
