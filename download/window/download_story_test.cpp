@@ -177,6 +177,22 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // The maker's page server on `port`, as this machine's maker server, in
+    // HTTP mode; its catalogue page.
+    void useTheMakersPageServer(int port)
+    {
+        write(m_served + QStringLiteral("httpdata/browser.htm"),
+              "<html><body>" + writePageText(m_catalogue) + "</body></html>");
+        MakerServers makers;
+        makers.server1Name = QStringLiteral("127.0.0.1:%1").arg(port);
+        makers.server1FtpName = makers.server1Name;
+        makers.server2Name = QStringLiteral("miroir.fabricant.test");
+        setMakerServersForTests(makers);
+        Settings.httpTransferMode = true;
+        for (DownloadServer &slot : Settings.downloadServers)
+            slot = {makers.server2Name, QString(16, QLatin1Char('*')), QString(16, QLatin1Char('*')), QStringLiteral("**"),
+                    QStringLiteral("/httpdata")};
+    }
     // His local base of February, with his own supply kind on R1.
     QString localBase(int folder)
     {
@@ -346,20 +362,10 @@ TEST_F(DownloadStory, AnOwnFtpServerGivesTheNewerBaseBesideTheOlderOne)
 TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
 {
     // The pages carry the catalogue and the archive as transport text.
-    write(m_served + QStringLiteral("httpdata/browser.htm"),
-          "<html><body>" + writePageText(m_catalogue) + "</body></html>");
     write(m_served + QStringLiteral("httpdata/tarifs/tarif.htm"), writePageText(read(m_archive)));
     LocalPageServer server(m_served);
     ASSERT_TRUE(server.running());
-    MakerServers makers;
-    makers.server1Name = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    makers.server1FtpName = makers.server1Name;
-    makers.server2Name = QStringLiteral("miroir.fabricant.test");
-    setMakerServersForTests(makers);
-    Settings.httpTransferMode = true;
-    for (DownloadServer &slot : Settings.downloadServers)
-        slot = {makers.server2Name, QString(16, QLatin1Char('*')), QString(16, QLatin1Char('*')), QStringLiteral("**"),
-                QStringLiteral("/httpdata")};
+    useTheMakersPageServer(server.port());
     const QString older = localBase(9);
     const QByteArray olderBytes = read(older);
 
@@ -392,19 +398,9 @@ TEST_F(DownloadStory, TheMakersPageServerGivesTheSameBaseAfterTheDisclaimer)
 // nothing: no question, no log line, no file, the lists as they were.
 TEST_F(DownloadStory, TheDownloadCommandsDoNothingWhereTheyAreRefused)
 {
-    write(m_served + QStringLiteral("httpdata/browser.htm"),
-          "<html><body>" + writePageText(m_catalogue) + "</body></html>");
     LocalPageServer server(m_served);
     ASSERT_TRUE(server.running());
-    MakerServers makers;
-    makers.server1Name = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    makers.server1FtpName = makers.server1Name;
-    makers.server2Name = QStringLiteral("miroir.fabricant.test");
-    setMakerServersForTests(makers);
-    Settings.httpTransferMode = true;
-    for (DownloadServer &slot : Settings.downloadServers)
-        slot = {makers.server2Name, QString(16, QLatin1Char('*')), QString(16, QLatin1Char('*')), QStringLiteral("**"),
-                QStringLiteral("/httpdata")};
+    useTheMakersPageServer(server.port());
     localBase(9);
     // A folder whose path holds the refused text, in another case.
     const QString refused = m_folders.data() + QStringLiteral("b/") + msg(1528).toUpper() + QStringLiteral(" 2026/");

@@ -1233,6 +1233,10 @@ TEST_P(DatabaseTest, CompactionKeepsEveryRowInItsOrderAndLeavesTheSourceAsItWas)
         const QByteArray before = bytes(QStringLiteral("test.db"));
         Workspace::compactDatabase(path(), path(target));
         EXPECT_EQ(bytes(QStringLiteral("test.db")), before) << writable;
+        if (writable) { // nothing is left beside it
+            EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal")));
+            EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-shm")));
+        }
         EXPECT_LT(QFileInfo(path(target)).size(), before.size()) << writable;
         for (const QString index : {QString(), QStringLiteral("ByTaskAndLine"), QStringLiteral("ByDescription")}) {
             const QStringList compacted = rows(target, index);
