@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace kz::reg {
@@ -119,6 +120,10 @@ const QString kInsertClient = QStringLiteral(
     "[CLI-Email]) VALUES (?, ?, ?, ?, ?, ?, ?)");
 const QString kUpdateClient = QStringLiteral(
     "UPDATE Client SET [CLI-Number] = ?, [CLI-Company] = ?, [CLI-Address] = ?, [CLI-ContactName] = ?, [CLI-Telephone] = ?, "
+    "[CLI-TeleFax] = ?, [CLI-Email] = ? WHERE [CLI-Number] = ?");
+// The same when the number stays as it is written: its key is left alone.
+const QString kUpdateClientDetails = QStringLiteral(
+    "UPDATE Client SET [CLI-Company] = ?, [CLI-Address] = ?, [CLI-ContactName] = ?, [CLI-Telephone] = ?, "
     "[CLI-TeleFax] = ?, [CLI-Email] = ? WHERE [CLI-Number] = ?");
 
 // The key of a new quotation or list entry: the moment, rounded to 6
@@ -385,9 +390,12 @@ std::optional<ClientRow> ManagementRegister::client(const QString &number)
 QList<ClientRow> ManagementRegister::clients(ClientOrder order)
 {
     QList<ClientRow> rows;
-    const QString column = s(kClientColumns[int(order)]);
-    m_database.readRows(kClientSelect + QStringLiteral(" WHERE [CLI-Number] <> ? ORDER BY [%1], [CLI-Number]").arg(column),
-                        {QString()}, [&rows](const db::RowValues &row) { rows << clientOf(row); });
+    // By number, the key's own index gives the order without a sort.
+    const QString orderBy = order == ClientOrder::Number
+        ? QStringLiteral("[CLI-Number]")
+        : QStringLiteral("[%1], [CLI-Number]").arg(s(kClientColumns[int(order)]));
+    m_database.readRows(kClientSelect + QStringLiteral(" WHERE [CLI-Number] <> ? ORDER BY ") + orderBy, {QString()},
+                        [&rows](const db::RowValues &row) { rows << clientOf(row); });
     return rows;
 }
 
@@ -468,10 +476,13 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
     db::TransactionGuard transaction(*m_workspace);
     // The numbers there already, compared as the register compares them; the
     // writes go in runs of one statement, in the sheet's order.
+    // Each as it is written, under the number it is compared as.
     const auto before = [](const QString &a, const QString &b) { return db::compareText(a, b) < 0; };
-    std::set<QString, decltype(before)> known(before);
-    m_database.readRows(QStringLiteral("SELECT [CLI-Number] FROM Client"), {},
-                        [&known](const db::RowValues &row) { known.insert(row.value(0).toString()); });
+    std::map<QString, QString, decltype(before)> known(before);
+    m_database.readRows(QStringLiteral("SELECT [CLI-Number] FROM Client"), {}, [&known](const db::RowValues &row) {
+        const QString number = row.value(0).toString();
+        known.emplace(number, number);
+    });
     const QString *runSql = nullptr;
     std::vector<db::Params> run;
     const auto write = [&](const QString &sql, db::Params params) {
@@ -496,13 +507,20 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             counts.refused << row.number;
             continue;
         }
-        if (known.count(row.number)) {
-            params << row.number;
-            write(kUpdateClient, std::move(params));
+        if (const auto found = known.find(row.number); found != known.end()) {
+            if (found->second == params[0].toString()) {
+                params.removeFirst();
+                params << row.number;
+                write(kUpdateClientDetails, std::move(params));
+            } else {
+                params << row.number;
+                write(kUpdateClient, std::move(params));
+                found->second = row.number;
+            }
             ++counts.updated;
         } else {
             write(kInsertClient, std::move(params));
-            known.insert(row.number);
+            known.emplace(row.number, row.number);
             ++counts.added;
         }
     }

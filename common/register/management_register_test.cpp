@@ -699,6 +699,19 @@ TEST_P(RegisterTest, AnEmptyQuotationIsOpenedByItsFirstRecordingAndImportedRowsT
     EXPECT_EQ(counts.refused, QStringList{QStringLiteral("LONG")});
     EXPECT_EQ(m_register->client(QStringLiteral("A1"))->company, QStringLiteral("Alpha SA"));
     EXPECT_FALSE(m_register->client(QStringLiteral("LONG")));
+
+    // Imported again: a number written as it stands keeps it, one written
+    // otherwise takes the workbook's spelling; either gets the new details.
+    m_register->saveClient({QStringLiteral("b2"), QStringLiteral("Beta")});
+    const ImportCounts again = m_register->importClients(
+        {ClientRow{QStringLiteral("A1"), QStringLiteral("Alpha SARL")}, ClientRow{QStringLiteral("B2"), QStringLiteral("Beta SA")}});
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.updated, 2);
+    QStringList numbers;
+    for (const ClientRow &client : m_register->clients(ClientOrder::Number))
+        numbers << client.number + QLatin1Char('=') + client.company;
+    EXPECT_TRUE(numbers.contains(QStringLiteral("A1=Alpha SARL"))) << numbers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(numbers.contains(QStringLiteral("B2=Beta SA"))) << numbers.join(QLatin1Char(' ')).toStdString();
 }
 
 // Two programs record the same number in one register at the same moment:

@@ -14,9 +14,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace kz::office {
 namespace {
+
+// Whether the name is the literal's (its length compared first).
+template <qsizetype N>
+bool named(QByteArrayView name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
 
 FileResult damaged(const QByteArray &part, const XmlScan &xml)
 {
@@ -120,19 +128,19 @@ FileResult readSharedStrings(const QByteArray &part, const QByteArray &bytes, st
         }
         const QByteArrayView name = xml.localName();
         if (kind == XmlScan::Token::StartElement) {
-            if (name == "si") {
+            if (named(name, "si")) {
                 inItem = true;
                 current.resize(0);
-            } else if (name == "rPh") {
+            } else if (named(name, "rPh")) {
                 ++phonetic;
-            } else if (name == "t") {
+            } else if (named(name, "t")) {
                 inText = inItem && phonetic == 0;
             }
-        } else if (name == "t") {
+        } else if (named(name, "t")) {
             inText = false;
-        } else if (name == "rPh") {
+        } else if (named(name, "rPh")) {
             --phonetic;
-        } else if (name == "si" && inItem) {
+        } else if (named(name, "si") && inItem) {
             inItem = false;
             strings->push_back(withoutExcelEscapes(QString::fromUtf8(current)));
         }
@@ -164,25 +172,25 @@ public:
         }
         const QByteArrayView name = xml.localName();
         if (kind == XmlScan::Token::StartElement) {
-            if (name == "row")
+            if (named(name, "row"))
                 return startRow(xml);
-            if (name == "c")
+            if (named(name, "c"))
                 return startCell(xml);
             if (!m_inCell)
                 return {};
-            if (name == "v")
+            if (named(name, "v"))
                 m_in = In::Value;
-            else if (name == "rPh")
+            else if (named(name, "rPh"))
                 ++m_phonetic;
-            else if (name == "t" && m_phonetic == 0)
+            else if (named(name, "t") && m_phonetic == 0)
                 m_in = In::InlineText;
             return {};
         }
-        if (name == "v" || name == "t")
+        if (named(name, "v") || named(name, "t"))
             m_in = In::Nothing;
-        else if (name == "rPh")
+        else if (named(name, "rPh"))
             --m_phonetic;
-        else if (name == "c" && m_inCell)
+        else if (named(name, "c") && m_inCell)
             return endCell();
         return {};
     }
@@ -230,8 +238,8 @@ private:
         m_cell.inlineText.resize(0);
         const QByteArrayView type = xml.attributeView("t", m_storage);
         using Type = CellBeingRead::Type;
-        m_cell.type = type == "s" ? Type::Shared : type == "inlineStr" ? Type::Inline : type == "str" ? Type::String
-            : type == "e" ? Type::Error : type == "b" ? Type::Boolean : type == "d" ? Type::Date : Type::Number;
+        m_cell.type = named(type, "s") ? Type::Shared : named(type, "inlineStr") ? Type::Inline : named(type, "str") ? Type::String
+            : named(type, "e") ? Type::Error : named(type, "b") ? Type::Boolean : named(type, "d") ? Type::Date : Type::Number;
         bool present = false;
         const QByteArrayView reference = xml.attributeView("r", m_storage, &present);
         if (!present) {
@@ -323,7 +331,7 @@ FileResult readXlsxValues(const ZipPackage &zip, Sheet *sheet, bool *readWhole)
     QByteArray firstSheetName, firstSheetRelation;
     bool sheetFound = false;
     FileResult result = scanPart(kWorkbook, bytes.workbook, [&](XmlScan::Token kind, const XmlScan &xml) -> FileResult {
-        if (kind == XmlScan::Token::StartElement && !sheetFound && xml.localName() == "sheet") {
+        if (kind == XmlScan::Token::StartElement && !sheetFound && named(xml.localName(), "sheet")) {
             sheetFound = true;
             firstSheetName = xml.attribute("name");
             firstSheetRelation = xml.attribute("id");
@@ -335,7 +343,7 @@ FileResult readXlsxValues(const ZipPackage &zip, Sheet *sheet, bool *readWhole)
     QHash<QByteArray, QByteArray> targets;
     QByteArray sharedStringsPart;
     result = scanPart(kRelations, bytes.relations, [&](XmlScan::Token kind, const XmlScan &xml) -> FileResult {
-        if (kind == XmlScan::Token::StartElement && xml.localName() == "Relationship") {
+        if (kind == XmlScan::Token::StartElement && named(xml.localName(), "Relationship")) {
             const QByteArray target = xml.attribute("Target");
             targets.insert(xml.attribute("Id"), target);
             if (xml.attribute("Type").endsWith("/sharedStrings"))

@@ -179,7 +179,8 @@ QByteArray XmlScan::attribute(QByteArrayView local, bool *present) const
 QByteArrayView XmlScan::attributeView(QByteArrayView local, QByteArray &storage, bool *present) const
 {
     for (const Attribute &attribute : m_attributes) {
-        if (attribute.local == local) {
+        if (attribute.local.size() == local.size()
+            && std::memcmp(attribute.local.data(), local.data(), size_t(local.size())) == 0) {
             if (present)
                 *present = true;
             for (const char c : attribute.rawValue)
