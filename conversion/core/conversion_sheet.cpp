@@ -66,7 +66,13 @@ QString rowKeyText(int level, int line)
 {
     if (level < 0 || level > 7 || line < 0 || line > 99999)
         return {};
-    return QStringLiteral("%1x%2").arg(level).arg(line, 5, 10, QLatin1Char('0'));
+    // "Lx" and five digits, made without a formatting pass (one per task).
+    QString key(7, QLatin1Char('0'));
+    key[0] = QLatin1Char(char('0' + level));
+    key[1] = QLatin1Char('x');
+    for (qsizetype at = 6; line > 0; --at, line /= 10)
+        key[at] = QLatin1Char(char('0' + line % 10));
+    return key;
 }
 
 int rowKeyValue(const QString &key)

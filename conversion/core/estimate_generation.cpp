@@ -119,7 +119,18 @@ QString nextTaskCode(const QString &current, int level)
     const int value = HexPairValue(taskCodePair(current, pair)) + 1;
     if (value >= 0xFF)
         return {};
-    QString code = current.left(2 * (pair - 1));
+    const qsizetype kept = 2 * (pair - 1);
+    if (value >= 0 && current.size() >= kept) {
+        // The pairs kept, the new one in capitals, zeros after it, made
+        // without a formatting pass (one per task).
+        static constexpr char kHexDigits[] = "0123456789ABCDEF";
+        QString code(std::max<qsizetype>(kTaskCodeLength, kept + 2), QLatin1Char('0'));
+        std::copy(current.cbegin(), current.cbegin() + kept, code.begin());
+        code[kept] = QLatin1Char(kHexDigits[value >> 4]);
+        code[kept + 1] = QLatin1Char(kHexDigits[value & 15]);
+        return code;
+    }
+    QString code = current.left(kept);
     code += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
     while (code.size() < kTaskCodeLength)
         code += QStringLiteral("00");
