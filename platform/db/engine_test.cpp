@@ -260,6 +260,58 @@ TEST_P(EngineBehaviourTest, ADatabaseInUseIsCopiedAsItsCommittedRowsStood)
               errorNumberOf([&] { mine.execute(QStringLiteral("INSERT INTO Words (Word) VALUES (?)"), {QString(51, QLatin1Char('x'))}); }));
 }
 
+// A table of many pages, in use, is copied whole (on a server in slices of
+// its pages read side by side): every row once, its unique index, and row
+// numbers and index names going on from the source's in the copy.
+TEST_P(EngineBehaviourTest, ALargeTableInUseIsCopiedWholeAndGoesOnInTheCopy)
+{
+    const QString source = path(QStringLiteral("Notes.mdb")), copy = path(QStringLiteral("NotesCopy.mdb"));
+    constexpr int kRows = 3000;
+    const QString text(240, QLatin1Char('n'));
+    Database mine = m_workspace.createDatabase(source);
+    TableDef notes;
+    notes.name = QStringLiteral("Notes");
+    notes.fields = {numberField(QStringLiteral("Number"), FieldType::Long), textField(QStringLiteral("Note"), 250)};
+    notes.indexes = {{QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
+    mine.createTable(notes);
+    {
+        TransactionGuard filling(m_workspace);
+        for (int first = 0; first < kRows + 10; first += 100) {
+            QStringList rows;
+            for (int n = first; n < first + 100; ++n)
+                rows << QStringLiteral("(%1, '%2')").arg(n).arg(text + QString::number(n));
+            mine.execute(QStringLiteral("INSERT INTO Notes (Number, Note) VALUES ") + rows.join(QLatin1Char(',')));
+        }
+        filling.commit();
+    }
+    mine.execute(QStringLiteral("DELETE FROM Notes WHERE Number >= ?"), {kRows}); // the last row numbers are gone
+    Workspace other;
+    Database theirs = other.openDatabase(source);
+    snapshotDatabase(source, copy);
+
+    Workspace reader;
+    Database copied = reader.openDatabase(copy);
+    std::vector<int> numbers;
+    int wrongNotes = 0;
+    copied.readRows(QStringLiteral("SELECT Number, Note FROM Notes ORDER BY Number"), {}, [&](const RowValues &row) {
+        numbers.push_back(row.value(0).toInt());
+        wrongNotes += row.value(1).toString() != text + QString::number(numbers.back());
+    });
+    ASSERT_EQ(numbers.size(), size_t(kRows));
+    for (int n = 0; n < kRows; ++n)
+        ASSERT_EQ(numbers[n], n);
+    EXPECT_EQ(wrongNotes, 0);
+    EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Notes (Number, Note) VALUES (5, 'twice')")); }),
+              engine::kDuplicateKey);
+    copied.execute(QStringLiteral("INSERT INTO Notes (Number, Note) VALUES (?, 'zz')"), {kRows});
+    copied.createIndex(QStringLiteral("Notes"), {QStringLiteral("ByNote"), {QStringLiteral("Note")}, false, false});
+    Recordset table = copied.openTable(QStringLiteral("Notes"));
+    table.setIndex(QStringLiteral("ByNote"));
+    table.moveLast();
+    EXPECT_EQ(table.value(u"Number").toInt(), kRows);
+    EXPECT_EQ(copied.tableDef(QStringLiteral("Notes")).indexes.size(), 2);
+}
+
 // Two estimators edit two articles at once on a server (its locks are the
 // rows'); on a file the file's write lock is every record's. The same article
 // edited by both tells the second one 3260 on either engine.

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -446,6 +447,18 @@ $f$)",
     "CREATE FUNCTION round(value double precision, digits integer) RETURNS double precision LANGUAGE sql IMMUTABLE AS"
     " $f$ SELECT round(value::numeric, digits)::double precision $f$",
 };
+
+// The collation of the layer's texts: case-insensitive, accents as a
+// tie-break, ligatures as their two letters. ICU's root order counts œ as oe
+// already; æ and ß are told apart from ae and ss unless tailored, which needs
+// a server of version 16 or later.
+const char *collationSql(PGconn *conn)
+{
+    return PQserverVersion(conn) >= 160000
+               ? "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false,"
+                 " rules = '&ae<<<æ<<<Æ &AE<<<Æ &ss<<<ß &SS<<<ẞ')"
+               : "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
+}
 
 // --- Connections --------------------------------------------------------------------
 
@@ -2995,14 +3008,7 @@ public:
         try {
             Conn conn(connectTo(location, location.database));
             execText(conn.get(), "BEGIN");
-            // Case-insensitive, accents as a tie-break, ligatures as their
-            // two letters. ICU's root order counts œ as oe already; æ and ß
-            // are told apart from ae and ss unless tailored, which needs a
-            // server of version 16 or later.
-            execText(conn.get(), PQserverVersion(conn.get()) >= 160000
-                                     ? "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false,"
-                                       " rules = '&ae<<<æ<<<Æ &AE<<<Æ &ss<<<ß &SS<<<ẞ')"
-                                     : "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false)");
+            execText(conn.get(), collationSql(conn.get()));
             for (const char *sql : kCatalogue)
                 execText(conn.get(), sql);
             const QString version = format == FormatVersion::Jet3 ? QStringLiteral("3.0") : QStringLiteral("2.0");
@@ -3062,20 +3068,40 @@ public:
     }
 };
 
-// Copies the rows of `table` from the source's snapshot to the target, as
-// COPY streams them: as texts, or, where the target's columns were made as the
-// source's (`sameColumns`), in the server's own binary form, no value printed
-// and parsed again on the way.
-void copyTableRows(PGconn *from, PGconn *to, const QString &table, bool sameColumns)
+// Sends `sql`, statements separated by semicolons, in one round trip and
+// returns each statement's result; throws for the first that failed.
+std::vector<Result> execBatch(PGconn *conn, const QByteArray &sql)
 {
-    const QByteArray name = quoteIdentifier(table).toUtf8();
-    const QByteArray form = sameColumns ? QByteArrayLiteral(" (FORMAT binary)") : QByteArray();
-    Result out(PQexec(from, "COPY " + name + " TO STDOUT" + form));
-    if (PQresultStatus(out.get()) != PGRES_COPY_OUT)
-        check(from, out.get());
-    Result in(PQexec(to, "COPY " + name + " FROM STDIN" + form));
-    if (PQresultStatus(in.get()) != PGRES_COPY_IN)
-        check(to, in.get());
+    if (!PQsendQuery(conn, sql.constData()))
+        throwConnectionError(conn, {});
+    std::vector<Result> results;
+    std::exception_ptr failure;
+    while (Result result{PQgetResult(conn)}) {
+        if (!failure) {
+            try {
+                check(conn, result.get());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        results.push_back(std::move(result));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return results;
+}
+
+// Streams the rows `out` reads from the source's snapshot (COPY ... TO
+// STDOUT) into `in` of the copy (COPY ... FROM STDIN) as they come, no table
+// held whole in memory.
+void copyRows(PGconn *from, PGconn *to, const QByteArray &out, const QByteArray &in, const QString &context)
+{
+    Result reading(PQexec(from, out.constData()));
+    if (PQresultStatus(reading.get()) != PGRES_COPY_OUT)
+        check(from, reading.get(), context);
+    Result writing(PQexec(to, in.constData()));
+    if (PQresultStatus(writing.get()) != PGRES_COPY_IN)
+        check(to, writing.get(), context);
     for (;;) {
         char *buffer = nullptr;
         const int size = PQgetCopyData(from, &buffer, 0);
@@ -3087,185 +3113,399 @@ void copyTableRows(PGconn *from, PGconn *to, const QString &table, bool sameColu
             break;
     }
     Result outEnd(PQgetResult(from));
-    check(from, outEnd.get());
+    check(from, outEnd.get(), context);
     while (Result(PQgetResult(from)))
         ;
     if (PQputCopyEnd(to, nullptr) != 1)
-        throwConnectionError(to, table);
+        throwConnectionError(to, context);
     Result inEnd(PQgetResult(to));
-    check(to, inEnd.get());
+    check(to, inEnd.get(), context);
     while (Result(PQgetResult(to)))
         ;
 }
 
-// A table of the source to make in the copy.
-struct TableFill
+// The layer's own catalogue, copied as this layer makes it.
+const char *const kCatalogueTables[] = {"kz_meta", "kz_fields", "kz_indexes"};
+
+// What the copy of a database is made of, taken by the connections that make
+// it as each becomes possible: the layer's catalogue at once; a table once the
+// collation is in; the rows of a table, in slices of its pages, once the table
+// is made; an index of a table once its rows are all in.
+struct CopyJob
 {
-    QString name;
-    QByteArray oid;
+    enum Kind { Catalogue, Table, Rows, Index } kind = Catalogue;
+    int table = -1;
+    QByteArray sql;    // the table's creation, the COPY reading its slice of rows, the index's creation
+    qint64 weight = 0; // the heaviest ready job goes first
 };
 
-// Makes the tables of `fills` taken in turn (`next`) in the copy (`dst`, in a
-// transaction of its own) as the source's snapshot (`src`) defines them: the
-// columns and checks, then the rows, then the keys, indexes and row numbers.
-// References to other tables are left in `references` for the end.
-void fillTables(PGconn *src, PGconn *dst, const std::vector<TableFill> &fills, std::atomic<size_t> &next,
-                const std::atomic<bool> &failed, QStringList &references, std::mutex &referencesGuard)
+struct CopiedTable
 {
-    for (size_t f = next++; f < fills.size() && !failed; f = next++) {
-        const QByteArray &oid = fills[f].oid;
-        const QString name = quoteIdentifier(fills[f].name);
-        Result columns = execParams(src, QStringLiteral(
-            "SELECT quote_ident(a.attname), format_type(a.atttypid, a.atttypmod),"
-            " CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(co.collname) ELSE '' END,"
-            " a.attnotnull, pg_get_expr(d.adbin, d.adrelid), a.attidentity"
-            " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = a.attcollation"
-            " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
-            " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"), {oid});
-        QStringList parts;
-        for (int c = 0; c < PQntuples(columns.get()); ++c) {
-            const PGresult *r = columns.get();
-            QString column = QString::fromUtf8(PQgetvalue(r, c, 0)) + QLatin1Char(' ') + QString::fromUtf8(PQgetvalue(r, c, 1))
-                             + QString::fromUtf8(PQgetvalue(r, c, 2));
-            if (!PQgetisnull(r, c, 4))
-                column += QStringLiteral(" DEFAULT ") + QString::fromUtf8(PQgetvalue(r, c, 4));
-            if (PQgetvalue(r, c, 3)[0] == 't')
-                column += QStringLiteral(" NOT NULL");
-            const char identity = PQgetvalue(r, c, 5)[0];
-            if (identity == 'a' || identity == 'd')
-                column += identity == 'a' ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY") : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
-            parts << column;
+    QByteArray oid, name; // name quoted
+    qint64 pages = 0;
+    QByteArrayList definition; // columns and checks
+    std::vector<CopyJob> rows, indexes;
+    size_t rowsLeft = 0;
+};
+
+// The shared state of the connections making a copy.
+class CopyPlan
+{
+public:
+    std::vector<CopiedTable> tables;
+    QByteArrayList finish; // keys, references and row numbers, once every table is in
+
+    void fail(std::exception_ptr error)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        if (!m_error)
+            m_error = error;
+        m_changed.notify_all();
+    }
+    void rethrowFailure()
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+    void publishSnapshot(const QByteArray &snapshot)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_snapshot = snapshot;
+        m_changed.notify_all();
+    }
+    // Empty once the copy failed.
+    QByteArray awaitSnapshot()
+    {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [this] { return m_error || !m_snapshot.isEmpty(); });
+        return m_error ? QByteArray() : m_snapshot;
+    }
+    // The jobs planned: the tables made once the collation is in.
+    void plan()
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_unfinished = 1;
+        m_ready.push_back({CopyJob::Catalogue, -1, {}, 3'000'000'000});
+        for (CopiedTable &table : tables) {
+            table.rowsLeft = table.rows.size();
+            m_unfinished += 1 + table.rows.size() + table.indexes.size();
         }
-        QStringList keys;
-        Result constraints = execParams(src, QStringLiteral("SELECT quote_ident(conname), pg_get_constraintdef(oid), contype FROM pg_constraint"
-                                                            " WHERE conrelid = $1::oid AND contype IN ('c', 'p', 'u', 'f') ORDER BY oid"), {oid});
-        for (int c = 0; c < PQntuples(constraints.get()); ++c) {
-            const QString constraint = QStringLiteral("CONSTRAINT %1 %2").arg(QString::fromUtf8(PQgetvalue(constraints.get(), c, 0)),
-                                                                              QString::fromUtf8(PQgetvalue(constraints.get(), c, 1)));
-            const char kind = PQgetvalue(constraints.get(), c, 2)[0];
-            if (kind == 'c') {
-                parts << constraint;
-                continue;
-            }
-            const QString adding = QStringLiteral("ALTER TABLE %1 ADD %2").arg(name, constraint);
-            if (kind == 'f') {
-                const std::lock_guard<std::mutex> lock(referencesGuard);
-                references << adding;
-            } else {
-                keys << adding;
-            }
+        m_planned = true;
+        m_changed.notify_all();
+    }
+    // False once the copy failed: no database made, or nothing more to do.
+    bool awaitCreated()
+    {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [this] { return m_error || (m_created && m_planned); });
+        return !m_error;
+    }
+    void markCreated()
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_created = true;
+        m_changed.notify_all();
+    }
+    // The server sessions writing the copy: once closed, they are no user of it.
+    void addWriter(PGconn *conn)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_writers.push_back(PQbackendPID(conn));
+    }
+    void forgetWriters(const ServerLocation &target)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        auto &closed = closedSessions();
+        for (const int pid : m_writers)
+            closed.push_back({target.server, target.database, pid});
+        if (closed.size() > 64)
+            closed.erase(closed.begin(), closed.end() - 64);
+        m_writers.clear();
+    }
+    void markCollated()
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        for (size_t t = 0; t < tables.size(); ++t) {
+            const QByteArray create = "CREATE TABLE " + tables[t].name + " (" + tables[t].definition.join(", ") + ')';
+            m_ready.push_back({CopyJob::Table, int(t), create, 2'000'000'000 + tables[t].pages});
         }
-        execText(dst, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", "))).toUtf8().constData());
-        copyTableRows(src, dst, fills[f].name, true);
-        for (const QString &key : keys)
-            execText(dst, key.toUtf8().constData());
-        // Its other indexes, as the source defines them; its row numbers go on from the last.
-        Result indexes = execParams(src, QStringLiteral("SELECT pg_get_indexdef(i.indexrelid) FROM pg_index i WHERE i.indrelid = $1::oid"
-                                                        " AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid AND k.conrelid = i.indrelid"
-                                                        " AND k.contype IN ('p', 'u', 'x'))"
-                                                        " ORDER BY i.indexrelid"), {oid});
-        for (int i = 0; i < PQntuples(indexes.get()); ++i)
-            execText(dst, PQgetvalue(indexes.get(), i, 0));
-        Result identities = execParams(src, QStringLiteral("SELECT attname, quote_ident(attname) FROM pg_attribute WHERE attrelid = $1::oid"
-                                                           " AND attidentity IN ('a', 'd') AND NOT attisdropped"), {oid});
-        for (int i = 0; i < PQntuples(identities.get()); ++i)
-            execParams(dst, QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
-                                .arg(QString::fromUtf8(PQgetvalue(identities.get(), i, 1)), name),
-                       {name.toUtf8(), PQgetvalue(identities.get(), i, 0)});
+        m_changed.notify_all();
+    }
+    // The next job, or false once every job is done or the copy failed.
+    bool take(CopyJob &job)
+    {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [this] { return m_error || m_unfinished == 0 || !m_ready.empty(); });
+        if (m_error || m_ready.empty())
+            return false;
+        const auto heaviest = std::max_element(m_ready.begin(), m_ready.end(),
+                                               [](const CopyJob &a, const CopyJob &b) { return a.weight < b.weight; });
+        job = std::move(*heaviest);
+        m_ready.erase(heaviest);
+        return true;
+    }
+    void done(const CopyJob &job)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        --m_unfinished;
+        if (job.kind == CopyJob::Table)
+            m_ready.insert(m_ready.end(), tables[job.table].rows.begin(), tables[job.table].rows.end());
+        else if (job.kind == CopyJob::Rows && --tables[job.table].rowsLeft == 0)
+            m_ready.insert(m_ready.end(), tables[job.table].indexes.begin(), tables[job.table].indexes.end());
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_guard;
+    std::condition_variable m_changed;
+    std::exception_ptr m_error;
+    QByteArray m_snapshot;
+    bool m_planned = false, m_created = false;
+    std::vector<CopyJob> m_ready;
+    size_t m_unfinished = 0;
+    std::vector<int> m_writers;
+};
+
+// Takes the jobs of `plan` in turn, reading the source's snapshot through
+// `src` and writing the copy through `dst`, each job its own transaction.
+void runCopyJobs(CopyPlan &plan, PGconn *src, PGconn *dst)
+{
+    CopyJob job;
+    while (plan.take(job)) {
+        switch (job.kind) {
+        case CopyJob::Catalogue: {
+            QByteArray sql = "BEGIN";
+            for (const char *statement : kCatalogue)
+                sql += QByteArrayLiteral(";\n") + statement;
+            execBatch(dst, sql + ";\nCOMMIT");
+            for (const char *table : kCatalogueTables)
+                copyRows(src, dst, QByteArrayLiteral("COPY ") + table + " TO STDOUT", QByteArrayLiteral("COPY ") + table + " FROM STDIN",
+                         QString::fromLatin1(table));
+            break;
+        }
+        case CopyJob::Table:
+        case CopyJob::Index:
+            execText(dst, job.sql.constData());
+            break;
+        case CopyJob::Rows: {
+            const QByteArray &name = plan.tables[job.table].name;
+            copyRows(src, dst, job.sql, "COPY " + name + " FROM STDIN (FORMAT binary)", QString::fromUtf8(name));
+            break;
+        }
+        }
+        plan.done(job);
     }
 }
+
+// How many connections read and write a copy side by side, and the fewest
+// pages of a table one of them copies at a time.
+constexpr int kCopyConnections = 4;
+constexpr qint64 kLeastSlicePages = 32;
+
+// Reads what makes the tables of the source (`src`, inside its snapshot) in
+// one round trip, and plans their copy: each table's columns and checks, the
+// slices of its rows, its indexes; then its keys made of their indexes,
+// references, row numbers and the layer's name sequence.
+void readSourceTables(PGconn *src, CopyPlan &plan)
+{
+    const QByteArray tablesOfSchema = " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                      " WHERE n.nspname = current_schema() AND c.relkind = 'r'"
+                                      " AND c.relname NOT IN ('kz_meta', 'kz_fields', 'kz_indexes')";
+    std::vector<Result> read = execBatch(src,
+        "SELECT c.oid::text, quote_ident(c.relname), pg_relation_size(c.oid) / current_setting('block_size')::integer" + tablesOfSchema
+        + " ORDER BY 3 DESC, c.oid;\n"
+          "SELECT c.oid::text, quote_ident(a.attname) || ' ' || format_type(a.atttypid, a.atttypmod)"
+          " || CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(co.collname) ELSE '' END"
+          " || coalesce(' DEFAULT ' || pg_get_expr(d.adbin, d.adrelid), '') || CASE WHEN a.attnotnull THEN ' NOT NULL' ELSE '' END"
+          " || CASE a.attidentity WHEN 'a' THEN ' GENERATED ALWAYS AS IDENTITY' WHEN 'd' THEN ' GENERATED BY DEFAULT AS IDENTITY' ELSE '' END"
+        + tablesOfSchema.left(tablesOfSchema.indexOf(" WHERE "))
+        + " JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = a.attcollation"
+          " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+        + tablesOfSchema.mid(tablesOfSchema.indexOf(" WHERE ")) + " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum;\n"
+          "SELECT c.oid::text, k.contype, 'CONSTRAINT ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid),"
+          " CASE WHEN k.contype IN ('p', 'u') AND NOT k.condeferrable THEN pg_get_indexdef(k.conindid) END,"
+          " quote_ident(k.conname), quote_ident(i.relname)"
+        + tablesOfSchema.left(tablesOfSchema.indexOf(" WHERE "))
+        + " JOIN pg_constraint k ON k.conrelid = c.oid LEFT JOIN pg_class i ON i.oid = k.conindid"
+        + tablesOfSchema.mid(tablesOfSchema.indexOf(" WHERE ")) + " AND k.contype IN ('c', 'p', 'u', 'f') ORDER BY c.oid, k.oid;\n"
+          "SELECT c.oid::text, pg_get_indexdef(x.indexrelid)"
+        + tablesOfSchema.left(tablesOfSchema.indexOf(" WHERE ")) + " JOIN pg_index x ON x.indrelid = c.oid"
+        + tablesOfSchema.mid(tablesOfSchema.indexOf(" WHERE "))
+        + " AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = x.indexrelid AND k.conrelid = x.indrelid"
+          " AND k.contype IN ('p', 'u', 'x')) ORDER BY c.oid, x.indexrelid;\n"
+          "SELECT format('SELECT setval(pg_get_serial_sequence(%L, %L), coalesce((SELECT max(%I) FROM %I), 0) + 1, false)',"
+          " quote_ident(c.relname), a.attname, a.attname, c.relname)"
+        + tablesOfSchema.left(tablesOfSchema.indexOf(" WHERE ")) + " JOIN pg_attribute a ON a.attrelid = c.oid"
+        + tablesOfSchema.mid(tablesOfSchema.indexOf(" WHERE ")) + " AND a.attidentity IN ('a', 'd') AND NOT a.attisdropped;\n"
+          "SELECT format('SELECT setval(%L, %s, %s)', 'kz_names', last_value, is_called::text) FROM kz_names");
+    const auto text = [](const Result &result, int row, int column) { return QByteArray(PQgetvalue(result.get(), row, column)); };
+    QHash<QByteArray, int> byOid;
+    qint64 allPages = 0;
+    for (int t = 0; t < PQntuples(read[0].get()); ++t) {
+        CopiedTable table;
+        table.oid = text(read[0], t, 0);
+        table.name = text(read[0], t, 1);
+        table.pages = text(read[0], t, 2).toLongLong();
+        allPages += table.pages;
+        byOid.insert(table.oid, int(plan.tables.size()));
+        plan.tables.push_back(std::move(table));
+    }
+    for (int c = 0; c < PQntuples(read[1].get()); ++c)
+        plan.tables[byOid.value(text(read[1], c, 0))].definition << text(read[1], c, 1);
+    QByteArrayList references;
+    for (int k = 0; k < PQntuples(read[2].get()); ++k) {
+        CopiedTable &table = plan.tables[byOid.value(text(read[2], k, 0))];
+        const char kind = PQgetvalue(read[2].get(), k, 1)[0];
+        const QByteArray constraint = text(read[2], k, 2);
+        if (kind == 'c') {
+            table.definition << constraint;
+        } else if (kind == 'f') {
+            references << "ALTER TABLE " + table.name + " ADD " + constraint;
+        } else if (PQgetisnull(read[2].get(), k, 3)) {
+            plan.finish << "ALTER TABLE " + table.name + " ADD " + constraint; // deferred: built with its key
+        } else {
+            // The key's index is built like any other; the key is made of it at the end.
+            table.indexes.push_back({CopyJob::Index, 0, text(read[2], k, 3), 0});
+            plan.finish << "ALTER TABLE " + table.name + " ADD CONSTRAINT " + text(read[2], k, 4)
+                               + (kind == 'p' ? " PRIMARY KEY" : " UNIQUE") + " USING INDEX " + text(read[2], k, 5);
+        }
+    }
+    for (int i = 0; i < PQntuples(read[3].get()); ++i)
+        plan.tables[byOid.value(text(read[3], i, 0))].indexes.push_back({CopyJob::Index, 0, text(read[3], i, 1), 0});
+    plan.finish << references;
+    for (int i = 0; i < PQntuples(read[4].get()); ++i)
+        plan.finish << text(read[4], i, 0);
+    for (int i = 0; i < PQntuples(read[5].get()); ++i)
+        plan.finish << text(read[5], i, 0);
+    // Slices of about equal pages, enough for every connection to have two.
+    const qint64 slicePages = std::max(kLeastSlicePages, (allPages + 2 * kCopyConnections - 1) / (2 * kCopyConnections));
+    for (size_t t = 0; t < plan.tables.size(); ++t) {
+        CopiedTable &table = plan.tables[t];
+        const QByteArray whole = "COPY " + table.name + " TO STDOUT (FORMAT binary)";
+        const qint64 slices = std::max<qint64>(1, (table.pages + slicePages / 2) / slicePages);
+        for (qint64 s = 0; s < slices; ++s) {
+            const qint64 first = table.pages * s / slices, end = table.pages * (s + 1) / slices;
+            QByteArray where;
+            if (s > 0)
+                where += "ctid >= '(" + QByteArray::number(first) + ",0)'";
+            if (s + 1 < slices) // the last slice runs to the end, whatever the table holds by then
+                where += QByteArray(s > 0 ? " AND " : "") + "ctid < '(" + QByteArray::number(end) + ",0)'";
+            table.rows.push_back({CopyJob::Rows, int(t),
+                                  slices == 1 ? whole : "COPY (SELECT * FROM " + table.name + " WHERE " + where + ") TO STDOUT (FORMAT binary)",
+                                  end - first});
+        }
+        for (CopyJob &index : table.indexes) {
+            index.table = int(t);
+            index.weight = 1'000'000'000 + table.pages;
+        }
+    }
+}
+
+// Waits for the threads it was given, whatever happens.
+struct ThreadsJoined
+{
+    std::vector<std::thread> threads;
+    void join()
+    {
+        for (std::thread &thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+    ~ThreadsJoined() { join(); }
+};
 
 // A copy of a database others have open, as it stood at one moment: every
 // table, its columns, constraints, indexes and rows read in one REPEATABLE
 // READ transaction of the source (a snapshot: what other users commit
 // meanwhile is not seen), written into a new database made as the layer
-// makes them. The source is never locked against its users. The tables are
-// made and filled by up to three connections side by side, largest first,
-// each reading the same snapshot (exported by the first). A key or index is
-// built once its table's rows are in (one sort, not one entry a row);
-// references between tables once every table is. Nothing of a copy that
-// fails stays on the server.
-void snapshotServerDatabase(ServerEngine &engine, const QString &source, const QString &target)
+// makes them. The source is never locked against its users. An older
+// database under the target's name is replaced.
+//
+// The source's tables are read while the new database is being created.
+// Several connections, each reading the same snapshot (exported by the
+// first), then make the tables and copy their rows side by side, a large
+// table in slices of its pages; a table's indexes are built once its rows
+// are in (one sort, not one entry a row), and its keys made of them at the
+// end with references, row numbers and the layer's name sequence. Each step
+// commits on its own; the last commit waits for the server to have written
+// all of them. Nothing of a copy that fails stays on the server.
+void makeSnapshotCopy(const QString &source, const QString &target)
 {
     const ServerLocation from = requireDatabase(source);
     const ServerLocation to = requireDatabase(target);
     quoteCheck(to.database);
-    Conn reader(connectTo(from, from.database));
-    PGconn *src = reader.get();
-    execText(src, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    QString format = QStringLiteral("2.0"), locale;
-    {
-        Result meta = execText(src, "SELECT key, value FROM kz_meta WHERE key IN ('format', 'locale')");
-        for (int i = 0; i < PQntuples(meta.get()); ++i)
-            (QByteArray(PQgetvalue(meta.get(), i, 0)) == "format" ? format : locale) = QString::fromUtf8(PQgetvalue(meta.get(), i, 1));
-    }
-    engine.create(target, format == QLatin1String("3.0") ? FormatVersion::Jet3 : FormatVersion::Jet2, locale);
+    CopyPlan plan;
+    Conn reader, writer;
+    ThreadsJoined threads;
+    bool created = false;
     try {
-        Conn writer(connectTo(to, to.database));
-        PGconn *dst = writer.get();
-        execText(dst, "BEGIN");
-        // The catalogue the creation made is replaced by the source's.
-        execText(dst, "DELETE FROM kz_meta");
-        Result tables = execText(src, "SELECT c.oid::text, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                                      " WHERE n.nspname = current_schema() AND c.relkind = 'r' ORDER BY c.relpages DESC, c.oid");
-        const QStringList catalogue = {QStringLiteral("kz_meta"), QStringLiteral("kz_fields"), QStringLiteral("kz_indexes")};
-        std::vector<TableFill> fills;
-        for (int t = 0; t < PQntuples(tables.get()); ++t) {
-            const QString name = QString::fromUtf8(PQgetvalue(tables.get(), t, 1));
-            if (catalogue.contains(name))
-                copyTableRows(src, dst, name, false); // the layer's own catalogue, as this layer made it
-            else
-                fills.push_back({name, PQgetvalue(tables.get(), t, 0)});
-        }
-        Result exported = execText(src, "SELECT pg_export_snapshot()");
-        const QByteArray snapshot = PQgetvalue(exported.get(), 0, 0);
-        QStringList references;
-        std::mutex referencesGuard;
-        std::atomic<size_t> next{0};
-        std::atomic<bool> failed{false};
-        std::vector<std::exception_ptr> errors(std::min<size_t>(2, fills.empty() ? 0 : fills.size() - 1) + 1);
-        std::vector<std::thread> helpers;
-        for (size_t h = 1; h < errors.size(); ++h)
-            helpers.emplace_back([&, h] {
+        threads.threads.emplace_back([&] {
+            try {
+                reader = Conn(connectTo(from, from.database));
+                std::vector<Result> begun = execBatch(reader.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT pg_export_snapshot()");
+                plan.publishSnapshot(PQgetvalue(begun.back().get(), 0, 0));
+                readSourceTables(reader.get(), plan);
+                plan.plan();
+            } catch (...) {
+                plan.fail(std::current_exception());
+            }
+        });
+        for (int h = 1; h < kCopyConnections; ++h)
+            threads.threads.emplace_back([&] {
                 try {
                     Conn ownReader(connectTo(from, from.database));
-                    execText(ownReader.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-                    execText(ownReader.get(), ("SET TRANSACTION SNAPSHOT '" + snapshot + "'").constData());
+                    const QByteArray snapshot = plan.awaitSnapshot();
+                    if (snapshot.isEmpty())
+                        return;
+                    execBatch(ownReader.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT '" + snapshot + '\'');
+                    if (!plan.awaitCreated())
+                        return;
                     Conn ownWriter(connectTo(to, to.database));
-                    execText(ownWriter.get(), "BEGIN");
-                    fillTables(ownReader.get(), ownWriter.get(), fills, next, failed, references, referencesGuard);
-                    execText(ownWriter.get(), "COMMIT");
-                    execText(ownReader.get(), "COMMIT");
+                    plan.addWriter(ownWriter.get());
+                    execText(ownWriter.get(), "SET synchronous_commit = off");
+                    runCopyJobs(plan, ownReader.get(), ownWriter.get());
                 } catch (...) {
-                    errors[h] = std::current_exception();
-                    failed = true;
+                    plan.fail(std::current_exception());
                 }
             });
-        try {
-            fillTables(src, dst, fills, next, failed, references, referencesGuard);
-        } catch (...) {
-            errors[0] = std::current_exception();
-            failed = true;
-        }
-        for (std::thread &helper : helpers)
-            helper.join();
-        for (const std::exception_ptr &error : errors)
-            if (error)
-                std::rethrow_exception(error);
-        for (const QString &reference : references)
-            execText(dst, reference.toUtf8().constData());
-        Result names = execText(src, "SELECT last_value::text, is_called FROM kz_names");
-        if (PQntuples(names.get()) == 1)
-            execParams(dst, QStringLiteral("SELECT setval('kz_names', $1::bigint, $2::boolean)"),
-                       {PQgetvalue(names.get(), 0, 0), PQgetvalue(names.get(), 0, 1)});
-        execText(dst, "COMMIT");
-        execText(src, "COMMIT");
-    } catch (...) {
-        // Nothing half-made stays on the server.
-        try {
+        {
             Conn maintenance = maintenanceConnection(to);
-            Result(PQexec(maintenance.get(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(to.database)).toUtf8().constData()));
-        } catch (const Error &) {
+            Result exists = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {to.database.toUtf8()});
+            if (PQntuples(exists.get()) > 0) {
+                requireUnused(maintenance.get(), to.database, target);
+                execText(maintenance.get(), QStringLiteral("DROP DATABASE %1").arg(quoteIdentifier(to.database)).toUtf8().constData());
+            }
+            execText(maintenance.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'")
+                                            .arg(quoteIdentifier(to.database)).toUtf8().constData());
+            created = true;
+        }
+        writer = Conn(connectTo(to, to.database));
+        plan.addWriter(writer.get());
+        plan.markCreated();
+        execBatch(writer.get(), QByteArrayLiteral("SET synchronous_commit = off; ") + collationSql(writer.get()));
+        if (plan.awaitCreated()) {
+            plan.markCollated();
+            runCopyJobs(plan, reader.get(), writer.get());
+        }
+        threads.join();
+        plan.rethrowFailure();
+        execBatch(writer.get(), "SET synchronous_commit = on; BEGIN; " + plan.finish.join(";\n") + (plan.finish.isEmpty() ? "" : ";\n") + "COMMIT");
+        writer.reset();
+        plan.forgetWriters(to);
+    } catch (...) {
+        plan.fail(std::current_exception());
+        threads.join();
+        writer.reset();
+        reader.reset();
+        plan.forgetWriters(to);
+        if (created) {
+            // Nothing half-made stays on the server.
+            try {
+                Conn maintenance = maintenanceConnection(to);
+                Result(PQexec(maintenance.get(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(to.database)).toUtf8().constData()));
+            } catch (const Error &) {
+            }
         }
         throw;
     }
@@ -3328,11 +3568,10 @@ void copyServerDatabase(const QString &source, const QString &target)
     ServerEngine::copyServerDatabase(source, target);
 }
 
+
 void snapshotServerDatabase(const QString &source, const QString &target)
 {
-    if (serverDatabaseExists(target))
-        removeServerDatabase(target);
-    snapshotServerDatabase(theServerEngine(), source, target);
+    makeSnapshotCopy(source, target);
 }
 
 void renameServerDatabase(const QString &source, const QString &target)
