@@ -5,6 +5,7 @@
 #include "common/system_services.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 #include "platform/sys/processes.h"
 #include "platform/sys/shell_open.h"
 
@@ -33,7 +34,7 @@ QString programOrAsk(QString found, int title, int filter, const QString &rememb
     QSaveFile paths(DataPath + remembered);
     if (!paths.open(QIODevice::WriteOnly | QIODevice::Text)
         || paths.write((label + QLatin1Char('\n') + program + QLatin1Char('\n')).toLocal8Bit()) < 0
-        || !paths.commit())
+        || !sys::commitDurably(paths))
         showMessage(msg(3307) + QLatin1Char(' ') + DataPath + remembered + QStringLiteral("\r\n\r\n")
                         + paths.errorString(),
                     MessageIcon::Exclamation);

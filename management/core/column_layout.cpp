@@ -1,5 +1,7 @@
 #include "column_layout.h"
 
+#include "platform/sys/durable_files.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -207,7 +209,7 @@ bool writeFrameFile(const QString &path, const ColumnSet &set)
     const QByteArray text = frameText(set);
     if (file.write(text) != text.size())
         return false;
-    return file.commit();
+    return sys::commitDurably(file);
 }
 
 std::optional<ColumnSet> readFrameFile(const QString &path, const ColumnSet &set)

@@ -1,5 +1,6 @@
 #include "management/core/column_layout.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/language_file.h"
 
 #include <QDir>
@@ -141,8 +142,21 @@ TEST(ManagementFrame, EveryPropertyComesBackAndBadFilesAreRefusedWhole)
         EXPECT_FALSE(readFrameText(b.text, base).has_value()) << b.name;
     EXPECT_FALSE(readFrameFile(dir.filePath(QStringLiteral("missing.mpf")), base).has_value());
 
-    // A frame that cannot be written keeps the former file.
+    // A frame that cannot be written keeps the former file: no folder, or a
+    // full disk (no file may grow past 300 bytes) that took part of it.
     EXPECT_FALSE(writeFrameFile(dir.filePath(QStringLiteral("no/such/folder/Bureau.mpf")), set));
+    ColumnSet other = set;
+    other[18].name = QStringLiteral("Autre");
+    bool rewritten = true;
+    {
+        const FileSizeLimit full(300);
+        ASSERT_TRUE(full.set());
+        rewritten = writeFrameFile(path, other);
+    }
+    EXPECT_FALSE(rewritten);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), text);
 }
 
 } // namespace
