@@ -693,21 +693,31 @@ void ManagementWindow::fillListGrids()
 {
     if (!m_register)
         return;
-    // Clients, by number.
+    // Clients, by number. Only the cells whose text changes are written (a
+    // refill after an import or an edit leaves most as they were), and the
+    // rows past the last client are cleared.
     sheet::Workbook &clients = *m_books[1];
-    if (clients.lastRow(kSheet) >= 2)
-        clients.clearRange(kSheet, {2, 1, clients.lastRow(kSheet), 9}, sheet::ClearKind::Contents);
+    const int lastBefore = clients.lastRow(kSheet);
     int row = 1;
     for (const reg::ClientRow &client : m_register->clients(reg::ClientOrder::Number)) {
         ++row;
-        const QStringList address = client.address.split(QLatin1Char('|'));
-        const QString cells[9] = {client.number,     client.company,     address.value(0).trimmed(),
-                                  address.value(1).trimmed(), address.value(2).trimmed(), client.contactName,
-                                  client.telephone,  client.telefax,     client.email};
-        for (int c = 0; c < 9; ++c)
-            if (!cells[c].isEmpty())
+        const QList<QStringView> address = QStringView(client.address).split(u'|');
+        const auto part = [&address](int i) { return i < address.size() ? address[i].trimmed().toString() : QString(); };
+        const QString cells[9] = {client.number, client.company,     part(0),          part(1),     part(2),
+                                  client.contactName, client.telephone, client.telefax, client.email};
+        for (int c = 0; c < 9; ++c) {
+            const sheet::Value shown = clients.value(kSheet, row, c + 1);
+            const bool same = cells[c].isEmpty() ? shown.isEmpty() : shown.isText() && shown.text() == cells[c];
+            if (same && !clients.hasFormula(kSheet, row, c + 1))
+                continue;
+            if (cells[c].isEmpty())
+                clients.clearRange(kSheet, {row, c + 1, row, c + 1}, sheet::ClearKind::Contents);
+            else
                 clients.setText(kSheet, row, c + 1, cells[c]);
+        }
     }
+    if (lastBefore > row)
+        clients.clearRange(kSheet, {row + 1, 1, lastBefore, 9}, sheet::ClearKind::Contents);
     clients.setMaxRow(kSheet, std::max(2, row));
     m_grids[1]->refresh();
 
