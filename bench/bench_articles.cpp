@@ -15,6 +15,13 @@
 // page: BM_Plain*. Page Down has two twins: the same page read again and
 // again (BM_PlainPageDown, its rows then always in memory), and the pages the
 // browser's walk reads, most rows for the first time (BM_PlainPageDownWalking).
+// These twins read rows and nothing more; the window's own twins,
+// BM_PlainQt*, do what a plain Qt program on SQLite must do for the same
+// screen: for the opening, open the file, count the articles up to the
+// scroll bar's range, read the first page and show it in a window of the
+// same widgets (a bar of the browser's 29 tools, a grid of its 16 columns,
+// search box, filter list, sort button, scroll bar); for Page Down, read the
+// next page into that grid and move its current cell.
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
@@ -28,7 +35,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -304,6 +319,130 @@ void BM_PlainFilterPattern(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainFilterPattern)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The peer as a plain Qt program: the same screen on plain SQLite -----------------------------
+
+constexpr int kScreenTools = 29;
+constexpr int kScreenColumns = 16;
+constexpr int kScreenRows = 50;
+
+// The browser's screen built of plain Qt widgets.
+struct PlainScreen
+{
+    QMainWindow window;
+    QTableWidget *grid = nullptr;
+    QScrollBar *scroll = nullptr;
+
+    PlainScreen()
+    {
+        QToolBar *tools = window.addToolBar(QStringLiteral("Outils"));
+        for (int tool = 1; tool <= kScreenTools; ++tool) {
+            QAction *action = tools->addAction(QStringLiteral("Outil %1").arg(tool));
+            action->setToolTip(QStringLiteral("Outil numéro %1").arg(tool));
+        }
+        auto *central = new QWidget(&window);
+        auto *column = new QVBoxLayout(central);
+        auto *row = new QHBoxLayout;
+        grid = new QTableWidget(kScreenRows, kScreenColumns, central);
+        for (int c = 0; c < kScreenColumns; ++c)
+            grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QStringLiteral("Colonne %1").arg(c + 1)));
+        grid->verticalHeader()->hide();
+        scroll = new QScrollBar(Qt::Vertical, central);
+        row->addWidget(grid);
+        row->addWidget(scroll);
+        column->addLayout(row, 1);
+        auto *panel = new QHBoxLayout;
+        panel->addWidget(new QPushButton(QStringLiteral("Tri"), central));
+        panel->addWidget(new QLineEdit(central));
+        auto *filters = new QComboBox(central);
+        filters->setEditable(true);
+        filters->addItem(QStringLiteral("(Aucun filtre)"));
+        panel->addWidget(filters);
+        panel->addWidget(new QPushButton(QStringLiteral("?"), central));
+        column->addLayout(panel);
+        window.setCentralWidget(central);
+        window.resize(730, 480);
+    }
+
+    // The rows of `sql` into the grid, from its second column (the first
+    // holds the quantities picked); the current cell on `current`.
+    int fill(Plain &plain, const char *sql, const QByteArray &param, int current)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(plain.db, sql, -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, param.constData(), int(param.size()), SQLITE_TRANSIENT);
+        int r = 0;
+        const QSignalBlocker quiet(grid->model());
+        for (; r < kScreenRows && sqlite3_step(statement) == SQLITE_ROW; ++r)
+            for (int c = 1; c < kScreenColumns; ++c) {
+                const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c - 1)));
+                if (QTableWidgetItem *item = grid->item(r, c))
+                    item->setText(text);
+                else
+                    grid->setItem(r, c, new QTableWidgetItem(text));
+            }
+        sqlite3_finalize(statement);
+        emit grid->model()->dataChanged(grid->model()->index(0, 0),
+                                        grid->model()->index(kScreenRows - 1, kScreenColumns - 1));
+        grid->setCurrentCell(current, 2);
+        grid->scrollToItem(grid->currentItem());
+        return r;
+    }
+};
+
+void BM_PlainQtBrowserOpen(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    for (auto _ : state) {
+        Plain plain(path);
+        auto *screen = new PlainScreen;
+        const int count = plain.rows("SELECT count(*) FROM (SELECT 1 FROM Articles LIMIT 32767)");
+        screen->scroll->setRange(0, count);
+        screen->fill(plain, kPageByDescription, "", 0);
+        screen->window.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (screen->grid->item(0, 1)->text() != QLatin1String("Brique acier 10 mm"))
+            state.SkipWithError("wrong first article");
+        delete screen;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainQtBrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// BM_PlainPageDownWalking's pages, each shown in the grid with its current
+// cell on the article Page Down reaches.
+void BM_PlainQtPageDownWalking(benchmark::State &state)
+{
+    constexpr int kAdvance = 39;
+    Plain plain(freshCopy());
+    std::vector<QByteArray> starts;
+    {
+        sqlite3_stmt *keys = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "SELECT Description FROM Articles WHERE Description >= ? ORDER BY Description, Reference, "
+                           "Supplier, Familly, UserDefinedField",
+                           -1, &keys, nullptr);
+        sqlite3_bind_text(keys, 1, "Enduit", -1, SQLITE_STATIC);
+        for (int row = 0; sqlite3_step(keys) == SQLITE_ROW && starts.size() < 200; ++row)
+            if (row % kAdvance == 0)
+                starts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(keys, 0)));
+        sqlite3_finalize(keys);
+    }
+    PlainScreen screen;
+    screen.window.show();
+    screen.fill(plain, kPageByDescription, "Enduit", 0);
+    QCoreApplication::processEvents();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.grid->setCurrentCell(kScreenRows - 1, 2);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(screen.fill(plain, kPageByDescription, starts[next++ % starts.size()], 25));
+    }
+}
+BENCHMARK(BM_PlainQtPageDownWalking)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace
 

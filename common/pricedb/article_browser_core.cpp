@@ -648,6 +648,7 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
         m_pendingBookmark.clear();
     }
     int read = 0;
+    bool passedOver = true;
     try {
         while (!m_recordset.eof() && !m_recordset.bof()) {
             if (marked && read == markAt)
@@ -658,9 +659,13 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
             for (int column = 2; column <= 6; ++column)
                 empty = empty && row.cells[column].isEmpty();
             if (!empty) {
+                row.followsRowAbove = !passedOver;
+                passedOver = false;
                 m_page << row;
                 if (m_page.size() >= kArticlePageRows)
                     break;
+            } else {
+                passedOver = true;
             }
             m_recordset.moveNext();
         }
@@ -756,18 +761,45 @@ int ArticleBrowserCore::repageForward(int from, int step)
     // reaches, which lies `step` articles after the current one: it is read
     // from there at once, and that article is met on the way (or the end).
     const int half = kArticlePageRows / 2;
-    m_recordset.setBookmark(m_page[from - 1].bookmark);
-    int back = 0;
-    for (; back < half - step; ++back) {
-        m_recordset.movePrevious();
-        if (m_recordset.bof()) {
-            m_recordset.moveFirst();
-            break;
-        }
-    }
     const QList<ArticlePageRow> before = m_page;
     QString target;
-    const int read = fillPage(back + step, &target);
+    int back = 0;
+    int read = -1;
+    // The start is on the page already when the rows between it and the
+    // current one were read one after the other: the page is read from
+    // there, and kept when the current article is met where it was.
+    const int start = from - (half - step);
+    bool onPage = start >= 1 && !before[start - 1].bookmark.isEmpty();
+    for (int row = start + 1; onPage && row <= from; ++row)
+        onPage = before[row - 1].followsRowAbove;
+    if (onPage) {
+        back = half - step;
+        try {
+            m_recordset.setBookmark(before[start - 1].bookmark);
+            read = fillPage(back + step, &target);
+        } catch (const Error &) {
+            read = -1;
+        }
+        bool met = read >= 0 && m_page.size() > back && m_page[back].bookmark == before[from - 1].bookmark;
+        for (int row = 1; met && row <= back; ++row)
+            met = m_page[row].followsRowAbove;
+        if (!met)
+            read = -1;
+    }
+    if (read < 0) {
+        m_page = before;
+        target.clear();
+        m_recordset.setBookmark(m_page[from - 1].bookmark);
+        back = 0;
+        for (; back < half - step; ++back) {
+            m_recordset.movePrevious();
+            if (m_recordset.bof()) {
+                m_recordset.moveFirst();
+                break;
+            }
+        }
+        read = fillPage(back + step, &target);
+    }
     const bool end = m_recordset.eof();
     if (target.isEmpty()) {
         if (!end || read <= back + 1) {

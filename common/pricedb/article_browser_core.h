@@ -47,6 +47,9 @@ struct ArticlePageRow
     QString bookmark;
     QStringList cells;
     QList<db::Value> read;
+    // Read right after the page's row above it, no record passed over
+    // between them.
+    bool followsRowAbove = false;
     ArticleKeyArray keys() const;
 };
 

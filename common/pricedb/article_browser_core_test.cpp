@@ -159,6 +159,38 @@ TEST_F(ArticleBrowserCoreTest, ANewPageNearTheEndHoldsTheLastFifty)
     }
 }
 
+// Page Down reads the new page from the article it starts at when the page
+// shows it already; an article added meanwhile between that start and the
+// current row is counted as the walk back to the start would count it.
+TEST_F(ArticleBrowserCoreTest, PageDownCountsTheArticlesAddedBeforeTheCurrentRowMeanwhile)
+{
+    struct Case {
+        const char *added; // description of an article added after the page was shown
+        const char *first, *current;
+    };
+    const Case cases[] = {
+        {nullptr, "Article 045", "Article 070"},
+        {"Article 047 bis", "Article 046", "Article 070"},     // between the start and the current row
+        {"Article 045 bis", "Article 045 bis", "Article 070"}, // just after the start
+        {"Article 060 bis", "Article 045", "Article 069"},     // after the current row: one of the 20
+    };
+    int databases = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.added ? c.added : "none");
+        const QString path = numbered(120, QStringLiteral("Ajout%1.kzb").arg(++databases));
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(path, 1));
+        ASSERT_EQ(core.sizeColumns({}, true), 1);
+        if (c.added)
+            addArticles(path, {ArticleFixture{QString::fromLatin1(c.added), QStringLiteral("RB"), QStringLiteral("FA")}});
+        const int row = core.repage(ArticleBrowserCore::PageKey::PageDown, 50, 20);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(core.page().first().cells[2], QString::fromLatin1(c.first));
+        EXPECT_EQ(core.page()[row - 1].cells[2], QString::fromLatin1(c.current));
+        EXPECT_EQ(core.rowCount(), 50);
+    }
+}
+
 TEST_F(ArticleBrowserCoreTest, SortingOnEachIndexShowsItsOrderAndKeepsTheArticle)
 {
     const QString path = makeArticleDatabase(folders.data(), "Tarif.kzb",
