@@ -234,10 +234,12 @@ TEST(StoredWorkbookTest, TheQuotationWorkbookStoredInAnEstimateIsLoadedOrTheLoad
         bidon.setText(1, 1, 1, QStringLiteral("avant"));
         EXPECT_EQ(LoadStoredQuotationWorkbook(path, bidon), c.failed);
         EXPECT_EQ(bidon.currentSheet(), 1);
-        if (c.failed && !c.secondRecord.value_or(QByteArray()).size())
+        if (c.failed && !c.secondRecord.value_or(QByteArray()).size()) {
             EXPECT_EQ(bidon.text(1, 1, 1), QStringLiteral("avant")) << "left as it was";
-        if (!c.failed)
+        }
+        if (!c.failed) {
             EXPECT_EQ(bidon.text(2, 2, 26), QStringLiteral("IDMO"));
+        }
     }
 }
 

@@ -62,8 +62,9 @@ TEST_F(SheetPreparationTest, AForeignSheetGetsTheFixedAreaAndTheStandardHeadings
         EXPECT_EQ(headings(1, 8), (QStringList{"1", "2", "3", "4", "5", "6", "7", msg(text::OrdinaryKind)}))
             << c.name;
         EXPECT_EQ(headings(9, 15), c.headingsItoO) << c.name;
-        if (c.columns == 7)
+        if (c.columns == 7) {
             EXPECT_EQ(book.text(1, 2, 16), specific) << c.name;
+        }
         if (c.columns == 6) {
             EXPECT_TRUE(book.format(1, 2, 15).wrapText) << "the first specific heading is laid out as the others";
             EXPECT_EQ(book.format(1, 2, 15).horizontal, sheet::HorizontalAlignment::Center);
