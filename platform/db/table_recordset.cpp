@@ -695,6 +695,7 @@ private:
         sqlite3_reset(stmt);
         m_rowid = rowid;
         m_where = Where::OnRecord;
+        m_reachedAt = database->generation; // found as it is now: an Edit that follows need not look again
         m_hasPosition = true;
         m_bof = m_eof = false;
         editMode = EditMode::None;
