@@ -24,7 +24,10 @@
 //   the file's writes left for the window's next idle moment take (the
 //   positions closed up and the roll-up's records), outside the timing;
 // - BM_PasteTask: a leaf copied once, then pasted beside the leaf nearest the
-//   middle, until the root's total on the sheet shows the change;
+//   middle, until the root's total on the sheet shows the change; its
+//   counter idle_write_ms is what the file's writes left for the window's
+//   next idle moment take (the positions after the paste renumbered),
+//   outside the timing;
 // - BM_FindInBill: the find of the bill (by columns, from its first cell) of
 //   the label of the last task's row;
 // - BM_PrintBillToPdf: the whole bill printed to a PDF file in the layout of
@@ -586,6 +589,7 @@ void BM_PasteTask(benchmark::State &state)
     selectRow(*window, row);
     suite.click("ID_Copierunposteouunebranche");
     const double leafTotal = book.number(kTreeSheet, row, TreeColumn::TotalPrice);
+    double idleWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
@@ -599,6 +603,10 @@ void BM_PasteTask(benchmark::State &state)
         suite.click("ID_Collerunposteouunebranche");
         const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        window->estimate().WPRObject().flushDeferredWrites();
+        idleWrites += double(idle.nsecsElapsed()) / 1e6;
         if (std::abs(rootAfter - (rootBefore + leaf)) > 0.01 * std::max(1.0, std::abs(leaf))) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
                                     .arg(rootAfter, 0, 'f', 4).arg(rootBefore + leaf, 0, 'f', 4).toUtf8().constData());
@@ -607,6 +615,7 @@ void BM_PasteTask(benchmark::State &state)
         QTest::qWait(10);
         state.ResumeTiming();
     }
+    state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
     report(state, archive);
     suite.close();
 }

@@ -216,6 +216,9 @@ bool RollupMemory::namesTaskTable(const QString &sql)
 
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
+    if (m_closeUp && m_readingBesideWaiting && m_pending.empty() && m_held.empty()
+        && QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive))
+        return false;
     if (m_closeUp || (m_pending.empty() && m_held.empty()))
         return true;
     // Most statements (those of the minute lines) do not name the table: no
@@ -523,7 +526,9 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
         m_valid = false;
         return;
     }
-    TaskPricesTable added = readTaskPricesAt(database, m_withKindCosts, first, count);
+    // The pasted records stand where they belong, whatever renumbering waits.
+    TaskPricesTable added;
+    readBesideWaitingPositions([&] { added = readTaskPricesAt(database, m_withKindCosts, first, count); });
     // The reads above were ours.
     database.takeRowChanges(kTaskTable);
     if (int(added.tasks.size()) != count) {
@@ -666,7 +671,8 @@ bool RollupMemory::rowUnaffected(const QString &table, const QString &index, con
         code = 0, position = 1;
     else
         return false;
-    if (keys[position].isNull() || keys[position].toInt() > m_closeUp->last)
+    // A parked record is no record of the tree until it comes back.
+    if (keys[position].isNull() || keys[position].toInt() > m_closeUp->last || keys[position].toInt() < 0)
         return false;
     return m_pending.empty() || !m_pending.count(indexOfCode(keys[code].toString()));
 }
@@ -686,9 +692,45 @@ void RollupMemory::closeUpPositionsLater(db::Database &database, int last, int c
     database.writesDeferred();
 }
 
+void RollupMemory::openUpPositionsLater(db::Database &database, int first, int count)
+{
+    const CloseUp openUp{first + count - 1, -count, count};
+    if (!m_deferring || !database.hasDeferredWrites()) {
+        writeCloseUp(database, openUp);
+        return;
+    }
+    // One renumbering waits at a time (the parking ran after the last one).
+    if (m_closeUp)
+        database.flushDeferredWrites();
+    if (m_closeUp)
+        writeCloseUp(database, *std::exchange(m_closeUp, std::nullopt));
+    m_closeUp = openUp;
+    database.writesDeferred();
+}
+
+void RollupMemory::readBesideWaitingPositions(const std::function<void()> &read)
+{
+    const bool was = std::exchange(m_readingBesideWaiting, true);
+    try {
+        read();
+    } catch (...) {
+        m_readingBesideWaiting = was;
+        throw;
+    }
+    m_readingBesideWaiting = was;
+}
+
 void RollupMemory::writeCloseUp(db::Database &database, const CloseUp &closeUp)
 {
     closeUpTaskPositions(database, closeUp.last, closeUp.count);
+    if (closeUp.parked > 0) {
+        // A parked position -1 - p comes back as p + parked (p from
+        // last + 1 - parked to last), where the tasks after it were.
+        const int first = closeUp.last + 1 - closeUp.parked;
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = ? - 1 - WPRPosOnScreen "
+                                        "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen <= ?"),
+                         {closeUp.parked, -1 - closeUp.last, -1 - first});
+    }
 }
 
 void closeUpTaskPositions(db::Database &database, int last, int count)
@@ -696,6 +738,28 @@ void closeUpTaskPositions(db::Database &database, int last, int count)
     database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
                                     "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
                      {count, last, kFirstBufferedPosition});
+}
+
+bool mayParkTaskPositions(db::Database &database, int first, int count)
+{
+    bool taken = true;
+    database.readRows(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < 0"),
+                      {-first - count}, [&taken](const db::RowValues &row) { taken = row.value(0).toInt() > 0; });
+    return !taken;
+}
+
+void parkTaskPositions(db::Database &database, int first, int count)
+{
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = -1 - WPRPosOnScreen "
+                                    "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
+                     {first, first + count});
+}
+
+void openUpTaskPositions(db::Database &database, int first, int count)
+{
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + ? "
+                                    "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
+                     {count, first, kFirstBufferedPosition});
 }
 
 void RollupMemory::flush(db::Database &database)

@@ -77,6 +77,19 @@ public:
     // every other use of the database writes it first.
     void closeUpPositionsLater(db::Database &database, int last, int count);
     bool closeUpPending() const { return m_closeUp.has_value(); }
+    // The positions from `first` on make room for `count` tasks pasted there,
+    // which already stand at their positions: the tasks that stood at
+    // positions `first` to `first + count - 1` were parked there by
+    // parkTaskPositions. The rest of the renumbering (the tasks after the
+    // pasted ones down by `count`, the parked ones back below them) waits
+    // as a close-up does: a seek of a record up to the last pasted one reads
+    // the file as it is, anything else writes it first.
+    void openUpPositionsLater(db::Database &database, int first, int count);
+    // Runs `read`, whose statements read only task records at positions
+    // that a waiting renumbering leaves as they are (up to the last pasted
+    // or the last deleted one): they write nothing first. Statements that
+    // write, or while the roll-up's own records wait, write what waits first.
+    void readBesideWaitingPositions(const std::function<void()> &read);
     // Whether the memory's writes wait (it defers and is installed on `database`).
     bool defersWrites(db::Database &database) const { return m_deferring && database.hasDeferredWrites(); }
 
@@ -150,10 +163,15 @@ private:
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index
     std::set<int> m_pending;            // indexes whose record waits to be written
+    // The positions past `last` (below the buffered ones) move up by
+    // `count` (down when negative); the `parked` ones, which stood at
+    // positions last + 1 - parked to last, then come back below `last`.
     struct CloseUp
     {
         int last = 0, count = 0;
+        int parked = 0;
     };
+    bool m_readingBesideWaiting = false; // readBesideWaitingPositions runs
     std::optional<CloseUp> m_closeUp;   // positions that wait to close up
     void writeCloseUp(db::Database &database, const CloseUp &closeUp);
     // The writes told of since the layer last listed the changed rows: per
@@ -210,6 +228,14 @@ private:
 // The positions past `last` (below the buffered ones) move up by `count`,
 // at once: the close-up after a branch taken out.
 void closeUpTaskPositions(db::Database &database, int last, int count);
+// Whether the tasks at positions `first` to `first + count - 1` may be parked
+// out of the positions' way while a paste takes them (no task stands at a
+// parking position), and the parking itself: their positions turn negative.
+bool mayParkTaskPositions(db::Database &database, int first, int count);
+void parkTaskPositions(db::Database &database, int first, int count);
+// The positions from `first` on move down by `count` at once, the buffered
+// ones aside: the room a paste makes.
+void openUpTaskPositions(db::Database &database, int first, int count);
 
 // The window's memory (installRollupMemory); nullptr when none was installed.
 std::shared_ptr<RollupMemory> rollupMemory(EstimateContext &estimate);

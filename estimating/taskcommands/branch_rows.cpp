@@ -5,6 +5,7 @@
 #include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "common/estimatefile/row_memo.h"
 #include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -267,7 +268,17 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
                             : rowAfterOwnBlock(estimate.quotation(), destinationRow);
     sheet::Workbook &book = estimate.quotation();
     tree::TreeModel &catalog = estimate.Catalog();
-    const std::vector<PastedTask> pasted = readPastedTasks(estimate, first, count);
+    // The pasted records stand at their positions even while the tasks
+    // after them wait to be renumbered: they are read as the file holds them.
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
+    const auto besideWaitingPositions = [&memory](const std::function<void()> &read) {
+        if (memory)
+            memory->readBesideWaitingPositions(read);
+        else
+            read();
+    };
+    std::vector<PastedTask> pasted;
+    besideWaitingPositions([&] { pasted = readPastedTasks(estimate, first, count); });
     if (int(pasted.size()) != count)
         return false;
     // The rows the tasks from each one on take (all of them first).
@@ -291,12 +302,19 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     // The nodes after the branch make room, then the branch's nodes come.
     shiftNodeKeys(catalog, first, count, catalog.count() - 1);
     db::Recordset &tasks = estimate.WPRCloneRecordset();
-    tasks.setIndex(QStringLiteral("ScreenIndex"));
-    tasks.seek(db::SeekComparison::GreaterOrEqual, {first, QString()});
+    // Set again, the index would go back to the record the recordset is on,
+    // which may wait for the renumbering.
+    if (tasks.index().compare(QLatin1String("ScreenIndex"), Qt::CaseInsensitive) != 0)
+        tasks.setIndex(QStringLiteral("ScreenIndex"));
     std::vector<std::pair<int, tree::Node>> parents; // level, node
     const int rootLevel = pasted.front().level;
     BranchRowsWriter build(estimate, treeRow - 1, billRow, rootLevel);
-    for (int k = 0; k < count && !tasks.eof(); ++k, tasks.moveNext()) {
+    // Each record is sought at its position: a seek, unlike a move, may
+    // read past a renumbering that waits.
+    for (int k = 0; k < count; ++k) {
+        tasks.seek(db::SeekComparison::GreaterOrEqual, {first + k, QString()});
+        if (tasks.eof())
+            break;
         const int position = tasks.value(u"WPRPosOnScreen").toInt();
         const int level = pasted[size_t(k)].level;
         const bool parent = pasted[size_t(k)].parent;

@@ -24,6 +24,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -262,6 +263,120 @@ TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     EXPECT_EQ(notes(), 3);
     expectAsRebuilt("pasted beside a leaf");
+}
+
+// The tasks in screen order as `read` lists them (code, position): they must
+// stand at 0, 1, 2 ... in the order of the tree sheet's rows.
+void expectPositionsOfTheSheet(const sheet::Workbook &book, const std::vector<std::pair<QString, int>> &read)
+{
+    std::vector<std::pair<QString, int>> expected;
+    for (int row = kFirstTaskRow; !book.text(kTreeSheet, row, TreeColumn::Code).trimmed().isEmpty(); ++row)
+        expected.emplace_back(book.text(kTreeSheet, row, TreeColumn::Code).trimmed(), row - kFirstTaskRow);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t k = 0; k < read.size(); ++k) {
+        EXPECT_EQ(read[k].first, expected[k].first) << "at " << k;
+        EXPECT_EQ(read[k].second, expected[k].second) << read[k].first.toStdString();
+    }
+}
+
+std::vector<std::pair<QString, int>> positionsOf(db::Recordset &rows)
+{
+    std::vector<std::pair<QString, int>> read;
+    for (; !rows.eof(); rows.moveNext())
+        read.emplace_back(rows.value(u"WPRIndex").toString(), rows.value(u"WPRPosOnScreen").toInt());
+    return read;
+}
+
+TEST_F(BranchRows, EveryReaderSeesThePositionsAPasteGivesEvenWhileTheirRenumberingWaits)
+{
+    enum class Reader { Statement, TableRecordset, PeerAfterIdle, Transaction };
+    const struct
+    {
+        const char *story;
+        const char *copied, *destination;
+        bool beside;
+        // The renumbering after the paste waits for a reader. The parents of
+        // this estimate's records carry no forced state: the rows written
+        // for them correct their records, a write, which renumbers first.
+        bool waits;
+        Reader reader;
+    } cases[] = {
+        {"a leaf beside a leaf in the middle", "A.2.1", "A.1", true, true, Reader::Statement},
+        {"a branch beside a task with sub-tasks", "A.2", "B", true, false, Reader::TableRecordset},
+        {"a leaf as the last task", "B.2", "C", true, true, Reader::PeerAfterIdle},
+        {"a leaf first under a task with sub-tasks", "B.1", "A", false, true, Reader::Transaction},
+        {"a branch first under a task with sub-tasks", "B", "A.2", false, false, Reader::Statement},
+        {"a leaf under the root", "A.1", "", false, false, Reader::Statement},
+    };
+    sheet::Workbook &book = estimate().quotation();
+    const auto positionOfLabel = [&book](const QString &label) {
+        if (label.isEmpty())
+            return 0;
+        for (int row = kFirstTaskRow; !book.text(kTreeSheet, row, TreeColumn::Code).trimmed().isEmpty(); ++row)
+            if (book.text(kTreeSheet, row, TreeColumn::Label) == label)
+                return row - kFirstTaskRow;
+        ADD_FAILURE() << "no task " << label.toStdString();
+        return 0;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        select(positionOfLabel(QString::fromUtf8(c.copied)));
+        ASSERT_EQ(CopyTheTask(estimate()), ClipboardOutcome::Done);
+        select(positionOfLabel(QString::fromUtf8(c.destination)));
+        bed.prompts().queueAnswer(c.beside ? MessageAnswer::Yes : MessageAnswer::No);
+        ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate());
+        EXPECT_EQ(memory->closeUpPending(), c.waits);
+        db::Database &database = estimate().WPRObject();
+        switch (c.reader) {
+        case Reader::Statement: {
+            db::Recordset rows = database.openRecordset(
+                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
+                               "ORDER BY WPRPosOnScreen"),
+                {}, db::RecordsetType::Snapshot);
+            expectPositionsOfTheSheet(book, positionsOf(rows));
+            break;
+        }
+        case Reader::TableRecordset: {
+            db::Recordset rows = database.openTable(QStringLiteral("WordProc"));
+            rows.setIndex(QStringLiteral("ScreenIndex"));
+            rows.moveFirst();
+            expectPositionsOfTheSheet(book, positionsOf(rows));
+            break;
+        }
+        case Reader::PeerAfterIdle: {
+            // Another program reads the file once the window is idle.
+            QTRY_VERIFY(!memory->closeUpPending());
+            db::Workspace peerWorkspace;
+            db::Database peer = peerWorkspace.openDatabase(database.path(), {false, true, {}});
+            db::Recordset rows = peer.openRecordset(
+                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
+                               "ORDER BY WPRPosOnScreen"),
+                {}, db::RecordsetType::Snapshot);
+            expectPositionsOfTheSheet(book, positionsOf(rows));
+            break;
+        }
+        case Reader::Transaction: {
+            // A transaction begun (a save, a minute's write) writes what
+            // waits first: another program then reads it from the file.
+            estimate().MyWorkspace().beginTrans();
+            db::Workspace peerWorkspace;
+            db::Database peer = peerWorkspace.openDatabase(database.path(), {false, true, {}});
+            {
+                db::Recordset rows = peer.openRecordset(
+                    QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
+                                   "ORDER BY WPRPosOnScreen"),
+                    {}, db::RecordsetType::Snapshot);
+                expectPositionsOfTheSheet(book, positionsOf(rows));
+            }
+            peer.close();
+            estimate().MyWorkspace().commitTrans();
+            break;
+        }
+        }
+        EXPECT_FALSE(memory->closeUpPending());
+        expectAsRebuilt(c.story);
+    }
 }
 
 TEST_F(BranchRows, NotesBesideAPastedParentsHeadingAndSubtotalStayOnTheirRows)

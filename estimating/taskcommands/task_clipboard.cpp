@@ -166,14 +166,18 @@ QString newRootPrefix(EstimateContext &estimate, const QString &destinationCode,
 // The buffered records enter the estimate at positions `first`, first + 1,
 // ... under codes below `rootPrefix`, each with its minute from the buffer.
 // Runs in the caller's transaction; returns the new code of each buffered one.
+// The tasks from `first` on make room for them at once or, `parking`, only
+// those they take the place of step aside (parkTaskPositions): the rest of
+// the renumbering is the caller's.
 QHash<QString, QString> insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedTask> &buffered,
                           const QString &rootPrefix, int bufferedRootLevel, int first, bool besideDestination,
-                          bool keepTotals)
+                          bool keepTotals, bool parking)
 {
     db::Database &database = estimate.WPRObject();
-    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + ? "
-                                    "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
-                     {int(buffered.size()), first, kFirstBufferedPosition});
+    if (parking)
+        parkTaskPositions(database, first, int(buffered.size()));
+    else
+        openUpTaskPositions(database, first, int(buffered.size()));
     QHash<QString, QString> pasted;
     database.copyRowsFrom(QStringLiteral("WordProc"), bufferDatabasePath(), QStringLiteral("WordProc"));
     int position = first;
@@ -363,9 +367,17 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         db::TransactionGuard transaction(estimate.MyWorkspace());
         if (!beside)
             DeleteMinuteRecords(estimate, destination.code);
-        const QHash<QString, QString> pasted =
-            insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside, keepTotals);
+        // Renumbering the tasks after the paste rewrites half the records of
+        // a wide table: the memory writes it later, with its records.
+        const bool openUpLater = closeUpLater(estimate, memory.get(), inPlace)
+                                 && mayParkTaskPositions(estimate.WPRObject(), first, int(buffered.size()));
+        const QHash<QString, QString> pasted = insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel,
+                                                                    first, beside, keepTotals, openUpLater);
         transaction.commit();
+        if (openUpLater) {
+            memory->openUpPositionsLater(estimate.WPRObject(), first, int(buffered.size()));
+            flushRollupMemoryWhenIdle(estimate);
+        }
         if (memory && inPlace)
             memory->tasksInserted(estimate.WPRObject(), first, int(buffered.size()));
         NotePastedTaskCodes(estimate, pasted);

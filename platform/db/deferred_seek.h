@@ -4,8 +4,9 @@
 // flushes held, then asks rowUnaffected about the row it found (`keys`, the
 // values of the fields of `index`, in its order) and keeps that row only when
 // the pending writes leave it as it is; any other row, or none found, and the
-// seek writes what is pending and looks again. A move from the row kept reads
-// after the pending writes. The owner is installed as the database's
+// seek writes what is pending and looks again. The fields of the row kept are
+// read as the file holds them until something is written; a move from it
+// reads after the pending writes. The owner is installed as the database's
 // deferred writes and also derives from this class.
 
 #include "value.h"

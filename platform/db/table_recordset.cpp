@@ -246,6 +246,7 @@ public:
         for (qsizetype i = 0; i < key.size(); ++i)
             values.append(coerceKey(fields[m_keyFields[size_t(i)]], key[i]));
         editMode = EditMode::None;
+        m_keptRowid = -1;
         // The owner of writes still pending may let the seek look first: a
         // row they leave as it is needs no flush (a task read beside a
         // renumbering that waits).
@@ -265,6 +266,8 @@ public:
             --connection.flushHeld;
             if (found && m_live && looking->rowUnaffected(m_table->def.name, index(), liveKeys())) {
                 m_cursor.complete = false; // the next move opens a cursor, after the flush
+                m_keptRowid = m_rowid;
+                m_keptGeneration = connection.generation;
                 return true;
             }
             connection.flushDeferred();
@@ -423,6 +426,24 @@ private:
             }
         m_select = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_table->def.name));
         ++m_columnsVersion;
+    }
+
+    // A statement reading the record the recordset is on. The record a seek
+    // kept before the pending writes (they leave it as it is) is read as the
+    // file holds it, until something is written.
+    sqlite3_stmt *rowStatement(const QString &sql) const
+    {
+        if (m_keptRowid < 0 || m_keptRowid != m_rowid || m_keptGeneration != database->generation)
+            return statement(sql);
+        ++database->flushHeld;
+        try {
+            sqlite3_stmt *stmt = statement(sql);
+            --database->flushHeld;
+            return stmt;
+        } catch (...) {
+            --database->flushHeld;
+            throw;
+        }
     }
 
     sqlite3_stmt *statement(const QString &sql) const
@@ -709,7 +730,7 @@ private:
         // The text is built once: a walk that writes between its reads comes here for every record.
         if (m_rowSql.isEmpty())
             m_rowSql = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name));
-        sqlite3_stmt *stmt = statement(m_rowSql);
+        sqlite3_stmt *stmt = rowStatement(m_rowSql);
         sqlite3_bind_int64(stmt, 1, m_rowid);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW) {
@@ -736,7 +757,7 @@ private:
         if (sql.isEmpty())
             sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                       .arg(quoteIdentifier(fields[ordinal].name), quoteIdentifier(m_table->def.name));
-        sqlite3_stmt *stmt = statement(sql);
+        sqlite3_stmt *stmt = rowStatement(sql);
         sqlite3_bind_int64(stmt, 1, m_rowid);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW) {
@@ -825,6 +846,10 @@ private:
 
     mutable QList<Value> m_row;
     mutable QString m_keysOfRowidSql; // goToRowid's statement for the current index
+    // The record a seek kept before the pending writes, and the write
+    // generation it was kept at (-1: none).
+    qint64 m_keptRowid = -1;
+    quint64 m_keptGeneration = 0;
     mutable QString m_rowSql;   // the statement that reads the current record
     mutable qint64 m_rowRowid = 0;
     mutable quint64 m_rowGeneration = 0;
