@@ -104,9 +104,12 @@ const char *const kClientColumns[] = {"CLI-Number", "CLI-Company", "CLI-Address"
 const QString kClientSelect = QStringLiteral("SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], "
                                              "[CLI-Telephone], [CLI-TeleFax], [CLI-Email] FROM Client");
 
+// The client of a row of kClientSelect (its texts read straight from the
+// engine's bytes: a list of thousands of clients reads each once).
 ClientRow clientOf(const db::RowValues &row)
 {
-    return {text(row, 0), text(row, 1), text(row, 2), text(row, 3), text(row, 4), text(row, 5), text(row, 6)};
+    const auto field = [&row](int column) { return QString::fromUtf8(row.utf8(column)); };
+    return {field(0), field(1), field(2), field(3), field(4), field(5), field(6)};
 }
 
 db::Params clientParams(const ClientRow &row)

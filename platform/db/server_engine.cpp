@@ -2767,6 +2767,16 @@ public:
     ResultRow(const PGresult *result, const QList<FieldDef> &fields) : m_result(result), m_fields(fields) {}
     int count() const override { return int(m_fields.size()); }
     Value value(int column) const override { return fieldValue(cellValue(m_result, m_row, column), m_fields[column].type); }
+    // A text column's bytes as the server sent them, without a Value.
+    QByteArray utf8(int column) const override
+    {
+        const Oid type = PQftype(m_result, column);
+        if (m_fields[column].type != FieldType::Text || (type != 25 && type != 1043 && type != 1042))
+            return RowValues::utf8(column);
+        if (PQgetisnull(m_result, m_row, column))
+            return {};
+        return QByteArray::fromRawData(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+    }
     int m_row = 0;
 
 private:
