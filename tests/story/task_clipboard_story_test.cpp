@@ -249,6 +249,41 @@ TEST_F(TaskClipboardStory, ACutTaskMovesWithItsLines)
     EXPECT_DOUBLE_EQ(total({}), 470);
 }
 
+TEST_F(TaskClipboardStory, ATaskPastedBetweenOthersKeepsItsPlaceInTheSavedFile)
+{
+    startProgram();
+    openColleaguesEstimate();
+    clickTask(QStringLiteral("Toiture"));
+    click("ID_Copierunposteouunebranche");
+    clickTask(QStringLiteral("Fondations"));
+    m_prompts->queueAnswer(MessageAnswer::Yes); // after this task
+    click("ID_Collerunposteouunebranche");
+    const QString root = treeOutline().value(0);
+    const QStringList pasted{root, QStringLiteral("  Gros oeuvre"), QStringLiteral("    Fondations"),
+                             QStringLiteral("    Toiture"), QStringLiteral("    Murs"), QStringLiteral("  Toiture")};
+    EXPECT_EQ(treeOutline(), pasted) << messages();
+    EXPECT_DOUBLE_EQ(total({}), 520);
+    snapshot("paste-between-others");
+
+    // Saved at once: the file numbers the tasks in the order the tree shows them.
+    saveAndClose();
+    ASSERT_EQ(openWindows(), 0) << messages();
+    const QString archive = dataFile(QStringLiteral("Chantier.DVZ"));
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT WPRLabel, WPRPosOnScreen FROM WordProc "
+                                                  "WHERE WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen")),
+              (QList<QStringList>{{"", "0"},
+                                  {"Gros oeuvre", "1"},
+                                  {"Fondations", "2"},
+                                  {"Toiture", "3"},
+                                  {"Murs", "4"},
+                                  {"Toiture", "5"}}));
+    reopen(archive);
+    EXPECT_EQ(treeOutline(), pasted);
+    EXPECT_DOUBLE_EQ(total({}), 520);
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 120);
+    snapshot("paste-between-others-reopened");
+}
+
 TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTasks)
 {
     startProgram();
