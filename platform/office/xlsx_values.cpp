@@ -26,13 +26,6 @@ bool named(QByteArrayView name, const char (&literal)[N])
     return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
-FileResult damaged(const QByteArray &part, const XmlScan &xml)
-{
-    return {FileError::Damaged, QStringLiteral("part %1 is no well-formed XML: %2 (line %3)")
-                                    .arg(QString::fromUtf8(part), xml.errorString())
-                                    .arg(xml.lineNumber())};
-}
-
 // Walks the part to its end, handing each token to `token`; a part that is not
 // well-formed is refused as damaged, as is what `token` refuses.
 template <typename TokenHandler>
@@ -44,7 +37,7 @@ FileResult scanPart(const QByteArray &part, const QByteArray &bytes, TokenHandle
         if (kind == XmlScan::Token::EndDocument)
             return {};
         if (kind == XmlScan::Token::Invalid)
-            return damaged(part, xml);
+            return refusedPart(part, xml);
         if (FileResult refused = token(kind, xml); !refused.ok())
             return refused;
     }

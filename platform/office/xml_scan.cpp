@@ -451,8 +451,11 @@ FileResult checkXmlPart(const QByteArray &name, const QByteArray &bytes)
     do
         token = xml.next();
     while (token != XmlScan::Token::EndDocument && token != XmlScan::Token::Invalid);
-    if (token == XmlScan::Token::EndDocument)
-        return {};
+    return token == XmlScan::Token::EndDocument ? FileResult() : refusedPart(name, xml);
+}
+
+FileResult refusedPart(const QByteArray &name, const XmlScan &xml)
+{
     return {FileError::Damaged, QStringLiteral("part %1 is no well-formed XML: %2 (line %3)")
                                     .arg(QString::fromUtf8(name), xml.errorString())
                                     .arg(xml.lineNumber())};

@@ -75,6 +75,8 @@ private:
 // Whether the part `name` holds one well-formed document, read as XmlScan does
 // (or by a decoding reader when it declares another encoding than UTF-8).
 FileResult checkXmlPart(const QByteArray &name, const QByteArray &bytes);
+// The refusal of the part `name` that `xml` found no well-formed document.
+FileResult refusedPart(const QByteArray &name, const XmlScan &xml);
 
 class ZipPackage;
 // Whether every XML part of the package (".xml" and ".rels" entries) but those
