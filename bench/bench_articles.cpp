@@ -20,8 +20,9 @@
 // screen: for the opening, open the file, count the articles up to the
 // scroll bar's range, read the first page and show it in a window of the
 // same widgets (a bar of the browser's 29 tools, a grid of its 16 columns,
-// search box, filter list, sort button, scroll bar); for Page Down, read the
-// next page into that grid and move its current cell.
+// search box, filter list, sort button, scroll bar); for Page Down, the
+// quick search and the sort change, read the new page into that grid and
+// move its current cell.
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
@@ -443,6 +444,35 @@ void BM_PlainQtPageDownWalking(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainQtPageDownWalking)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The page of the search "robi" shown in the grid, its first row current.
+void BM_PlainQtQuickSearch(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    PlainScreen screen;
+    screen.window.show();
+    screen.fill(plain, kPageByDescription, "", 0);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(screen.fill(plain, kPageByDescription, "robi", 0));
+}
+BENCHMARK(BM_PlainQtQuickSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The page sorted by reference from the current article shown in the grid.
+void BM_PlainQtSortChange(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    PlainScreen screen;
+    screen.window.show();
+    screen.fill(plain, kPageByDescription, "", 0);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(screen.fill(plain,
+                                             "SELECT * FROM Articles WHERE Reference >= ? ORDER BY Reference, Description, "
+                                             "Supplier, Familly, UserDefinedField LIMIT 50",
+                                             "003-171830", 0));
+}
+BENCHMARK(BM_PlainQtSortChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

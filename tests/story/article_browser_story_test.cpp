@@ -769,6 +769,44 @@ TEST_F(ArticleBrowserStory, ASortChosenIsOnDiskOnceTheUserPausesAndTheBrowserReo
     quitProgram();
 }
 
+// After each sort change the sorted column is tinted, a picked article's row
+// grey across, every other cell white.
+TEST_F(ArticleBrowserStory, EachSortChangeTintsItsColumnAndKeepsThePickedRowGrey)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    priceList();
+    ListArtMatrix &browser = openPriceList();
+    browser.searchBox().setFocus();
+    browser.searchBox().clear();
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("Robinet m"));
+    QTest::keyClick(&browser.searchBox(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(browser.core().selection().count(), 1);
+    const QColor sortTint(255, 224, 192), pickedGrey(187, 187, 187);
+    const auto checkColours = [&](int sortedColumn) {
+        const int picked = browserRowShowing(browser, "Robinet mitigeur");
+        ASSERT_GT(picked, 0);
+        for (int row = 1; row <= browser.core().rowCount(); ++row)
+            for (int column = 1; column <= browser.grid().columnCount(); ++column) {
+                const QTableWidgetItem *item = browser.grid().item(row - 1, column - 1);
+                ASSERT_TRUE(item) << row << " " << column;
+                const QColor expected = row == picked ? pickedGrey : column == sortedColumn ? sortTint : QColor(Qt::white);
+                EXPECT_EQ(item->background().color(), expected) << sortedColumn << ": " << row << " " << column;
+            }
+    };
+    checkColours(2);
+    browser.grid().setFocus();
+    for (int sortedColumn : {3, 4, 3, 2}) {
+        const bool left = sortedColumn < browser.core().activeIndex() + 2;
+        QTest::keyClick(&browser.grid(), left ? Qt::Key_Left : Qt::Key_Right);
+        ASSERT_EQ(browser.core().activeIndex() + 2, sortedColumn);
+        checkColours(sortedColumn);
+    }
+    clickTool(browser, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
 // Every heading of the browser reads whole at the default sizes, the
 // user field's included, whichever column the user sorts on and after the
 // browser is closed and reopened with the widths it saved.

@@ -638,6 +638,12 @@ void ListArtMatrix::fillRow(int row)
                        m_core.isVirtual(), m_core.isExtended(),  m_grid->columnCount()};
     std::optional<RowLook> &last = m_rowLooks[size_t(row - 1)];
     const bool sameLook = last && *last == look;
+    // A new sort changes the colours of two columns only; the flags follow
+    // the mode alone.
+    const bool sameFrame = last && last->mode == look.mode && last->rights == look.rights
+                           && last->isVirtual == look.isVirtual && last->extended == look.extended
+                           && last->columns == look.columns;
+    const bool sameSelection = sameFrame && last->selected == look.selected;
     for (int column = 1; column <= m_grid->columnCount(); ++column) {
         QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
         const bool fresh = !item;
@@ -647,8 +653,10 @@ void ListArtMatrix::fillRow(int row)
         }
         item->setText(article.cells.value(column));
         if (fresh || !sameLook) {
-            item->setFlags(cellFlags(column));
-            item->setBackground(cellColour(column, selected));
+            if (fresh || !sameFrame)
+                item->setFlags(cellFlags(column));
+            if (fresh || !sameSelection || column == last->sortIndex + 2 || column == look.sortIndex + 2)
+                item->setBackground(cellColour(column, selected));
         }
     }
     last = look;
