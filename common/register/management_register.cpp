@@ -7,13 +7,14 @@
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
 #include "platform/db/text_compare.h"
+#include "platform/text/collation.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 
 namespace kz::reg {
@@ -479,12 +480,11 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
     db::TransactionGuard transaction(*m_workspace);
     // The numbers there already, compared as the register compares them; the
     // writes go in runs of one statement, in the sheet's order.
-    // Each as it is written, under the number it is compared as.
-    const auto before = [](const QString &a, const QString &b) { return db::compareText(a, b) < 0; };
-    std::map<QString, QString, decltype(before)> known(before);
+    // Each as it is written, under the key it is compared by.
+    QHash<QString, QString> known;
     m_database.readRows(QStringLiteral("SELECT [CLI-Number] FROM Client"), {}, [&known](const db::RowValues &row) {
-        const QString number = row.value(0).toString();
-        known.emplace(number, number);
+        const QString number = QString::fromUtf8(row.utf8(0));
+        known.insert(text::collationKey(number), number);
     });
     const QString *runSql = nullptr;
     std::vector<db::Params> run;
@@ -510,20 +510,21 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             counts.refused << row.number;
             continue;
         }
-        if (const auto found = known.find(row.number); found != known.end()) {
-            if (found->second == params[0].toString()) {
+        const QString key = text::collationKey(row.number);
+        if (const auto found = known.find(key); found != known.end()) {
+            if (*found == params[0].toString()) {
                 params.removeFirst();
                 params << row.number;
                 write(kUpdateClientDetails, std::move(params));
             } else {
                 params << row.number;
                 write(kUpdateClient, std::move(params));
-                found->second = row.number;
+                *found = row.number;
             }
             ++counts.updated;
         } else {
             write(kInsertClient, std::move(params));
-            known.emplace(row.number, row.number);
+            known.insert(key, row.number);
             ++counts.added;
         }
     }
