@@ -458,7 +458,9 @@ void BM_PlainQtQuickSearch(benchmark::State &state)
 }
 BENCHMARK(BM_PlainQtQuickSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// The page sorted by reference from the current article shown in the grid.
+// The page sorted by reference from the current article shown in the grid,
+// the two headings marked anew and the sorted column tinted instead of the
+// description's, as the browser's screen shows a sort.
 void BM_PlainQtSortChange(benchmark::State &state)
 {
     Plain plain(freshCopy());
@@ -466,11 +468,27 @@ void BM_PlainQtSortChange(benchmark::State &state)
     screen.window.show();
     screen.fill(plain, kPageByDescription, "", 0);
     QCoreApplication::processEvents();
-    for (auto _ : state)
+    const QColor tint(255, 224, 192);
+    for (auto _ : state) {
         benchmark::DoNotOptimize(screen.fill(plain,
                                              "SELECT * FROM Articles WHERE Reference >= ? ORDER BY Reference, Description, "
                                              "Supplier, Familly, UserDefinedField LIMIT 50",
                                              "003-171830", 0));
+        screen.grid->horizontalHeaderItem(1)->setText(QStringLiteral("Désignation"));
+        screen.grid->horizontalHeaderItem(2)->setText(QStringLiteral("Référence (tri)"));
+        for (int r = 0; r < kScreenRows; ++r) {
+            screen.grid->item(r, 1)->setBackground(Qt::white);
+            screen.grid->item(r, 2)->setBackground(tint);
+        }
+        state.PauseTiming();
+        screen.grid->horizontalHeaderItem(1)->setText(QStringLiteral("Désignation (tri)"));
+        screen.grid->horizontalHeaderItem(2)->setText(QStringLiteral("Référence"));
+        for (int r = 0; r < kScreenRows; ++r) {
+            screen.grid->item(r, 1)->setBackground(tint);
+            screen.grid->item(r, 2)->setBackground(Qt::white);
+        }
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_PlainQtSortChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
