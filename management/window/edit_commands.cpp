@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include <array>
+#include <map>
+
 namespace kz::mgt {
 
 namespace {
@@ -272,18 +275,16 @@ void ManagementWindow::importClients()
         return;
     }
     // The cells of columns A to I, row by row.
-    std::map<int, QStringList> rows;
+    std::map<int, std::array<QString, 9>> rows;
     for (const office::Cell &cell : sheet.cells) {
         if (cell.row < 1 || cell.column < 1 || cell.column > 9)
             continue;
-        QStringList &cells = rows[cell.row];
-        while (cells.size() < 9)
-            cells << QString();
-        cells[cell.column - 1] = cell.kind == office::CellKind::Number ? QString::number(cell.number, 'g', 15) : cell.text;
+        rows[cell.row][size_t(cell.column - 1)] =
+            cell.kind == office::CellKind::Number ? QString::number(cell.number, 'g', 15) : cell.text;
     }
-    const QStringList headings = rows.count(1) ? rows[1] : QStringList();
+    const std::array<QString, 9> headings = rows.count(1) ? rows[1] : std::array<QString, 9>();
     for (int c = 0; c < 9; ++c)
-        if (headings.value(c) != msg(kClientHeadings[c])) {
+        if (headings[size_t(c)] != msg(kClientHeadings[c])) {
             showMessage(msg(kWrongHeadings), MessageIcon::Exclamation, msg(kWrongHeadingsTitle));
             return;
         }
@@ -291,6 +292,7 @@ void ManagementWindow::importClients()
         MessageAnswer::Yes)
         return;
     QList<reg::ClientRow> clients;
+    clients.reserve(qsizetype(rows.size()));
     for (const auto &[row, cells] : rows)
         if (row >= 2 && !cells[0].trimmed().isEmpty())
             clients << reg::ClientRow{cells[0], cells[1], reg::joinAddress({cells[2], cells[3], cells[4]}), cells[5], cells[6],
