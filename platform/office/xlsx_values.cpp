@@ -68,6 +68,14 @@ bool parseReference(QByteArrayView reference, int *row, int *column)
     return true;
 }
 
+// A text of the package, its Excel escapes ("_x000B_") read back; the bytes
+// are searched for one before any text is made of them.
+QString excelText(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return utf8.contains("_x") ? withoutExcelEscapes(text) : text;
+}
+
 // A shared string's index, blanks around it allowed.
 bool parseIndex(QByteArrayView text, qint64 *index)
 {
@@ -135,7 +143,7 @@ FileResult readSharedStrings(const QByteArray &part, const QByteArray &bytes, st
             --phonetic;
         } else if (named(name, "si") && inItem) {
             inItem = false;
-            strings->push_back(withoutExcelEscapes(QString::fromUtf8(current)));
+            strings->push_back(excelText(current));
         }
         return {};
     });
@@ -259,7 +267,7 @@ private:
         const Type type = m_cell.type;
         if (type == Type::Inline) {
             cell.kind = CellKind::Text;
-            cell.text = withoutExcelEscapes(QString::fromUtf8(m_cell.inlineText));
+            cell.text = excelText(m_cell.inlineText);
         } else if (m_cell.value.isEmpty() || type == Type::Error) {
             return {}; // a cell of a format only, or an error, as the whole reader leaves them
         } else if (type == Type::Shared) {
@@ -269,7 +277,7 @@ private:
             cell.kind = CellKind::Text;
             cell.text = m_strings[size_t(index)];
         } else if (type == Type::String) {
-            cell.text = withoutExcelEscapes(QString::fromUtf8(m_cell.value));
+            cell.text = excelText(m_cell.value);
             cell.kind = looksLikeError(cell.text) ? CellKind::Error : CellKind::Text;
         } else if (type == Type::Boolean) {
             cell.kind = CellKind::Boolean;
