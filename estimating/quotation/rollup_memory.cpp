@@ -165,16 +165,26 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
     return true;
 }
 
-void RollupMemory::readPastHeldWrites(const std::function<void()> &read)
+namespace {
+
+// Runs `read` with `flag` raised, then puts it back as it was.
+void readWithFlag(bool &flag, const std::function<void()> &read)
 {
-    const bool was = std::exchange(m_readingPastHeld, true);
+    const bool was = std::exchange(flag, true);
     try {
         read();
     } catch (...) {
-        m_readingPastHeld = was;
+        flag = was;
         throw;
     }
-    m_readingPastHeld = was;
+    flag = was;
+}
+
+} // namespace
+
+void RollupMemory::readPastHeldWrites(const std::function<void()> &read)
+{
+    readWithFlag(m_readingPastHeld, read);
 }
 
 const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code) const
@@ -710,14 +720,7 @@ void RollupMemory::openUpPositionsLater(db::Database &database, int first, int c
 
 void RollupMemory::readBesideWaitingPositions(const std::function<void()> &read)
 {
-    const bool was = std::exchange(m_readingBesideWaiting, true);
-    try {
-        read();
-    } catch (...) {
-        m_readingBesideWaiting = was;
-        throw;
-    }
-    m_readingBesideWaiting = was;
+    readWithFlag(m_readingBesideWaiting, read);
 }
 
 void RollupMemory::writeCloseUp(db::Database &database, const CloseUp &closeUp)

@@ -287,6 +287,16 @@ std::vector<std::pair<QString, int>> positionsOf(db::Recordset &rows)
     return read;
 }
 
+// The tree's tasks as a statement on `database` reads them, in screen order.
+std::vector<std::pair<QString, int>> positionsReadBy(db::Database &database)
+{
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
+                       "ORDER BY WPRPosOnScreen"),
+        {}, db::RecordsetType::Snapshot);
+    return positionsOf(rows);
+}
+
 TEST_F(BranchRows, EveryReaderSeesThePositionsAPasteGivesEvenWhileTheirRenumberingWaits)
 {
     enum class Reader { Statement, TableRecordset, PeerAfterIdle, Transaction };
@@ -329,14 +339,9 @@ TEST_F(BranchRows, EveryReaderSeesThePositionsAPasteGivesEvenWhileTheirRenumberi
         EXPECT_EQ(memory->closeUpPending(), c.waits);
         db::Database &database = estimate().WPRObject();
         switch (c.reader) {
-        case Reader::Statement: {
-            db::Recordset rows = database.openRecordset(
-                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
-                               "ORDER BY WPRPosOnScreen"),
-                {}, db::RecordsetType::Snapshot);
-            expectPositionsOfTheSheet(book, positionsOf(rows));
+        case Reader::Statement:
+            expectPositionsOfTheSheet(book, positionsReadBy(database));
             break;
-        }
         case Reader::TableRecordset: {
             db::Recordset rows = database.openTable(QStringLiteral("WordProc"));
             rows.setIndex(QStringLiteral("ScreenIndex"));
@@ -349,11 +354,7 @@ TEST_F(BranchRows, EveryReaderSeesThePositionsAPasteGivesEvenWhileTheirRenumberi
             QTRY_VERIFY(!memory->closeUpPending());
             db::Workspace peerWorkspace;
             db::Database peer = peerWorkspace.openDatabase(database.path(), {false, true, {}});
-            db::Recordset rows = peer.openRecordset(
-                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
-                               "ORDER BY WPRPosOnScreen"),
-                {}, db::RecordsetType::Snapshot);
-            expectPositionsOfTheSheet(book, positionsOf(rows));
+            expectPositionsOfTheSheet(book, positionsReadBy(peer));
             break;
         }
         case Reader::Transaction: {
@@ -362,13 +363,7 @@ TEST_F(BranchRows, EveryReaderSeesThePositionsAPasteGivesEvenWhileTheirRenumberi
             estimate().MyWorkspace().beginTrans();
             db::Workspace peerWorkspace;
             db::Database peer = peerWorkspace.openDatabase(database.path(), {false, true, {}});
-            {
-                db::Recordset rows = peer.openRecordset(
-                    QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen < 20000 "
-                                   "ORDER BY WPRPosOnScreen"),
-                    {}, db::RecordsetType::Snapshot);
-                expectPositionsOfTheSheet(book, positionsOf(rows));
-            }
+            expectPositionsOfTheSheet(book, positionsReadBy(peer));
             peer.close();
             estimate().MyWorkspace().commitTrans();
             break;
