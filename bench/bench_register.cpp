@@ -843,18 +843,19 @@ void BM_ReadClientWorkbook(benchmark::State &state)
     }
 }
 
-// The second floor: the same workbook the import reads, read by the suite's
-// own reader, and its rows written by plain SQLite as above.
+// The second floor: the same workbook the import reads, read as the import
+// reads it (its first sheet's values), and its rows written by plain SQLite
+// as above.
 void BM_PlainSqlite_ReadAndImportClients(benchmark::State &state)
 {
     plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
     const QString workbook = clientWorkbook();
     for (auto _ : state) {
-        office::SpreadsheetDocument document;
-        if (!office::readSpreadsheet(workbook, &document).ok() || document.sheets.empty())
+        office::Sheet sheet;
+        if (!office::readFirstSheetValues(workbook, &sheet).ok())
             state.SkipWithError("the workbook was not read");
         std::map<int, std::array<QString, 9>> rows;
-        for (const office::Cell &cell : document.sheets.front().cells)
+        for (const office::Cell &cell : sheet.cells)
             if (cell.row >= 2 && cell.column >= 1 && cell.column <= 9)
                 rows[cell.row][size_t(cell.column - 1)] = cell.text;
         std::vector<std::array<QByteArray, 7>> clients;
