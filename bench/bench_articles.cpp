@@ -284,13 +284,11 @@ BENCHMARK(BM_PlainPageDown)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // BM_PageDown's walk: each Page Down from the last row of a page reads a page
 // of 50 starting 39 articles further on (a screenful of 15 past the last row,
-// less 25), so most of its rows are read for the first time. The twin reads
-// the same pages: their first descriptions are listed before the timing from
-// the index alone, then each page is read whole as the browser reads it.
-void BM_PlainPageDownWalking(benchmark::State &state)
+// less 25), so most of its rows are read for the first time. The first
+// descriptions of the walk's pages, listed from the index alone.
+std::vector<QByteArray> walkStarts(Plain &plain)
 {
     constexpr int kAdvance = 39;
-    Plain plain(freshCopy());
     std::vector<QByteArray> starts;
     {
         sqlite3_stmt *keys = nullptr;
@@ -304,6 +302,15 @@ void BM_PlainPageDownWalking(benchmark::State &state)
                 starts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(keys, 0)));
         sqlite3_finalize(keys);
     }
+    return starts;
+}
+
+// The twin of BM_PageDown's walk reads the same pages, each whole as the
+// browser reads it.
+void BM_PlainPageDownWalking(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    const std::vector<QByteArray> starts = walkStarts(plain);
     std::size_t next = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(plain.rows(kPageByDescription, {starts[next++ % starts.size()]}));
@@ -416,21 +423,8 @@ BENCHMARK(BM_PlainQtBrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 // cell on the article Page Down reaches.
 void BM_PlainQtPageDownWalking(benchmark::State &state)
 {
-    constexpr int kAdvance = 39;
     Plain plain(freshCopy());
-    std::vector<QByteArray> starts;
-    {
-        sqlite3_stmt *keys = nullptr;
-        sqlite3_prepare_v2(plain.db,
-                           "SELECT Description FROM Articles WHERE Description >= ? ORDER BY Description, Reference, "
-                           "Supplier, Familly, UserDefinedField",
-                           -1, &keys, nullptr);
-        sqlite3_bind_text(keys, 1, "Enduit", -1, SQLITE_STATIC);
-        for (int row = 0; sqlite3_step(keys) == SQLITE_ROW && starts.size() < 200; ++row)
-            if (row % kAdvance == 0)
-                starts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(keys, 0)));
-        sqlite3_finalize(keys);
-    }
+    const std::vector<QByteArray> starts = walkStarts(plain);
     PlainScreen screen;
     screen.window.show();
     screen.fill(plain, kPageByDescription, "Enduit", 0);
