@@ -801,6 +801,8 @@ TEST_F(ArticleBrowserStory, EachSortChangeTintsItsColumnAndKeepsThePickedRowGrey
         QTest::keyClick(&browser.grid(), left ? Qt::Key_Left : Qt::Key_Right);
         ASSERT_EQ(browser.core().activeIndex() + 2, sortedColumn);
         checkColours(sortedColumn);
+        if (sortedColumn == 4)
+            snapshotOf(browser, "article_browser_sorted_by_family");
     }
     clickTool(browser, "ID_Quitter");
     settle();
