@@ -3101,37 +3101,65 @@ std::vector<Result> execBatch(PGconn *conn, const QByteArray &sql)
     return results;
 }
 
-// Streams the rows `out` reads from the source's snapshot (COPY ... TO
-// STDOUT) into `in` of the copy (COPY ... FROM STDIN) as they come, no table
-// held whole in memory.
-void copyRows(PGconn *from, PGconn *to, const QByteArray &out, const QByteArray &in, const QString &context)
+// Starts a COPY on `conn`; `expected` tells its direction.
+void startCopy(PGconn *conn, const QByteArray &sql, ExecStatusType expected, const QString &context)
 {
-    Result reading(PQexec(from, out.constData()));
-    if (PQresultStatus(reading.get()) != PGRES_COPY_OUT)
-        check(from, reading.get(), context);
-    Result writing(PQexec(to, in.constData()));
-    if (PQresultStatus(writing.get()) != PGRES_COPY_IN)
-        check(to, writing.get(), context);
+    Result started(PQexec(conn, sql.constData()));
+    if (PQresultStatus(started.get()) != expected)
+        check(conn, started.get(), context);
+}
+
+// Ends a COPY: its outcome, then the results that follow it.
+void endCopy(PGconn *conn, const QString &context)
+{
+    Result ended(PQgetResult(conn));
+    check(conn, ended.get(), context);
+    while (Result(PQgetResult(conn)))
+        ;
+}
+
+// Hands the rows `out` reads from the source's snapshot (COPY ... TO STDOUT)
+// to `take` as they come.
+template<typename Take>
+void readRows(PGconn *from, const QByteArray &out, const QString &context, Take take)
+{
+    startCopy(from, out, PGRES_COPY_OUT, context);
     for (;;) {
         char *buffer = nullptr;
         const int size = PQgetCopyData(from, &buffer, 0);
         if (size < 0)
             break;
-        const int put = PQputCopyData(to, buffer, size);
-        PQfreemem(buffer);
-        if (put != 1)
-            break;
+        const std::unique_ptr<char, void (*)(void *)> held(buffer, PQfreemem);
+        take(buffer, size);
     }
-    Result outEnd(PQgetResult(from));
-    check(from, outEnd.get(), context);
-    while (Result(PQgetResult(from)))
-        ;
+    endCopy(from, context);
+}
+
+// Streams the rows `out` reads from the source's snapshot into `in` of the
+// copy (COPY ... FROM STDIN) as they come, no table held whole in memory.
+void copyRows(PGconn *from, PGconn *to, const QByteArray &out, const QByteArray &in, const QString &context)
+{
+    startCopy(to, in, PGRES_COPY_IN, context);
+    readRows(from, out, context, [&](const char *rows, int size) {
+        if (PQputCopyData(to, rows, size) != 1)
+            throwConnectionError(to, context);
+    });
     if (PQputCopyEnd(to, nullptr) != 1)
         throwConnectionError(to, context);
-    Result inEnd(PQgetResult(to));
-    check(to, inEnd.get(), context);
-    while (Result(PQgetResult(to)))
-        ;
+    endCopy(to, context);
+}
+
+// Writes `rows` read before into the copy (`in`, COPY ... FROM STDIN).
+void writeRows(PGconn *to, const QByteArray &in, const QByteArray &rows, const QString &context)
+{
+    startCopy(to, in, PGRES_COPY_IN, context);
+    constexpr qsizetype kPiece = 256 * 1024;
+    for (qsizetype at = 0; at < rows.size(); at += kPiece)
+        if (PQputCopyData(to, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) != 1)
+            throwConnectionError(to, context);
+    if (PQputCopyEnd(to, nullptr) != 1)
+        throwConnectionError(to, context);
+    endCopy(to, context);
 }
 
 // The layer's own catalogue, copied as this layer makes it.
@@ -3147,6 +3175,7 @@ struct CopyJob
     int table = -1;
     QByteArray sql;    // the table's creation, the COPY reading its slice of rows, the index's creation
     qint64 weight = 0; // the heaviest ready job goes first
+    std::optional<QByteArray> readAhead; // a slice's rows, read before its table was made
 };
 
 struct CopiedTable
@@ -3156,6 +3185,7 @@ struct CopiedTable
     QByteArrayList definition; // columns and checks
     std::vector<CopyJob> rows, indexes;
     size_t rowsLeft = 0;
+    bool made = false;
 };
 
 // The shared state of the connections making a copy.
@@ -3233,21 +3263,58 @@ public:
             closed.erase(closed.begin(), closed.end() - 64);
         m_writers.clear();
     }
+    QByteArray tableCreation(size_t table) const
+    {
+        return "CREATE TABLE " + tables[table].name + " (" + tables[table].definition.join(", ") + ')';
+    }
+    // The collation is in, and the largest table made with it.
     void markCollated()
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         for (size_t t = 0; t < tables.size(); ++t) {
-            const QByteArray create = "CREATE TABLE " + tables[t].name + " (" + tables[t].definition.join(", ") + ')';
-            m_ready.push_back({CopyJob::Table, int(t), create, 2'000'000'000 + tables[t].pages});
+            if (t == 0) {
+                --m_unfinished;
+                tables[t].made = true;
+                m_ready.insert(m_ready.end(), tables[t].rows.begin(), tables[t].rows.end());
+            } else {
+                m_ready.push_back({CopyJob::Table, int(t), tableCreation(t), 2'000'000'000 + tables[t].pages});
+            }
         }
         m_changed.notify_all();
     }
-    // The next job, or false once every job is done or the copy failed.
-    bool take(CopyJob &job)
+    // A slice of rows for a connection to read while the new database is
+    // being made, kept for it: the largest one that fits in `mostPages`.
+    std::optional<CopyJob> claimSlice(qint64 mostPages)
     {
         std::unique_lock<std::mutex> lock(m_guard);
-        m_changed.wait(lock, [this] { return m_error || m_unfinished == 0 || !m_ready.empty(); });
-        if (m_error || m_ready.empty())
+        m_changed.wait(lock, [this] { return m_error || m_planned; });
+        std::optional<CopyJob> claimed;
+        for (CopiedTable &table : tables)
+            for (auto slice = table.rows.begin(); slice != table.rows.end(); ++slice)
+                if (slice->weight <= mostPages && (!claimed || slice->weight > claimed->weight)) {
+                    claimed = *slice;
+                    claimed->readAhead.emplace();
+                }
+        if (claimed) {
+            std::vector<CopyJob> &rows = tables[claimed->table].rows;
+            rows.erase(std::find_if(rows.begin(), rows.end(), [&](const CopyJob &slice) { return slice.sql == claimed->sql; }));
+        }
+        return claimed;
+    }
+    // The next job, or false once every job is done or the copy failed. A
+    // slice read ahead (`kept`) goes as soon as its table is made.
+    bool take(CopyJob &job, std::optional<CopyJob> &kept)
+    {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [&] { return m_error || m_unfinished == 0 || !m_ready.empty() || (kept && tables[kept->table].made); });
+        if (m_error)
+            return false;
+        if (kept && tables[kept->table].made) {
+            job = std::move(*kept);
+            kept.reset();
+            return true;
+        }
+        if (m_ready.empty())
             return false;
         const auto heaviest = std::max_element(m_ready.begin(), m_ready.end(),
                                                [](const CopyJob &a, const CopyJob &b) { return a.weight < b.weight; });
@@ -3259,9 +3326,10 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         --m_unfinished;
-        if (job.kind == CopyJob::Table)
+        if (job.kind == CopyJob::Table) {
+            tables[job.table].made = true;
             m_ready.insert(m_ready.end(), tables[job.table].rows.begin(), tables[job.table].rows.end());
-        else if (job.kind == CopyJob::Rows && --tables[job.table].rowsLeft == 0)
+        } else if (job.kind == CopyJob::Rows && --tables[job.table].rowsLeft == 0)
             m_ready.insert(m_ready.end(), tables[job.table].indexes.begin(), tables[job.table].indexes.end());
         m_changed.notify_all();
     }
@@ -3279,10 +3347,10 @@ private:
 
 // Takes the jobs of `plan` in turn, reading the source's snapshot through
 // `src` and writing the copy through `dst`, each job its own transaction.
-void runCopyJobs(CopyPlan &plan, PGconn *src, PGconn *dst)
+void runCopyJobs(CopyPlan &plan, PGconn *src, PGconn *dst, std::optional<CopyJob> kept = {})
 {
     CopyJob job;
-    while (plan.take(job)) {
+    while (plan.take(job, kept)) {
         switch (job.kind) {
         case CopyJob::Catalogue: {
             QByteArray sql = "BEGIN";
@@ -3300,7 +3368,10 @@ void runCopyJobs(CopyPlan &plan, PGconn *src, PGconn *dst)
             break;
         case CopyJob::Rows: {
             const QByteArray &name = plan.tables[job.table].name;
-            copyRows(src, dst, job.sql, "COPY " + name + " FROM STDIN (FORMAT binary)", QString::fromUtf8(name));
+            if (job.readAhead)
+                writeRows(dst, "COPY " + name + " FROM STDIN (FORMAT binary)", *job.readAhead, QString::fromUtf8(name));
+            else
+                copyRows(src, dst, job.sql, "COPY " + name + " FROM STDIN (FORMAT binary)", QString::fromUtf8(name));
             break;
         }
         }
@@ -3312,6 +3383,9 @@ void runCopyJobs(CopyPlan &plan, PGconn *src, PGconn *dst)
 // pages of a table one of them copies at a time.
 constexpr int kCopyConnections = 4;
 constexpr qint64 kLeastSlicePages = 32;
+// The most pages of a slice a connection reads ahead, held in memory, while the
+// new database is being made.
+constexpr qint64 kReadAheadPages = 1024;
 
 // Reads what makes the tables of the source (`src`, inside its snapshot) in
 // one round trip, and plans their copy: each table's columns and checks, the
@@ -3469,12 +3543,16 @@ void makeSnapshotCopy(const QString &source, const QString &target)
                     if (snapshot.isEmpty())
                         return;
                     execBatch(ownReader.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT '" + snapshot + '\'');
+                    std::optional<CopyJob> kept = plan.claimSlice(kReadAheadPages);
+                    if (kept)
+                        readRows(ownReader.get(), kept->sql, QString::fromUtf8(plan.tables[kept->table].name),
+                                 [&kept](const char *rows, int size) { kept->readAhead->append(rows, size); });
                     if (!plan.awaitCreated())
                         return;
                     Conn ownWriter(connectTo(to, to.database));
                     plan.addWriter(ownWriter.get());
                     execText(ownWriter.get(), "SET synchronous_commit = off");
-                    runCopyJobs(plan, ownReader.get(), ownWriter.get());
+                    runCopyJobs(plan, ownReader.get(), ownWriter.get(), std::move(kept));
                 } catch (...) {
                     plan.fail(std::current_exception());
                 }
@@ -3493,8 +3571,10 @@ void makeSnapshotCopy(const QString &source, const QString &target)
         writer = Conn(connectTo(to, to.database));
         plan.addWriter(writer.get());
         plan.markCreated();
-        execBatch(writer.get(), QByteArrayLiteral("SET synchronous_commit = off; ") + collationSql(writer.get()));
         if (plan.awaitCreated()) {
+            // The session that made the collation makes the largest table at once.
+            execBatch(writer.get(), QByteArrayLiteral("SET synchronous_commit = off; ") + collationSql(writer.get())
+                                        + (plan.tables.empty() ? QByteArray() : ";\n" + plan.tableCreation(0)));
             plan.markCollated();
             runCopyJobs(plan, reader.get(), writer.get());
         }
