@@ -8,6 +8,7 @@
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
 #include "platform/sys/processes.h"
+#include "platform/sys/durable_files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +56,7 @@ DownloadStart startDownloadProgram(const ProgramStarter &starter,
         return DownloadStart::NotStarted;
     QCoreApplication::processEvents();
     QSaveFile marker(TempPath + QStringLiteral("KZCLNET.TMP"));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(kMarkerLine) < 0 || !marker.commit()) {
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(kMarkerLine) < 0 || !sys::commitChecked(marker)) {
         showStartFailure(2, marker.errorString());
         return DownloadStart::NotStarted;
     }

@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/number_text.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -35,8 +36,7 @@ bool writeMaintenanceHandOff(const QString &path, const MaintenanceHandOff &hand
     QByteArray bytes;
     for (const QString &line : maintenanceHandOffLines(handOff))
         bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return sys::writeFileWhole(path, bytes);
 }
 
 MaintenanceHandOff readMaintenanceHandOffLines(const QStringList &lines)

@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/number_text.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -77,8 +78,9 @@ QString writeHandOffLines(const QString &path, const QStringList &lines)
         file.cancelWriting();
         return reason;
     }
-    if (!file.commit())
-        return file.errorString();
+    QString reason;
+    if (!sys::commitDurably(file, &reason))
+        return reason;
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "column_layout_file.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,14 +142,10 @@ bool WriteColumnLayoutFile(const QString &path, const ColumnLayoutFile &layout, 
         out.number(layout.columns[size_t(i)].AllowEntry);
 
     // Beside the file, then into its place: a failure leaves the old file.
-    QSaveFile file(path);
     QStringEncoder encoder(QStringEncoder::System);
     const QByteArray bytes = encoder.encode(out.text());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!sys::writeFileWhole(path, bytes, sys::FolderFlush::Yes, error))
         return false;
-    }
     return true;
 }
 

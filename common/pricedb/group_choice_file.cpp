@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/separators.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -130,10 +131,12 @@ bool writeGroupChoiceFile(const QString &path, const sheet::Workbook &book, int 
         }
     }
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
+    if (out.status() != QTextStream::Ok) {
         error = file.errorString();
         return false;
     }
+    if (!sys::commitDurably(file, &error))
+        return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/separators.h"
 #include "common/text_helpers.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -51,12 +52,8 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
             value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
             bytes += AnsiBytes(value) + "\r\n";
         }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!sys::writeFileWhole(path, bytes, sys::FolderFlush::Yes, error))
         return false;
-    }
     return true;
 }
 

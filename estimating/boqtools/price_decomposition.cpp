@@ -4,6 +4,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "estimating/estimate/estimate_context.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -162,17 +163,7 @@ std::optional<DecompositionFile> readDecompositionFile(const QString &path)
 
 bool writeDecompositionFile(const QString &path, const DecompositionFile &contents, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = decompositionText(contents);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return sys::writeFileWhole(path, decompositionText(contents), sys::FolderFlush::Yes, &error);
 }
 
 DecomposedTask decomposeTask(const DecomposedTaskInput &task, const std::vector<DecomposedLineInput> &lines,

@@ -27,6 +27,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sys/processes.h"
 #include "platform/zip/memory_archive.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -166,11 +167,7 @@ bool writeBeside(const QString &path, const QByteArray &bytes, QString *error)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return sys::commitDurably(file, error);
 }
 
 QString quantityField(double quantity)

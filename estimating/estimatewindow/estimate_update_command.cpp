@@ -16,6 +16,7 @@
 #include "estimating/recalc/recalc_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -295,10 +296,10 @@ void Transfer::confirm()
     for (int k = 0; k < right.topLevelItemCount(); ++k)
         if (!right.topLevelItem(k)->text(0).trimmed().isEmpty())
             lines << right.topLevelItem(k)->data(0, kFileRole).toString();
-    QSaveFile file(updateOptionsPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0
-        || !file.commit()) {
-        showMessage(updateOptionsPath() + QStringLiteral("\n\n") + file.errorString(), MessageIcon::Critical);
+    QString reason;
+    if (!sys::writeFileWhole(updateOptionsPath(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
+                             sys::FolderFlush::No, &reason)) {
+        showMessage(updateOptionsPath() + QStringLiteral("\n\n") + reason, MessageIcon::Critical);
         return;
     }
     accept();

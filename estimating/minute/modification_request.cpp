@@ -6,6 +6,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/separators.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDate>
 #include <QFile>
@@ -765,7 +766,7 @@ bool writeRequestFile(const QString &path, const RequestFile &file)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return sys::commitDurably(out);
 }
 
 std::optional<RequestFile> readRequestFile(const QString &path)

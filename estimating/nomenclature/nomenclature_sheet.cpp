@@ -6,6 +6,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -257,7 +258,7 @@ bool SaveNomenclatureLayout(EstimateContext &estimate)
     for (int column = 4; column <= lastColumn; ++column)
         out << headingLine(book.columnHeading(kSheet, column)) << '\n';
     out.flush();
-    if (!headings.commit()) {
+    if (!sys::commitChecked(headings)) {
         QFile::remove(nomenclatureWorkbookFile(slot));
         return false;
     }

@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "common/system_services.h"
 #include "estimating/estimate/interface_state.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ void CheckDocumentationVersion(const QString &link)
     QSaveFile marker(DataPath + kNewerDocumentation);
     if (marker.open(QIODevice::WriteOnly)) {
         marker.write("update\r\n");
-        marker.commit();
+        sys::commitChecked(marker);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/separators.h"
 #include "common/text_helpers.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDate>
 #include <QFile>
@@ -88,8 +89,7 @@ bool writeLines(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += AnsiBytes(line) + "\r\n";
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return sys::writeFileWhole(path, bytes);
 }
 
 void addTable(QStringList &lines, const CodeTable &table, bool localValues)

@@ -1,4 +1,5 @@
 #include "transfer.h"
+#include "platform/sys/durable_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,10 +108,8 @@ struct Transfer::State
             file.reset();
         }
         if (result.ok && file) {
-            if (!file->commit()) {
+            if (!sys::commitDurably(*file, &result.error))
                 result.ok = false;
-                result.error = file->errorString();
-            }
             file.reset();
         }
         result.bytes = written;

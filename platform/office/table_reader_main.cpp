@@ -11,6 +11,7 @@
 
 #include "reader_process.h"
 #include "table_transfer.h"
+#include "platform/sys/durable_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -507,7 +508,7 @@ int main(int argc, char **argv)
         return status;
     if (!begun)
         writer.begin({FileError::Damaged, QStringLiteral("nothing read")}, {});
-    if (!writer.end() || !answer.commit())
+    if (!writer.end() || !kz::sys::commitChecked(answer))
         return 70;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "orcus_import.h"
 #include "reader_process.h"
 #include "xls_transfer.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
     const kz::office::FileResult result = kz::office::readWithFreeXl(path, &document);
     QSaveFile answer(QFile::decodeName(argv[2]));
     const QByteArray bytes = kz::office::xlsTransferBytes(result, document);
-    if (!answer.open(QIODevice::WriteOnly) || answer.write(bytes) != bytes.size() || !answer.commit())
+    if (!answer.open(QIODevice::WriteOnly) || answer.write(bytes) != bytes.size() || !kz::sys::commitChecked(answer))
         return 70;
     return 0;
 }

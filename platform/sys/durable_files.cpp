@@ -51,19 +51,45 @@ bool renameDurably(const QString &temporary, const QString &target)
     return true;
 }
 
-bool commitDurably(QSaveFile &file)
+bool commitChecked(QSaveFile &file, QString *reason)
 {
+    const auto refused = [&] {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    };
+    if (!file.isOpen())
+        return refused();
     // Qt's commit takes a buffered write the disk cut short (a full disk) for
     // a whole one and renames the short file over the former: flushed first,
     // such a file is refused.
-    if (!file.flush()) {
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        refused();
         file.cancelWriting();
+        file.commit(); // throws the temporary file away; the former file stays
         return false;
     }
-    if (!file.commit())
+    return file.commit() || refused();
+}
+
+bool commitDurably(QSaveFile &file, QString *reason)
+{
+    if (!commitChecked(file, reason))
         return false;
     syncFolderOf(file.fileName());
     return true;
+}
+
+bool writeFileWhole(const QString &path, const QByteArray &bytes, FolderFlush folder, QString *reason)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (reason)
+            *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return folder == FolderFlush::Yes ? commitDurably(file, reason) : commitChecked(file, reason);
 }
 
 } // namespace kz::sys

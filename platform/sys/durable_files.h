@@ -7,6 +7,7 @@
 // (archives, settings, layouts, workbooks, INI files, databases) goes through
 // here.
 
+#include <QByteArray>
 #include <QString>
 
 class QSaveFile;
@@ -23,9 +24,25 @@ bool syncFolderOf(const QString &path);
 // the target is then unchanged.
 bool renameDurably(const QString &temporary, const QString &target);
 
-// QSaveFile::commit(), which flushes the new file before its rename, followed
-// by the flush of the folder. False when the commit failed, also when the
-// disk took only part of what was written (the former file then stays).
-bool commitDurably(QSaveFile &file);
+// QSaveFile::commit() for every file the suite writes beside and renames:
+// what is still buffered is written first, and a file the disk took only part
+// of (a full disk) is thrown away instead of renamed over the former one.
+// False when the file was refused or the commit failed; the former file then
+// stays, and `reason` (when given) says why: the file's own error text, which
+// the refusal of the file would otherwise replace. The folder is not flushed:
+// for small state files written often.
+bool commitChecked(QSaveFile &file, QString *reason = nullptr);
+
+// commitChecked() followed by the flush of the folder: for the user's
+// documents and the files other programs share.
+bool commitDurably(QSaveFile &file, QString *reason = nullptr);
+
+enum class FolderFlush { No, Yes };
+
+// Replaces the file at `path` by `bytes` whole, written beside and renamed:
+// false (the former file unchanged, `reason` says why) when it could not be
+// written whole.
+bool writeFileWhole(const QString &path, const QByteArray &bytes, FolderFlush folder = FolderFlush::Yes,
+                    QString *reason = nullptr);
 
 } // namespace kz::sys

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace kz::sys {
 namespace {
 
@@ -77,6 +80,63 @@ TEST(DurableFiles, ASaveFileTheDiskCutShortIsRefusedAndTheFormerFileStays)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("former list"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("KZXLMacrMgt.INI")});
+}
+
+// Every way the suite replaces a file refuses one the disk cut short, leaves
+// the former file byte for byte and no temporary file; with room, each writes
+// the new file whole.
+TEST(DurableFiles, EveryCheckedWriteRefusesAFileTheDiskCutShort)
+{
+    const QByteArray bytes(450, 'x');
+    const std::vector<std::pair<const char *, std::function<bool(const QString &)>>> writes = {
+        {"commitChecked",
+         [&](const QString &path) {
+             QSaveFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitChecked(file);
+         }},
+        {"commitDurably",
+         [&](const QString &path) {
+             QSaveFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitDurably(file);
+         }},
+        {"writeFileWhole",
+         [&](const QString &path) {
+             QString reason;
+             const bool written = writeFileWhole(path, bytes, FolderFlush::Yes, &reason);
+             // The disk's own reason, not the refusal's.
+             EXPECT_EQ(written, reason.isEmpty()) << reason.toStdString();
+             EXPECT_FALSE(reason.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+             return written;
+         }},
+        {"writeFileWhole without the folder",
+         [&](const QString &path) { return writeFileWhole(path, bytes, FolderFlush::No); }},
+    };
+    for (const auto &[name, write] : writes) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("Réglages.INI"));
+        {
+            QFile former(target);
+            ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+            former.write("former\r\nfile");
+        }
+        bool written = true;
+        {
+            const FileSizeLimit full(100);
+            ASSERT_TRUE(full.set());
+            written = write(target);
+        }
+        EXPECT_FALSE(written);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("former\r\nfile"));
+        kept.close();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Réglages.INI")});
+
+        ASSERT_TRUE(write(target));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+    }
 }
 
 } // namespace

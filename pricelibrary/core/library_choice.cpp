@@ -1,6 +1,7 @@
 #include "library_choice.h"
 
 #include "common/folders.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -37,7 +38,7 @@ bool writeLibraryChoice(const LibraryChoice &choice)
     QTextStream out(&file);
     out << choice.folderNumber << '\n' << choice.source << '\n';
     out.flush();
-    return file.commit();
+    return sys::commitChecked(file);
 }
 
 QString folderLabel(int number, const QString &folder)

@@ -10,6 +10,7 @@
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -249,8 +250,8 @@ MaterialsResult convertMaterials(const QString &workFolder, const QString &folde
             }
             hours += 2;
         }
-        if (!rates.commit())
-            throw Refusal{msg(kRatesFile).arg(rates.fileName(), rates.errorString())};
+        if (QString reason; !sys::commitDurably(rates, &reason))
+            throw Refusal{msg(kRatesFile).arg(rates.fileName(), reason)};
 
         // The supply kinds after the top families: only that field is
         // written again, which no index holds.

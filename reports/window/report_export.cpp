@@ -16,6 +16,7 @@
 #include "platform/sys/processes.h"
 #include "platform/zip/archive.h"
 #include "platform/zip/zip_result.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -303,7 +304,7 @@ bool writeSwitchLines(const QString &path, const std::vector<bool> &switches)
         return false;
     for (bool on : switches)
         file.write(on ? " 1\n" : " 0\n");
-    return file.commit();
+    return sys::commitChecked(file);
 }
 
 ExportChoices readExportChoices(const QString &path)

@@ -1,6 +1,7 @@
 #include "scripted_user.h"
 
 #include "report_gen.h"
+#include "platform/sys/durable_files.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,7 +39,7 @@ QStringList takeFirstParagraph(const QString &path)
     QSaveFile rest(path);
     if (rest.open(QIODevice::WriteOnly)) {
         rest.write(lines.mid(next).join(QLatin1Char('\n')).toUtf8());
-        rest.commit();
+        sys::commitChecked(rest);
     }
     return orders;
 }
@@ -115,7 +116,7 @@ private:
             QSaveFile text(file);
             if (text.open(QIODevice::WriteOnly)) {
                 text.write(question.text().toUtf8());
-                text.commit();
+                sys::commitChecked(text);
             }
         }
         const bool yes = argument.section(QLatin1Char(' '), 0, 0) == QLatin1String("yes");

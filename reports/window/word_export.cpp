@@ -14,6 +14,7 @@
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sys/processes.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -268,11 +269,14 @@ void ReportGen::exportToWord()
     // Written beside and renamed: an old document there stays whole until then.
     QFile written(document);
     QSaveFile copy(target->trimmed());
+    QString reason;
     const bool copied = written.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)
-                     && copy.write(written.readAll()) == written.size() && copy.commit();
+                     && copy.write(written.readAll()) == written.size() && sys::commitDurably(copy, &reason);
+    if (reason.isEmpty())
+        reason = copy.errorString().isEmpty() ? written.errorString() : copy.errorString();
     if (!copied)
         showMessage(msg(kCannotWriteDocument) + QLatin1Char(' ') + target->trimmed() + QStringLiteral("\r\n\r\n")
-                        + (copy.errorString().isEmpty() ? written.errorString() : copy.errorString()),
+                        + reason,
                     MessageIcon::Critical);
 }
 

@@ -4,6 +4,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/separators.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -99,12 +100,8 @@ bool writeFieldList(const QStringList &fields, QString *error)
     QByteArray bytes;
     for (const QString &field : fields.mid(0, kFieldListStored))
         bytes += field.toUtf8() + "\r\n";
-    QSaveFile file(fieldListPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!sys::writeFileWhole(fieldListPath(), bytes, sys::FolderFlush::No, error))
         return false;
-    }
     return true;
 }
 

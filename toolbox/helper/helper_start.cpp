@@ -7,6 +7,7 @@
 #include "common/program_end.h"
 #include "common/settings_file.h"
 #include "common/start_up_folders.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -45,7 +46,7 @@ void showAboutOnFirstStart()
     }
     QSaveFile file(marker);
     if (file.open(QIODevice::WriteOnly))
-        file.commit();
+        sys::commitChecked(file);
 }
 
 } // namespace kz::toolbox

@@ -18,6 +18,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
 #include "platform/zip/archive.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,8 +86,7 @@ bool keepBodyText(const QString &path)
         return true;
     const QByteArray text = net::pageBodyText(file.readAll());
     file.close();
-    QSaveFile body(path);
-    return body.open(QIODevice::WriteOnly) && body.write(text) == text.size() && body.commit();
+    return sys::writeFileWhole(path, text);
 }
 
 // Folder 9; a user's default folder is made on its first use.

@@ -9,6 +9,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,7 +60,7 @@ void rememberHeadings(const QString &path, const sheet::Workbook &book, int shee
     for (int column = 1; column <= kLastColumn; ++column)
         out << book.text(sheet, kHeadingRow, column) << '\n';
     out.flush();
-    file.commit();
+    sys::commitChecked(file);
 }
 
 // The pick list of headings: the chosen one, "" for none, nothing when closed.
