@@ -16,6 +16,10 @@ python3 "$top/scripts/check_includes.py"
 python3 "$top/scripts/check_includes_test.py"
 # Price-database code writes only the SQL both database engines accept.
 python3 "$top/scripts/check_sql_dialect.py"
+# Files written beside and renamed go through the checked commit, which refuses
+# a file a full disk cut short; the checker and its own test.
+python3 "$top/scripts/check_save_commit.py"
+python3 "$top/scripts/check_save_commit_test.py"
 "$top/scripts/build.sh"
 # The tree also configures without its tests (a program-only build).
 without_tests=$(mktemp -d)
