@@ -239,11 +239,11 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
     db::Workspace &workspace = m_workspace;
     int failures = 0;
     bool readOnly = false;
+    m_countUpTo.reset(); // counted again for the database opened
     for (;;) {
         try {
             if (!m_database.isOpen())
                 m_database = workspace.openDatabase(path.trimmed(), {false, readOnly, {}});
-                m_countUpTo.reset();
             // Paging reads most pages of the list once.
             db::keepFewPagesInMemory(m_database);
             m_recordset = m_database.openTable(QStringLiteral("Articles"));
