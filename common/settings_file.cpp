@@ -172,11 +172,13 @@ bool writeLinesAtomically(const QString &path, const QString &temporaryPath, con
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         *error = file.errorString();
         file.close();
+        QFile::remove(temporaryPath); // the former file stays, alone
         return false;
     }
     file.close();
     if (!sys::renameDurably(temporaryPath, path)) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporaryPath);
         return false;
     }
     return true;
@@ -556,12 +558,13 @@ void WriteVarsFile()
     // Before the folders are known there is no system folder to write into.
     if (CitrixMode || SystemPath.isEmpty())
         return;
-    QFile file(SystemPath + QStringLiteral("KZVARV6.INI"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&file);
+    // Beside and renamed: a full disk leaves the former file, never an empty one.
+    QString text;
+    QTextStream out(&text);
     out << ProperCase(runningProgramFolder().trimmed()) << '\n'
         << kVersionMajor << '\n' << kVersionMinor << '\n' << kVersionRevision << '\n';
+    out.flush();
+    sys::writeFileWhole(SystemPath + QStringLiteral("KZVARV6.INI"), text.toUtf8(), sys::FolderFlush::No);
 }
 
 } // namespace kz

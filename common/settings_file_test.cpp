@@ -5,9 +5,12 @@
 #include "program_end.h"
 #include "scripted_prompts.h"
 #include "separators.h"
+#include "message_table.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fsync_log.h"
 #include "tests/support/test_folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -96,6 +99,37 @@ TEST_F(SettingsFileTest, ReadAndRewrittenByteForByte)
     EXPECT_TRUE(wasSynced(m_folders.data()));
     // It holds passwords: nobody but its user may read it.
     EXPECT_EQ(QFile::permissions(settingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+// A disk too full for the new settings: the user is told the settings were
+// not written, both files keep their former bytes and no temporary file stays.
+TEST_F(SettingsFileTest, ARewriteTheDiskCutShortIsToldAndTheFormerFilesStay)
+{
+    writeSettings(fullSettingsFile(m_folders.program()));
+    ReadSettingsFile();
+    ASSERT_TRUE(WriteSettingsFile());
+    const QString vars = m_folders.system() + QStringLiteral("KZVARV6.INI");
+    const QByteArray settingsBefore = fileBytes(settingsPath());
+    const QByteArray varsBefore = fileBytes(vars);
+    ASSERT_FALSE(varsBefore.isEmpty());
+    const QStringList dataFiles = QDir(m_folders.data()).entryList(QDir::Files);
+    const QStringList systemFiles = QDir(m_folders.system()).entryList(QDir::Files);
+    m_prompts->clear();
+
+    Settings.CacheKeepCount = 12;
+    bool written = true;
+    {
+        const FileSizeLimit full(40);
+        ASSERT_TRUE(full.set());
+        written = WriteSettingsFile();
+    }
+    EXPECT_FALSE(written);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().constFirst().startsWith(msg(3292))) << m_prompts->messageTexts().constFirst().toStdString();
+    EXPECT_EQ(fileBytes(settingsPath()), settingsBefore);
+    EXPECT_EQ(fileBytes(vars), varsBefore);
+    EXPECT_EQ(QDir(m_folders.data()).entryList(QDir::Files), dataFiles);
+    EXPECT_EQ(QDir(m_folders.system()).entryList(QDir::Files), systemFiles);
 }
 
 TEST_F(SettingsFileTest, ValuesReachTheirGlobals)

@@ -1,4 +1,5 @@
 #include "column_layout_file.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,36 @@ TEST(ColumnLayoutFile, ASavedLayoutReadsBackWholeIn1400Lines)
     ColumnLayoutFile read;
     ASSERT_TRUE(ReadColumnLayoutFile(path, read));
     expectSame(read, sampleLayout());
+}
+
+// A layout rewritten on a full disk (no file may grow past 2000 bytes): the
+// save says why it failed, the former layout keeps its bytes and no temporary
+// file is left beside it.
+TEST(ColumnLayoutFile, ARewriteTheDiskCutShortLeavesTheFormerLayout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Maçonnerie.PFM"));
+    ASSERT_TRUE(WriteColumnLayoutFile(path, sampleLayout()));
+    QFile former(path);
+    ASSERT_TRUE(former.open(QIODevice::ReadOnly));
+    const QByteArray before = former.readAll();
+    former.close();
+    ASSERT_GT(before.size(), 2000);
+
+    ColumnLayoutFile changed = sampleLayout();
+    changed.columns[36].ShownFieldName = QStringLiteral("Masse");
+    QString error;
+    bool written = true;
+    {
+        const FileSizeLimit full(2000);
+        ASSERT_TRUE(full.set());
+        written = WriteColumnLayoutFile(path, changed, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(former.open(QIODevice::ReadOnly));
+    EXPECT_EQ(former.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Maçonnerie.PFM")});
 }
 
 TEST(ColumnLayoutFile, AFileOfItsFirst815LinesReadsTheRestAsZero)

@@ -64,10 +64,11 @@ bool commitChecked(QSaveFile &file, QString *reason)
     // a whole one and renames the short file over the former: flushed first,
     // such a file is refused.
     if (!file.flush() || file.error() != QFileDevice::NoError) {
-        refused();
         file.cancelWriting();
-        file.commit(); // throws the temporary file away; the former file stays
-        return false;
+        // Throws the temporary file away (the former file stays) and leaves
+        // the disk's own reason as the file's error text.
+        file.commit();
+        return refused();
     }
     return file.commit() || refused();
 }

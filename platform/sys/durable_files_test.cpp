@@ -92,7 +92,13 @@ TEST(DurableFiles, EveryCheckedWriteRefusesAFileTheDiskCutShort)
         {"commitChecked",
          [&](const QString &path) {
              QSaveFile file(path);
-             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitChecked(file);
+             const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitChecked(file);
+             // The file keeps the disk's reason, which its callers show.
+             if (!written) {
+                 EXPECT_FALSE(file.errorString().contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+                 EXPECT_NE(file.errorString(), QStringLiteral("Unknown error"));
+             }
+             return written;
          }},
         {"commitDurably",
          [&](const QString &path) {
@@ -105,7 +111,10 @@ TEST(DurableFiles, EveryCheckedWriteRefusesAFileTheDiskCutShort)
              const bool written = writeFileWhole(path, bytes, FolderFlush::Yes, &reason);
              // The disk's own reason, not the refusal's.
              EXPECT_EQ(written, reason.isEmpty()) << reason.toStdString();
-             EXPECT_FALSE(reason.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+             if (!written) {
+                 EXPECT_FALSE(reason.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+                 EXPECT_NE(reason, QStringLiteral("Unknown error"));
+             }
              return written;
          }},
         {"writeFileWhole without the folder",
