@@ -65,7 +65,17 @@ public:
     const TaskRecordFields *heldTaskRecordFields(const QString &code) override
     {
         const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
-        return memory ? memory->heldFields(code) : nullptr;
+        return memory ? memory->waitingFields(code) : nullptr;
+    }
+    void recordsWaitThroughRun(bool waiting) override
+    {
+        if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))
+            memory->waitThroughRuns(waiting);
+    }
+    std::optional<db::Value> waitingTaskRecordField(qint64 rowNumber, const QString &field) override
+    {
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
+        return memory ? memory->waitingFieldAtRow(rowNumber, field) : std::nullopt;
     }
     EstimateVariableList estimateVariables() override
     {

@@ -195,6 +195,26 @@ const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code)
     return found == m_heldOfCode.cend() ? nullptr : &m_held[*found].fields;
 }
 
+const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &code)
+{
+    const WrittenFields *held = heldFields(code);
+    const int index = m_pending.empty() ? -1 : indexOfCode(code);
+    if (index < 0 || !m_pending.count(index))
+        return held;
+    // The fields a walk over the tasks reads, as the waiting record will hold them.
+    static const QStringList kWalkedFields{
+        QStringLiteral("WPRQuantity"),     QStringLiteral("WPRDataIsWrong"),   QStringLiteral("WPRPRDataFromMinute"),
+        QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
+        QStringLiteral("WPRBordText02")};
+    const TaskPrices &task = m_rollup->task(index);
+    m_waiting.clear();
+    for (const QString &field : kWalkedFields)
+        m_waiting.emplace_back(field, taskFieldValueAt(task, columnOfField(field)));
+    if (held)
+        m_waiting.insert(m_waiting.end(), held->begin(), held->end());
+    return &m_waiting;
+}
+
 int RollupMemory::columnOfField(const QString &field)
 {
     const auto found = m_columnOfField.constFind(field);
@@ -224,6 +244,28 @@ bool RollupMemory::namesTaskTable(const QString &sql)
     return names;
 }
 
+void RollupMemory::waitThroughRuns(bool waiting)
+{
+    m_waitThroughRuns += waiting ? 1 : -1;
+    Q_ASSERT(m_waitThroughRuns >= 0);
+}
+
+std::optional<db::Value> RollupMemory::waitingFieldAtRow(qint64 rowNumber, const QString &field)
+{
+    if (m_pending.empty() || m_closeUp || !m_valid || !m_rollup)
+        return std::nullopt;
+    const int index = m_indexOfRow.value(rowNumber, -1);
+    const int column = columnOfField(field);
+    if (index < 0 || column < 0 || !m_pending.count(index))
+        return std::nullopt;
+    const TaskPrices &task = m_rollup->task(index);
+    if (const WrittenFields *held = heldFields(task.code))
+        for (const auto &[name, value] : *held)
+            if (name.compare(field, Qt::CaseInsensitive) == 0)
+                return value;
+    return taskFieldValueAt(task, column);
+}
+
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
     if (m_closeUp && m_readingBesideWaiting && m_pending.empty() && m_held.empty()
@@ -235,10 +277,11 @@ bool RollupMemory::mustFlushBefore(const QString &sql)
     // other table sees its records.
     if (!namesTaskTable(sql))
         return false;
-    // The roll-up's own records wait for any statement of the table.
-    if (!m_pending.empty())
-        return true;
     const bool select = QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
+    // The roll-up's own records wait for any statement of the table, but a
+    // read of named fields past them, which takes them from waitingFields().
+    if (!m_pending.empty())
+        return !(select && m_readingPastHeld && !sql.contains(QLatin1Char('*')));
     if (select && m_readingPastHeld)
         return false;
     if (!select || sql.contains(QLatin1Char('*')))
@@ -253,7 +296,12 @@ bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
 {
     if (m_closeUp)
         return true;
-    if (!m_pending.empty() || m_held.empty())
+    if (m_pending.empty() && m_held.empty())
+        return true;
+    // The roll-up's own records are written before any step (an undo point
+    // among them), but those kept before a calculation's run, which wait
+    // through the run's level.
+    if (!m_pending.empty() && !(m_waitThroughRuns > 0 && m_pendingLevel < level))
         return true;
     switch (step) {
     case db::TransactionStep::Begin:
@@ -637,6 +685,15 @@ bool RollupMemory::readAgain(db::Database &database, const std::vector<qint64> &
 
 void RollupMemory::keepRunResults(db::Database &database, const std::vector<int> &changed)
 {
+    // The records that wait belong to one transaction level.
+    const int level = database.transactionLevel();
+    if (!m_pending.empty() && !changed.empty() && level != m_pendingLevel) {
+        database.flushDeferredWrites();
+        if (!m_pending.empty())
+            flush(database);
+    }
+    if (m_pending.empty())
+        m_pendingLevel = level;
     m_pending.insert(changed.begin(), changed.end());
     if (m_pending.empty())
         return;

@@ -119,6 +119,22 @@ public:
     void readPastHeldWrites(const std::function<void()> &read);
     // The fields held for the record of `code`, or nullptr.
     const WrittenFields *heldFields(const QString &code) const;
+    // What a reader past the held writes (readPastHeldWrites) takes instead
+    // of the file's values for the record of `code`: the fields of the
+    // walk's read (quantity, state, cost, selling prices from the minute,
+    // link marks) when the roll-up's own record waits, then the held
+    // fields; nullptr when nothing waits for it. Valid until the next call.
+    const WrittenFields *waitingFields(const QString &code);
+    // Within a calculation, the records of its roll-ups wait through the
+    // transaction level of its next run over the tasks (true at the run's
+    // start, false at its end) instead of being written at the level's
+    // begin: each is written once, after the calculation's last roll-up.
+    // Outside, every transaction step (an undo point) writes them first.
+    void waitThroughRuns(bool waiting);
+    // The value of WordProc's `field` in the record at row `rowNumber` when
+    // that record waits to be written (the value it will be written with);
+    // nullopt when it does not wait or the memory does not hold the field.
+    std::optional<db::Value> waitingFieldAtRow(qint64 rowNumber, const QString &field);
 
     // While the roll-up's own records wait (hasPendingWrites), the tree's
     // tasks as the file will hold them once written, in screen order: a
@@ -163,6 +179,11 @@ private:
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index
     std::set<int> m_pending;            // indexes whose record waits to be written
+    // The transaction level the pending records were kept in: within a
+    // calculation they wait through the levels begun above it.
+    int m_pendingLevel = 0;
+    int m_waitThroughRuns = 0;          // waitThroughRuns(true) less (false)
+    WrittenFields m_waiting;            // waitingFields' answer
     // The positions past `last` (below the buffered ones) move up by
     // `count` (down when negative); the `parked` ones, which stood at
     // positions last + 1 - parked to last, then come back below `last`.

@@ -337,6 +337,12 @@ void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value)
     kFields[column].read(task, value);
 }
 
+db::Value taskFieldValueAt(const TaskPrices &task, int column)
+{
+    Q_ASSERT(column >= 0 && column < kFieldCount && kFields[column].write);
+    return kFields[column].write(task);
+}
+
 bool readsTaskField(const QString &field)
 {
     return fieldColumn(field) >= 0 || field.startsWith(QLatin1String("WPRHoursK"), Qt::CaseInsensitive)

@@ -53,6 +53,8 @@ bool writableTaskField(const QString &field);
 int writableTaskFieldColumn(const QString &field);
 // readTaskField for the field of writableTaskFieldColumn's `column`.
 void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value);
+// The value writeTaskPrices writes into the field of writableTaskFieldColumn's `column`.
+db::Value taskFieldValueAt(const TaskPrices &task, int column);
 
 // Writes back the tasks listed in `changed` (indexes into both tables): for
 // each, the fields whose value differs between `before` and `after`, and

@@ -489,6 +489,65 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilThe
     EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
 }
 
+// Within a calculation, the records a roll-up leaves waiting wait through
+// the transaction of the calculation's next run over the tasks: its begin,
+// its reads past them (which take their fields from the memory) and its
+// commit or rollback leave them waiting. Outside a calculation the begin of
+// a level (an undo point) writes them first, as before.
+TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingWaitThroughACalculationsRun)
+{
+    auto memory = std::make_shared<RollupMemory>(true);
+    m_database.installDeferredWrites(memory);
+    const QString changed = QStringLiteral("0102000000000000");
+    const auto storedQuantity = [this] {
+        double quantity = 0;
+        m_database.readRows(QStringLiteral("SELECT WPRInternalQuantity FROM WordProc WHERE WPRIndex = '0102000000000000'"),
+                            {}, [&quantity](const RowValues &row) { quantity = row.value(0).toDouble(); });
+        return quantity;
+    };
+    RollupRunState state;
+    Workspace &workspace = Workspace::defaultWorkspace();
+    for (const bool rolledBack : {false, true}) {
+        SCOPED_TRACE(rolledBack);
+        const double typed = rolledBack ? 5 : 3;
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = ? WHERE WPRIndex = ?"), {typed, changed});
+        rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
+        ASSERT_TRUE(memory->hasPendingWrites());
+        memory->waitThroughRuns(true);
+        workspace.beginTrans();
+        EXPECT_TRUE(memory->hasPendingWrites()) << "the run's begin leaves them waiting";
+        // The run's walk reads the records past them and takes what waits.
+        qint64 row = 0;
+        memory->readPastHeldWrites([&] {
+            m_database.readRows(QStringLiteral("SELECT rowid, WPRQuantity FROM WordProc WHERE WPRIndex = ?"), {changed},
+                                [&row](const RowValues &values) { row = values.value(0).toLongLong(); });
+        });
+        EXPECT_TRUE(memory->hasPendingWrites()) << "a read past them";
+        const RollupMemory::WrittenFields *waiting = memory->waitingFields(changed);
+        ASSERT_NE(waiting, nullptr);
+        const auto quantity = std::find_if(waiting->begin(), waiting->end(), [](const auto &field) {
+            return field.first == QLatin1String("WPRQuantity");
+        });
+        ASSERT_NE(quantity, waiting->end());
+        EXPECT_EQ(quantity->second.toDouble(), typed);
+        const std::optional<db::Value> internal = memory->waitingFieldAtRow(row, QStringLiteral("WPRInternalQuantity"));
+        ASSERT_TRUE(internal.has_value());
+        m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
+        if (rolledBack)
+            workspace.rollback();
+        else
+            workspace.commitTrans();
+        memory->waitThroughRuns(false);
+        EXPECT_TRUE(memory->hasPendingWrites()) << "they belong to the level below the run's";
+        // Outside a calculation, an undo point writes them first.
+        workspace.beginTrans();
+        EXPECT_FALSE(memory->hasPendingWrites());
+        workspace.commitTrans();
+        EXPECT_EQ(storedQuantity(), internal->toDouble()) << "what the reader was told is what the file takes";
+        EXPECT_EQ(memory->waitingFieldAtRow(row, QStringLiteral("WPRInternalQuantity")), std::nullopt);
+    }
+}
+
 TEST(TaskFieldNames, AFieldIsKnownInAnyCaseAndAnUnknownOneIsLeft)
 {
     const struct

@@ -89,7 +89,16 @@ void ShowForcedPriceNotice(EstimateContext &estimate)
     } else if (options.number(QStringLiteral("FCATBCompensated")) == 0) {
         try {
             db::Recordset &task = estimate.WPRCloneRecordset();
-            if (!task.isOpen() || task.eof() || task.bof() || !task.value(QStringLiteral("WPRForcedMode")).toBool())
+            if (!task.isOpen() || task.eof() || task.bof())
+                return;
+            // A record that waits to be written with the roll-up's results
+            // is told from the roll-up's memory (a table recordset's
+            // bookmark is its row number): the others wait on.
+            const QString forcedMode = QStringLiteral("WPRForcedMode");
+            const std::optional<db::Value> waiting =
+                state.neighbours ? state.neighbours->waitingTaskRecordField(task.bookmark().toLongLong(), forcedMode)
+                                 : std::nullopt;
+            if (!(waiting ? waiting->toBool() : task.value(forcedMode).toBool()))
                 return;
         } catch (const db::Error &) {
             return;

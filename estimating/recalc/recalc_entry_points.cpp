@@ -220,6 +220,21 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     if (minuteToClose)
         recalcNeighbours(estimate).closeOpenMinute();
     RecalcRunResult result;
+    // Within a calculation, the records its roll-ups keep wait through the run.
+    struct RecordsWaitThroughRun
+    {
+        std::shared_ptr<RecalcNeighbours> neighbours;
+        explicit RecordsWaitThroughRun(std::shared_ptr<RecalcNeighbours> of) : neighbours(std::move(of))
+        {
+            if (neighbours)
+                neighbours->recordsWaitThroughRun(true);
+        }
+        ~RecordsWaitThroughRun()
+        {
+            if (neighbours)
+                neighbours->recordsWaitThroughRun(false);
+        }
+    } recordsWait(state.FromCalculGlobal == -1 || state.FromCalculPR == -1 ? state.neighbours : nullptr);
     try {
         result = runRecalculation(input, state);
     } catch (const db::Error &error) {

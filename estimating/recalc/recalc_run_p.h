@@ -94,6 +94,9 @@ struct StoredTotals
     std::optional<std::array<db::Value, 7>> lineZero;
     // Line 0's FreeDouble2 (its calculation sheets' mark), read with lineZero.
     db::Value lineZeroSheets;
+    // Line 0's row key, read with lineZero by readTaskRows (0: not read): the
+    // pass writes line 0 by it (no line moves during a run).
+    qint64 lineZeroRow = 0;
 };
 
 // Whether `stored` already is what writing `written` would store.

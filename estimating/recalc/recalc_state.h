@@ -85,14 +85,28 @@ public:
         Q_UNUSED(fields);
         return false;
     }
-    // Runs `read`, a read of task records that may name fields held without
-    // writing them first: it takes them from heldTaskRecordFields.
+    // Runs `read`, a read of task records that may name fields held (or
+    // waiting in the roll-up's records) without writing them first: it
+    // takes them from heldTaskRecordFields.
     virtual void readTaskRecordsPastHeldWrites(const std::function<void()> &read) { read(); }
-    // The fields held for the record of `code`, or nullptr.
+    // The fields that wait for the record of `code`, or nullptr.
     virtual const TaskRecordFields *heldTaskRecordFields(const QString &code)
     {
         Q_UNUSED(code);
         return nullptr;
+    }
+    // A calculation's run over the tasks starts (true) or ends (false): the
+    // task records its roll-ups keep wait through the run's transaction.
+    virtual void recordsWaitThroughRun(bool waiting) { Q_UNUSED(waiting); }
+    // The value of `field` of the task record at row `rowNumber` (a table
+    // recordset's bookmark) when that record waits to be written with the
+    // roll-up's results: a reader takes it instead of writing every record
+    // that waits first. nullopt when the record does not wait.
+    virtual std::optional<db::Value> waitingTaskRecordField(qint64 rowNumber, const QString &field)
+    {
+        Q_UNUSED(rowNumber);
+        Q_UNUSED(field);
+        return std::nullopt;
     }
 };
 

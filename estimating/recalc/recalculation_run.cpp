@@ -41,11 +41,19 @@ struct WalkedTask
     StoredTotals stored;
 };
 
-// The fields of a task record the walk keeps, as a write held for the roll-up sets them.
-void takeHeldFields(WalkedTask &task, const TaskRecordFields &held)
+// The fields of a task record the walk keeps, as a write that waits sets them
+// (held for the roll-up, or the roll-up's own). `links`: the record's link
+// fields (WPRBordText01 and 02) as read, replaced by those that wait.
+void takeHeldFields(WalkedTask &task, std::array<db::Value, 2> &links, const TaskRecordFields &held)
 {
     for (const auto &[field, value] : held) {
-        if (field == QLatin1String("WPRDataIsWrong")) {
+        if (field == QLatin1String("WPRQuantity")) {
+            task.quantityIsNull = value.isNull();
+        } else if (field == QLatin1String("WPRBordText01")) {
+            links[0] = value;
+        } else if (field == QLatin1String("WPRBordText02")) {
+            links[1] = value;
+        } else if (field == QLatin1String("WPRDataIsWrong")) {
             task.stored.dataIsWrong = value;
             task.dataIsWrong = value.toBool();
         } else if (field == QLatin1String("WPRPRDataFromMinute")) {
@@ -63,6 +71,7 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
 {
     db::Database database = input.database;
     std::vector<WalkedTask> tasks;
+    std::vector<std::array<db::Value, 2>> links; // per task, its WPRBordText01 and 02
     bool totalLineReached = false;
     const auto read = [&] {
         database.readRows(
@@ -87,6 +96,7 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
                 task.stored.pvFromMinute = row.value(8);
                 task.stored.totalPVFromMinute = row.value(9);
                 tasks.push_back(std::move(task));
+                links.push_back({row.value(6), row.value(7)});
             });
     };
     if (input.readPastHeldWrites)
@@ -94,9 +104,13 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
     else
         read();
     if (input.heldRecordFields)
-        for (WalkedTask &task : tasks)
-            if (const TaskRecordFields *held = input.heldRecordFields(task.code))
-                takeHeldFields(task, *held);
+        for (size_t k = 0; k < tasks.size(); ++k) {
+            WalkedTask &task = tasks[k];
+            if (const TaskRecordFields *held = input.heldRecordFields(task.code)) {
+                takeHeldFields(task, links[k], *held);
+                task.followsAnother = followsAnotherTask(links[k][0], links[k][1], task.code);
+            }
+        }
     return tasks;
 }
 

@@ -77,9 +77,10 @@ struct RecalcRunInput
     // (true), to be made with the roll-up's write of the same record; empty
     // or false: the run writes them and tells recordWritten.
     std::function<bool(const QString &taskCode, const TaskRecordFields &fields)> holdRecordWrite;
-    // The walk's read of the task records sees the writes held so far (of an
-    // earlier run): `readPastHeldWrites` runs the read without writing them
-    // first, `heldRecordFields` gives them (nullptr: none for that task).
+    // The walk's read of the task records sees the writes that wait (held
+    // by an earlier run, or the roll-up's own records): `readPastHeldWrites`
+    // runs the read without writing them first, `heldRecordFields` gives
+    // them (nullptr: none for that task).
     std::function<void(const std::function<void()> &read)> readPastHeldWrites;
     std::function<const TaskRecordFields *(const QString &taskCode)> heldRecordFields;
     // An "UPDATE" run: the update of one task's lines from the price

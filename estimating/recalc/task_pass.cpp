@@ -32,6 +32,13 @@ const QString kLineZeroWriteWithSheetsMark = QStringLiteral(
     "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
     "LineSellingPrice = ?, SupplyKind = ?, FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = 0");
 const QString kLineZeroMark = QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0");
+// The same two writes of line 0 by its row key, when the walk read it.
+const QString kLineZeroWriteByRow = QStringLiteral(
+    "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
+    "LineSellingPrice = ?, SupplyKind = ? WHERE rowid = ? AND LineNumber = 0");
+const QString kLineZeroWriteWithSheetsMarkByRow = QStringLiteral(
+    "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
+    "LineSellingPrice = ?, SupplyKind = ?, FreeDouble2 = ? WHERE rowid = ? AND LineNumber = 0");
 
 const QString kLineWrite = QStringLiteral(
     "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
@@ -591,7 +598,21 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
     const db::Params totals{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
                             s.SumSelling, s.forcedLine ? -1 : 0, pass.taskCode};
     const bool alreadyStored = pass.stored && pass.stored->lineZero && allStoredAs(*pass.stored->lineZero, totals);
-    if (!alreadyStored && sheetsMark) {
+    // Line 0 as the walk read it is written by its row key.
+    const qint64 lineZeroRow = pass.stored && pass.stored->lineZero ? pass.stored->lineZeroRow : 0;
+    bool writtenByRow = false;
+    if (!alreadyStored && lineZeroRow != 0) {
+        db::Params byRow = totals;
+        byRow.back() = lineZeroRow;
+        if (sheetsMark)
+            byRow.insert(byRow.size() - 1, *sheetsMark);
+        writtenByRow =
+            database.execute(sheetsMark ? kLineZeroWriteWithSheetsMarkByRow : kLineZeroWriteByRow, byRow) != 0;
+        if (writtenByRow)
+            sheetsMark.reset();
+    }
+    const bool toWrite = !alreadyStored && !writtenByRow;
+    if (toWrite && sheetsMark) {
         // One write of line 0 for its totals and its sheets' mark.
         db::Params marked = totals;
         marked.insert(marked.size() - 1, *sheetsMark);
@@ -601,7 +622,7 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
             ensureLineZero();
             database.execute(kLineZeroWrite, totals);
         }
-    } else if (!alreadyStored && database.execute(kLineZeroWrite, totals) == 0) {
+    } else if (toWrite && database.execute(kLineZeroWrite, totals) == 0) {
         ensureLineZero();
         database.execute(kLineZeroWrite, totals);
     }
@@ -639,6 +660,7 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
                 stored.lineZero = std::array<db::Value, 7>{row.value(unitColumn), row.value(8), row.value(13),
                                                            row.value(14), row.value(15), row.value(18), supplyKind};
                 stored.lineZeroSheets = row.value(20);
+                stored.lineZeroRow = row.value(0).toLongLong();
             }
         }
         if (lineNumber >= 1)
