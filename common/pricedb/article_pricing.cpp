@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "platform/db/error.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <algorithm>
@@ -271,12 +272,10 @@ QString dumpArticleAttachment(const db::Recordset &article, bool sheet, int &cou
         return {};
     }
     const QByteArray file = unzippedArticleAttachment(field);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
-        showMessage(msg(writeFailedMessage) + QStringLiteral("\r\r") + out.errorString(), MessageIcon::Critical);
+    if (QString reason; !sys::writeFileWhole(path, file, sys::FolderFlush::Yes, &reason)) {
+        showMessage(msg(writeFailedMessage) + QStringLiteral("\r\r") + reason, MessageIcon::Critical);
         return {};
     }
-    out.close();
     if (!sheet)
         return name;
     // A sheet that does not price its article is stored without being computed.

@@ -6,6 +6,7 @@
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
 #include "platform/db/value.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -713,12 +714,10 @@ int splitterPositionForMode(int position, int displayMode)
 
 void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &state)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    // Beside and renamed: a full disk leaves the former state, not an empty one.
+    QByteArray bytes;
     auto line = [&](int value) {
-        const QByteArray text = (value >= 0 ? QByteArray(" ") : QByteArray()) + QByteArray::number(value) + "\r\n";
-        file.write(text);
+        bytes += (value >= 0 ? QByteArray(" ") : QByteArray()) + QByteArray::number(value) + "\r\n";
     };
     line(state.searchMode);
     line(state.top);
@@ -732,6 +731,7 @@ void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &st
     line(state.height);
     line(state.splitter);
     line(state.option5 ? -1 : 0);
+    sys::writeFileWhole(fileName, bytes, sys::FolderFlush::No);
 }
 
 // --- Saved filters ---------------------------------------------------------------------------
@@ -764,22 +764,21 @@ QStringList readGroupFilters(const QString &fileName, const QString &noFilterTex
 
 void writeGroupFilters(const QString &fileName, const QStringList &saved, const QString &applied)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    QByteArray bytes;
     bool present = false;
     int written = 0;
     for (qsizetype entry = std::min<qsizetype>(saved.size(), kSavedGroupFilters) - 1; entry >= 0 && written < 25; --entry) {
         const QString pattern = saved.at(entry);
         if (pattern.trimmed().isEmpty())
             continue;
-        file.write(pattern.toUtf8() + "\r\n");
+        bytes += pattern.toUtf8() + "\r\n";
         ++written;
         if (pattern.trimmed().compare(applied.trimmed(), Qt::CaseInsensitive) == 0)
             present = true;
     }
     if (!present)
-        file.write(applied.toUtf8() + "\r\n");
+        bytes += applied.toUtf8() + "\r\n";
+    sys::writeFileWhole(fileName, bytes, sys::FolderFlush::No);
 }
 
 // --- Typed cells -----------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "platform/db/error.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -531,12 +532,8 @@ SheetRetrieval askToRetrieveGroupSheet(EstimateContext &estimate, const QString 
         return SheetRetrieval::Cancelled;
     if (answer != MessageAnswer::Yes)
         return SheetRetrieval::No;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size()) {
-        showMessage(msg(3338) + QLatin1Char(' ') + file + QStringLiteral("\n\n") + out.errorString(),
-                    MessageIcon::Critical);
-        out.close();
-        QFile::remove(file);
+    if (QString reason; !sys::writeFileWhole(file, *bytes, sys::FolderFlush::Yes, &reason)) {
+        showMessage(msg(3338) + QLatin1Char(' ') + file + QStringLiteral("\n\n") + reason, MessageIcon::Critical);
         return SheetRetrieval::Cancelled;
     }
     sheet = *bytes;

@@ -24,6 +24,7 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QFile>
@@ -113,9 +114,9 @@ QString keptTextPath()
 void keepText(const QByteArray &bytes, const QString &why)
 {
     const QString path = keptTextPath();
-    QFile file(path);
     QString where;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
+    // Said kept only once the whole text is on the disk.
+    if (sys::writeFileWhole(path, bytes))
         where = QStringLiteral("\r\n\r\nLe texte est gardé dans le fichier ") + path + QLatin1Char('.');
     showMessage(msg(2524) + QStringLiteral("\r\n\r\n") + why + where, MessageIcon::Critical, msg(2506));
 }

@@ -26,6 +26,7 @@
 #include "estimating/estimate/window_registry.h"
 
 #include "platform/sheet/workbook.h"
+#include "platform/sys/durable_files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -141,9 +142,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     if (!QFile::exists(DataPath + defaults) && QFile::exists(TempPath + defaults))
         QFile::copy(TempPath + defaults, DataPath + defaults);
     if (Settings.DefaultEstimateSet && !QFile::exists(DataPath + defaults) && !Settings.DefaultEstimatePath.isEmpty()) {
-        QFile file(DataPath + defaults);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-            file.write(Settings.DefaultEstimatePath.toUtf8() + '\n');
+        sys::writeFileWhole(DataPath + defaults, Settings.DefaultEstimatePath.toUtf8() + '\n');
     }
     Settings.DefaultEstimateSet = false;
 
