@@ -312,6 +312,14 @@ TEST_P(EngineBehaviourTest, ALargeTableInUseIsCopiedWholeAndGoesOnInTheCopy)
     EXPECT_EQ(copied.tableDef(QStringLiteral("Notes")).indexes.size(), 2);
 }
 
+// A copy that cannot be made leaves nothing under the copy's name.
+TEST_P(EngineBehaviourTest, ACopyOfAMissingDatabaseFailsAndLeavesNothing)
+{
+    const QString missing = path(QStringLiteral("Missing.mdb")), copy = path(QStringLiteral("MissingCopy.mdb"));
+    EXPECT_NE(errorNumberOf([&] { snapshotDatabase(missing, copy); }), 0);
+    EXPECT_FALSE(databaseExists(copy));
+}
+
 // Two estimators edit two articles at once on a server (its locks are the
 // rows'); on a file the file's write lock is every record's. The same article
 // edited by both tells the second one 3260 on either engine.

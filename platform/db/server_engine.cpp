@@ -3289,6 +3289,8 @@ public:
         std::unique_lock<std::mutex> lock(m_guard);
         m_changed.wait(lock, [this] { return m_error || m_planned; });
         std::optional<CopyJob> claimed;
+        if (m_error) // the tables may be half read
+            return claimed;
         for (CopiedTable &table : tables)
             for (auto slice = table.rows.begin(); slice != table.rows.end(); ++slice)
                 if (slice->weight <= mostPages && (!claimed || slice->weight > claimed->weight)) {
