@@ -2,11 +2,14 @@
 #include "management/core/register_settings.h"
 #include "management/core/saved_filter.h"
 #include "management/core/statistics.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kz::mgt {
 namespace {
@@ -213,4 +216,54 @@ TEST(LastRegister, OneLineWrittenBesideAndRead)
 }
 
 } // namespace
+// The register's own files rewritten on a full disk (no file may grow past
+// 8 bytes): each rewrite is refused, the former file keeps its bytes and no
+// temporary file is left in the folder.
+TEST(RegisterFiles, ARewriteTheDiskCutShortLeavesTheFormerFile)
+{
+    SavedFilter saved;
+    saved.filter = Filter::defaults(QDate(2026, 6, 1));
+    saved.firstSortKey = QStringLiteral("Chiffreur (groupé)");
+    SavedFilter changed = saved;
+    changed.filter.clientNumberStart = QStringLiteral("DUP");
+    struct Case
+    {
+        const char *name;
+        QString file;
+        std::function<bool(const QString &folder, bool changed)> write;
+    };
+    const std::vector<Case> cases = {
+        {"a saved filter", QStringLiteral("Dupont 2026.kzf"),
+         [&](const QString &folder, bool other) {
+             return writeSavedFilter(folder, QStringLiteral("Dupont 2026"), other ? changed : saved);
+         }},
+        {"the last register", QStringLiteral("KZLastGestFile.INI"),
+         [](const QString &folder, bool other) {
+             return writeLastRegisterPath(folder, other ? QStringLiteral("/srv/Autre entreprise.kzc")
+                                                        : QStringLiteral("/srv/Entreprise.kzc"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(c.write(folder.path(), false));
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile former(folder.filePath(files.constFirst()));
+        ASSERT_TRUE(former.open(QIODevice::ReadOnly));
+        const QByteArray before = former.readAll();
+        former.close();
+        bool rewritten = true;
+        {
+            const FileSizeLimit full(8);
+            ASSERT_TRUE(full.set());
+            rewritten = c.write(folder.path(), true);
+        }
+        EXPECT_FALSE(rewritten);
+        ASSERT_TRUE(former.open(QIODevice::ReadOnly));
+        EXPECT_EQ(former.readAll(), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), files);
+    }
+}
+
 } // namespace kz::mgt
