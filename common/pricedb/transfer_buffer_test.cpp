@@ -6,7 +6,9 @@
 
 #include "common/number_text.h"
 #include "common/separators.h"
+#include "tests/support/file_size_limit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,6 +39,33 @@ TransferRecord article(const QString &description, double quantity)
     record[kTransferPrice] = transferNumber(79.9);
     record[kTransferQuantity] = transferNumber(quantity);
     return record;
+}
+
+// Articles sent to the minute on a full disk (no file may grow past 100
+// bytes): the sending is refused with the disk's reason, and the buffer the
+// minute would read is still the former one, whole.
+TEST(TransferBuffer, ABufferTheDiskCutShortIsRefusedAndTheFormerStays)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZArticl.TMP"));
+    ASSERT_TRUE(writeTransferBuffer(path, {article(QStringLiteral("Robinet"), 2)}, nullptr));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QString error;
+    bool written = true;
+    {
+        const FileSizeLimit full(100);
+        ASSERT_TRUE(full.set());
+        written = writeTransferBuffer(path, {article(QStringLiteral("Évier"), 1), article(QStringLiteral("Siphon"), 3)}, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("KZArticl.TMP")});
 }
 
 TEST(TransferBuffer, KeepsItsLayoutAndReadsBackAsTheInsertionTakesIt)
