@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kz::db {
@@ -366,8 +367,9 @@ size_t FieldLookup::recentSlot(QStringView name)
 int FieldLookup::find(QStringView name) const
 {
     Recent &recent = m_recent[recentSlot(name)];
+    // Compared as bytes: a character loop cost more than the rest of the read.
     if (recent.ordinal >= 0 && recent.name.size() == name.size()
-        && std::equal(name.begin(), name.end(), recent.name.begin()))
+        && std::memcmp(name.utf16(), recent.name.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0)
         return recent.ordinal;
     if (m_buckets.empty())
         return -1;
