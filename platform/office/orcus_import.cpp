@@ -7,6 +7,7 @@
 #include "orcus_import.h"
 
 #include "ods_number_formats.h"
+#include "xml_scan.h"
 #include "zip_package.h"
 
 #include <orcus/orcus_ods.hpp>
@@ -883,7 +884,10 @@ public:
             raw->paragraphCounts = std::move(paragraphCounts[m_sheets.size()]);
         m_imports.push_back(std::make_unique<SheetImport>(*raw, m_strings));
         m_sheets.push_back(std::move(raw));
-        Q_UNUSED(index);
+        // Of an .xlsx, orcus asks for the sheet of each formula by the
+        // workbook's number of the sheet less one, not by its place.
+        m_indices.push_back(m_sheets.size() <= sheetNumbers.size() ? ss::sheet_t(sheetNumbers[m_sheets.size() - 1] - 1)
+                                                                  : index);
         return m_imports.back().get();
     }
     iface::import_sheet *get_sheet(std::string_view name) override
@@ -893,20 +897,32 @@ public:
                 return m_imports[i].get();
         return nullptr;
     }
+    // A sheet by the number orcus asks for it with: its place, or of an
+    // .xlsx its number in the workbook less one, which is not its place once
+    // sheets were reordered or deleted.
     iface::import_sheet *get_sheet(ss::sheet_t index) override
     {
-        return index >= 0 && size_t(index) < m_imports.size() ? m_imports[index].get() : nullptr;
+        const auto found = std::find(m_indices.begin(), m_indices.end(), index);
+        return found == m_indices.end() ? nullptr : m_imports[size_t(found - m_indices.begin())].get();
     }
     void finalize() override {}
 
     // Resolves the styles and shared formulas into the document.
     void build();
+    // Gives the cells of sheet `sheet` the values `values` holds, as the
+    // package has them: orcus reads an empty shared text as the one before
+    // it, leaves out inline texts, errors and numbers between blanks. The
+    // cells keep their formulas and formats.
+    void takeValues(size_t sheet, const Sheet &values);
     // Gives each of the `count` rows after `row` (from 0) of sheet `sheet`
     // the cells of that row: orcus leaves the repetitions of an .ods row empty.
     void repeatRow(size_t sheet, int row, int count);
 
     Styles &styles() { return m_styles; }
     Sheet &sheet(size_t index) { return m_sheets[index]->sheet; }
+    // Of an .xlsx file, the workbook's numbers of its sheets ("sheetId") in
+    // their order (set before reading).
+    std::vector<int> sheetNumbers;
     // Of an .ods file, per table, the cells of several paragraphs (set before reading).
     std::vector<std::map<std::pair<int, int>, int>> paragraphCounts;
     size_t sheetCount() const { return m_sheets.size(); }
@@ -937,9 +953,25 @@ private:
     NamedExpressions m_names;
     std::vector<std::unique_ptr<RawSheet>> m_sheets;
     std::vector<std::unique_ptr<SheetImport>> m_imports;
+    std::vector<ss::sheet_t> m_indices;   // the number orcus asks for each sheet with
     QHash<size_t, int> m_styleOfXf;
     qint64 m_repeatedCells = 0;
 };
+
+void Factory::takeValues(size_t sheet, const Sheet &values)
+{
+    if (sheet >= m_sheets.size())
+        return;
+    RawSheet &raw = *m_sheets[sheet];
+    for (const Cell &value : values.cells) {
+        Cell &cell = raw.cells[{value.row, value.column}].cell;
+        cell.row = value.row;
+        cell.column = value.column;
+        cell.kind = value.kind;
+        cell.text = value.text;
+        cell.number = value.number;
+    }
+}
 
 void Factory::repeatRow(size_t sheet, int row, int count)
 {
@@ -1083,6 +1115,72 @@ public:
             break;
         }
         return settings;
+    }
+
+    // The texts of the shared strings part, read as the values of the
+    // sheets need them; nullopt when it cannot be read here (a part in
+    // another encoding than UTF-8).
+    std::optional<std::vector<QString>> sharedStrings() const
+    {
+        QByteArray relations;
+        if (!m_zip.read("xl/_rels/workbook.xml.rels", &relations).ok())
+            return std::nullopt;
+        QString part;
+        QXmlStreamReader rels(relations);
+        while (!rels.atEnd()) {
+            rels.readNext();
+            if (rels.isStartElement() && rels.name() == u"Relationship"
+                && rels.attributes().value(QStringLiteral("Type")).endsWith(u"/sharedStrings")) {
+                const QString target = rels.attributes().value(QStringLiteral("Target")).toString();
+                part = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+            }
+        }
+        std::vector<QString> strings;
+        const QByteArray name = part.toUtf8();
+        if (part.isEmpty() || !m_zip.contains(name.constData()))
+            return strings;
+        QByteArray bytes;
+        if (!m_zip.read(name.constData(), &bytes).ok() || XmlScan::declaresOtherEncoding(bytes)
+            || !readXlsxSharedStrings(name, bytes, &strings).ok())
+            return std::nullopt;
+        return strings;
+    }
+
+    // The values of a sheet part as the package holds them; nullopt when the
+    // part cannot be read here.
+    static std::optional<Sheet> sheetValues(const ZipPackage &zip, const QString &part,
+                                            const std::vector<QString> &strings)
+    {
+        const QByteArray name = part.toUtf8();
+        QByteArray bytes;
+        Sheet values;
+        if (!zip.read(name.constData(), &bytes).ok() || XmlScan::declaresOtherEncoding(bytes)
+            || !readXlsxSheetValues(name, bytes, strings, &values).ok())
+            return std::nullopt;
+        return values;
+    }
+
+    // The workbook's numbers of its sheets in their order; none when one of
+    // them has no number of its own (then their places are used).
+    std::vector<int> sheetNumbers() const
+    {
+        QByteArray workbook;
+        if (!m_zip.read("xl/workbook.xml", &workbook).ok())
+            return {};
+        std::vector<int> numbers;
+        std::set<int> seen;
+        QXmlStreamReader xml(workbook);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sheet") {
+                bool ok = false;
+                const int number = xml.attributes().value(QStringLiteral("sheetId")).toInt(&ok);
+                if (!ok || number < 1 || !seen.insert(number).second)
+                    return {};
+                numbers.push_back(number);
+            }
+        }
+        return numbers;
     }
 
     // The sheets' parts in the workbook's order.
@@ -1571,16 +1669,25 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
                 factory.sheet(t).hiddenColumns.merge(layout.hiddenColumns[t]);
             }
         } else {
+            ZipPackage zip;
+            const bool opened = zip.open(path).ok();
+            const XlsxDetails details(zip);
+            if (opened)
+                factory.sheetNumbers = details.sheetNumbers();
             orcus::orcus_xlsx reader(&factory);
             reader.read_file(path.toStdString());
-            ZipPackage zip;
-            if (zip.open(path).ok()) {
-                const XlsxDetails details(zip);
+            if (opened) {
                 details.applyStyles(factory.styles());
                 factory.document.calculation = details.calculation();
                 const std::vector<QString> parts = details.sheetParts();
-                for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s)
+                const std::optional<std::vector<QString>> strings = details.sharedStrings();
+                for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s) {
                     details.readSheetDetails(parts[s], factory.sheet(s));
+                    if (!strings)
+                        continue;
+                    if (const std::optional<Sheet> values = XlsxDetails::sheetValues(zip, parts[s], *strings))
+                        factory.takeValues(s, *values);
+                }
             }
         }
         factory.build();

@@ -846,21 +846,19 @@ TEST(SpreadsheetFiles, AnXlsxPictureIsTheImageAnchoredWhereTheSheetHasIt)
 
 } // namespace
 
-// The values of a first sheet, read by the import's own pass, are those the
-// whole reader gives: shared texts of several runs (their phonetic reading
-// left out), escapes and references, inline texts, numbers, booleans, a
-// formula's last result (an error's left out), cells written without their reference, and the
-// package's order of the sheets. The whole reader reads an empty shared text
-// as the one before it, no inline text at all and a number between blanks as
-// no number: those three are read as they stand, outside the comparison.
-TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
+namespace {
+
+// An .xlsx package of two sheet parts, "sheet1.xml" (relation rId1) and
+// "sheet2.xml" (rId2), with shared strings (rId3); `sheets` is the
+// workbook's list of sheets, in its order.
+QString writeTwoSheetXlsx(const QTemporaryDir &folder, const QByteArray &sheets, const QByteArray &sheet1,
+                          const QByteArray &sheet2, const QByteArray &sharedItems)
 {
     const QByteArray workbook =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-        "<sheet name=\"Clients &amp; co\" sheetId=\"1\" r:id=\"rId2\"/><sheet name=\"Autre\" sheetId=\"2\" r:id=\"rId1\"/>"
-        "</sheets></workbook>";
+        + sheets + "</sheets></workbook>";
     const QByteArray relations =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -870,28 +868,12 @@ TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
         "</Relationships>";
     const QByteArray strings =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\" uniqueCount=\"4\">"
-        "<si><t>Dupont SA</t></si>"
-        "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Rue </t></r><r><t>&lt;Haute&gt; &#233;&#x20AC;</t></r>"
-        "<rPh sb=\"0\" eb=\"1\"><t>ruby</t></rPh></si>"
-        "<si><t>ligne_x000D_\r\nsuite</t></si>"
-        "<si><t/></si>"
-        "</sst>";
-    const QByteArray first =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-        "<row r=\"1\"><c r=\"A1\"><v>99</v></c></row></sheetData></worksheet>";
-    const QByteArray second =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
-        "<c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" s=\"0\"/></row>"
-        "<row r=\"3\"><c><v>12.5</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-        "<c t=\"inlineStr\"><is><t>en ligne &amp; _x0041_</t></is></c>"
-        "<c t=\"str\"><f>A3&amp;\"x\"</f><v>12.5x</v></c><c><f>A3*2</f><v>25</v></c><c t=\"n\"><v>-1.5E-3</v></c>"
-        "<c t=\"e\"><v>#N/A</v></c><c><v> 3 </v></c></row>"
-        "<row><c r=\"AA4\"><v>7</v></c></row>"
-        "</sheetData></worksheet>";
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + sharedItems + "</sst>";
+    const auto worksheet = [](const QByteArray &rows) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+            + rows + "</sheetData></worksheet>";
+    };
     const QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -907,16 +889,46 @@ TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
         "</Relationships>";
-    QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("values.xlsx"));
-    ASSERT_TRUE(writeZipPackage(path, {{QStringLiteral("[Content_Types].xml"), types},
+    EXPECT_TRUE(writeZipPackage(path, {{QStringLiteral("[Content_Types].xml"), types},
                                        {QStringLiteral("_rels/.rels"), rootRelations},
                                        {QStringLiteral("xl/workbook.xml"), workbook},
                                        {QStringLiteral("xl/_rels/workbook.xml.rels"), relations},
                                        {QStringLiteral("xl/sharedStrings.xml"), strings},
-                                       {QStringLiteral("xl/worksheets/sheet1.xml"), first},
-                                       {QStringLiteral("xl/worksheets/sheet2.xml"), second}})
+                                       {QStringLiteral("xl/worksheets/sheet1.xml"), worksheet(sheet1)},
+                                       {QStringLiteral("xl/worksheets/sheet2.xml"), worksheet(sheet2)}})
                     .ok());
+    return path;
+}
+
+} // namespace
+
+// The values of a first sheet, read by the import's own pass, are those the
+// whole reader gives: shared texts of several runs (their phonetic reading
+// left out), an empty shared text, escapes and references, inline texts,
+// numbers (between blanks too), booleans, a formula's last result, errors,
+// cells written without their reference, and the package's order of the sheets.
+TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
+{
+    const QByteArray sheets = "<sheet name=\"Clients &amp; co\" sheetId=\"1\" r:id=\"rId2\"/>"
+                              "<sheet name=\"Autre\" sheetId=\"2\" r:id=\"rId1\"/>";
+    const QByteArray strings =
+        "<si><t>Dupont SA</t></si>"
+        "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Rue </t></r><r><t>&lt;Haute&gt; &#233;&#x20AC;</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>ruby</t></rPh></si>"
+        "<si><t>ligne_x000D_\r\nsuite</t></si>"
+        "<si><t/></si>";
+    const QByteArray first = "<row r=\"1\"><c r=\"A1\"><v>99</v></c></row>";
+    const QByteArray second =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" s=\"0\"/></row>"
+        "<row r=\"3\"><c><v>12.5</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c t=\"inlineStr\"><is><t>en ligne &amp; _x0041_</t></is></c>"
+        "<c t=\"str\"><f>A3&amp;\"x\"</f><v>12.5x</v></c><c><f>A3*2</f><v>25</v></c><c t=\"n\"><v>-1.5E-3</v></c>"
+        "<c t=\"e\"><v>#N/A</v></c><c><v> 3 </v></c></row>"
+        "<row><c r=\"AA4\"><v>7</v></c></row>";
+    QTemporaryDir folder;
+    const QString path = writeTwoSheetXlsx(folder, sheets, first, second, strings);
     Sheet values;
     const FileResult read = readFirstSheetValues(path, &values);
     ASSERT_TRUE(read.ok()) << read.detail.toStdString();
@@ -927,19 +939,20 @@ TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
         CellKind kind;
         QString text;
         double number = 0;
-        bool asWhole = true;
     } expected[] = {
         {1, 1, CellKind::Text, QStringLiteral("Dupont SA")},
         {1, 2, CellKind::Text, QStringLiteral("Rue <Haute> é€")},
         {1, 3, CellKind::Text, QStringLiteral("ligne\r\nsuite")},
-        {1, 4, CellKind::Text, QString(), 0, false},
+        {1, 4, CellKind::Text, QString()},
         {3, 1, CellKind::Number, QString(), 12.5},
         {3, 2, CellKind::Boolean, QString(), 1},
-        {3, 9, CellKind::Number, QString(), 3, false},
-        {3, 4, CellKind::Text, QStringLiteral("en ligne & A"), 0, false},
+        {3, 3, CellKind::Error, QStringLiteral("#DIV/0!")},
+        {3, 9, CellKind::Number, QString(), 3},
+        {3, 4, CellKind::Text, QStringLiteral("en ligne & A")},
         {3, 5, CellKind::Text, QStringLiteral("12.5x")},
         {3, 6, CellKind::Number, QString(), 25},
         {3, 7, CellKind::Number, QString(), -1.5e-3},
+        {3, 8, CellKind::Error, QStringLiteral("#N/A")},
         {4, 27, CellKind::Number, QString(), 7},
     };
     ASSERT_EQ(values.cells.size(), std::size(expected));
@@ -952,18 +965,92 @@ TEST(SpreadsheetFiles, FirstSheetValuesAreThoseOfTheWholeReader)
         EXPECT_EQ(cell->kind, e.kind);
         EXPECT_EQ(cell->text, e.text);
         EXPECT_EQ(cell->number, e.number);
-        if (!e.asWhole)
-            continue;
         const Cell *wholeCell = cellAt(whole.sheets.at(0), e.row, e.column);
         ASSERT_NE(wholeCell, nullptr);
         EXPECT_EQ(wholeCell->kind, cell->kind);
         EXPECT_EQ(wholeCell->text, cell->text);
         EXPECT_EQ(wholeCell->number, cell->number);
     }
-    // A cell of a format only, and errors: no value.
-    for (const auto [row, column] : {std::pair(1, 5), std::pair(3, 3), std::pair(3, 8)}) {
-        EXPECT_EQ(cellAt(values, row, column), nullptr) << row << ", " << column;
-        const Cell *wholeCell = cellAt(whole.sheets.at(0), row, column);
-        EXPECT_TRUE(!wholeCell || wholeCell->kind == CellKind::Empty) << row << ", " << column;
+    // A cell of a format only: no value.
+    EXPECT_EQ(cellAt(values, 1, 5), nullptr);
+    const Cell *formatOnly = cellAt(whole.sheets.at(0), 1, 5);
+    EXPECT_TRUE(!formatOnly || formatOnly->kind == CellKind::Empty);
+}
+
+// The whole reader reads each cell of a workbook as the workbook holds it,
+// on its own sheet, whatever the order of the sheets' numbers; the first
+// sheet's values read alone are the same.
+TEST(SpreadsheetFiles, TheWholeReaderReadsEveryCellAsTheWorkbookHoldsIt)
+{
+    const QByteArray inOrder = "<sheet name=\"Devis\" sheetId=\"1\" r:id=\"rId1\"/>"
+                               "<sheet name=\"Autre\" sheetId=\"2\" r:id=\"rId2\"/>";
+    // Sheets reordered in the spreadsheet program: the first shown is the
+    // second part, numbered after the other.
+    const QByteArray reordered = "<sheet name=\"Devis\" sheetId=\"3\" r:id=\"rId2\"/>"
+                                 "<sheet name=\"Autre\" sheetId=\"1\" r:id=\"rId1\"/>";
+    // A sheet between them deleted: the numbers have a gap.
+    const QByteArray withGap = "<sheet name=\"Devis\" sheetId=\"1\" r:id=\"rId1\"/>"
+                               "<sheet name=\"Autre\" sheetId=\"3\" r:id=\"rId2\"/>";
+    const QByteArray strings = "<si><t>Avant</t></si><si><t/></si>";
+    const struct
+    {
+        const char *what;
+        QByteArray sheets, sheet1, sheet2;
+        size_t sheet;                 // where the cell is looked for
+        int row, column;
+        CellKind kind;
+        QString text;
+        double number = 0;
+        QString formula = {};
+    } cases[] = {
+        {"an empty shared text", inOrder, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>",
+         "", 0, 1, 2, CellKind::Text, QString()},
+        {"an inline text", inOrder, "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>B\xc3\xa9ton C25</t></is></c></row>",
+         "", 0, 2, 3, CellKind::Text, QStringLiteral("Béton C25")},
+        {"an inline text of runs", inOrder,
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t xml:space=\"preserve\">Lot </t></r><r><t>2</t></r></is></c></row>",
+         "", 0, 1, 1, CellKind::Text, QStringLiteral("Lot 2")},
+        {"a formula of the first sheet shown", reordered, "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>2</v></c></row>",
+         "<row r=\"1\"><c r=\"A1\"><f>C1*2</f><v>8</v></c></row>", 0, 1, 1, CellKind::Number, QString(), 8,
+         QStringLiteral("C1*2")},
+        {"a formula of the second sheet shown", reordered, "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>2</v></c></row>",
+         "<row r=\"1\"><c r=\"A1\"><f>C1*2</f><v>8</v></c></row>", 1, 1, 1, CellKind::Number, QString(), 2,
+         QStringLiteral("B1+1")},
+        {"a formula of a sheet after a deleted one", withGap, "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>2</v></c></row>",
+         "<row r=\"1\"><c r=\"A1\"><f>C1*2</f><v>8</v></c></row>", 1, 1, 1, CellKind::Number, QString(), 8,
+         QStringLiteral("C1*2")},
+        {"an error", inOrder, "<row r=\"4\"><c r=\"B4\" t=\"e\"><v>#N/A</v></c></row>", "", 0, 4, 2, CellKind::Error,
+         QStringLiteral("#N/A")},
+        {"a formula's error", inOrder, "<row r=\"1\"><c r=\"A1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>", "", 0, 1, 1,
+         CellKind::Error, QStringLiteral("#DIV/0!"), 0, QStringLiteral("1/0")},
+        {"a number between blanks", inOrder, "<row r=\"1\"><c r=\"A1\"><v> 3.5 </v></c></row>", "", 0, 1, 1,
+         CellKind::Number, QString(), 3.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = writeTwoSheetXlsx(folder, c.sheets, c.sheet1, c.sheet2, strings);
+        SpreadsheetDocument whole;
+        const FileResult read = readSpreadsheet(path, &whole);
+        ASSERT_TRUE(read.ok()) << read.detail.toStdString();
+        ASSERT_EQ(whole.sheets.size(), 2u);
+        EXPECT_EQ(whole.sheets[0].name, QStringLiteral("Devis"));
+        const Cell *cell = cellAt(whole.sheets[c.sheet], c.row, c.column);
+        EXPECT_NE(cell, nullptr);
+        if (cell) {
+            EXPECT_EQ(cell->kind, c.kind);
+            EXPECT_EQ(cell->text, c.text);
+            EXPECT_EQ(cell->number, c.number);
+            EXPECT_EQ(cell->formula, c.formula);
+        }
+        if (c.sheet != 0)
+            continue;
+        Sheet values;
+        ASSERT_TRUE(readFirstSheetValues(path, &values).ok());
+        const Cell *value = cellAt(values, c.row, c.column);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->kind, c.kind);
+        EXPECT_EQ(value->text, c.text);
+        EXPECT_EQ(value->number, c.number);
     }
 }

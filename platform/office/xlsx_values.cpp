@@ -268,8 +268,11 @@ private:
         if (type == Type::Inline) {
             cell.kind = CellKind::Text;
             cell.text = excelText(m_cell.inlineText);
-        } else if (m_cell.value.isEmpty() || type == Type::Error) {
-            return {}; // a cell of a format only, or an error, as the whole reader leaves them
+        } else if (m_cell.value.isEmpty()) {
+            return {}; // a cell of a format only
+        } else if (type == Type::Error) {
+            cell.kind = CellKind::Error;
+            cell.text = QString::fromUtf8(m_cell.value.trimmed());
         } else if (type == Type::Shared) {
             qint64 index = -1;
             if (!parseIndex(m_cell.value, &index) || index >= qint64(m_strings.size()))
@@ -379,17 +382,27 @@ FileResult readXlsxValues(const ZipPackage &zip, Sheet *sheet, bool *readWhole)
         if (result = readSharedStrings(sharedStringsPart, bytes.sharedStrings, &strings); !result.ok())
             return result;
     sheet->name = QString::fromUtf8(firstSheetName);
-    SheetValues values(strings, *sheet);
-    result = scanPart(sheetPart, bytes.sheet, [&values](XmlScan::Token kind, const XmlScan &xml) {
-        return values.token(kind, xml);
-    });
-    if (!result.ok())
-        return result;
-    values.finish();
-    return {};
+    return readXlsxSheetValues(sheetPart, bytes.sheet, strings, sheet);
 }
 
 } // namespace
+
+FileResult readXlsxSharedStrings(const QByteArray &part, const QByteArray &bytes, std::vector<QString> *strings)
+{
+    return readSharedStrings(part, bytes, strings);
+}
+
+FileResult readXlsxSheetValues(const QByteArray &part, const QByteArray &bytes, const std::vector<QString> &strings,
+                               Sheet *sheet)
+{
+    SheetValues values(strings, *sheet);
+    const FileResult result = scanPart(part, bytes, [&values](XmlScan::Token kind, const XmlScan &xml) {
+        return values.token(kind, xml);
+    });
+    if (result.ok())
+        values.finish();
+    return result;
+}
 
 FileResult readFirstSheetValues(const QString &path, Sheet *sheet)
 {
