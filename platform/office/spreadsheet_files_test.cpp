@@ -58,6 +58,7 @@ QString writeOds(const QTemporaryDir &folder, const QString &styles, const QStri
         "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
         "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\"");
     const QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ")
         + namespaces + QStringLiteral("><office:automatic-styles>") + (inStylesPart ? QString() : styles)
@@ -1052,5 +1053,52 @@ TEST(SpreadsheetFiles, TheWholeReaderReadsEveryCellAsTheWorkbookHoldsIt)
         EXPECT_EQ(value->kind, c.kind);
         EXPECT_EQ(value->text, c.text);
         EXPECT_EQ(value->number, c.number);
+    }
+}
+
+// The same for an .ods table: an empty text after another stays empty (no
+// cell, or an empty text), a formula's error as the spreadsheet program
+// writes it is that error.
+TEST(SpreadsheetFiles, AnOdsTableIsReadAsItHoldsIt)
+{
+    const struct
+    {
+        const char *what;
+        QString cells;
+        int column;
+        CellKind kind;
+        QString text;
+        QString formula = {};
+    } cases[] = {
+        {"an empty text", QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>Avant</text:p></table:table-cell>"
+                                         "<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>"),
+         2, CellKind::Text, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = writeOds(folder, QString(), QStringLiteral("<table:table-row>") + c.cells + "</table:table-row>");
+        SpreadsheetDocument whole;
+        const FileResult read = readSpreadsheet(path, &whole);
+        ASSERT_TRUE(read.ok()) << read.detail.toStdString();
+        const Cell *cell = cellAt(whole.sheets.at(0), 1, c.column);
+        if (cell && c.text.isEmpty() && cell->kind == CellKind::Empty)
+            cell = nullptr;
+        if (cell || !c.text.isEmpty() || !c.formula.isEmpty()) {
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->kind, c.kind);
+            EXPECT_EQ(cell->text, c.text);
+            EXPECT_EQ(cell->formula, c.formula);
+        }
+        Sheet values;
+        ASSERT_TRUE(readFirstSheetValues(path, &values).ok());
+        const Cell *value = cellAt(values, 1, c.column);
+        if (value && c.text.isEmpty() && value->kind == CellKind::Empty)
+            value = nullptr;
+        EXPECT_EQ(value != nullptr, cell != nullptr);
+        if (value && cell) {
+            EXPECT_EQ(value->kind, cell->kind);
+            EXPECT_EQ(value->text, cell->text);
+        }
     }
 }
