@@ -58,6 +58,9 @@ QString SaveFieldToFile(const db::Recordset &recordset, const QString &field, co
             if (file.write(bytes) != bytes.size())
                 return file.errorString();
         }
+        // What is still buffered may not fit on the disk either.
+        if (!file.flush())
+            return file.errorString();
     } catch (const db::Error &error) {
         return error.description();
     }

@@ -110,7 +110,8 @@ bool decodePageTextFile(const QString &source, const QString &target, const std:
                 advance();
         }
     }
-    return out.error() == QFileDevice::NoError;
+    // What is still buffered may not fit on the disk either.
+    return out.flush() && out.error() == QFileDevice::NoError;
 }
 
 } // namespace kz

@@ -2,6 +2,7 @@
 
 #include "page_text.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/page_text_writer.h"
 
 #include <QFile>
@@ -62,6 +63,26 @@ TEST(PageText, EveryByteGoesThroughTheMakersTextAndAFileIsDecodedWithItsProgress
     EXPECT_GE(advances, 51);
     EXPECT_LE(advances, 52);
     EXPECT_FALSE(decodePageTextFile(folder.filePath(QStringLiteral("missing.txt")), target));
+}
+
+// A decoded file the disk cannot hold (no file may grow past 100 bytes) is
+// refused, even when all of it still waited in memory for the disk.
+TEST(PageText, AFileTheDiskCutShortIsRefused)
+{
+    const QByteArray bytes(1000, 'a');
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("piece.txt"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writePageText(bytes));
+    file.close();
+    bool decoded = true;
+    {
+        const FileSizeLimit full(100);
+        ASSERT_TRUE(full.set());
+        decoded = decodePageTextFile(source, folder.filePath(QStringLiteral("kzdata01.bin")));
+    }
+    EXPECT_FALSE(decoded);
 }
 
 } // namespace
