@@ -87,7 +87,7 @@ void Fetch::finished(const net::TransferResult &result)
             bytes = decodePageText(net::pageBodyText(file.readAll()));
             file.close();
             QFile out(m_request.target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
                 error = out.errorString();
         }
         if (!error.isEmpty())

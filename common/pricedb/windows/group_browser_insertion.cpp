@@ -582,7 +582,7 @@ void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group, const Intel
     if (intelligent && m_groupSheet->isChecked()) {
         QFile file(sheet);
         const QByteArray bytes = intelligent->book->toBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
             file.close();
             QFile::remove(sheet);
         }
@@ -597,7 +597,7 @@ void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group, const Intel
     QByteArray document = stored;
     if (const std::optional<QList<zip::MemoryEntry>> entries = zip::unzipInMemory(stored); entries && entries->size() == 1)
         document = entries->front().data;
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.flush()) {
         showMessage(msg(3452) + QStringLiteral("\n\n") + file.errorString(), MessageIcon::Critical, msg(4318));
         file.close();
         QFile::remove(text);
