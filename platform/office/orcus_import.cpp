@@ -1450,6 +1450,9 @@ struct OdsLayout
 {
     std::vector<std::map<std::pair<int, int>, int>> paragraphCounts;   // per table, (row, column) from 0
     std::vector<std::set<int>> hiddenRows, hiddenColumns;              // per table, from 1
+    // Per table, the cells holding an error as a formula's last result
+    // ("#DIV/0!"), which orcus reads as no result at all.
+    std::vector<Sheet> errors;
     CalculationSettings calculation;
 };
 
@@ -1493,9 +1496,10 @@ private:
 bool mayHoldOdsLayout(QByteArray &window, const QByteArray &piece)
 {
     static const QByteArray kVisibility("table:visibility=");
+    static const QByteArray kError("value-type=\"error\"");
     static const QByteArray kParagraphEnd("</text:p>");
     window += piece;
-    if (window.contains(kVisibility))
+    if (window.contains(kVisibility) || window.contains(kError))
         return true;
     for (qsizetype at = window.indexOf(kParagraphEnd); at >= 0; at = window.indexOf(kParagraphEnd, at + 1)) {
         qsizetype next = at + kParagraphEnd.size();
@@ -1522,6 +1526,8 @@ public:
     {
         static const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
         static const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+        static const QString kCalcExtension =
+            QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
         const auto repeatOf = [&](const char *attribute) {
             return std::clamp(xml.attributes().value(kTable, QLatin1String(attribute)).toInt(), 1, kMaxRows * 32);
         };
@@ -1537,6 +1543,7 @@ public:
                 // Orcus appends a sheet per table of the spreadsheet.
                 if (m_tableDepth++ == 0) {
                     m_layout.paragraphCounts.emplace_back();
+                    m_layout.errors.emplace_back();
                     m_layout.hiddenRows.emplace_back();
                     m_layout.hiddenColumns.emplace_back();
                     m_row = m_column = 0;
@@ -1557,15 +1564,25 @@ public:
                 m_cellDepth = m_depth;
                 m_columnRepeat = std::min(repeatOf("number-columns-repeated"), kMaxColumns * 64);
                 m_paragraphs = 0;
+                m_error = xml.attributes().value(kCalcExtension, QStringLiteral("value-type")) == u"error";
+                m_errorText.clear();
             } else if (m_depth == m_cellDepth + 1 && xml.namespaceUri() == kText && name == u"p") {
                 ++m_paragraphs;
             }
+        } else if (xml.isCharacters()) {
+            if (m_error && m_cellDepth >= 0 && m_depth > m_cellDepth && m_paragraphs == 1 && m_errorText.size() < 64)
+                m_errorText += xml.text();
         } else if (xml.isEndElement()) {
             if (m_depth == m_cellDepth) {
                 // A repeated row's cells are the first row's, copied after reading.
                 if (m_paragraphs > 1 && m_row < kMaxRows)
                     for (int c = m_column; c < std::min(m_column + m_columnRepeat, kMaxColumns); ++c)
                         m_layout.paragraphCounts.back()[{m_row, c}] = m_paragraphs;
+                if (m_error && m_row < kMaxRows)
+                    for (int c = m_column; c < std::min(m_column + m_columnRepeat, kMaxColumns); ++c)
+                        m_layout.errors.back().cells.push_back(
+                            {m_row + 1, c + 1, CellKind::Error, 0, m_errorText.trimmed()});
+                m_error = false;
                 m_column += m_columnRepeat;
                 m_cellDepth = -1;
             } else if (m_depth == m_rowDepth) {
@@ -1585,7 +1602,8 @@ private:
     OdsLayout &m_layout;
     int m_tableDepth = 0, m_depth = 0, m_rowDepth = -1, m_cellDepth = -1;
     int m_row = 0, m_rowRepeat = 1, m_column = 0, m_columnRepeat = 1, m_paragraphs = 0;
-    bool m_rowHidden = false;
+    bool m_rowHidden = false, m_error = false;
+    QString m_errorText;
 };
 
 // What an .ods package needs before orcus reads it: its styles checked, and
@@ -1662,6 +1680,8 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
             factory.document.calculation = layout.calculation;
             orcus::orcus_ods reader(&factory);
             reader.read_file(path.toStdString());
+            for (size_t t = 0; t < factory.sheetCount() && t < layout.errors.size(); ++t)
+                factory.takeValues(t, layout.errors[t]);
             for (const RepeatedRow &row : repeated)
                 factory.repeatRow(row.table, row.row, row.more);
             for (size_t t = 0; t < factory.sheetCount() && t < layout.hiddenRows.size(); ++t) {

@@ -1058,7 +1058,7 @@ TEST(SpreadsheetFiles, TheWholeReaderReadsEveryCellAsTheWorkbookHoldsIt)
 
 // The same for an .ods table: an empty text after another stays empty (no
 // cell, or an empty text), a formula's error as the spreadsheet program
-// writes it is that error.
+// writes it is that error with its formula.
 TEST(SpreadsheetFiles, AnOdsTableIsReadAsItHoldsIt)
 {
     const struct
@@ -1073,6 +1073,16 @@ TEST(SpreadsheetFiles, AnOdsTableIsReadAsItHoldsIt)
         {"an empty text", QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>Avant</text:p></table:table-cell>"
                                          "<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>"),
          2, CellKind::Text, QString()},
+        {"a formula's error",
+         QStringLiteral("<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"string\" office:string-value=\"\" "
+                        "calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></table:table-cell>"),
+         1, CellKind::Error, QStringLiteral("#DIV/0!"), QStringLiteral("1/0")},
+        {"errors over repeated columns after a text",
+         QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>Prix</text:p></table:table-cell>"
+                        "<table:table-cell table:number-columns-repeated=\"2\" table:formula=\"of:=NA()\" "
+                        "office:value-type=\"string\" office:string-value=\"\" calcext:value-type=\"error\">"
+                        "<text:p>#N/A</text:p></table:table-cell>"),
+         3, CellKind::Error, QStringLiteral("#N/A"), QStringLiteral("NA()")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
