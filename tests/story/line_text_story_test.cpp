@@ -14,6 +14,7 @@
 #include "estimating/estimatewindow/row_text_window.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "platform/db/database.h"
+#include "platform/office/zip_package.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -323,4 +324,67 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
               QStringList({msg(3458) + QLatin1Char(' ') + broken + QStringLiteral("\r\n\r\n") + msg(1082)}));
     EXPECT_EQ(lineValue("Description", 6).toString(), QStringLiteral("Treillis"));
     EXPECT_EQ(openWindows(), 1);
+}
+
+// A supplier's list written by another program holds its articles as inline
+// texts, a quantity between blanks and a price the spreadsheet program could
+// not find (#N/A); its sheets were reordered, the list now shown first. The
+// import window shows each cell as the workbook holds it, on its sheet.
+TEST_F(LineTextStory, AForeignPriceListShowsEachCellAsTheWorkbookHoldsIt)
+{
+    startProgram();
+    const QByteArray sheet1 = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ancienne liste</t></is></c></row>";
+    const QByteArray sheet2 =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Article</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>B\xc3\xa9ton C25</t></is></c><c r=\"C2\"><v> 3 </v></c>"
+        "<c r=\"D2\" t=\"e\"><f>VLOOKUP(A2,Prix!A:B,2,0)</f><v>#N/A</v></c></row>";
+    const auto worksheet = [](const QByteArray &rows) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
+               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+            + rows + "</sheetData></worksheet>";
+    };
+    const QString tarifs = dataFile(QStringLiteral("fournisseur.xlsx"));
+    ASSERT_TRUE(office::writeZipPackage(tarifs, {
+        {QStringLiteral("[Content_Types].xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "</Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"Liste\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"Ancienne\" sheetId=\"1\" r:id=\"rId1\"/>"
+         "</sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), worksheet(sheet1)},
+        {QStringLiteral("xl/worksheets/sheet2.xml"), worksheet(sheet2)},
+    }).ok());
+
+    openInMinute(slabEstimate());
+    onLine("Treillis");
+    QStringList seen;
+    inNextModalWindow([&](QWidget &importWindow) {
+        const auto closeLeft = qScopeGuard([&importWindow] { importWindow.close(); });
+        auto *grid = importWindow.findChild<sheet::SheetView *>(QStringLiteral("importGrid"));
+        ASSERT_TRUE(grid);
+        const sheet::Workbook &book = *grid->workbook();
+        // The window's first row holds the headings, the workbook's rows follow.
+        seen = QStringList{book.text(1, 2, 1), book.text(1, 3, 1), book.text(1, 3, 3), book.text(1, 3, 4)};
+        snapshotOf(importWindow, "foreign-list-window");
+    });
+    m_prompts->queueFile(tarifs);
+    click("ID_InsertXLArticles");
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Article"), QStringLiteral("Béton C25"), QStringLiteral("3"),
+                                 QStringLiteral("#N/A")}));
 }
