@@ -1117,14 +1117,59 @@ public:
         return settings;
     }
 
-    // The texts of the shared strings part, read as the values of the
-    // sheets need them; nullopt when it cannot be read here (a part in
-    // another encoding than UTF-8).
-    std::optional<std::vector<QString>> sharedStrings() const
+    // Whether the bytes of a sheet part may hold a value orcus reads wrongly:
+    // an inline text, an error, a value with blanks around it. A plain sheet
+    // is only searched, not parsed again.
+    static bool mayHoldMisreadValues(const QByteArray &sheet)
+    {
+        if (sheet.contains("inlineStr") || sheet.contains("\"e\"") || sheet.contains("'e'"))
+            return true;
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        for (qsizetype at = sheet.indexOf("v>"); at > 0; at = sheet.indexOf("v>", at + 2)) {
+            const qsizetype lt = sheet.lastIndexOf('<', at);
+            if (lt < 0 || at - lt > 8)
+                continue;
+            if (sheet[lt + 1] == '/') {
+                if (lt > 0 && blank(sheet[lt - 1]))
+                    return true;
+            } else if (at + 2 < sheet.size() && blank(sheet[at + 2])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the bytes of the shared strings part may hold an item orcus
+    // reads wrongly: an empty one.
+    static bool mayHoldMisreadStrings(const QByteArray &strings)
+    {
+        if (strings.contains("></t>") || strings.contains("></x:t>") || strings.contains("<si/>")
+            || strings.contains("<si></si>"))
+            return true;
+        for (qsizetype at = strings.indexOf("/>"); at > 0; at = strings.indexOf("/>", at + 2)) {
+            const qsizetype lt = strings.lastIndexOf('<', at);
+            if (lt < 0)
+                continue;
+            QByteArrayView name = QByteArrayView(strings).sliced(lt + 1, at - lt - 1);
+            for (qsizetype end = 0; end < name.size(); ++end)
+                if (name[end] == ' ' || name[end] == '\t' || name[end] == '\n' || name[end] == '\r') {
+                    name = name.first(end);
+                    break;
+                }
+            if (name == "t" || name.endsWith(":t") || name == "si" || name.endsWith(":si"))
+                return true;
+        }
+        return false;
+    }
+
+    // The shared strings part: its name and bytes (none when the package
+    // has none); false when it cannot be read here (a part in another
+    // encoding than UTF-8).
+    bool sharedStringsPart(QByteArray *name, QByteArray *bytes) const
     {
         QByteArray relations;
         if (!m_zip.read("xl/_rels/workbook.xml.rels", &relations).ok())
-            return std::nullopt;
+            return false;
         QString part;
         QXmlStreamReader rels(relations);
         while (!rels.atEnd()) {
@@ -1135,27 +1180,27 @@ public:
                 part = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
             }
         }
-        std::vector<QString> strings;
-        const QByteArray name = part.toUtf8();
-        if (part.isEmpty() || !m_zip.contains(name.constData()))
-            return strings;
-        QByteArray bytes;
-        if (!m_zip.read(name.constData(), &bytes).ok() || XmlScan::declaresOtherEncoding(bytes)
-            || !readXlsxSharedStrings(name, bytes, &strings).ok())
-            return std::nullopt;
-        return strings;
+        *name = part.toUtf8();
+        if (part.isEmpty() || !m_zip.contains(name->constData()))
+            return true;
+        return m_zip.read(name->constData(), bytes).ok() && !XmlScan::declaresOtherEncoding(*bytes);
     }
 
-    // The values of a sheet part as the package holds them; nullopt when the
-    // part cannot be read here.
-    static std::optional<Sheet> sheetValues(const ZipPackage &zip, const QString &part,
-                                            const std::vector<QString> &strings)
+    // The values of a sheet part as the package holds them, when orcus may
+    // have read one of them wrongly (`stringsMisread`: a shared text);
+    // nullopt when it read them all well or the part cannot be read here.
+    // `strings` gives the shared texts, read once when a sheet needs them.
+    static std::optional<Sheet> sheetValues(const ZipPackage &zip, const QString &part, bool stringsMisread,
+                                            const std::function<const std::vector<QString> *()> &strings)
     {
         const QByteArray name = part.toUtf8();
         QByteArray bytes;
         Sheet values;
         if (!zip.read(name.constData(), &bytes).ok() || XmlScan::declaresOtherEncoding(bytes)
-            || !readXlsxSheetValues(name, bytes, strings, &values).ok())
+            || !(stringsMisread || mayHoldMisreadValues(bytes)))
+            return std::nullopt;
+        const std::vector<QString> *texts = strings();
+        if (!texts || !readXlsxSheetValues(name, bytes, *texts, &values).ok())
             return std::nullopt;
         return values;
     }
@@ -1700,12 +1745,24 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
                 details.applyStyles(factory.styles());
                 factory.document.calculation = details.calculation();
                 const std::vector<QString> parts = details.sheetParts();
-                const std::optional<std::vector<QString>> strings = details.sharedStrings();
+                QByteArray stringsName, stringsBytes;
+                const bool stringsReadable = details.sharedStringsPart(&stringsName, &stringsBytes);
+                const bool stringsMisread = stringsReadable && XlsxDetails::mayHoldMisreadStrings(stringsBytes);
+                std::optional<std::vector<QString>> strings;
+                const auto sharedTexts = [&]() -> const std::vector<QString> * {
+                    if (!strings) {
+                        strings.emplace();
+                        if (!stringsBytes.isEmpty() && !readXlsxSharedStrings(stringsName, stringsBytes, &*strings).ok())
+                            return nullptr;
+                    }
+                    return &*strings;
+                };
                 for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s) {
                     details.readSheetDetails(parts[s], factory.sheet(s));
-                    if (!strings)
+                    if (!stringsReadable)
                         continue;
-                    if (const std::optional<Sheet> values = XlsxDetails::sheetValues(zip, parts[s], *strings))
+                    if (const std::optional<Sheet> values
+                        = XlsxDetails::sheetValues(zip, parts[s], stringsMisread, sharedTexts))
                         factory.takeValues(s, *values);
                 }
             }
