@@ -185,7 +185,7 @@ QString StoreEnvironmentWorkbook(EstimateContext &estimate)
     const sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
     const QByteArray bytes = workbookBytes(book);
     if (bytes.isEmpty())
-        return msg(3877);
+        return msg(kWorkbookNotWritten);
     try {
         db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
         // Record 1, the first one; an estimate without it gets it.

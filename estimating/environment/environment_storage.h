@@ -29,8 +29,11 @@ class Workbook;
 // it is missing or unreadable the template is built in memory.
 void LoadEnvironmentTemplate(sheet::Workbook &book);
 
-// The bytes of `book` in the workbook file format; empty on failure.
+// The bytes of `book` in the workbook file format; empty on failure (the
+// temporary file it goes through could not be written: a full disk).
 QByteArray workbookBytes(const sheet::Workbook &book);
+// "Impossible d'écrire le classeur": what a store says when those bytes could not be made.
+inline constexpr int kWorkbookNotWritten = 3307;
 // Reads `bytes` into `book`; false when they are no readable workbook (the
 // workbook is then left empty).
 bool readWorkbookBytes(sheet::Workbook &book, const QByteArray &bytes);

@@ -405,7 +405,7 @@ QString storeQuotationInRecord(EstimateContext &estimate)
 {
     const QByteArray bytes = workbookBytes(estimate.quotation());
     if (bytes.isEmpty())
-        return msg(3877);
+        return msg(kWorkbookNotWritten);
     try {
         db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
         // The records missing before it are added empty.

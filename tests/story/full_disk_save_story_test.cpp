@@ -82,6 +82,9 @@ TEST_F(FullDiskSaveStory, AnEstimateSavedOnAFullDiskIsToldAndTheFormerFileOpensA
     ASSERT_FALSE(seen.isEmpty()) << "the save on a full disk said nothing";
     // Told the estimate was not saved; the changes are still on the screen.
     EXPECT_TRUE(seen.constLast().contains(msg(4092))) << messagesSeen().toStdString();
+    // The reason is the workbook that could not be written, not a stored bill said unreadable.
+    EXPECT_TRUE(seen.join(u'\n').contains(msg(3307))) << messagesSeen().toStdString();
+    EXPECT_FALSE(seen.join(u'\n').contains(msg(3877))) << messagesSeen().toStdString();
 
     // Closed without saving, the former file opens as it was.
     m_prompts->clear();
