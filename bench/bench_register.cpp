@@ -487,8 +487,9 @@ void BM_File_CopyFloor(benchmark::State &state)
     }
 }
 
-// On the server: the register copied as it stands (one snapshot of it read
-// and written into a new database, while its users may keep it open),
+// On the server: the register copied as it stands (by the server itself when
+// nobody else has it open, else one snapshot of it read and written into a
+// new database while its users keep it open),
 // beside the server's own copy of an unused database (CREATE DATABASE ...
 // TEMPLATE), the floor.
 void serverCopy(benchmark::State &state, bool snapshot)
@@ -507,11 +508,19 @@ void serverCopy(benchmark::State &state, bool snapshot)
     }
 }
 
+// The register nobody else has open: the server copies its files itself.
 void BM_Server_Backup(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        serverCopy(state, true);
+}
+
+// A colleague has the register open meanwhile: its rows are copied from one
+// snapshot while the colleague goes on.
+void BM_Server_BackupInUse(benchmark::State &state)
 {
     if (skipWithoutServer(state))
         return;
-    // A colleague has it open meanwhile.
     reg::ManagementRegister colleague(filledRegister(QStringLiteral("Sauvegarde.kzc"), true));
     serverCopy(state, true);
 }
@@ -1158,6 +1167,7 @@ BENCHMARK(BM_PlainSqlite_QuotationQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_Backup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Backup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_BackupInUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_TemplateFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_Flush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_Flush)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/database_p.h"
 #include "platform/db/location.h"
+#include "platform/db/server_p.h"
 #include "platform/db/test_support.h"
 #include "platform/db/text_compare.h"
 #include "platform/text/collation.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace kz::db;
 
@@ -310,6 +312,64 @@ TEST_P(EngineBehaviourTest, ALargeTableInUseIsCopiedWholeAndGoesOnInTheCopy)
     table.moveLast();
     EXPECT_EQ(table.value(u"Number").toInt(), kRows);
     EXPECT_EQ(copied.tableDef(QStringLiteral("Notes")).indexes.size(), 2);
+}
+
+// A database nobody has open is copied by the server itself (its files), one
+// a colleague keeps open from its rows: either way the copy holds the rows,
+// keys, indexes and row numbers going on from the source's.
+TEST_P(EngineBehaviourTest, ACopyOfADatabaseNobodyHasOpenHoldsAllOfIt)
+{
+    const QString source = path(QStringLiteral("Quiet.mdb"));
+    {
+        Workspace maker;
+        Database db = maker.createDatabase(source);
+        TableDef codes;
+        codes.name = QStringLiteral("Codes");
+        codes.fields = {textField(QStringLiteral("Code"), 10), numberField(QStringLiteral("Number"), FieldType::Long)};
+        codes.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("Code")}, true, true},
+                         {QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
+        db.createTable(codes);
+        db.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 1), ('b', 2), ('c', 3)"));
+        db.execute(QStringLiteral("DELETE FROM Codes WHERE Code = 'c'")); // a row deleted before is not copied
+        db.close();
+    }
+    const struct {
+        const char *step;
+        bool colleague;
+    } cases[] = {{"nobody has it open", false}, {"a colleague has it open", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        const QString copy = path(QStringLiteral("QuietCopy%1.mdb").arg(c.colleague));
+        std::optional<Workspace> other;
+        std::optional<Database> theirs;
+        if (c.colleague) {
+            other.emplace();
+            theirs = other->openDatabase(source);
+        }
+        if (onServer())
+            EXPECT_EQ(snapshotServerDatabase(source, copy), !c.colleague); // the server's own copy only when nobody is there
+        else
+            snapshotDatabase(source, copy);
+        theirs.reset();
+        other.reset();
+        Workspace reader;
+        Database copied = reader.openDatabase(copy);
+        QStringList rows;
+        copied.readRows(QStringLiteral("SELECT Code, Number FROM Codes ORDER BY Code"), {},
+                        [&rows](const RowValues &row) { rows << row.value(0).toString() + row.value(1).toString(); });
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("a1"), QStringLiteral("b2")}));
+        const TableDef def = copied.tableDef(QStringLiteral("Codes"));
+        ASSERT_EQ(def.indexes.size(), 2);
+        EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 5)")); }),
+                  engine::kDuplicateKey);
+        EXPECT_EQ(errorNumberOf([&] { copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('d', 2)")); }),
+                  engine::kDuplicateKey);
+        copied.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('d', 4)"));
+        Recordset table = copied.openTable(QStringLiteral("Codes"));
+        table.setIndex(QStringLiteral("ByNumber"));
+        table.moveLast();
+        EXPECT_EQ(table.value(u"Code").toString(), QStringLiteral("d"));
+    }
 }
 
 // A copy that cannot be made leaves nothing under the copy's name.

@@ -3661,9 +3661,49 @@ void copyServerDatabase(const QString &source, const QString &target)
 }
 
 
-void snapshotServerDatabase(const QString &source, const QString &target)
+// The server's own copy of the source's files (CREATE DATABASE ... TEMPLATE),
+// made only when no other session is connected to the source: the server
+// then copies a database nobody writes, consistent and far faster than
+// rows read and written again. False, leaving nothing made, when another
+// session is there or comes meanwhile (the server refuses after waiting a
+// few seconds), when this role may not copy the source (its owner or a
+// superuser may) or when a database stands under the target's name.
+bool copyUnusedByTemplate(const ServerLocation &from, const ServerLocation &to)
 {
+    try {
+        Conn maintenance = maintenanceConnection(from);
+        Result exists = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {to.database.toUtf8()});
+        if (PQntuples(exists.get()) > 0)
+            return false;
+        // Sessions this process has just closed may still be listed while
+        // they end; the server waits for those.
+        QByteArray closedPids = "{";
+        for (const ClosedSession &session : closedSessions())
+            if (session.server == from.server && session.database == from.database && session.pid > 0)
+                closedPids += (closedPids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
+        closedPids += '}';
+        Result others = execParams(maintenance.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"
+                                                               " AND pid <> pg_backend_pid() AND pid <> ALL ($2::integer[])"),
+                                   {from.database.toUtf8(), closedPids});
+        if (QByteArray(PQgetvalue(others.get(), 0, 0)).toInt() > 0)
+            return false;
+        execText(maintenance.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                                        .arg(quoteIdentifier(to.database), quoteIdentifier(from.database)).toUtf8().constData());
+        return true;
+    } catch (const Error &) {
+        return false; // CREATE DATABASE makes all or nothing
+    }
+}
+
+bool snapshotServerDatabase(const QString &source, const QString &target)
+{
+    const ServerLocation from = requireDatabase(source);
+    const ServerLocation to = requireDatabase(target);
+    quoteCheck(to.database);
+    if (copyUnusedByTemplate(from, to))
+        return true;
     makeSnapshotCopy(source, target);
+    return false;
 }
 
 void renameServerDatabase(const QString &source, const QString &target)

@@ -23,7 +23,9 @@ struct ServerLocation
 QStringList listServerDatabases(const QString &folder, const QStringList &nameFilters);
 bool serverDatabaseExists(const QString &location);
 void copyServerDatabase(const QString &source, const QString &target);
-void snapshotServerDatabase(const QString &source, const QString &target);
+// True when the server copied the source's files (nobody else had it open),
+// false when its committed rows were copied from one snapshot.
+bool snapshotServerDatabase(const QString &source, const QString &target);
 void renameServerDatabase(const QString &source, const QString &target);
 void removeServerDatabase(const QString &location);
 void grantServerDatabaseAccess(const QString &location, const QString &role, bool write);
