@@ -1066,6 +1066,21 @@ TEST_F(ManagementProgramStory, ARegisterOnTheFirmsServerIsPickedFromItsFolder)
     startManagement();
     EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
     EXPECT_EQ(m_window->currentPath(), agence);
+    // Backed up now: the copy is made beside it on the server (by the server
+    // itself, the register being closed meanwhile) and the register comes back.
+    m_prompts->clear();
+    clickManagement("ID_BackupNow");
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_EQ(m_window->currentPath(), agence);
+    const QStringList registers = db::listDatabases(folder);
+    const auto copy = std::find_if(registers.begin(), registers.end(),
+                                   [](const QString &name) { return name.startsWith(QStringLiteral("Agence ")); });
+    ASSERT_NE(copy, registers.end()) << registers.join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(*copy)) << m_prompts->messageTexts().join('|').toStdString();
+    {
+        reg::ManagementRegister copied(db::databaseLocation(folder, *copy));
+        EXPECT_TRUE(copied.database().hasTable(QStringLiteral("Quotation")));
+    }
     quitManagement();
 }
 
