@@ -38,6 +38,17 @@ TableDef wordsTable()
     return table;
 }
 
+// A code and its number, each unique.
+TableDef codesTable()
+{
+    TableDef table;
+    table.name = QStringLiteral("Codes");
+    table.fields = {textField(QStringLiteral("Code"), 10), numberField(QStringLiteral("Number"), FieldType::Long)};
+    table.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("Code")}, true, true},
+                     {QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
+    return table;
+}
+
 class EngineBehaviourTest : public EngineTest
 {
 protected:
@@ -215,11 +226,7 @@ TEST_P(EngineBehaviourTest, ADatabaseInUseIsCopiedAsItsCommittedRowsStood)
     mine.createTable(wordsTable());
     for (int i = 1; i <= 3; ++i)
         mine.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {QStringLiteral("w%1").arg(i), i});
-    TableDef codes;
-    codes.name = QStringLiteral("Codes");
-    codes.fields = {textField(QStringLiteral("Code"), 10), numberField(QStringLiteral("Number"), FieldType::Long)};
-    codes.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("Code")}, true, true},
-                     {QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
+    const TableDef codes = codesTable();
     mine.createTable(codes);
     mine.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 1), ('b', 2)"));
     m_workspace.createDatabase(copy).close(); // an older copy under that name is replaced
@@ -323,12 +330,7 @@ TEST_P(EngineBehaviourTest, ACopyOfADatabaseNobodyHasOpenHoldsAllOfIt)
     {
         Workspace maker;
         Database db = maker.createDatabase(source);
-        TableDef codes;
-        codes.name = QStringLiteral("Codes");
-        codes.fields = {textField(QStringLiteral("Code"), 10), numberField(QStringLiteral("Number"), FieldType::Long)};
-        codes.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("Code")}, true, true},
-                         {QStringLiteral("ByNumber"), {QStringLiteral("Number")}, false, true}};
-        db.createTable(codes);
+        db.createTable(codesTable());
         db.execute(QStringLiteral("INSERT INTO Codes (Code, Number) VALUES ('a', 1), ('b', 2), ('c', 3)"));
         db.execute(QStringLiteral("DELETE FROM Codes WHERE Code = 'c'")); // a row deleted before is not copied
         db.close();

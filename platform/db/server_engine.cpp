@@ -2947,6 +2947,17 @@ void quoteCheck(const QString &database)
 // changes not yet committed), another user's session refuses (3045). The
 // server's own workers (autovacuum) are no user: the server stops them for
 // the operation.
+// The sessions this process closed on `database`, as an array for the
+// server: they may still be listed a moment while they end.
+QByteArray closedPidsOf(const QString &server, const QString &database)
+{
+    QByteArray pids = "{";
+    for (const ClosedSession &session : closedSessions())
+        if (session.server == server && session.database == database && session.pid > 0)
+            pids += (pids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
+    return pids + '}';
+}
+
 void requireUnused(PGconn *conn, const QString &database, const QString &location, bool closeOwn = true)
 {
     const ServerLocation wanted = ServerLocation::parse(location);
@@ -2962,11 +2973,7 @@ void requireUnused(PGconn *conn, const QString &database, const QString &locatio
     for (ServerConnection *connection : connections)
         if (connection->conn && connection->location.server == wanted.server && connection->location.database == database)
             connection->closeConnection();
-    QByteArray closedPids = "{";
-    for (const ClosedSession &session : closedSessions())
-        if (session.server == wanted.server && session.database == database && session.pid > 0)
-            closedPids += (closedPids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
-    closedPids += '}';
+    const QByteArray closedPids = closedPidsOf(wanted.server, database);
     Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"
                                               " AND backend_type = 'client backend'"),
                                {database.toUtf8(), closedPids});
@@ -3677,11 +3684,7 @@ bool copyUnusedByTemplate(const ServerLocation &from, const ServerLocation &to)
             return false;
         // Sessions this process has just closed may still be listed while
         // they end; the server waits for those.
-        QByteArray closedPids = "{";
-        for (const ClosedSession &session : closedSessions())
-            if (session.server == from.server && session.database == from.database && session.pid > 0)
-                closedPids += (closedPids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
-        closedPids += '}';
+        const QByteArray closedPids = closedPidsOf(from.server, from.database);
         Result others = execParams(maintenance.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"
                                                                " AND pid <> pg_backend_pid() AND pid <> ALL ($2::integer[])"),
                                    {from.database.toUtf8(), closedPids});
