@@ -9,7 +9,6 @@
 #include <QFile>
 #include <algorithm>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <optional>
 
@@ -43,13 +42,7 @@ std::optional<QStringList> readLines(const QString &path, int count)
 
 bool writeLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return sys::commitDurably(file);
+    return sys::writeFileWhole(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 } // namespace

@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -157,17 +156,6 @@ QStringList listedLines(const IniFile &config, const QString &section)
         lines << line;
     }
     return lines;
-}
-
-bool writeBeside(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return sys::commitDurably(file, error);
 }
 
 QString quantityField(double quantity)
@@ -310,7 +298,7 @@ bool AppendLinesToIni(const IniFile &config)
     for (const QString &line : lines)
         written += line.toUtf8() + "\r\n";
     QString error;
-    if (!writeBeside(target, written, &error)) {
+    if (!sys::writeFileWhole(target, written, sys::FolderFlush::Yes, &error)) {
         showMessage(msg(3282) + QLatin1Char(' ') + target + QStringLiteral(" !\n\n") + error, MessageIcon::Critical);
         return false;
     }
@@ -331,7 +319,7 @@ bool CreateFirstFile(const IniFile &config)
     for (const QString &line : listedLines(config, QStringLiteral("CREATEFIRST")))
         bytes += line.toUtf8() + "\r\n";
     QString error;
-    if (!writeBeside(clean, bytes, &error)) {
+    if (!sys::writeFileWhole(clean, bytes, sys::FolderFlush::Yes, &error)) {
         showMessage(msg(kCreateFirstFailed).arg(clean) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
         return false;
     }
@@ -829,7 +817,7 @@ void reopenConfigBlock(Poste &window, MinuteEditGrid &grid, const QString &task,
             if (target.isEmpty())
                 break;
             QString error;
-            if (!writeBeside(target, entries->at(n).data, &error)) {
+            if (!sys::writeFileWhole(target, entries->at(n).data, sys::FolderFlush::Yes, &error)) {
                 showMessage(error, MessageIcon::Critical, msg(2520));
                 return;
             }

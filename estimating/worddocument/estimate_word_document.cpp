@@ -39,7 +39,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -61,17 +60,6 @@ std::optional<QByteArray> fileBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
-}
-
-// Writes `bytes` beside `path` and renames the file over it once whole.
-bool writeFileBytes(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !sys::commitDurably(file)) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 void removeWorkingFile(const QString &path)
@@ -472,7 +460,7 @@ bool OpenEstimateWordDocument(EstimateContext &estimate, bool silent)
         // The working file wins: it holds what the user wrote since the save.
     } else if (!record.document.isEmpty()) {
         QString error;
-        if (!writeFileBytes(path, record.document, &error)) {
+        if (!sys::writeFileWhole(path, record.document, sys::FolderFlush::Yes, &error)) {
             showMessage(msg(8692) + kNewLine + QDir::toNativeSeparators(path) + kNewLine + kNewLine + error,
                         MessageIcon::Critical);
             estimate.GiveFocusTOActiveControl();
@@ -512,7 +500,7 @@ bool OpenEstimateWordDocument(EstimateContext &estimate, bool silent)
         }
         const std::optional<QByteArray> bytes = fileBytes(master);
         QString error;
-        if (!bytes || !writeFileBytes(path, *bytes, &error)) {
+        if (!bytes || !sys::writeFileWhole(path, *bytes, sys::FolderFlush::Yes, &error)) {
             showMessage(msg(3394) + QLatin1Char(' ') + QDir::toNativeSeparators(master) + QLatin1Char(' ') + msg(6694)
                             + QLatin1Char(' ') + QDir::toNativeSeparators(path) + kNewLine + kNewLine + error,
                         MessageIcon::Critical, msg(1803));

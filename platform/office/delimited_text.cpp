@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <optional>
@@ -204,10 +203,9 @@ FileResult writeDelimitedText(const Sheet &sheet, const QString &path, const Del
         text += QLatin1Char('\n');
         nextRow = row + 1;
     }
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !sys::commitDurably(file))
-        return {FileError::WriteFailed, file.errorString()};
+    QString reason;
+    if (!sys::writeFileWhole(path, text.toUtf8(), sys::FolderFlush::Yes, &reason))
+        return {FileError::WriteFailed, reason};
     return {};
 }
 

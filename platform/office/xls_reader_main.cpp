@@ -12,7 +12,6 @@
 #include "platform/sys/durable_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -48,9 +47,8 @@ int main(int argc, char **argv)
     const QString path = QFile::decodeName(argv[1]);
     kz::office::SpreadsheetDocument document;
     const kz::office::FileResult result = kz::office::readWithFreeXl(path, &document);
-    QSaveFile answer(QFile::decodeName(argv[2]));
-    const QByteArray bytes = kz::office::xlsTransferBytes(result, document);
-    if (!answer.open(QIODevice::WriteOnly) || answer.write(bytes) != bytes.size() || !kz::sys::commitChecked(answer))
+    if (!kz::sys::writeFileWhole(QFile::decodeName(argv[2]), kz::office::xlsTransferBytes(result, document),
+                                 kz::sys::FolderFlush::No))
         return 70;
     return 0;
 }
