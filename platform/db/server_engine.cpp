@@ -2942,11 +2942,6 @@ void quoteCheck(const QString &database)
         throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a valid database name").arg(database));
 }
 
-// A database is renamed, copied or dropped only when nobody uses it: this
-// process's connections to it are closed (refused, 3045, while one holds
-// changes not yet committed), another user's session refuses (3045). The
-// server's own workers (autovacuum) are no user: the server stops them for
-// the operation.
 // The sessions this process closed on `database`, as an array for the
 // server: they may still be listed a moment while they end.
 QByteArray closedPidsOf(const QString &server, const QString &database)
@@ -2958,6 +2953,21 @@ QByteArray closedPidsOf(const QString &server, const QString &database)
     return pids + '}';
 }
 
+// How many users' sessions are on `database`, asked through `conn` (a
+// connection to another database), leaving out the ones this process closed.
+// The server's own workers (autovacuum) are no user: it stops them for a
+// rename, a copy or a drop.
+int otherSessionsOn(PGconn *conn, const QString &server, const QString &database)
+{
+    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"
+                                              " AND backend_type = 'client backend'"),
+                               {database.toUtf8(), closedPidsOf(server, database)});
+    return QByteArray(PQgetvalue(result.get(), 0, 0)).toInt();
+}
+
+// A database is renamed, copied or dropped only when nobody uses it: this
+// process's connections to it are closed (refused, 3045, while one holds
+// changes not yet committed), another user's session refuses (3045).
 void requireUnused(PGconn *conn, const QString &database, const QString &location, bool closeOwn = true)
 {
     const ServerLocation wanted = ServerLocation::parse(location);
@@ -2973,11 +2983,7 @@ void requireUnused(PGconn *conn, const QString &database, const QString &locatio
     for (ServerConnection *connection : connections)
         if (connection->conn && connection->location.server == wanted.server && connection->location.database == database)
             connection->closeConnection();
-    const QByteArray closedPids = closedPidsOf(wanted.server, database);
-    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"
-                                              " AND backend_type = 'client backend'"),
-                               {database.toUtf8(), closedPids});
-    if (QByteArray(PQgetvalue(result.get(), 0, 0)).toInt() > 0)
+    if (otherSessionsOn(conn, wanted.server, database) > 0)
         throw Error(engine::kFileInUse, QStringLiteral("'%1' is in use").arg(location));
 }
 
@@ -3682,13 +3688,7 @@ bool copyUnusedByTemplate(const ServerLocation &from, const ServerLocation &to)
         Result exists = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {to.database.toUtf8()});
         if (PQntuples(exists.get()) > 0)
             return false;
-        // Sessions this process has just closed may still be listed while
-        // they end; the server waits for those.
-        const QByteArray closedPids = closedPidsOf(from.server, from.database);
-        Result others = execParams(maintenance.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"
-                                                               " AND pid <> pg_backend_pid() AND pid <> ALL ($2::integer[])"),
-                                   {from.database.toUtf8(), closedPids});
-        if (QByteArray(PQgetvalue(others.get(), 0, 0)).toInt() > 0)
+        if (otherSessionsOn(maintenance.get(), from.server, from.database) > 0)
             return false;
         execText(maintenance.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                                         .arg(quoteIdentifier(to.database), quoteIdentifier(from.database)).toUtf8().constData());
