@@ -210,7 +210,10 @@ TEST_F(FileHelpersTest, DiskFreeMegabytesMeasuresTheRootOfOneDriveLetter)
     qputenv("KZ_DRIVE_C", m_work.toUtf8());
     qputenv("KZ_DRIVE_Q", (m_root.path() + QStringLiteral("/no-such-drive/")).toUtf8());
     EXPECT_GT(DiskFreeMegabytes(QStringLiteral("C")), 0);
-    EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("c")), DiskFreeMegabytes(QStringLiteral("C")));
+    // Other programs write to the same disk between the two measures.
+    const qint32 lower = DiskFreeMegabytes(QStringLiteral("c"));
+    EXPECT_GT(lower, 0);
+    EXPECT_NEAR(lower, DiskFreeMegabytes(QStringLiteral("C")), 64);
     EXPECT_GT(DiskFreeMegabytes(QStringLiteral("/")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("Q")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("C:")), 0);

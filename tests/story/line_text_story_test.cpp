@@ -255,10 +255,11 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
         ASSERT_TRUE(importWindow.isVisible());
         // Minimised, the window says it cannot be and comes back as it was.
         importWindow.setWindowState(importWindow.windowState() | Qt::WindowMinimized);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(1414));
         EXPECT_FALSE(msg(1414).isEmpty());
-        EXPECT_FALSE(importWindow.windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(waitUntil([&] {
+            return m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1) == msg(1414)
+                   && !(importWindow.windowState() & Qt::WindowMinimized);
+        }));
         ASSERT_TRUE(importWindow.isVisible());
         // The workbook's rows 3 to 5, clicked on their cells, and with Ctrl its row 6.
         clickIn(*grid, 4, 2);
