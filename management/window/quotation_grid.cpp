@@ -115,6 +115,44 @@ void applyColumnFormats(sheet::Workbook &book, const ColumnSet &columns, int fir
     }
 }
 
+// The client grid's columns: heading, width (1/256 of a character), wrapping, alignment.
+constexpr struct
+{
+    int caption, width;
+    bool wrap;
+    sheet::HorizontalAlignment alignment;
+} kClientColumns[9] = {
+    {7303, 4375, false, sheet::HorizontalAlignment::Center}, {2415, 5000, true, sheet::HorizontalAlignment::Center},
+    {864, 7500, true, sheet::HorizontalAlignment::Left},     {1589, 2500, false, sheet::HorizontalAlignment::Center},
+    {6713, 5000, true, sheet::HorizontalAlignment::Center},  {4971, 6250, true, sheet::HorizontalAlignment::Center},
+    {6259, 4375, false, sheet::HorizontalAlignment::Center}, {2778, 4375, false, sheet::HorizontalAlignment::Center},
+    {2332, 6250, true, sheet::HorizontalAlignment::Center},
+};
+
+// Rows 2 to `lastRow` of the client grid in its columns' format, so that
+// every client's row shows as the first ones do, however many there are.
+void formatClientRows(sheet::Workbook &clients, int lastRow)
+{
+    for (int c = 0; c < 9; ++c)
+        clients.changeFormat(kSheet, {2, c + 1, std::max(3, lastRow), c + 1}, [c](sheet::CellFormat &f) {
+            f.numberFormat = QStringLiteral("@");
+            f.wrapText = kClientColumns[c].wrap;
+            f.horizontal = kClientColumns[c].alignment;
+            f.left.style = f.right.style = 1;
+        });
+}
+
+// The same for a lookup list's grid (its one shown column).
+void formatListRows(sheet::Workbook &lookup, int lastRow)
+{
+    lookup.changeFormat(kSheet, {2, 2, std::max(3, lastRow), 2}, [](sheet::CellFormat &f) {
+        f.numberFormat = QStringLiteral("@");
+        f.wrapText = true;
+        f.horizontal = sheet::HorizontalAlignment::Center;
+        f.left.style = f.right.style = 1;
+    });
+}
+
 QString groupedItem(const QString &caption)
 {
     return caption + QLatin1Char(' ') + msg(text::Grouped);
@@ -192,30 +230,13 @@ void ManagementWindow::layoutGrids()
     m_grids[0]->setDisplay(display);
 
     // Clients.
-    static constexpr struct
-    {
-        int caption, width;
-        bool wrap;
-        sheet::HorizontalAlignment alignment;
-    } kClientColumns[9] = {
-        {7303, 4375, false, sheet::HorizontalAlignment::Center}, {2415, 5000, true, sheet::HorizontalAlignment::Center},
-        {864, 7500, true, sheet::HorizontalAlignment::Left},     {1589, 2500, false, sheet::HorizontalAlignment::Center},
-        {6713, 5000, true, sheet::HorizontalAlignment::Center},  {4971, 6250, true, sheet::HorizontalAlignment::Center},
-        {6259, 4375, false, sheet::HorizontalAlignment::Center}, {2778, 4375, false, sheet::HorizontalAlignment::Center},
-        {2332, 6250, true, sheet::HorizontalAlignment::Center},
-    };
     sheet::Workbook &clients = *m_books[1];
     clients.clear();
     for (int c = 0; c < 9; ++c) {
         clients.setText(kSheet, 1, c + 1, msg(kClientColumns[c].caption));
         clients.setColumnWidth(kSheet, c + 1, c + 1, kClientColumns[c].width / 256.0);
-        clients.changeFormat(kSheet, {2, c + 1, 3, c + 1}, [&](sheet::CellFormat &f) {
-            f.numberFormat = QStringLiteral("@");
-            f.wrapText = kClientColumns[c].wrap;
-            f.horizontal = kClientColumns[c].alignment;
-            f.left.style = f.right.style = 1;
-        });
     }
+    formatClientRows(clients, 3);
     const QRgb fixedHeader = rgbOf(kDefaultHeaderColor);
     clients.changeFormat(kSheet, {1, 1, 1, 9}, [&](sheet::CellFormat &f) { headerStyle(f, fixedHeader, qRgb(0, 0, 0)); });
     clients.setRowHeight(kSheet, 1, 1, kHeaderHeight);
@@ -229,12 +250,7 @@ void ManagementWindow::layoutGrids()
         lookup.setColumnsHidden(kSheet, 1, 1, true);
         lookup.setText(kSheet, 1, 2, m_names.singular[list]);
         lookup.setColumnWidth(kSheet, 2, 2, 12500 / 256.0);
-        lookup.changeFormat(kSheet, {2, 2, 3, 2}, [](sheet::CellFormat &f) {
-            f.numberFormat = QStringLiteral("@");
-            f.wrapText = true;
-            f.horizontal = sheet::HorizontalAlignment::Center;
-            f.left.style = f.right.style = 1;
-        });
+        formatListRows(lookup, 3);
         lookup.changeFormat(kSheet, {1, 2, 1, 2}, [&](sheet::CellFormat &f) { headerStyle(f, fixedHeader, qRgb(0, 0, 0)); });
         lookup.setRowHeight(kSheet, 1, 1, kHeaderHeight);
         lookup.setMaxColumn(kSheet, 2);
@@ -718,6 +734,7 @@ void ManagementWindow::fillListGrids()
     }
     if (lastBefore > row)
         clients.clearRange(kSheet, {row + 1, 1, lastBefore, 9}, sheet::ClearKind::Contents);
+    formatClientRows(clients, row);
     clients.setMaxRow(kSheet, std::max(2, row));
     m_grids[1]->refresh();
 
@@ -733,6 +750,7 @@ void ManagementWindow::fillListGrids()
             if (!entry.isEmpty())
                 lookup.setText(kSheet, r, 2, entry);
         }
+        formatListRows(lookup, r);
         lookup.setMaxRow(kSheet, std::max(2, r));
         m_grids[size_t(2 + list)]->refresh();
     }

@@ -921,6 +921,15 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     clickManagement("ID_Supprimer");
     EXPECT_EQ(rowHolding(1, QStringLiteral("MARTIN")), 0);
     snapshotOf(*m_window, "management_clients");
+    // Every client's row is aligned as the first one, whichever way it came.
+    const sheet::Workbook &clientGrid = m_window->book(1);
+    ASSERT_EQ(clientGrid.maxRow(kSheet), 4);
+    EXPECT_EQ(clientGrid.format(kSheet, 2, 1).horizontal, sheet::HorizontalAlignment::Center);
+    EXPECT_EQ(clientGrid.format(kSheet, 2, 3).horizontal, sheet::HorizontalAlignment::Left);
+    for (int row = 3; row <= 4; ++row)
+        for (int c = 1; c <= 9; ++c)
+            EXPECT_EQ(clientGrid.format(kSheet, row, c).horizontal, clientGrid.format(kSheet, 2, c).horizontal)
+                << "row " << row << ", column " << c;
     quitManagement();
 
     reg::ManagementRegister kept(path);
