@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <array>
-#include <map>
 
 namespace kz::mgt {
 
@@ -274,15 +274,25 @@ void ManagementWindow::importClients()
         showMessage(msg(kUnreadable), MessageIcon::Critical, msg(kUnreadableTitle));
         return;
     }
-    // The cells of columns A to I, row by row.
-    std::map<int, std::array<QString, 9>> rows;
-    for (const office::Cell &cell : sheet.cells) {
-        if (cell.row < 1 || cell.column < 1 || cell.column > 9)
-            continue;
-        rows[cell.row][size_t(cell.column - 1)] =
-            cell.kind == office::CellKind::Number ? QString::number(cell.number, 'g', 15) : cell.text;
+    // The cells of columns A to I, row by row; of two cells at one place the
+    // later is kept. A workbook's reader gives them in that order already.
+    std::vector<const office::Cell *> cells;
+    cells.reserve(sheet.cells.size());
+    for (const office::Cell &cell : sheet.cells)
+        if (cell.row >= 1 && cell.column >= 1 && cell.column <= 9)
+            cells.push_back(&cell);
+    const auto byRow = [](const office::Cell *a, const office::Cell *b) { return a->row < b->row; };
+    if (!std::is_sorted(cells.begin(), cells.end(), byRow))
+        std::stable_sort(cells.begin(), cells.end(), byRow);
+    std::vector<std::pair<int, std::array<QString, 9>>> rows;
+    for (const office::Cell *cell : cells) {
+        if (rows.empty() || rows.back().first != cell->row)
+            rows.emplace_back(cell->row, std::array<QString, 9>());
+        rows.back().second[size_t(cell->column - 1)] =
+            cell->kind == office::CellKind::Number ? QString::number(cell->number, 'g', 15) : cell->text;
     }
-    const std::array<QString, 9> headings = rows.count(1) ? rows[1] : std::array<QString, 9>();
+    const std::array<QString, 9> headings = !rows.empty() && rows.front().first == 1 ? rows.front().second
+                                                                                      : std::array<QString, 9>();
     for (int c = 0; c < 9; ++c)
         if (headings[size_t(c)] != msg(kClientHeadings[c])) {
             showMessage(msg(kWrongHeadings), MessageIcon::Exclamation, msg(kWrongHeadingsTitle));
@@ -293,10 +303,10 @@ void ManagementWindow::importClients()
         return;
     QList<reg::ClientRow> clients;
     clients.reserve(qsizetype(rows.size()));
-    for (const auto &[row, cells] : rows)
-        if (row >= 2 && !cells[0].trimmed().isEmpty())
-            clients << reg::ClientRow{cells[0], cells[1], reg::joinAddress({cells[2], cells[3], cells[4]}), cells[5], cells[6],
-                                      cells[7], cells[8]};
+    for (const auto &[row, texts] : rows)
+        if (row >= 2 && !texts[0].trimmed().isEmpty())
+            clients << reg::ClientRow{texts[0], texts[1], reg::joinAddress({texts[2], texts[3], texts[4]}), texts[5], texts[6],
+                                      texts[7], texts[8]};
     try {
         const reg::ImportCounts counts = m_register->importClients(clients);
         QString told = QStringLiteral("%1 %2\n\n%3 %4").arg(counts.added).arg(msg(kAdded)).arg(counts.updated).arg(msg(kUpdated));

@@ -251,6 +251,9 @@ private:
     // Writes grid row `r` of a quotation; formula columns copy row `formulaRow`'s (0: none written yet).
     void writeQuotationRow(int r, const Record &record, int formulaRow, const Statements &statements);
     std::vector<int> m_rowRecords; // grid row -> record (-1: none), from row 0
+    // The client each row of the client grid was last filled with, from row 2
+    // (none: a row not filled since the grid was laid out).
+    std::vector<std::optional<reg::ClientRow>> m_clientRowsShown;
     SortOrder m_order;
     bool m_groupBySortKey = false;
     int m_sortColumn = 0;
@@ -274,6 +277,9 @@ public:
         if (keyCode == 46)
             keyCode = 0;
     }
+    // Cells cut or pasted by hand: the client grid's next refill compares
+    // every cell again, and so puts them back as the register holds them.
+    void modified() override { m_window.m_clientRowsShown.clear(); }
 
 private:
     ManagementWindow &m_window;

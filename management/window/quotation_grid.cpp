@@ -232,6 +232,7 @@ void ManagementWindow::layoutGrids()
     // Clients.
     sheet::Workbook &clients = *m_books[1];
     clients.clear();
+    m_clientRowsShown.clear();
     for (int c = 0; c < 9; ++c) {
         clients.setText(kSheet, 1, c + 1, msg(kClientColumns[c].caption));
         clients.setColumnWidth(kSheet, c + 1, c + 1, kClientColumns[c].width / 256.0);
@@ -711,12 +712,19 @@ void ManagementWindow::fillListGrids()
         return;
     // Clients, by number. Only the cells whose text changes are written (a
     // refill after an import or an edit leaves most as they were), and the
-    // rows past the last client are cleared.
+    // rows past the last client are cleared. A row whose client reads as the
+    // one this grid was last given at that row is left as it is.
     sheet::Workbook &clients = *m_books[1];
     const int lastBefore = clients.lastRow(kSheet);
+    const QList<reg::ClientRow> read = m_register->clients(reg::ClientOrder::Number);
+    m_clientRowsShown.resize(size_t(read.size()));
     int row = 1;
-    for (const reg::ClientRow &client : m_register->clients(reg::ClientOrder::Number)) {
+    for (const reg::ClientRow &client : read) {
         ++row;
+        std::optional<reg::ClientRow> &shownAt = m_clientRowsShown[size_t(row - 2)];
+        if (shownAt == client)
+            continue;
+        shownAt = client;
         const QList<QStringView> address = QStringView(client.address).split(u'|');
         const auto part = [&address](int i) { return i < address.size() ? address[i].trimmed().toString() : QString(); };
         const QString cells[9] = {client.number, client.company,     part(0),          part(1),     part(2),

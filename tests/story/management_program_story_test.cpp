@@ -884,6 +884,18 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     EXPECT_TRUE(told.endsWith(QStringLiteral("1 ") + msg(9697) + QStringLiteral(" LONG"))) << told.toStdString();
     EXPECT_EQ(rowHolding(1, QStringLiteral("Sans numéro")), 0);
     EXPECT_TRUE(rowText(1, rowHolding(1, QStringLiteral("DUPONT"))).contains(QStringLiteral("Dupont SA|3 rue Haute|69003|Lyon")));
+    // A cell moved by hand in the grid (cut, pasted further on) is put back as the register
+    // holds it when the data are refreshed.
+    const int dupontRow = rowHolding(1, QStringLiteral("DUPONT"));
+    clickGridCellOf(1, dupontRow, 2);
+    QTest::keyClick(&m_window->grid(1), Qt::Key_X, Qt::ControlModifier);
+    clickGridCellOf(1, dupontRow, 8);
+    QTest::keyClick(&m_window->grid(1), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return m_window->book(1).text(kSheet, dupontRow, 8) == QStringLiteral("Dupont SA"); }, 5000));
+    EXPECT_TRUE(m_window->book(1).text(kSheet, dupontRow, 2).isEmpty());
+    clickManagement("ID_Rafraîchirlesdonnées");
+    EXPECT_EQ(m_window->book(1).text(kSheet, dupontRow, 2), QStringLiteral("Dupont SA"));
+    EXPECT_TRUE(m_window->book(1).text(kSheet, dupontRow, 8).isEmpty());
     // The quotation of Dupont shows the company as imported once its page is shown.
     m_window->tabs().setCurrentIndex(0);
     EXPECT_GT(rowHolding(0, QStringLiteral("Dupont SA")), 1);
