@@ -37,8 +37,12 @@
 //   ImportClients   5,000 clients read from an .xlsx workbook and written
 //                   (its tool, the grids refilled after)             <= 2 s,
 //                   beside PlainSqlite_ImportClients / PlainLibpq_ImportClients
-//                   (the same rows written); ReadClientWorkbook is its
-//                   reading of the workbook alone
+//                   (the same rows written), PlainSqlite_ReadAndImportClients
+//                   (the workbook read by the import's own reader, the rows
+//                   written) and PlainSqlite_PlainReadAndImportClients (the
+//                   workbook read by libzip and libxml2, the rows written: what
+//                   a plain program pays); ReadClientWorkbook is its reading of
+//                   the workbook alone
 //   Statements      a statement of 2,000 quotations, one transaction <= 2 s,
 //                   beside PlainSqlite_Statements / PlainLibpq_Statements
 // DialogOpen is the record dialog itself, offscreen, on an estimate whose
@@ -71,6 +75,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+
+#include <libxml/parser.h>
+#include <zip.h>
 #endif
 
 #include "platform/db/database.h"
@@ -87,6 +94,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -875,6 +883,147 @@ void BM_PlainSqlite_ReadAndImportClients(benchmark::State &state)
         writePlainClients(plain.db, clients);
     }
 }
+
+// The third floor, what a plain program pays to import the workbook: its
+// shared strings and first sheet inflated by libzip and read by libxml2's
+// SAX parser (which checks them well-formed as it reads), the rows written
+// by plain SQLite as above.
+struct PlainWorkbookReading
+{
+    std::vector<QByteArray> strings;                 // the shared strings
+    std::vector<std::pair<int, std::array<QByteArray, 9>>> rows; // columns A to I of each row
+    QByteArray text;                                  // of the item or value being read
+    bool inText = false, inValue = false, sharedCell = false;
+    int phonetic = 0, row = 0, column = 0;
+};
+
+QByteArray plainZipEntry(zip_t *zip, const char *name)
+{
+    zip_stat_t stat;
+    zip_file_t *file = zip_stat(zip, name, 0, &stat) == 0 ? zip_fopen(zip, name, 0) : nullptr;
+    if (!file)
+        return {};
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+    zip_fclose(file);
+    bytes.resize(read < 0 ? 0 : qsizetype(read));
+    return bytes;
+}
+
+const char *plainAttribute(const xmlChar **attributes, int count, const char *local)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(reinterpret_cast<const char *>(attributes[5 * i]), local) == 0)
+            return reinterpret_cast<const char *>(attributes[5 * i + 3]); // up to attributes[5 * i + 4]
+    return nullptr;
+}
+
+int plainAttributeLength(const xmlChar **attributes, int count, const char *local)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(reinterpret_cast<const char *>(attributes[5 * i]), local) == 0)
+            return int(attributes[5 * i + 4] - attributes[5 * i + 3]);
+    return 0;
+}
+
+bool plainSax(const QByteArray &bytes, PlainWorkbookReading &reading, bool sheet)
+{
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.characters = [](void *context, const xmlChar *text, int length) {
+        auto &r = *static_cast<PlainWorkbookReading *>(context);
+        if (r.inText || r.inValue)
+            r.text.append(reinterpret_cast<const char *>(text), length);
+    };
+    if (sheet) {
+        handler.startElementNs = [](void *context, const xmlChar *local, const xmlChar *, const xmlChar *, int, const xmlChar **,
+                                    int count, int, const xmlChar **attributes) {
+            auto &r = *static_cast<PlainWorkbookReading *>(context);
+            const char *name = reinterpret_cast<const char *>(local);
+            if (std::strcmp(name, "c") == 0) {
+                const char *reference = plainAttribute(attributes, count, "r");
+                const int length = plainAttributeLength(attributes, count, "r");
+                int at = 0, column = 0, row = 0;
+                for (; at < length && reference[at] >= 'A' && reference[at] <= 'Z'; ++at)
+                    column = column * 26 + (reference[at] - 'A' + 1);
+                for (; at < length; ++at)
+                    row = row * 10 + (reference[at] - '0');
+                r.row = row;
+                r.column = column;
+                const char *type = plainAttribute(attributes, count, "t");
+                r.sharedCell = type && plainAttributeLength(attributes, count, "t") == 1 && type[0] == 's';
+                r.text.resize(0);
+            } else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
+                r.inValue = true;
+            }
+        };
+        handler.endElementNs = [](void *context, const xmlChar *local, const xmlChar *, const xmlChar *) {
+            auto &r = *static_cast<PlainWorkbookReading *>(context);
+            const char *name = reinterpret_cast<const char *>(local);
+            if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
+                r.inValue = false;
+            } else if (std::strcmp(name, "c") == 0 && r.column >= 1 && r.column <= 9) {
+                if (r.rows.empty() || r.rows.back().first != r.row)
+                    r.rows.emplace_back(r.row, std::array<QByteArray, 9>());
+                const size_t index = r.sharedCell ? size_t(r.text.toULongLong()) : 0;
+                r.rows.back().second[size_t(r.column - 1)] =
+                    r.sharedCell ? (index < r.strings.size() ? r.strings[index] : QByteArray()) : r.text;
+            }
+        };
+    } else {
+        handler.startElementNs = [](void *context, const xmlChar *local, const xmlChar *, const xmlChar *, int, const xmlChar **,
+                                    int, int, const xmlChar **) {
+            auto &r = *static_cast<PlainWorkbookReading *>(context);
+            const char *name = reinterpret_cast<const char *>(local);
+            if (std::strcmp(name, "si") == 0)
+                r.text.resize(0);
+            else if (std::strcmp(name, "rPh") == 0)
+                ++r.phonetic;
+            else if (std::strcmp(name, "t") == 0)
+                r.inText = r.phonetic == 0;
+        };
+        handler.endElementNs = [](void *context, const xmlChar *local, const xmlChar *, const xmlChar *) {
+            auto &r = *static_cast<PlainWorkbookReading *>(context);
+            const char *name = reinterpret_cast<const char *>(local);
+            if (std::strcmp(name, "t") == 0)
+                r.inText = false;
+            else if (std::strcmp(name, "rPh") == 0)
+                --r.phonetic;
+            else if (std::strcmp(name, "si") == 0)
+                r.strings.push_back(r.text);
+        };
+    }
+    return xmlSAXUserParseMemory(&handler, &reading, bytes.constData(), int(bytes.size())) == 0;
+}
+
+void BM_PlainSqlite_PlainReadAndImportClients(benchmark::State &state)
+{
+    plainsqlite::Plain plain(laidOutRegister(false), SQLITE_OPEN_READWRITE);
+    const QByteArray workbook = QFile::encodeName(clientWorkbook());
+    for (auto _ : state) {
+        int error = 0;
+        zip_t *zip = zip_open(workbook.constData(), ZIP_RDONLY, &error);
+        if (!zip) {
+            state.SkipWithError("the workbook did not open");
+            break;
+        }
+        PlainWorkbookReading reading;
+        const bool read = plainSax(plainZipEntry(zip, "xl/sharedStrings.xml"), reading, false)
+            && plainSax(plainZipEntry(zip, "xl/worksheets/sheet1.xml"), reading, true);
+        zip_close(zip);
+        if (!read || reading.rows.size() != size_t(kClients + 1)) {
+            state.SkipWithError("the workbook was not read");
+            break;
+        }
+        std::vector<std::array<QByteArray, 7>> clients;
+        clients.reserve(reading.rows.size());
+        for (const auto &[row, cells] : reading.rows)
+            if (row >= 2)
+                clients.push_back({cells[1], cells[2] + " | " + cells[3] + " | " + cells[4], cells[5], cells[6], cells[7],
+                                   cells[8], cells[0]});
+        writePlainClients(plain.db, clients);
+    }
+}
 #endif
 
 // The query of the filter of two creation days, with its four joined texts.
@@ -1182,6 +1331,7 @@ BENCHMARK(BM_PlainSqlite_Statements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite_ReadAndImportClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite_PlainReadAndImportClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadClientWorkbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ManagementDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Statements)->Unit(benchmark::kMillisecond);

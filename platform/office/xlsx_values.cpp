@@ -73,7 +73,15 @@ bool parseReference(QByteArrayView reference, int *row, int *column)
 QString excelText(const QByteArray &utf8)
 {
     const QString text = QString::fromUtf8(utf8);
-    return utf8.contains("_x") ? withoutExcelEscapes(text) : text;
+    const char *data = utf8.constData();
+    const size_t size = size_t(utf8.size());
+    for (const void *found = std::memchr(data, '_', size); found;) {
+        const size_t at = size_t(static_cast<const char *>(found) - data) + 1;
+        if (at < size && data[at] == 'x')
+            return withoutExcelEscapes(text);
+        found = at < size ? std::memchr(data + at, '_', size - at) : nullptr;
+    }
+    return text;
 }
 
 // A shared string's index, blanks around it allowed.

@@ -199,20 +199,19 @@ QByteArrayView XmlScan::attributeView(QByteArrayView local, QByteArray &storage,
 
 void XmlScan::appendText(QByteArray &out) const
 {
-    if (m_cdata || (!std::memchr(m_text.data(), '&', size_t(m_text.size()))
-                    && !std::memchr(m_text.data(), '\r', size_t(m_text.size()))))
+    if (m_cdata || m_textAsWritten)
         out.append(m_text);
     else
         appendDecoded(out, m_text, false);
 }
 
-void XmlScan::skipBlanks()
+inline void XmlScan::skipBlanks()
 {
     while (m_at < m_bytes.size() && isBlank(m_bytes[m_at]))
         ++m_at;
 }
 
-bool XmlScan::readName(QByteArrayView *name, QByteArrayView *local)
+inline bool XmlScan::readName(QByteArrayView *name, QByteArrayView *local)
 {
     const char *data = m_bytes.data();
     const qsizetype size = m_bytes.size();
@@ -273,8 +272,15 @@ XmlScan::Token XmlScan::next()
             return Token::EndDocument;
         }
         if (data[m_at] != '<') {
-            const void *lt = std::memchr(data + m_at, '<', size_t(size - m_at));
-            const qsizetype end = lt ? static_cast<const char *>(lt) - data : size;
+            // The text up to the next tag, in one pass (most are a few bytes),
+            // noting the references and ">" it holds.
+            qsizetype end = m_at;
+            bool reference = false, greater = false, carriageReturn = false;
+            for (; end < size && data[end] != '<'; ++end) {
+                reference |= data[end] == '&';
+                greater |= data[end] == '>';
+                carriageReturn |= data[end] == '\r';
+            }
             const QByteArrayView text = m_bytes.sliced(m_at, end - m_at);
             if (m_open.empty()) {
                 for (const char c : text)
@@ -283,11 +289,12 @@ XmlScan::Token XmlScan::next()
                 m_at = end;
                 continue;
             }
-            if (!checkReferences(text))
+            if (reference && !checkReferences(text))
                 return Token::Invalid;
-            if (std::memchr(text.data(), '>', size_t(text.size())) && text.indexOf("]]>") >= 0)
+            if (greater && text.indexOf("]]>") >= 0)
                 return fail(QStringLiteral("\"]]>\" in a text"));
             m_text = text;
+            m_textAsWritten = !reference && !carriageReturn;
             m_at = end;
             return Token::Characters;
         }
@@ -382,15 +389,20 @@ XmlScan::Token XmlScan::next()
             skipBlanks();
             if (m_at >= size || (data[m_at] != '"' && data[m_at] != '\''))
                 return fail(QStringLiteral("an attribute value not quoted"));
+            // The value up to its closing quote, in one pass: most are a few
+            // bytes, without a reference.
             const char quote = data[m_at++];
-            const void *closing = std::memchr(data + m_at, quote, size_t(size - m_at));
-            if (!closing)
+            qsizetype end = m_at;
+            bool reference = false;
+            for (; end < size && data[end] != quote; ++end) {
+                if (data[end] == '<')
+                    return fail(QStringLiteral("\"<\" in an attribute value"));
+                reference |= data[end] == '&';
+            }
+            if (end >= size)
                 return fail(QStringLiteral("an attribute value not closed"));
-            const qsizetype end = static_cast<const char *>(closing) - data;
             attribute.rawValue = m_bytes.sliced(m_at, end - m_at);
-            if (std::memchr(attribute.rawValue.data(), '<', size_t(attribute.rawValue.size())))
-                return fail(QStringLiteral("\"<\" in an attribute value"));
-            if (!checkReferences(attribute.rawValue))
+            if (reference && !checkReferences(attribute.rawValue))
                 return Token::Invalid;
             for (const Attribute &other : m_attributes)
                 if (other.name.size() == attribute.name.size()

@@ -55,15 +55,16 @@ private:
     };
 
     Token fail(const QString &why);
-    bool readName(QByteArrayView *name, QByteArrayView *local);
+    [[gnu::always_inline]] bool readName(QByteArrayView *name, QByteArrayView *local);
     bool checkReferences(QByteArrayView text);
-    void skipBlanks();
+    [[gnu::always_inline]] void skipBlanks();
 
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
     qsizetype m_failedAt = -1;
     QByteArrayView m_name, m_local, m_text;
     bool m_cdata = false;
+    bool m_textAsWritten = false; // the text holds no reference nor CR to replace
     bool m_closeNext = false;   // the element started was empty: it ends at once
     bool m_rootSeen = false;
     bool m_failed = false, m_ended = false;
