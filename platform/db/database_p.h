@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,26 +30,69 @@ class FieldLookup
 {
 public:
     void build(const QList<FieldDef> &fields);
-    int find(QStringView name) const;
+    int find(QStringView name) const
+    {
+        const Recent &recent = m_recent[recentSlot(name)];
+        if (recent.ordinal >= 0 && recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size()))
+            return recent.ordinal;
+        return findAndKeep(name);
+    }
     // A number of its own for every list built (copies share it): while a
     // recordset's number stays, each name stands at the same ordinal.
     quint64 id() const { return m_id; }
 
 private:
     static size_t hashOf(QStringView name);
+    int findAndKeep(QStringView name) const;
+    // Compared as bytes, eight at a time: a field name is short, and a call
+    // to a general comparison cost more than the rest of the read.
+    static bool sameUnits(const QChar *a, const QChar *b, qsizetype count)
+    {
+        const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
+        size_t bytes = size_t(count) * sizeof(QChar);
+        for (; bytes >= 8; bytes -= 8, x += 8, y += 8) {
+            quint64 u, v;
+            std::memcpy(&u, x, 8);
+            std::memcpy(&v, y, 8);
+            if (u != v)
+                return false;
+        }
+        for (; bytes >= 2; bytes -= 2, x += 2, y += 2) {
+            quint16 u, v;
+            std::memcpy(&u, x, 2);
+            std::memcpy(&v, y, 2);
+            if (u != v)
+                return false;
+        }
+        return true;
+    }
     quint64 m_id = 0;
     QList<QString> m_names;
     std::vector<int> m_buckets; // ordinal + 1, 0 = empty
     // Names asked lately, as the caller spelled them: loops ask the same
     // literals row after row, and an exact comparison is cheaper than folding.
-    // One slot per spelling, chosen from its length and a few characters, so
-    // that a walk reading some forty fields a row keeps most of them.
+    // One slot per spelling, chosen from its length and its first and last
+    // characters, so that a walk reading some forty fields a row keeps most
+    // of them.
     struct Recent
     {
         QString name;
         int ordinal = -1;
     };
-    static size_t recentSlot(QStringView name);
+    static size_t recentSlot(QStringView name)
+    {
+        const qsizetype size = name.size();
+        quint64 mixed = quint64(size) * 0x9E3779B97F4A7C15ull;
+        if (size >= 4) {
+            quint64 head, tail;
+            std::memcpy(&head, name.data(), 8);
+            std::memcpy(&tail, name.data() + size - 4, 8);
+            mixed ^= (head * 0xC2B2AE3D27D4EB4Full) ^ (tail * 0x165667B19E3779F9ull);
+        } else if (size > 0) {
+            mixed ^= (quint64(name[0].unicode()) << 16 | name[size - 1].unicode()) * 0xC2B2AE3D27D4EB4Full;
+        }
+        return size_t(mixed >> 58); // 0 to 63
+    }
     mutable std::array<Recent, 64> m_recent;
 };
 
@@ -260,8 +304,20 @@ struct RecordsetState
     // is as Edit read it, or throws 3197 (3167 when it was deleted, 3260 locked).
     void requireUnchangedSinceEdit();
 
-    void requireOpen() const;
-    int requireField(QStringView name) const;
+    void requireOpen() const
+    {
+        if (closed || !database->isConnected())
+            throwClosed();
+    }
+    [[noreturn]] static void throwClosed();
+    int requireField(QStringView name) const
+    {
+        const int ordinal = lookup.find(name);
+        if (ordinal < 0)
+            throwNoField(name);
+        return ordinal;
+    }
+    [[noreturn]] static void throwNoField(QStringView name);
     const Value *editedValue(int ordinal) const;
     void setEdited(int ordinal, const Value &value);
 

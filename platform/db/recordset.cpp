@@ -33,18 +33,14 @@ RecordsetState::~RecordsetState()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void RecordsetState::requireOpen() const
+void RecordsetState::throwClosed()
 {
-    if (closed || !database->isConnected())
-        throw Error(engine::kObjectClosed, QStringLiteral("The recordset is closed"));
+    throw Error(engine::kObjectClosed, QStringLiteral("The recordset is closed"));
 }
 
-int RecordsetState::requireField(QStringView name) const
+void RecordsetState::throwNoField(QStringView name)
 {
-    const int ordinal = lookup.find(name);
-    if (ordinal < 0)
-        throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found in this collection").arg(name));
-    return ordinal;
+    throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found in this collection").arg(name));
 }
 
 const Value *RecordsetState::editedValue(int ordinal) const

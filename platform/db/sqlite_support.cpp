@@ -354,23 +354,9 @@ void FieldLookup::build(const QList<FieldDef> &fields)
     }
 }
 
-size_t FieldLookup::recentSlot(QStringView name)
-{
-    const size_t size = size_t(name.size());
-    if (size == 0)
-        return 0;
-    const size_t mixed = size * 131 + name[0].unicode() * 7 + name[size / 2].unicode() * 31
-                         + name[size - 1].unicode() * 17 + name[(size * 3) / 4].unicode() * 3;
-    return mixed % 64;
-}
-
-int FieldLookup::find(QStringView name) const
+int FieldLookup::findAndKeep(QStringView name) const
 {
     Recent &recent = m_recent[recentSlot(name)];
-    // Compared as bytes: a character loop cost more than the rest of the read.
-    if (recent.ordinal >= 0 && recent.name.size() == name.size()
-        && std::memcmp(name.utf16(), recent.name.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0)
-        return recent.ordinal;
     if (m_buckets.empty())
         return -1;
     const size_t mask = m_buckets.size() - 1;

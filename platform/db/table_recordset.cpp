@@ -520,18 +520,25 @@ private:
         std::vector<SegmentShape> segments;
         if (forward && !anyNull) {
             // Rows with a Null key sort first, and a row value comparison
-            // leaves them out: one range is exact here.
-            SegmentShape shape;
+            // leaves them out: a range over the keys after the first is exact
+            // among the rows sharing the first key. SQLite tests a row value
+            // on every row it walks, so it covers those rows only; the rows
+            // after them are one plain range of the first key, walked without
+            // a test (a table walk that resumes goes on that way).
+            const int first = count >= 2 ? 1 : 0;
+            SegmentShape shape = equalPrefix(first);
             QStringList marks, columns;
-            for (int i = 0; i < count; ++i) {
+            for (int i = first; i < count; ++i) {
                 columns << names[i];
                 marks << QStringLiteral("?");
-                shape.binds.push_back(i);
             }
-            shape.where = QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1String(", ")),
-                                                             inclusive ? QStringLiteral(">=") : QStringLiteral(">"),
-                                                             marks.join(QLatin1String(", ")));
-            segments.push_back(shape);
+            segments.push_back(withTerm(shape, QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1String(", ")),
+                                                                                 inclusive ? QStringLiteral(">=") : QStringLiteral(">"),
+                                                                                 marks.join(QLatin1String(", ")))));
+            for (int i = first; i < count; ++i)
+                segments.back().binds.push_back(i);
+            if (first == 1)
+                segments.push_back(withTerm(SegmentShape(), names[0] + QLatin1String(" > ?"), 0));
         } else {
             if (inclusive)
                 segments.push_back(equalPrefix(count));
