@@ -7,13 +7,20 @@ namespace {
 const QString kOptionIndex = QStringLiteral("OptionIndex");
 const QString kOptionTextIndex = QStringLiteral("OptionTextIndex");
 
+// Opens `table` on `index`, ready for seeks.
+db::Recordset openOnIndex(db::Database &database, const QString &table, const QString &index)
+{
+    db::Recordset rows = database.openTable(table);
+    rows.setIndex(index);
+    return rows;
+}
+
 // Opens `table` on `index` and seeks `label`; an unopened recordset when the
 // table is missing.
 db::Recordset seekLabel(db::Database &database, const QString &table, const QString &index,
                         const QString &label, bool *found)
 {
-    db::Recordset rows = database.openTable(table);
-    rows.setIndex(index);
+    db::Recordset rows = openOnIndex(database, table, index);
     *found = rows.seek(db::SeekComparison::Equal, {label});
     return rows;
 }
@@ -37,21 +44,33 @@ auto readOption(db::Database &database, const QString &table, const QString &ind
     }
 }
 
-void writeOption(db::Database &database, const QString &table, const QString &index,
-                 const QString &labelField, const QString &valueField, const QString &label,
+// Finds or adds the row of `label` in `rows` and gives it `value`; a row that
+// already holds it is not written again.
+void writeOption(db::Recordset &rows, const QString &labelField, const QString &valueField, const QString &label,
                  const db::Value &value)
 {
-    bool found = false;
-    db::Recordset rows = seekLabel(database, table, index, label, &found);
-    if (found) {
-        rows.edit();
-    } else {
-        rows.addNew();
-        rows.setValue(labelField, label);
+    try {
+        if (rows.seek(db::SeekComparison::Equal, {label})) {
+            if (rows.value(valueField) == value)
+                return;
+            rows.edit();
+        } else {
+            rows.addNew();
+            rows.setValue(labelField, label);
+        }
+        rows.setValue(valueField, value);
+        rows.update();
+    } catch (const db::Error &) {
+        if (rows.editMode() != db::EditMode::None)
+            rows.cancelUpdate();
+        throw;
     }
-    rows.setValue(valueField, value);
-    rows.update();
 }
+
+const QString kNumberLabel = QStringLiteral("OptionLabel");
+const QString kNumberValue = QStringLiteral("OptionValue");
+const QString kTextLabel = QStringLiteral("OptionTextLabel");
+const QString kTextValue = QStringLiteral("OptionTextValue");
 
 } // namespace
 
@@ -67,26 +86,38 @@ std::optional<QString> readTextOption(db::Database &database, const QString &lab
                       QStringLiteral("OptionTextValue"), [](const db::Value &v) { return v.toString(); });
 }
 
+void OptionRowWriter::writeNumber(const QString &label, double value)
+{
+    if (!m_numbers)
+        m_numbers = openOnIndex(m_database, QString::fromLatin1(kOptionsTable), kOptionIndex);
+    writeOption(*m_numbers, kNumberLabel, kNumberValue, label, value);
+}
+
+void OptionRowWriter::writeText(const QString &label, const QString &value)
+{
+    if (!m_texts) {
+        if (!m_database.hasTable(QString::fromLatin1(kOptionsTextTable)))
+            m_database.createTable(optionsTextTableDef());
+        m_texts = openOnIndex(m_database, QString::fromLatin1(kOptionsTextTable), kOptionTextIndex);
+    }
+    writeOption(*m_texts, kTextLabel, kTextValue, label, value.left(250));
+}
+
 void writeNumberOption(db::Database &database, const QString &label, double value)
 {
-    writeOption(database, QString::fromLatin1(kOptionsTable), kOptionIndex, QStringLiteral("OptionLabel"),
-                QStringLiteral("OptionValue"), label, value);
+    OptionRowWriter(database).writeNumber(label, value);
 }
 
 void writeTextOption(db::Database &database, const QString &label, const QString &value)
 {
-    if (!database.hasTable(QString::fromLatin1(kOptionsTextTable)))
-        database.createTable(optionsTextTableDef());
-    writeOption(database, QString::fromLatin1(kOptionsTextTable), kOptionTextIndex,
-                QStringLiteral("OptionTextLabel"), QStringLiteral("OptionTextValue"), label, value.left(250));
+    OptionRowWriter(database).writeText(label, value);
 }
 
 db::TableDef optionsTextTableDef()
 {
     db::TableDef table;
     table.name = QString::fromLatin1(kOptionsTextTable);
-    table.fields = {db::textField(QStringLiteral("OptionTextLabel"), 40),
-                    db::textField(QStringLiteral("OptionTextValue"), 250)};
+    table.fields = {db::textField(kTextLabel, 40), db::textField(kTextValue, 250)};
     table.indexes = {{kOptionTextIndex, {QStringLiteral("OptionTextLabel")}, true, true}};
     return table;
 }
@@ -95,9 +126,10 @@ void setNumberOptionsOfFile(const QString &path, const QList<QPair<QString, doub
 {
     try {
         db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
+        OptionRowWriter writer(database);
         for (const auto &[label, value] : values) {
             try {
-                writeNumberOption(database, label, value);
+                writer.writeNumber(label, value);
             } catch (const db::Error &) {
             }
         }

@@ -22,6 +22,24 @@ void writeNumberOption(db::Database &database, const QString &label, double valu
 // Creates `OptionsTextTable` when the file lacks it.
 void writeTextOption(db::Database &database, const QString &label, const QString &value);
 
+// Writes many option rows through one open recordset per table, so that a
+// save's hundreds of options cost one seek each. A row already holding the
+// value written is left as it is. Throws kz::db::Error as the single writes
+// do; a failed row leaves the writer usable for the next one.
+class OptionRowWriter
+{
+public:
+    explicit OptionRowWriter(db::Database &database) : m_database(database) {}
+    void writeNumber(const QString &label, double value);
+    // Creates `OptionsTextTable` when the file lacks it.
+    void writeText(const QString &label, const QString &value);
+
+private:
+    db::Database &m_database;
+    std::optional<db::Recordset> m_numbers;
+    std::optional<db::Recordset> m_texts;
+};
+
 // The definition of `OptionsTextTable` as saving creates it.
 db::TableDef optionsTextTableDef();
 

@@ -227,14 +227,18 @@ void readStoredLayouts(db::Database &database, EstimateOptions &options, ColumnL
 
 using Assignments = QList<QPair<QString, db::Value>>;
 
-// Find or add the row of `key`; a failure of this row is skipped.
-void writeRow(db::Database &database, const QString &table, const QString &index, int key,
-              const Assignments &assignments)
+// Find or add the row of `key` in `rows` (open on its key index); a row
+// already holding every value is not written again. A failure of this row is
+// skipped.
+void writeRow(db::Recordset &rows, int key, const Assignments &assignments)
 {
     try {
-        db::Recordset rows = database.openTable(table);
-        rows.setIndex(index);
         if (rows.seek(db::SeekComparison::Equal, {key})) {
+            const bool same = std::all_of(assignments.begin(), assignments.end(), [&rows](const auto &assignment) {
+                return rows.value(assignment.first) == assignment.second;
+            });
+            if (same)
+                return;
             rows.edit();
         } else {
             rows.addNew();
@@ -244,6 +248,8 @@ void writeRow(db::Database &database, const QString &table, const QString &index
             rows.setValue(field, value);
         rows.update();
     } catch (const db::Error &) {
+        if (rows.editMode() != db::EditMode::None)
+            rows.cancelUpdate();
     }
 }
 
@@ -412,12 +418,24 @@ bool copyColumnLayoutsFrom(db::Database &source, ColumnLayouts &slot)
 void writeColumnLayouts(db::Database &database, ColumnLayouts &slot)
 {
     ensureTables(database);
-    for (int n = 0; n < 10; ++n)
-        writeRow(database, kAttribsTable, QStringLiteral("AttribsColIndex"), n, attribsRow(slot, n));
-    for (int n = 0; n < kMinuteFieldCount; ++n)
-        writeRow(database, kDefinitionTable, QStringLiteral("MinColIndex"), n, definitionRow(slot, n));
-    for (int n = kNomenclatureOffset; n < kNomenclatureOffset + kMinuteFieldCount; ++n)
-        writeRow(database, kDefinitionTable, QStringLiteral("MinColIndex"), n, definitionRow(slot, n));
+    const auto eachRow = [&database](const QString &table, const QString &index, auto &&write) {
+        try {
+            db::Recordset rows = database.openTable(table);
+            rows.setIndex(index);
+            write(rows);
+        } catch (const db::Error &) {
+        }
+    };
+    eachRow(kAttribsTable, QStringLiteral("AttribsColIndex"), [&slot](db::Recordset &rows) {
+        for (int n = 0; n < 10; ++n)
+            writeRow(rows, n, attribsRow(slot, n));
+    });
+    eachRow(kDefinitionTable, QStringLiteral("MinColIndex"), [&slot](db::Recordset &rows) {
+        for (int n = 0; n < kMinuteFieldCount; ++n)
+            writeRow(rows, n, definitionRow(slot, n));
+        for (int n = kNomenclatureOffset; n < kNomenclatureOffset + kMinuteFieldCount; ++n)
+            writeRow(rows, n, definitionRow(slot, n));
+    });
 }
 
 } // namespace kz

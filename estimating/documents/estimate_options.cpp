@@ -632,10 +632,14 @@ bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const Op
 void writeEstimateOptions(db::Database &database, EstimateOptions &options, const OptionTargets &slot)
 {
     Holder holder{options, slot};
+    OptionRowWriter writer(database);
     for (const NumericOption &def : kNumericOptions) {
         for (int index = 0; index < familySize(def.family, def.label); ++index) {
             const QString label = labelOf(def.label, def.family, index);
-            WriteOptionValue(database, label, asStored(def, label, holder.get(def, label, index), options));
+            try {
+                writer.writeNumber(label, asStored(def, label, holder.get(def, label, index), options));
+            } catch (const db::Error &) {
+            }
         }
     }
     writeColumnLayouts(database, slot.layouts);
@@ -647,7 +651,7 @@ void writeEstimateOptions(db::Database &database, EstimateOptions &options, cons
             if (def.write == TextWrite::Secret)
                 holder.setText(def, label, index, written);
             try {
-                writeTextOption(database, label, written);
+                writer.writeText(label, written);
             } catch (const db::Error &) {
             }
         }

@@ -82,6 +82,52 @@ TEST_F(EstimateOptionsTest, OptionsWrittenReadBackEqual)
     EXPECT_EQ(m_options.number(QStringLiteral("Error_In_File")), -1);
 }
 
+// A save writes only the option and layout rows whose values changed.
+TEST_F(EstimateOptionsTest, OptionsSavedAgainUnchangedWriteNothingAndAChangeWritesItsRow)
+{
+    load();
+    db::Database database = open();
+    writeEstimateOptions(database, m_options, m_slot.targets());
+    const quint64 saved = database.writeGeneration();
+    writeEstimateOptions(database, m_options, m_slot.targets());
+    EXPECT_EQ(database.writeGeneration(), saved);
+
+    m_options.numbers.insert(QStringLiteral("TVA_Double"), 5.5);
+    m_options.texts.insert(QStringLiteral("Bookmark07"), QStringLiteral("Charpente"));
+    m_slot.levelFonts.LevelFontName[2] = QStringLiteral("Courier");
+    writeEstimateOptions(database, m_options, m_slot.targets());
+    EXPECT_GT(database.writeGeneration(), saved);
+    database.close();
+    load();
+    EXPECT_EQ(m_options.number(QStringLiteral("TVA_Double")), 5.5);
+    EXPECT_EQ(m_options.text(QStringLiteral("Bookmark07")), QStringLiteral("Charpente"));
+    EXPECT_EQ(m_slot.levelFonts.LevelFontName[2], QStringLiteral("Courier"));
+}
+
+// One writer adds a new label once, then finds it again for the next value.
+TEST_F(EstimateOptionsTest, OneWriterKeepsOneRowPerLabel)
+{
+    db::Database database = open();
+    {
+        OptionRowWriter writer(database);
+        writer.writeNumber(QStringLiteral("Kz_Added"), 1);
+        writer.writeText(QStringLiteral("Kz_AddedText"), QStringLiteral("un"));
+        writer.writeNumber(QStringLiteral("Kz_Added"), 2);
+        writer.writeText(QStringLiteral("Kz_AddedText"), QStringLiteral("deux"));
+    }
+    const auto rows = [&database](const QString &sql, const QString &label) {
+        QStringList values;
+        database.readRows(sql, {label}, [&values](const db::RowValues &row) { values << row.value(0).toString(); });
+        return values;
+    };
+    EXPECT_EQ(rows(QStringLiteral("SELECT OptionValue FROM OptionsTable WHERE OptionLabel = ?"),
+                   QStringLiteral("Kz_Added")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT OptionTextValue FROM OptionsTextTable WHERE OptionTextLabel = ?"),
+                   QStringLiteral("Kz_AddedText")),
+              QStringList{QStringLiteral("deux")});
+}
+
 TEST_F(EstimateOptionsTest, OutOfRangeValuesAreCorrectedOnLoading)
 {
     const struct { const char *label; double stored; double loaded; } cases[] = {

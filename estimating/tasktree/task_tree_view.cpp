@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include <optional>
+
 namespace kz {
 
 namespace {
@@ -187,6 +189,8 @@ void recordTreeExpansion(EstimateContext &estimate)
     tree::TreeModel &catalog = estimate.Catalog();
     db::Recordset tasks = estimate.WPRCloneRecordset().clone();
     tasks.setIndex(QStringLiteral("ScreenIndex"));
+    db::Workspace &workspace = estimate.MyWorkspace();
+    std::optional<db::TransactionGuard> transaction;
     for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
         if (tasks.value(u"WPRIndex").toString().startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
             break;
@@ -195,12 +199,24 @@ void recordTreeExpansion(EstimateContext &estimate)
         const QString state = collapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded");
         if (tasks.value(u"WPRFullPath").toString() == state)
             continue;
+        // The records are written in one transaction of their own, unless
+        // the caller's is open: a file whose tasks never held their state
+        // takes it in one commit, not one per task.
+        if (!transaction && workspace.transactionLevel() == 0)
+            transaction.emplace(workspace);
         try {
             tasks.edit();
             tasks.setValue(u"WPRFullPath", state);
             tasks.update();
         } catch (const db::Error &) {
             tasks.cancelUpdate();
+        }
+    }
+    if (transaction) {
+        try {
+            transaction->commit();
+        } catch (const db::Error &) {
+            // The states stay as they were in the file.
         }
     }
 }
