@@ -882,41 +882,57 @@ struct SheetLayout
     std::vector<int> twins = std::vector<int>(kMaxColumns + 1, 0);
 };
 
+// A column's numbers that may make it a twin: per row, the bits of a
+// nonzero number not taken from its reference, rows ascending.
+using TwinKeys = std::vector<std::pair<int, quint64>>;
+
+// How many rows hold the same key in both columns.
+int equalKeys(const TwinKeys &a, const TwinKeys &b)
+{
+    int count = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i].first < b[j].first) {
+            ++i;
+        } else if (b[j].first < a[i].first) {
+            ++j;
+        } else {
+            count += a[i].second == b[j].second ? 1 : 0;
+            ++i;
+            ++j;
+        }
+    }
+    return count;
+}
+
 SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
 {
     SheetLayout layout;
     std::vector<int> numberColumns;
+    std::vector<TwinKeys> keys(kMaxColumns + 1);
     for (int c = 1; c <= kMaxColumns; ++c) {
         const std::vector<CellSlot> &cells = s.columns[c].cells;
         std::vector<bool> &fromReference = layout.fromReference[c];
         fromReference.resize(cells.size());
         int numbers = 0;
+        TwinKeys &own = keys[c];
         for (std::size_t i = 0; i < cells.size(); ++i) {
             fromReference[i] = valueFromReference(d, s, c, cells[i]);
-            numbers += !fromReference[i] && lastValue(d, cells[i]).isNumber() ? 1 : 0;
+            const Value &value = lastValue(d, cells[i]);
+            if (fromReference[i] || !value.isNumber())
+                continue;
+            ++numbers;
+            if (const quint64 bits = std::bit_cast<quint64>(value.number()); bits != 0)
+                own.emplace_back(cells[i].row, bits);
         }
         if (numbers < kMinTwinNumbers)
             continue;
-        // The earlier column with the most equal numbers on the same rows.
+        // The earlier column with the most equal numbers on the same rows;
+        // one that cannot beat the best so far is not compared.
         int best = 0, bestCount = kMinTwinNumbers - 1;
         for (int t : numberColumns) {
-            const std::vector<CellSlot> &other = s.columns[t].cells;
-            int count = 0;
-            for (std::size_t i = 0, j = 0; i < cells.size() && j < other.size();) {
-                if (cells[i].row < other[j].row) {
-                    ++i;
-                } else if (other[j].row < cells[i].row) {
-                    ++j;
-                } else {
-                    const Value &a = lastValue(d, cells[i]), &b = lastValue(d, other[j]);
-                    count += !fromReference[i] && !layout.fromReference[t][j] && a.isNumber() && b.isNumber()
-                                     && sameValue(a, b) && std::bit_cast<quint64>(a.number()) != 0
-                                 ? 1
-                                 : 0;
-                    ++i;
-                    ++j;
-                }
-            }
+            if (int(std::min(own.size(), keys[t].size())) <= bestCount)
+                continue;
+            const int count = equalKeys(own, keys[t]);
             if (count > bestCount) {
                 best = t;
                 bestCount = count;
