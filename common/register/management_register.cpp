@@ -109,7 +109,11 @@ const QString kClientSelect = QStringLiteral("SELECT [CLI-Number], [CLI-Company]
 // engine's bytes: a list of thousands of clients reads each once).
 ClientRow clientOf(const db::RowValues &row)
 {
-    const auto field = [&row](int column) { return QString::fromUtf8(row.utf8(column)); };
+    const auto field = [&row](int column) {
+        const QByteArray utf8 = row.utf8(column);
+        // Most clients leave a field or two empty: those share one empty text.
+        return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
+    };
     return {field(0), field(1), field(2), field(3), field(4), field(5), field(6)};
 }
 
