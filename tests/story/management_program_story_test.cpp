@@ -1155,7 +1155,8 @@ TEST_F(ManagementProgramStory, ColumnsAreChosenKeptAsAFrameAndAppliedToAnotherRe
                 [&](QWidget &editor) {
                     editorSeen = true;
                     auto &preview = in<sheet::SheetView>(editor, "F1Book1");
-                    QTRY_VERIFY(preview.isEditing());
+                    // (A Qt test macro would leave the story silently here if the wait failed.)
+                    ASSERT_TRUE(waitUntil([&preview] { return preview.isEditing(); }, 5000));
                     preview.cancelEdit();
                     typeAt(preview, 2, 16, QStringLiteral("=O2*2"));
                     snapshotOf(editor, "management_formula_editor");
