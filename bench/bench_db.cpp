@@ -8,7 +8,10 @@
 // ("postgresql://127.0.0.1:5432", the role in PGUSER; scripts/test_server.sh
 // starts a throwaway one): BM_Server_* through the layer, BM_Libpq_* with
 // plain libpq sending the same statements to the same server and decoding
-// the same result format. Before each scan, seek and update both tables are
+// the same result format. Inserts have two plain floors: BM_Libpq_Insert
+// sends the bare statement, BM_Libpq_InsertAsLayer the layer's own (the new
+// row's number back, each row in its savepoint, one round trip a row).
+// Before each scan, seek and update both tables are
 // rewritten and analysed (VACUUM FULL ANALYZE, outside the timing), so the
 // two sides read tables of the same size and statistics whatever the
 // inserts and the server's own vacuuming left. The server's time varies
@@ -319,11 +322,46 @@ void plainServerInsertAll()
     exec("COMMIT");
 }
 
+// The same rows as the layer writes them through a table recordset inside a
+// transaction: its statement (the new row's number comes back, for the
+// recordset's LastModified), each in its own savepoint so that a refused row
+// leaves the transaction as it was, the three in one round trip.
+void plainServerInsertAllAsLayer()
+{
+    PGconn *conn = plainServer();
+    exec("BEGIN");
+    for (const Line &line : lines()) {
+        const QByteArray task = line.task.toUtf8(), number = QByteArray::number(line.line), description = line.description.toUtf8(),
+                         quantity = QByteArray::number(line.quantity, 'g', 17);
+        const char *values[] = {task.constData(), number.constData(), description.constData(), quantity.constData()};
+        PQenterPipelineMode(conn);
+        PQsendQueryParams(conn, "SAVEPOINT kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQsendQueryPrepared(conn, "insertReturning", 4, values, nullptr, nullptr, 0);
+        PQsendQueryParams(conn, "RELEASE kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQpipelineSync(conn);
+        qint64 rowid = 0;
+        for (int statement = 0; statement < 3; ++statement) {
+            PGresult *result = PQgetResult(conn);
+            if (statement == 1)
+                rowid = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
+            PQclear(result);
+            while (PGresult *more = PQgetResult(conn))
+                PQclear(more);
+        }
+        PQclear(PQgetResult(conn)); // the sync
+        PQexitPipelineMode(conn);
+        benchmark::DoNotOptimize(rowid);
+    }
+    exec("COMMIT");
+}
+
 void ensurePlainServerRows()
 {
     static bool prepared = false;
     if (!prepared) {
         prepareServer("insert", "INSERT INTO minute (taskindex, linenumber, description, quantity) VALUES ($1, $2, $3, $4)");
+        prepareServer("insertReturning", "INSERT INTO minute (taskindex, linenumber, description, quantity) VALUES ($1, $2, $3, $4)"
+                                         " RETURNING kz_rowid");
         prepareServer("seek", "SELECT quantity FROM minute WHERE taskindex = $1 AND linenumber = $2");
         prepareServer("update", "UPDATE minute SET quantity = $1 WHERE kz_rowid = $2");
         prepared = true;
@@ -384,7 +422,10 @@ QString textCell(const PGresult *result, int row, int column)
     return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
-void BM_Libpq_Insert(benchmark::State &state)
+// Two floors: the bare statement a program that needs neither the new
+// rows' numbers nor to go on after a refused row would send, and the layer's
+// own statements (plainServerInsertAllAsLayer).
+void plainServerInsert(benchmark::State &state, void (*insertAll)())
 {
     if (skipWithoutServer(state))
         return;
@@ -393,10 +434,13 @@ void BM_Libpq_Insert(benchmark::State &state)
         state.PauseTiming();
         exec("DELETE FROM minute");
         state.ResumeTiming();
-        plainServerInsertAll();
+        insertAll();
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
+
+void BM_Libpq_Insert(benchmark::State &state) { plainServerInsert(state, plainServerInsertAll); }
+void BM_Libpq_InsertAsLayer(benchmark::State &state) { plainServerInsert(state, plainServerInsertAllAsLayer); }
 
 void BM_Libpq_Scan(benchmark::State &state)
 {
@@ -615,6 +659,7 @@ BENCHMARK(BM_Sqlite_Seek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_Update)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Insert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpq_Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_InsertAsLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpq_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Seek)->Unit(benchmark::kMillisecond);
