@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -72,7 +73,7 @@ constexpr double kMinAmount = -9999999999999.0;
 
 QString formatted(double value, int decimals)
 {
-    return DotToDecimalSeparator(QString::number(value, 'f', decimals));
+    return browserNumberText(value, decimals);
 }
 
 // A number as a general cell shows it: its decimals, without trailing zeros.
@@ -524,6 +525,39 @@ bool ArticleBrowserCore::openRecordsetForPattern(const ArticleKeyArray &keys, bo
         failed = true;
     }
     return true;
+}
+
+QString browserNumberText(double value, int decimals)
+{
+    // A value whose shortest writing that reads back as the same double has
+    // no more decimals than asked needs no rounding: that writing, padded
+    // with zeros, is the rounded text. Below 1e9 a double lies within 1e-7 of
+    // its shortest writing, so no other text of `decimals` decimals (6 at
+    // most) is nearer. The rest (a tie to round, a long fraction) is rounded
+    // as before.
+    if (value == 0)
+        value = 0; // -0 shows as 0
+    if (decimals >= 0 && decimals <= 6 && std::fabs(value) < 1e9) {
+        char digits[40];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+        if (error == std::errc()) {
+            const char *dot = std::find(digits, end, '.');
+            const int fraction = dot == end ? 0 : int(end - dot - 1);
+            if (fraction <= decimals) {
+                QString text;
+                text.reserve(int(dot - digits) + DecimalSeparator.size() + decimals);
+                text.append(QLatin1StringView(digits, dot - digits));
+                if (decimals > 0) {
+                    text.append(DecimalSeparator);
+                    if (fraction > 0)
+                        text.append(QLatin1StringView(dot + 1, fraction));
+                    text.append(QString(decimals - fraction, QLatin1Char('0')));
+                }
+                return text;
+            }
+        }
+    }
+    return DotToDecimalSeparator(QString::number(value, 'f', decimals));
 }
 
 int ArticleBrowserCore::sizeColumns(const ArticleKeyArray &keys, bool goFirst)

@@ -74,6 +74,10 @@ struct PatternRange
 };
 PatternRange patternRange(const QString &pattern);
 
+// A number as the grid shows it: `decimals` decimals after the decimal
+// separator, a tie rounded away from zero, -0 as 0.
+QString browserNumberText(double value, int decimals);
+
 // A field as the transfer buffer holds it (a number as a number, anything
 // else as text), and a date as its serial number (0 when none).
 QString transferValue(const db::Value &value);

@@ -11,6 +11,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "common/separators.h"
 #include "common/scripted_prompts.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"
@@ -1043,6 +1044,34 @@ TEST_F(DiscountCodeDatabaseTest, TheSupplierCodeTakesTwoCharactersAndTheSign)
     db::Workspace workspace;
     db::Database database = workspace.openDatabase(path, {false, true, {}});
     EXPECT_EQ(database.openRecordset("SELECT SupplierCode FROM Header").value(0).toString(), "PL@");
+}
+
+// The grid's numbers are the rounded texts of the long way (QString::number
+// then the decimal separator) for every value: ties, -0, long fractions,
+// large amounts, either separator.
+TEST(BrowserNumberText, IsTheRoundedTextOfEveryValue)
+{
+    const QString kept = DecimalSeparator;
+    std::vector<double> values = {0.0, -0.0, 0.125, -0.125, 0.375, 2.5, -2.5, 0.5, 1.0005, 1.00005, 0.0625, 781.25,
+                                  0.045, 1.005, -0.0001, 12345.6785, 999999999.5, 1e9, 99999999999999.0,
+                                  -9999999999999.0, 1e20, 5e-324, 123456.79, 0.1, 0.2 + 0.1, -1.0 / 3};
+    quint64 x = 20260102;
+    for (int k = 0; k < 20000; ++k) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const quint64 u = x >> 33;
+        values.push_back(k % 3 == 0 ? double(u % 10000000) / 1000.0
+                         : k % 3 == 1 ? double(u % 100000) / 16.0 - 3000
+                                      : double(u) / double(1 + (u % 977)));
+    }
+    for (const QString &separator : {QStringLiteral(","), QStringLiteral(".")}) {
+        DecimalSeparator = separator;
+        for (double value : values)
+            for (int decimals : {0, 2, 3, 4, 6})
+                ASSERT_EQ(browserNumberText(value, decimals),
+                          DotToDecimalSeparator(QString::number(value, 'f', decimals)))
+                    << value << " " << decimals << " " << separator.toStdString();
+    }
+    DecimalSeparator = kept;
 }
 
 } // namespace

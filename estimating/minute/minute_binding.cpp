@@ -13,6 +13,7 @@
 #include "minute_kind_rows.h"
 #include "minute_line_cells.h"
 
+#include "common/field_catalogue.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "common/separators.h"
@@ -78,6 +79,7 @@ private:
     int blockHeight(int from, int to);
     void fillWithGridColour(const Area &area);
     int field(int f) const { return GetTheColFromField(m_grid, f); }
+    const QString &linesQuery();
 
     EstimateContext &m_estimate;
     LineWriting &m_writing;
@@ -86,7 +88,30 @@ private:
     sheet::Workbook &m_bill;
     std::vector<std::pair<int, int>> m_openForced;
     int m_loadedHeight = 0;
+    QString m_linesQuery;
 };
+
+// The query of a task's lines reads the fields a line row shows or folds:
+// every field but the added ones, and the added fields that have a column.
+// The 60 added fields of the table, mostly without a column, made up most
+// of the values read for nothing. A field the file's table lacks is not
+// read, as a line without it shows nothing there.
+const QString &BlockBuilder::linesQuery()
+{
+    if (!m_linesQuery.isEmpty())
+        return m_linesQuery;
+    const db::TableDef table = m_estimate.WPRObject().tableDef(QStringLiteral("Minute"));
+    QStringList columns;
+    for (int f = 0; f < kMinuteFieldCount; ++f) {
+        const QString &name = MinuteFieldCatalogue[size_t(f)].FieldName;
+        const bool added = f >= MinuteField::FirstAddedField && f <= MinuteField::LastAddedField;
+        if ((!added || field(f) > 0) && table.fieldIndex(name) >= 0)
+            columns << name;
+    }
+    m_linesQuery = QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber <= ? ORDER BY LineNumber")
+                       .arg(columns.join(QStringLiteral(", ")));
+    return m_linesQuery;
+}
 
 void BlockBuilder::fillWithGridColour(const Area &area)
 {
@@ -357,9 +382,13 @@ int BlockBuilder::blockHeight(int from, int to)
 
 int BlockBuilder::build(const QString &code, int start)
 {
+    // Writable when writing the lines may correct them (a list value out of
+    // range, a kind line's stray values): the rows after a correction are
+    // read as corrected. Otherwise nothing writes while the lines are read,
+    // and a snapshot reads them without keeping their keys and first reads.
+    const bool correcting = m_grid.ThereAreRowInColsShown || m_grid.ThereAreAddedColsInODBC;
     db::Recordset lines = m_estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber <= ? ORDER BY LineNumber"),
-        {code, kLastLineNumber}, db::RecordsetType::Dynaset); // writable: a list value out of range is corrected
+        linesQuery(), {code, kLastLineNumber}, correcting ? db::RecordsetType::Dynaset : db::RecordsetType::Snapshot);
     if (lines.eof())
         return start;
     lines.moveLast();
