@@ -338,6 +338,46 @@ TEST_P(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
     EXPECT_EQ(rs.value(u"LineNumber").toInt(), 6);
 }
 
+// A walk that seeks its place again after every write goes on through the
+// rest of the current first key, then through the keys after it: rows of
+// one task (however its code is spelled, a Null line first), then the next
+// tasks, each row once, as a walk without writes gives them.
+TEST_P(DatabaseTest, AWalkResumedAfterEveryWriteCrossesFromOneFirstKeyToTheNext)
+{
+    Database db = createLines(m_workspace);
+    const struct { const char *task; Value line; } rows[] = {
+        {"b", 2}, {"A", 1}, {"a", 4}, {"B", Value()}, {"A", 3}, {"C", 2}, {"b", 1}, {"a", 2}, {"c", 1},
+    };
+    for (const auto &row : rows)
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber) VALUES (?, ?)"), {QString::fromUtf8(row.task), row.line});
+    const auto walk = [&](bool writing, SeekComparison comparison, const Params &from) {
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        QStringList order;
+        bool found = from.isEmpty() ? (rs.moveFirst(), !rs.eof()) : rs.seek(comparison, from);
+        for (; found && !rs.eof(); rs.moveNext()) {
+            order << rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString();
+            if (writing)
+                db.execute(QStringLiteral("UPDATE Lines SET Amount = 1")); // the next move seeks again
+        }
+        return order;
+    };
+    const QStringList all = walk(false, SeekComparison::Equal, {});
+    ASSERT_EQ(all.size(), 9);
+    EXPECT_EQ(all, QStringList({"A1", "a2", "A3", "a4", "B", "b1", "b2", "c1", "C2"}));
+    EXPECT_EQ(walk(true, SeekComparison::Equal, {}), all);
+    const struct { SeekComparison comparison; Params key; int first; } seeks[] = {
+        {SeekComparison::GreaterOrEqual, {"a", 2}, 1}, {SeekComparison::Greater, {"a", 2}, 2},
+        {SeekComparison::GreaterOrEqual, {"B"}, 4},    {SeekComparison::Greater, {"b", 1}, 6},
+        {SeekComparison::Greater, {"A"}, 4},           {SeekComparison::GreaterOrEqual, {"c", 2}, 8},
+    };
+    for (const auto &seek : seeks) {
+        SCOPED_TRACE(seek.first);
+        EXPECT_EQ(walk(false, seek.comparison, seek.key), all.mid(seek.first));
+        EXPECT_EQ(walk(true, seek.comparison, seek.key), all.mid(seek.first));
+    }
+}
+
 // Keys made equal by writes in the reverse order stand in the index in the
 // order of those writes; a walk of the index still gives the rows of one key
 // in the order they were added, Null keys as well.
