@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev libgl-dev
-    libsqlite3-dev libpq-dev libzip-dev libcurl4-openssl-dev libxml2-dev
+    libsqlite3-dev libpq-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libxml2-dev
     libxlsxwriter-dev liborcus-dev libfreexl-dev
     pxlib-dev mdbtools-dev unixodbc-dev
     libgtest-dev libgmock-dev libbenchmark-dev

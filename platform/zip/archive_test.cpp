@@ -436,3 +436,61 @@ TEST_F(ArchiveTest, ProgressRisesToAHundredAndCancellingAnExtractionWritesNothin
     EXPECT_EQ(extractEntry(archive, 0, path("out"), stopHalfWay), ReadResult::Cancelled);
     EXPECT_FALSE(QFile::exists(path("out")));
 }
+
+// A new archive of one file is deflated in blocks on several threads: every
+// size around the blocks comes back whole, the entry no larger than libzip
+// makes it (adding to an archive that exists) by more than a thousandth.
+TEST_F(ArchiveTest, ANewArchiveDeflatedInBlocksReadsBackAsTheFileAtEverySize)
+{
+    QByteArray rows;
+    for (int row = 0; rows.size() < 5 * 1024 * 1024 + 123; ++row)
+        rows += QByteArray::number(row) + ';' + QByteArray::number((row * 7919) % 100003) + ";O"
+                + QByteArray::number(row % 977) + '\n';
+    const int block = 1024 * 1024;
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", "x"},
+        {"one block", rows.left(block)},
+        {"one block and a byte", rows.left(block + 1)},
+        {"rows over six blocks", rows},
+        {"noise over four blocks", binaryContent(4 * block + 5, 9)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        writeAll(path("Devis.DEV"), c.data);
+        ASSERT_EQ(addFile(path("new.dvz"), path("Devis.DEV")), WriteResult::Ok);
+        EXPECT_EQ(testArchive(path("new.dvz")), ReadResult::Ok);
+        QList<Entry> entries;
+        ASSERT_EQ(listEntries(path("new.dvz"), &entries), ReadResult::Ok);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].name, "Devis.DEV");
+        EXPECT_EQ(entries[0].size, c.data.size());
+        ASSERT_EQ(extractEntry(path("new.dvz"), 0, path("out.dev")), ReadResult::Ok);
+        EXPECT_TRUE(readAll(path("out.dev")) == c.data);
+
+        // The same file added by libzip to an archive that already exists.
+        addContent(path("old.dvz"), "first", "x");
+        ASSERT_EQ(addFile(path("old.dvz"), path("Devis.DEV")), WriteResult::Ok);
+        ASSERT_EQ(listEntries(path("old.dvz"), &entries), ReadResult::Ok);
+        ASSERT_EQ(entries.size(), 2);
+        QList<Entry> threaded;
+        ASSERT_EQ(listEntries(path("new.dvz"), &threaded), ReadResult::Ok);
+        EXPECT_LE(threaded[0].packedSize, entries[1].packedSize + entries[1].packedSize / 1000 + 64)
+            << entries[1].packedSize;
+        EXPECT_EQ(filesUnder(m_dir.path()).size(), 5); // no temporary file left behind
+    }
+}
+
+TEST_F(ArchiveTest, CancellingANewArchiveLeavesNoFile)
+{
+    writeAll(path("a.dev"), binaryContent(6 * 1024 * 1024, 10));
+    const Progress stopHalfWay = [](int percent) { return percent < 50; };
+    EXPECT_EQ(addFile(path("a.dvz"), path("a.dev"), stopHalfWay), WriteResult::Cancelled);
+    EXPECT_EQ(filesUnder(m_dir.path()), QStringList{"a.dev"});
+}

@@ -6,6 +6,7 @@
 
 #include "archive.h"
 #include "archive_p.h"
+#include "threaded_deflate.h"
 #include "platform/sys/durable_files.h"
 
 #include <QFileInfo>
@@ -128,6 +129,18 @@ WriteResult addFile(const QString &archivePath, const QString &filePath, const P
 {
     if (const WriteResult checked = checkFileToAdd(filePath); checked != WriteResult::Ok)
         return checked;
+    const QByteArray entryName = QFileInfo(filePath).fileName().toUtf8();
+    // A new archive of one file is deflated on several threads.
+    if (!QFileInfo::exists(archivePath)) {
+        if (const std::optional<WriteResult> written = detail::writeNewArchiveThreaded(
+                archivePath, filePath, entryName, std::clamp(level, 1, 9), progress)) {
+            if (*written == WriteResult::Ok) {
+                sys::syncFile(archivePath);
+                sys::syncFolderOf(archivePath);
+            }
+            return *written;
+        }
+    }
     OpenedForWriting opened = openForWriting(archivePath, ZIP_CREATE);
     if (!opened.archive)
         return opened.result;
@@ -135,7 +148,6 @@ WriteResult addFile(const QString &archivePath, const QString &filePath, const P
     zip_source_t *source = zip_source_file(archive, detail::nativePath(filePath).constData(), 0, 0);
     if (!source)
         return writeResultOf(detail::lastError(archive));
-    const QByteArray entryName = QFileInfo(filePath).fileName().toUtf8();
     const zip_int64_t index = zip_file_add(archive, entryName.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
