@@ -353,18 +353,23 @@ void writeSheet(BinaryWriter &out, const SheetData &s)
 // The distinct compiled formulas of the workbook, in order of first use.
 struct FormulaTable
 {
-    std::unordered_map<const Formula *, quint32> index;
     std::vector<const Formula *> formulas;
+    // Per formula slot of the workbook, the entry of its formula.
+    std::vector<quint32> entryOfSlot;
 
-    explicit FormulaTable(const Workbook::Impl &d)
+    explicit FormulaTable(const Workbook::Impl &d) : entryOfSlot(d.formulas.size(), 0)
     {
+        std::unordered_map<const Formula *, quint32> index;
+        index.reserve(d.formulas.size());
         for (const auto &sheet : d.sheets)
             for (const Column &column : sheet->columns)
                 for (const CellSlot &slot : column.cells)
                     if (slot.formula >= 0) {
                         const Formula *f = d.formulas[slot.formula].formula.get();
-                        if (index.emplace(f, quint32(formulas.size())).second)
+                        const auto [at, added] = index.emplace(f, quint32(formulas.size()));
+                        if (added)
                             formulas.push_back(f);
+                        entryOfSlot[std::size_t(slot.formula)] = at->second;
                     }
     }
 };
@@ -1004,7 +1009,7 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
             if (!sameFormat)
                 streams.formats.writeVarint(slot.format);
             if (formula) {
-                const quint32 index = table.index.at(d.formulas[slot.formula].formula.get());
+                const quint32 index = table.entryOfSlot[std::size_t(slot.formula)];
                 streams.formulas.writeVarint(formulaStep(index, previousFormula));
                 streams.heads << head;
             }
