@@ -14,7 +14,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace kz::reg {
@@ -482,14 +484,28 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
     checkClientRights();
     ImportCounts counts;
     db::TransactionGuard transaction(*m_workspace);
-    // The numbers there already, compared as the register compares them; the
-    // writes go in runs of one statement, in the sheet's order.
-    // Each as it is written, under the key it is compared by.
-    QHash<QString, QString> known;
-    m_database.readRows(QStringLiteral("SELECT [CLI-Number] FROM Client"), {}, [&known](const db::RowValues &row) {
-        const QString number = QString::fromUtf8(row.utf8(0));
-        known.insert(text::collationKey(number), number);
-    });
+    // The clients there already, under the key their number is compared by:
+    // the number as it is written and the details as they are stored (a
+    // missing one never equals a text). The writes go in runs of one
+    // statement, in the sheet's order; a client whose row the sheet repeats
+    // to the letter is left as it is.
+    struct Stored
+    {
+        QString number;
+        std::optional<std::array<QString, 6>> details;
+    };
+    QHash<QString, Stored> known;
+    m_database.readRows(
+        QStringLiteral("SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], [CLI-Telephone], [CLI-TeleFax], "
+                       "[CLI-Email], CASE WHEN [CLI-Company] IS NULL OR [CLI-Address] IS NULL OR [CLI-ContactName] IS NULL "
+                       "OR [CLI-Telephone] IS NULL OR [CLI-TeleFax] IS NULL OR [CLI-Email] IS NULL THEN 1 ELSE 0 END FROM Client"),
+        {}, [&known](const db::RowValues &row) {
+            const ClientRow client = clientOf(row);
+            Stored stored{client.number, std::nullopt};
+            if (row.number(7) == 0)
+                stored.details = {client.company, client.address, client.contactName, client.telephone, client.telefax, client.email};
+            known.insert(text::collationKey(stored.number), std::move(stored));
+        });
     const QString *runSql = nullptr;
     std::vector<db::Params> run;
     const auto write = [&](const QString &sql, db::Params params) {
@@ -515,20 +531,26 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             continue;
         }
         const QString key = text::collationKey(row.number);
+        std::array<QString, 6> details;
+        for (int field = 1; field <= 6; ++field)
+            details[size_t(field - 1)] = params[field].toString();
         if (const auto found = known.find(key); found != known.end()) {
-            if (*found == params[0].toString()) {
+            if (found->number == row.number && found->details == details) {
+                // Stored as the sheet holds it already.
+            } else if (found->number == row.number) {
                 params.removeFirst();
                 params << row.number;
                 write(kUpdateClientDetails, std::move(params));
             } else {
                 params << row.number;
                 write(kUpdateClient, std::move(params));
-                *found = row.number;
+                found->number = row.number;
             }
+            found->details = std::move(details);
             ++counts.updated;
         } else {
             write(kInsertClient, std::move(params));
-            known.insert(key, row.number);
+            known.insert(key, Stored{row.number, std::move(details)});
             ++counts.added;
         }
     }

@@ -712,6 +712,28 @@ TEST_P(RegisterTest, AnEmptyQuotationIsOpenedByItsFirstRecordingAndImportedRowsT
         numbers << client.number + QLatin1Char('=') + client.company;
     EXPECT_TRUE(numbers.contains(QStringLiteral("A1=Alpha SARL"))) << numbers.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(numbers.contains(QStringLiteral("B2=Beta SA"))) << numbers.join(QLatin1Char(' ')).toStdString();
+
+    // Imported once more, one client as it stands, the other with a new
+    // address and over an e-mail the register holds as missing: each ends as
+    // the sheet holds it, the missing e-mail stored as an empty text.
+    m_register->database().execute(QStringLiteral("UPDATE Client SET [CLI-Email] = NULL WHERE [CLI-Number] = ?"),
+                                   {QStringLiteral("B2")});
+    const ImportCounts third = m_register->importClients(
+        {ClientRow{QStringLiteral("A1"), QStringLiteral("Alpha SARL")},
+         ClientRow{QStringLiteral("B2"), QStringLiteral("Beta SA"), QStringLiteral("1 rue Neuve")},
+         ClientRow{QStringLiteral("A1"), QStringLiteral("Alpha SARL")}});
+    EXPECT_EQ(third.added, 0);
+    EXPECT_EQ(third.updated, 3);
+    EXPECT_EQ(m_register->client(QStringLiteral("A1"))->company, QStringLiteral("Alpha SARL"));
+    EXPECT_EQ(m_register->client(QStringLiteral("B2"))->address, QStringLiteral("1 rue Neuve"));
+    int emails = 0;
+    m_register->database().readRows(QStringLiteral("SELECT [CLI-Email] FROM Client WHERE [CLI-Number] = ?"), {QStringLiteral("B2")},
+                                    [&emails](const db::RowValues &row) {
+                                        EXPECT_FALSE(row.value(0).isNull());
+                                        EXPECT_EQ(row.value(0).toString(), QString());
+                                        ++emails;
+                                    });
+    EXPECT_EQ(emails, 1);
 }
 
 // Two programs record the same number in one register at the same moment:
