@@ -494,17 +494,19 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
         QString number;
         std::optional<std::array<QString, 6>> details;
     };
-    QHash<QString, Stored> known;
+    std::vector<Stored> stored;
+    QHash<QString, size_t> known; // key -> its client in `stored`
     m_database.readRows(
         QStringLiteral("SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], [CLI-Telephone], [CLI-TeleFax], "
                        "[CLI-Email], CASE WHEN [CLI-Company] IS NULL OR [CLI-Address] IS NULL OR [CLI-ContactName] IS NULL "
                        "OR [CLI-Telephone] IS NULL OR [CLI-TeleFax] IS NULL OR [CLI-Email] IS NULL THEN 1 ELSE 0 END FROM Client"),
-        {}, [&known](const db::RowValues &row) {
-            const ClientRow client = clientOf(row);
-            Stored stored{client.number, std::nullopt};
+        {}, [&stored, &known](const db::RowValues &row) {
+            ClientRow client = clientOf(row);
+            known.insert(text::collationKey(client.number), stored.size());
+            stored.push_back({std::move(client.number), std::nullopt});
             if (row.number(7) == 0)
-                stored.details = {client.company, client.address, client.contactName, client.telephone, client.telefax, client.email};
-            known.insert(text::collationKey(stored.number), std::move(stored));
+                stored.back().details = {std::move(client.company), std::move(client.address), std::move(client.contactName),
+                                         std::move(client.telephone), std::move(client.telefax), std::move(client.email)};
         });
     const QString *runSql = nullptr;
     std::vector<db::Params> run;
@@ -534,7 +536,8 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
         std::array<QString, 6> details;
         for (int field = 1; field <= 6; ++field)
             details[size_t(field - 1)] = params[field].toString();
-        if (const auto found = known.find(key); found != known.end()) {
+        if (const auto at = known.constFind(key); at != known.cend()) {
+            Stored *found = &stored[*at];
             if (found->number == row.number && found->details == details) {
                 // Stored as the sheet holds it already.
             } else if (found->number == row.number) {
@@ -550,7 +553,8 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
             ++counts.updated;
         } else {
             write(kInsertClient, std::move(params));
-            known.insert(key, Stored{row.number, std::move(details)});
+            known.insert(key, stored.size());
+            stored.push_back({row.number, std::move(details)});
             ++counts.added;
         }
     }
