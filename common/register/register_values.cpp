@@ -147,8 +147,12 @@ QString memoPieces(const QString &text)
 
 QString joinAddress(const Address &address)
 {
-    return address.street.trimmed() + QStringLiteral(" | ") + address.postCode.trimmed() + QStringLiteral(" | ")
-           + address.town.trimmed();
+    const QStringView street = QStringView(address.street).trimmed(), postCode = QStringView(address.postCode).trimmed(),
+                      town = QStringView(address.town).trimmed();
+    QString joined;
+    joined.reserve(street.size() + postCode.size() + town.size() + 6);
+    joined.append(street).append(u" | ").append(postCode).append(u" | ").append(town);
+    return joined;
 }
 
 Address splitAddress(const QString &text)
