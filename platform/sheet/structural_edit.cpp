@@ -16,7 +16,6 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -772,155 +771,6 @@ struct FormulaShifter
         return SideKey{cell.formula.get(), cell.sheetId, rows, sides};
     }
 
-    // The reach of formula `f`'s form, worked out again when the form changed.
-    const FormulaReach &reachOf(int f) const
-    {
-        const FormulaCell &cell = d.formulas[f];
-        FormulaReach &reach = d.formulaReach[std::size_t(f)];
-        // The same control block: the cell holds the very form (alive, then).
-        if (!reach.of.owner_before(cell.formula) && !cell.formula.owner_before(reach.of))
-            return reach;
-        reach = FormulaReach{};
-        reach.of = cell.formula;
-        reach.usesPosition = cell.formula->usesPosition;
-        for (const Token &t : cell.formula->tokens) {
-            if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
-                continue;
-            const bool isArea = t.kind == TokenKind::Area;
-            if ((t.flags & (kWholeColumns | kWholeRows)) || (isArea && t.first.rowAbsolute != t.last.rowAbsolute)
-                || (t.sheet >= 0 && reach.otherSheet >= 0 && t.sheet != reach.otherSheet))
-                return reach;
-            std::size_t target = 0;
-            if (t.sheet >= 0) {
-                reach.otherSheet = t.sheet;
-                target = 1;
-            }
-            FormulaReach::Rows &rows = t.first.rowAbsolute ? reach.absolute[target] : reach.relative[target];
-            rows.add(t.first.row);
-            if (isArea)
-                rows.add(t.last.row);
-        }
-        reach.told = true;
-        return reach;
-    }
-
-    // How far whole rows inserted or deleted on a sheet move its rows `low`
-    // to `high`, all alike; nothing when they move apart, or when some are
-    // deleted or pushed off the sheet.
-    static std::optional<int> uniformMove(const Shift *shift, int low, int high)
-    {
-        if (low < 1)
-            return std::nullopt;
-        if (!shift || high < shift->at)
-            return 0;
-        if (low < shift->at)
-            return std::nullopt;
-        if (shift->count > 0 ? high + shift->count > shift->limit() : low <= shift->deletedLast())
-            return std::nullopt;
-        return shift->count;
-    }
-
-    // A form whose rows all move alike, by group (formulaReach), takes the
-    // same new form in every cell that moves as far: made once per walk.
-    // The old form is held so that its address, the key, cannot name
-    // another form meanwhile.
-    struct RowsMoveKey
-    {
-        const Formula *formula;
-        std::array<int, 4> moves;   // relative and absolute rows, own sheet and other
-        bool operator==(const RowsMoveKey &) const = default;
-    };
-    struct RowsMoveKeyHash
-    {
-        std::size_t operator()(const RowsMoveKey &k) const
-        {
-            std::size_t h = std::hash<const void *>()(k.formula);
-            for (int move : k.moves)
-                h = h * 0x9E3779B97F4A7C15ull ^ std::size_t(quint32(move));
-            return h;
-        }
-    };
-    using RowsMoved = std::unordered_map<RowsMoveKey, MovedForm, RowsMoveKeyHash>;
-
-    // `formula` with the rows of its references moved by group: relative
-    // rows of references without a sheet by moves[0], of those naming one
-    // by moves[1], absolute rows by moves[2] and moves[3].
-    static Formula withRowsMoved(const Formula &formula, const std::array<int, 4> &moves)
-    {
-        Formula moved = formula;
-        for (Token &t : moved.tokens) {
-            if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
-                continue;
-            const std::size_t target = t.sheet >= 0 ? 1 : 0;
-            for (RefCorner *corner : {&t.first, &t.last}) {
-                corner->row += moves[corner->rowAbsolute ? 2 + target : target];
-                if (t.kind != TokenKind::Area)
-                    break;
-            }
-        }
-        return moved;
-    }
-
-    // Whole rows inserted or deleted, formula `f` about to move by
-    // `cellMove` rows: when each group of rows its references name moves
-    // all alike (none deleted or pushed off the sheet), every reference keeps
-    // its extent and only its rows' encoding changes, by the group's move
-    // (less the cell's, for relative rows). The cell then takes its new form,
-    // found without reading the old one when nothing changes (most cells),
-    // and is listed as the rewrite would list it. False when its reach does
-    // not tell.
-    bool followsByReach(int f, int cellMove, std::vector<int> &changed, std::vector<int> *moved, RowsMoved &made)
-    {
-        const FormulaReach &reach = reachOf(f);
-        if (!reach.told)
-            return false;
-        FormulaCell &cell = d.formulas[f];
-        std::array<int, 4> moves{};
-        bool targetsMoved = false;
-        for (std::size_t target = 0; target < 2; ++target) {
-            const Shift *shift = shifts.of(target == 0 ? cell.sheetId : reach.otherSheet);
-            const FormulaReach::Rows &relative = reach.relative[target], &absolute = reach.absolute[target];
-            if (relative.any()) {
-                const auto move = uniformMove(shift, cell.row + relative.low, cell.row + relative.high);
-                if (!move)
-                    return false;
-                moves[target] = *move - cellMove;
-                targetsMoved = targetsMoved || *move != 0;
-            }
-            if (absolute.any()) {
-                const auto move = uniformMove(shift, absolute.low, absolute.high);
-                if (!move)
-                    return false;
-                moves[2 + target] = *move;
-                targetsMoved = targetsMoved || *move != 0;
-            }
-        }
-        if (moves != std::array<int, 4>{}) {
-            const RowsMoveKey key{cell.formula.get(), moves};
-            auto known = made.find(key);
-            if (known == made.end())
-                known = made.emplace(key, MovedForm{cell.formula,
-                                                    std::make_shared<const Formula>(withRowsMoved(*cell.formula, moves))})
-                            .first;
-            FormulaReach next = reach;
-            for (std::size_t group = 0; group < 4; ++group) {
-                FormulaReach::Rows &rows = group < 2 ? next.relative[group] : next.absolute[group - 2];
-                if (rows.any()) {
-                    rows.low += moves[group];
-                    rows.high += moves[group];
-                }
-            }
-            cell.formula = known->second.to;
-            next.of = cell.formula;
-            d.formulaReach[std::size_t(f)] = std::move(next);
-        }
-        if (targetsMoved && moved)
-            moved->push_back(f);
-        if (cellMove != 0 && reach.usesPosition)
-            changed.push_back(f);
-        return true;
-    }
-
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
     std::vector<int> reencodeFormulas(std::vector<int> *moved)
@@ -929,9 +779,6 @@ struct FormulaShifter
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         std::unordered_map<SideKey, SideForm, SideKeyHash> sideForms;
         const bool bySides = wholeRowsOnly();
-        RowsMoved rowsMoved;
-        if (d.formulaReach.size() < d.formulas.size())
-            d.formulaReach.resize(d.formulas.size());
         for (int f = 0; f < int(d.formulas.size()); ++f) {
             FormulaCell &cell = d.formulas[f];
             if (cell.sheetId < 0)
@@ -943,14 +790,6 @@ struct FormulaShifter
                 (own->rows ? newRow : newColumn) = movedPosition(along, *own).value_or(along);
             }
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
-            // Most cells of a long sheet read rows on their own side of the
-            // edit: they take their new row and keep their form, as their
-            // reach tells without a look at the form itself. Most others
-            // read rows of another sheet that all move alike.
-            if (bySides && !Workbook::Impl::reachIgnored && followsByReach(f, newRow - cell.row, changed, moved, rowsMoved)) {
-                cell.row = newRow;
-                continue;
-            }
             // A form held by this cell alone is rewritten in place below.
             std::optional<SideKey> side;
             if (bySides && cell.formula.use_count() > 1)
@@ -1004,8 +843,6 @@ struct FormulaShifter
             Formula *alone = cell.formula.use_count() == 1 ? const_cast<Formula *>(cell.formula.get()) : nullptr;
             Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
                                   .run(*cell.formula, alone);
-            if (rewrite.changedInPlace)
-                d.formulaReach[std::size_t(f)].of.reset();
             const bool memorable = ownerMoved && cell.formula.use_count() > 2 && readsOtherSheetsOnly(*cell.formula);
             std::shared_ptr<const Formula> from = memorable ? cell.formula : nullptr;
             cell.row = newRow;

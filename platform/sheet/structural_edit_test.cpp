@@ -4,7 +4,6 @@
 #include "cell_address.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
-#include "workbook_impl.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -563,100 +562,4 @@ TEST(StructuralEdit, RowSettingsFollowTheirRowsThroughInsertionsAndDeletions)
             EXPECT_EQ(book.isRowHidden(1, n), old && hidden.count(old) > 0);
         }
     }
-}
-
-// Rows inserted, deleted and moved on two sheets that read each other, one
-// edit after another: every formula ends with the text and the value it has
-// when each one is rewritten from its tokens, whether it reads its own rows,
-// fixed rows, ranges across the edit, the other sheet's rows, its own
-// position, a name, rows deleted or pushed off the sheet. The edits follow
-// each other so that what one learnt of a formula meets the next one.
-TEST(StructuralEdit, FormulasFollowRowEditsAsWhenEachIsRewrittenFromItsTokens)
-{
-    constexpr int kRows = 30;
-    const auto build = [](Workbook &book, bool withName) {
-        book.insertSheets(2, 1);
-        for (int r = 1; r <= kRows; ++r) {
-            book.setNumber(1, r, 1, r);
-            book.setNumber(2, r, 1, 1000 + 10 * r);
-            book.setFormula(1, r, 2, QStringLiteral("A%1+A%2").arg(r).arg(r + 1));
-            book.setFormula(1, r, 3, QStringLiteral("$A$1+A%1").arg(r));
-            if (r >= 3)
-                book.setFormula(1, r, 4, QStringLiteral("SUM(A%1:A%2)").arg(r - 2).arg(r));
-            book.setFormula(1, r, 5, QStringLiteral("Sheet2!A%1").arg(r + 3));
-            book.setFormula(1, r, 6, QStringLiteral("Sheet2!$A$5*A%1").arg(r));
-            book.setFormula(1, r, 7, QStringLiteral("SUM($A$2:$A$20)"));
-            book.setFormula(1, r, 8, QStringLiteral("ROW()+A%1").arg(r));
-            book.setFormula(2, r, 2, QStringLiteral("Sheet1!B%1*2").arg(r));
-            book.setFormula(2, r, 3, QStringLiteral("SUM(Sheet1!A%1:A%2)+A%3").arg(r).arg(r + 4).arg(r));
-            book.setFormula(2, r, 4, QStringLiteral("Sheet1!$A$3+Sheet1!A%1").arg(r + 1));
-        }
-        book.setFormula(1, 1, 9, QStringLiteral("A65530+1"));
-        book.setFormula(2, 1, 9, QStringLiteral("SUM(Sheet1!A:A)"));
-        if (withName) {
-            book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet2!$A$10"));
-            book.setFormula(1, 2, 9, QStringLiteral("Cell+A3"));
-        }
-    };
-    using Step = std::function<SheetError(Workbook &)>;
-    const auto rows = [](int sheet, int at, int count) -> Step {
-        return [=](Workbook &book) {
-            return count > 0 ? book.insertRows(sheet, at, count) : book.deleteRows(sheet, at, -count);
-        };
-    };
-    const auto both = [](int at1, int count1, int at2, int count2) -> Step {
-        return [=](Workbook &book) { return book.editRows({{1, at1, count1}, {2, at2, count2}}); };
-    };
-    const auto move = [](int sheet, int first, int count, int before) -> Step {
-        return [=](Workbook &book) { return book.moveRows(sheet, first, count, before); };
-    };
-    const struct
-    {
-        const char *story;
-        std::vector<Step> steps;
-    } cases[] = {
-        {"rows inserted at the first row, then deleted there", {rows(1, 1, 2), rows(1, 1, 3), both(1, 1, 1, 2)}},
-        {"the last rows deleted, then rows past them inserted",
-         {rows(1, kRows - 2, -3), rows(2, kRows - 1, -2), both(kRows - 3, 4, kRows, 1)}},
-        {"rows deleted on both sheets, by different counts, twice",
-         {both(10, -1, 14, -3), both(8, -1, 12, -3), both(20, -2, 5, -1)}},
-        {"a task's rows: deleted, pasted back elsewhere",
-         {both(12, -1, 16, -4), both(6, 1, 9, 4), both(25, 1, 2, 3)}},
-        {"rows read by ranges and by fixed rows deleted", {rows(1, 2, -2), rows(1, 18, -4), rows(2, 4, -3)}},
-        {"rows moved to the last row between insertions",
-         {rows(1, 7, 2), move(1, 5, 3, kRows + 3), rows(1, 4, -1), move(2, 1, 2, kRows + 1), both(3, 1, 3, 2)}},
-        {"rows inserted near the end push a read row off the sheet", {rows(1, 12, 10), rows(1, 3, -1)}},
-    };
-    for (const bool withName : {false, true})
-        for (const auto &c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.story << (withName ? ", a name in use" : ""));
-            Workbook byReach, byTokens;
-            build(byReach, withName);
-            build(byTokens, withName);
-            const auto compare = [&](std::size_t step) {
-                for (int sheet = 1; sheet <= 2; ++sheet)
-                    for (int r = 1; r <= kRows + 12; ++r)
-                        for (int col = 1; col <= 9; ++col) {
-                            SCOPED_TRACE(::testing::Message() << "step " << step << " sheet " << sheet << " row " << r
-                                                              << " column " << col);
-                            ASSERT_EQ(byReach.formula(sheet, r, col), byTokens.formula(sheet, r, col));
-                            ASSERT_EQ(byReach.text(sheet, r, col), byTokens.text(sheet, r, col));
-                        }
-            };
-            for (std::size_t k = 0; k < c.steps.size(); ++k) {
-                ASSERT_EQ(c.steps[k](byReach), SheetError::None);
-                Workbook::Impl::reachIgnored = true;
-                const SheetError error = c.steps[k](byTokens);
-                Workbook::Impl::reachIgnored = false;
-                ASSERT_EQ(error, SheetError::None);
-                compare(k);
-            }
-            // Each formula still listens to the cells it reads.
-            for (Workbook *book : {&byReach, &byTokens})
-                for (int r = 1; r <= kRows + 12; ++r) {
-                    book->setNumber(1, r, 1, 7 * r);
-                    book->setNumber(2, r, 1, 3 * r);
-                }
-            compare(c.steps.size());
-        }
 }

@@ -34,7 +34,6 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -194,36 +193,6 @@ struct FormulaLinks
     std::vector<int> listenedRanges;
 };
 
-// The rows a formula's references name, told apart for the structural
-// edits: most formulas of a long sheet name rows a few rows from their cell,
-// or a fixed row above, and rows inserted or deleted elsewhere leave them as
-// they are. The edits read this instead of the tokens. It depends on the form
-// alone, and is good while `of` is the very form its cell holds (a weak
-// reference: no other form can take its place).
-struct FormulaReach
-{
-    struct Rows
-    {
-        qint32 low = std::numeric_limits<qint32>::max(), high = std::numeric_limits<qint32>::min();
-        bool any() const { return low <= high; }
-        void add(int row)
-        {
-            low = std::min(low, qint32(row));
-            high = std::max(high, qint32(row));
-        }
-    };
-    std::weak_ptr<const Formula> of;
-    // By the sheet named: [0] the cell's own (references without a sheet),
-    // [1] `otherSheet` (references naming a sheet, one sheet at most).
-    int otherSheet = -1;
-    Rows relative[2];   // the relative rows, less the cell's
-    Rows absolute[2];
-    // False where the rows above do not tell: whole lines, an area with one
-    // corner fixed and the other relative, more than one sheet named.
-    bool told = false;
-    bool usesPosition = false;
-};
-
 struct DefinedName
 {
     QString name;
@@ -254,11 +223,6 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::vector<FormulaCell> formulas;
     std::vector<FormulaLinks> formulaLinks;    // parallel to formulas
     std::vector<int> freeFormulas;
-    // By formula, as the structural edits last saw them (possibly fewer).
-    std::vector<FormulaReach> formulaReach;
-    // Tests only: the edits rewrite every formula from its tokens, as if no
-    // reach told anything, to compare the two.
-    static inline bool reachIgnored = false;
     std::unordered_multimap<std::size_t, std::shared_ptr<const Formula>> formulaPool;
     std::size_t poolPruneSize = 1024;
     // The formulas last compiled, by the shape of their text (formula.h) and
