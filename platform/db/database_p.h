@@ -50,17 +50,16 @@ private:
     {
         const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
         size_t bytes = size_t(count) * sizeof(QChar);
-        for (; bytes >= 8; bytes -= 8, x += 8, y += 8) {
-            quint64 u, v;
-            std::memcpy(&u, x, 8);
-            std::memcpy(&v, y, 8);
-            if (u != v)
-                return false;
-        }
-        for (; bytes >= 2; bytes -= 2, x += 2, y += 2) {
-            quint16 u, v;
-            std::memcpy(&u, x, 2);
-            std::memcpy(&v, y, 2);
+        return sameWords<quint64>(x, y, bytes) && sameWords<quint16>(x, y, bytes);
+    }
+    // Compares whole words of `Word` while they last, moving past them.
+    template<typename Word>
+    static bool sameWords(const char *&x, const char *&y, size_t &bytes)
+    {
+        for (; bytes >= sizeof(Word); bytes -= sizeof(Word), x += sizeof(Word), y += sizeof(Word)) {
+            Word u, v;
+            std::memcpy(&u, x, sizeof(Word));
+            std::memcpy(&v, y, sizeof(Word));
             if (u != v)
                 return false;
         }
