@@ -15,35 +15,6 @@ db::Recordset openOnIndex(db::Database &database, const QString &table, const QS
     return rows;
 }
 
-// Opens `table` on `index` and seeks `label`; an unopened recordset when the
-// table is missing.
-db::Recordset seekLabel(db::Database &database, const QString &table, const QString &index,
-                        const QString &label, bool *found)
-{
-    db::Recordset rows = openOnIndex(database, table, index);
-    *found = rows.seek(db::SeekComparison::Equal, {label});
-    return rows;
-}
-
-template <typename Convert>
-auto readOption(db::Database &database, const QString &table, const QString &index,
-                const QString &label, const QString &field, Convert convert)
-    -> std::optional<decltype(convert(db::Value()))>
-{
-    try {
-        bool found = false;
-        db::Recordset rows = seekLabel(database, table, index, label, &found);
-        if (!found)
-            return std::nullopt;
-        const db::Value value = rows.value(field);
-        if (value.isNull())
-            return std::nullopt;
-        return convert(value);
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
-}
-
 // Finds or adds the row of `label` in `rows` and gives it `value`; a row that
 // already holds it is not written again.
 void writeOption(db::Recordset &rows, const QString &labelField, const QString &valueField, const QString &label,
@@ -74,16 +45,49 @@ const QString kTextValue = QStringLiteral("OptionTextValue");
 
 } // namespace
 
+db::Value OptionRowReader::read(Table &table, const char *name, const QString &index, const QString &label,
+                                const QString &field)
+{
+    if (table.missing)
+        return {};
+    try {
+        if (!table.rows) {
+            table.missing = true; // until it opens
+            table.rows = openOnIndex(m_database, QString::fromLatin1(name), index);
+            table.missing = false;
+        }
+        if (!table.rows->seek(db::SeekComparison::Equal, {label}))
+            return {};
+        return table.rows->value(field);
+    } catch (const db::Error &) {
+        return {};
+    }
+}
+
+std::optional<double> OptionRowReader::number(const QString &label)
+{
+    const db::Value value = read(m_numbers, kOptionsTable, kOptionIndex, label, kNumberValue);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<QString> OptionRowReader::text(const QString &label)
+{
+    const db::Value value = read(m_texts, kOptionsTextTable, kOptionTextIndex, label, kTextValue);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
 std::optional<double> readNumberOption(db::Database &database, const QString &label)
 {
-    return readOption(database, QString::fromLatin1(kOptionsTable), kOptionIndex, label,
-                      QStringLiteral("OptionValue"), [](const db::Value &v) { return v.toDouble(); });
+    return OptionRowReader(database).number(label);
 }
 
 std::optional<QString> readTextOption(db::Database &database, const QString &label)
 {
-    return readOption(database, QString::fromLatin1(kOptionsTextTable), kOptionTextIndex, label,
-                      QStringLiteral("OptionTextValue"), [](const db::Value &v) { return v.toString(); });
+    return OptionRowReader(database).text(label);
 }
 
 void OptionRowWriter::writeNumber(const QString &label, double value)

@@ -18,6 +18,30 @@ inline constexpr char kOptionsTextTable[] = "OptionsTextTable";
 std::optional<double> readNumberOption(db::Database &database, const QString &label);
 std::optional<QString> readTextOption(db::Database &database, const QString &label);
 
+// Reads labels of both tables as the two functions above do, through one
+// recordset per table opened at its first read and kept: the loading of an
+// estimate reads some hundreds of labels. A recordset sees the rows as they
+// are at each read; the database must outlive the reader.
+class OptionRowReader
+{
+public:
+    explicit OptionRowReader(db::Database &database) : m_database(database) {}
+    std::optional<double> number(const QString &label);
+    std::optional<QString> text(const QString &label);
+
+private:
+    struct Table
+    {
+        std::optional<db::Recordset> rows;
+        bool missing = false; // could not be opened
+    };
+    db::Database &m_database;
+    Table m_numbers, m_texts;
+    // The value of `field` in the row of `label` of `table`, opened on
+    // `index` at its first read; null when absent or unreadable.
+    db::Value read(Table &table, const char *name, const QString &index, const QString &label, const QString &field);
+};
+
 void writeNumberOption(db::Database &database, const QString &label, double value);
 // Creates `OptionsTextTable` when the file lacks it.
 void writeTextOption(db::Database &database, const QString &label, const QString &value);

@@ -351,7 +351,7 @@ void applyRuleAfter(const NumericOption &def, EstimateOptions &options)
     }
 }
 
-void loadNumericOptions(db::Database &database, Holder &holder)
+void loadNumericOptions(db::Database &database, OptionRowReader &reader, Holder &holder)
 {
     EstimateOptions &options = holder.options;
     for (const NumericOption &def : kNumericOptions) {
@@ -359,7 +359,7 @@ void loadNumericOptions(db::Database &database, Holder &holder)
             const QString label = labelOf(def.label, def.family, index);
             if (!std::isnan(def.missing))
                 holder.set(def, label, index, def.missing);
-            const std::optional<double> stored = readNumberOption(database, label);
+            const std::optional<double> stored = reader.number(label);
             if (!stored) {
                 if (def.fix == Fix::MinuteLayout)
                     options.minuteLayoutMissing = true;
@@ -473,7 +473,7 @@ void applyLanguageRule(const std::optional<QString> &saved, const std::optional<
     options.MustChangeTheLang = -1;
 }
 
-void loadTextOptions(db::Database &database, Holder &holder)
+void loadTextOptions(OptionRowReader &reader, Holder &holder)
 {
     EstimateOptions &options = holder.options;
     for (const TextOption &def : kTextOptions) {
@@ -483,7 +483,7 @@ void loadTextOptions(db::Database &database, Holder &holder)
                 holder.setText(def, label, index, QString::fromUtf8(def.missing));
             else if (def.missingMessage && def.write != TextWrite::Message)
                 holder.setText(def, label, index, msg(def.missingMessage));
-            if (const std::optional<QString> stored = readTextOption(database, label))
+            if (const std::optional<QString> stored = reader.text(label))
                 holder.setText(def, label, index, asRead(def.read, *stored));
         }
         if (qstrcmp(def.label, "Multiple_Cent") == 0)
@@ -498,8 +498,8 @@ void loadTextOptions(db::Database &database, Holder &holder)
             name = QStringLiteral("Arial");
     }
     fillBlankCurrencyWords(options);
-    applyLanguageRule(readTextOption(database, QStringLiteral("Last_Language_Used")),
-                      readTextOption(database, QStringLiteral("TheString_5139")), options);
+    applyLanguageRule(reader.text(QStringLiteral("Last_Language_Used")), reader.text(QStringLiteral("TheString_5139")),
+                      options);
 }
 
 // --- Writing -------------------------------------------------------------------------
@@ -546,6 +546,7 @@ void readOptionsByLabel(db::Database &database, const QStringList &labels, Estim
 {
     const QSet<QString> wanted(labels.begin(), labels.end());
     Holder holder{options, slot};
+    OptionRowReader reader(database);
     for (const NumericOption &def : kNumericOptions) {
         bool touched = false;
         for (int index = 0; index < familySize(def.family, def.label); ++index) {
@@ -555,7 +556,7 @@ void readOptionsByLabel(db::Database &database, const QStringList &labels, Estim
             touched = true;
             if (!std::isnan(def.missing))
                 holder.set(def, label, index, def.missing);
-            if (const std::optional<double> stored = readNumberOption(database, label))
+            if (const std::optional<double> stored = reader.number(label))
                 holder.set(def, label, index, corrected(def, asHeld(def.kind, *stored)));
         }
         if (touched)
@@ -577,7 +578,7 @@ void readOptionsByLabel(db::Database &database, const QStringList &labels, Estim
             touched = true;
             if (def.missing)
                 holder.setText(def, label, index, QString::fromUtf8(def.missing));
-            if (const std::optional<QString> stored = readTextOption(database, label))
+            if (const std::optional<QString> stored = reader.text(label))
                 holder.setText(def, label, index, asRead(def.read, *stored));
         }
         if (touched && qstrcmp(def.label, "MasterMoneyIn") == 0) {
@@ -612,14 +613,16 @@ bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const Op
     }
     options.LoadedDevisIsFrom16Bits = database.version().startsWith(QLatin1Char('2')) ? -1 : 0;
     Holder holder{options, slot};
-    loadNumericOptions(database, holder);
-    loadTextOptions(database, holder);
-    // A missing grid font or language row means the layouts were never stored.
-    if (!readTextOption(database, QStringLiteral("NMFontName")) ||
-        !readTextOption(database, QStringLiteral("Last_Language_Used")))
-        options.minuteLayoutMissing = true;
-    if (!readTextOption(database, QStringLiteral("NNFontName")))
-        options.nomenclatureLayoutMissing = true;
+    {
+        OptionRowReader reader(database);
+        loadNumericOptions(database, reader, holder);
+        loadTextOptions(reader, holder);
+        // A missing grid font or language row means the layouts were never stored.
+        if (!reader.text(QStringLiteral("NMFontName")) || !reader.text(QStringLiteral("Last_Language_Used")))
+            options.minuteLayoutMissing = true;
+        if (!reader.text(QStringLiteral("NNFontName")))
+            options.nomenclatureLayoutMissing = true;
+    }
     const UpgradeOutcome upgrade = upgradeEstimateWhileLoading(database);
     if (upgrade.failed)
         return false;

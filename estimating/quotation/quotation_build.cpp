@@ -173,6 +173,8 @@ struct Build
         WalkedTaskFields fields;
     };
     const ReadTask *read = nullptr;
+    // The records the walk over the ordinary tasks corrects, written once it is over.
+    ForcedStateRepairs repairs;
     int billRow = kFirstTaskRow;
     int treeRow = 2;
     std::array<int, kMaxTaskLevel + 1> stack{};
@@ -373,11 +375,12 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
             ++b.treeRow;
             continue;
         }
-        const Build::ReadTask read{code, position, WalkedTaskFields{task.level, task.parent, optionMode}};
+        const Build::ReadTask read{code, position, WalkedTaskFields{task.level, task.parent, optionMode, 0, &b.repairs}};
         b.read = &read;
         writeTask(b, task.parent, task.level);
         b.read = nullptr;
     }
+    writeForcedStateRepairs(b.estimate.WPRObject(), b.repairs);
     return finishWalk(b);
 }
 

@@ -133,6 +133,7 @@ struct RowContext
     std::optional<bool> dataIsWrong{}, pvFromMinute{};
     std::optional<int> isAnOption{};
     std::optional<double> knownQuantity{};
+    ForcedStateRepairs *repairs = nullptr; // where the walk corrects the record's forced state
 
     bool isDataWrong()
     {
@@ -155,9 +156,10 @@ struct RowContext
 };
 
 // The forced state a leaf row is written with; corrects a record whose
-// forced mode names no forced value. A record already correct is not written;
-// `wrote` tells whether it was.
-bool effectiveForcedMode(Record &record, bool byTotal, bool &wrote)
+// forced mode names no forced value: at once, or through `repairs` when the
+// walk gives it. A record already correct is not written; `wrote` tells
+// whether it was.
+bool effectiveForcedMode(Record &record, bool byTotal, ForcedStateRepairs *repairs, bool &wrote)
 {
     wrote = false;
     static constexpr const char *kForcedValues[] = {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"};
@@ -168,6 +170,10 @@ bool effectiveForcedMode(Record &record, bool byTotal, bool &wrote)
                            [&record](const char *name) { return !record.isNull(name); });
         if (!stale)
             return false;
+        if (repairs) {
+            repairs->valuesCleared.push_back(record.rs.bookmark().toLongLong());
+            return false;
+        }
         record.rs.edit();
         for (const char *name : kForcedValues)
             record.rs.setValue(QString::fromLatin1(name), db::Value());
@@ -178,6 +184,10 @@ bool effectiveForcedMode(Record &record, bool byTotal, bool &wrote)
     }
     const char *forcedPrice = byTotal ? "WPRForcedTotalPrice" : "WPRForcedPricePerUnit";
     if (record.isNull("WPRForcedCoeff") && record.isNull(forcedPrice)) {
+        if (repairs) {
+            repairs->modeOff.push_back(record.rs.bookmark().toLongLong());
+            return false;
+        }
         record.rs.edit();
         record.rs.setValue(u"WPRForcedMode", false);
         record.rs.update();
@@ -288,7 +298,7 @@ void writeLeafPrices(RowContext &c)
     const int priceColumn = c.byTotal ? TreeColumn::TotalPrice : TreeColumn::UnitPrice;
     const int derivedColumn = c.byTotal ? TreeColumn::UnitPrice : TreeColumn::TotalPrice;
     bool wrote = false;
-    const bool forced = c.forced = effectiveForcedMode(c.record, c.byTotal, wrote);
+    const bool forced = c.forced = effectiveForcedMode(c.record, c.byTotal, c.repairs, wrote);
     // Nothing read before a write is kept past it.
     if (wrote) {
         c.dataIsWrong.reset();
@@ -550,6 +560,7 @@ void pullTaskRow(EstimateContext &estimate, const int &RowRunning, bool ForFilli
     if (walked) {
         c.isAnOption = walked->optionMode;
         c.knownQuantity = walked->quantity;
+        c.repairs = walked->repairs;
     }
     if (parent) {
         c.forced = c.record.isTrue("WPRForcedMode");
@@ -593,6 +604,18 @@ void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const W
 {
     pullTaskRow(estimate, row, true, billRow, false, &walked);
     totalsRowWritten(estimate, row);
+}
+
+void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs)
+{
+    const QString clear = QStringLiteral("UPDATE WordProc SET WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, "
+                                         "WPRForcedTotalPrice = NULL, WPRForcedMode = 0 WHERE rowid = ?");
+    for (const qint64 row : repairs.valuesCleared)
+        database.execute(clear, {row});
+    const QString modeOff = QStringLiteral("UPDATE WordProc SET WPRForcedMode = 0 WHERE rowid = ?");
+    for (const qint64 row : repairs.modeOff)
+        database.execute(modeOff, {row});
+    repairs = {};
 }
 
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,

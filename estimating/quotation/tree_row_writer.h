@@ -4,9 +4,14 @@
 // its price and coefficient cells) and restyles the task's price cells on the
 // bill from the bill's hidden style cells.
 
+#include <QtGlobal>
+
+#include <vector>
+
 namespace kz {
 
 namespace db {
+class Database;
 class Recordset;
 class Value;
 }
@@ -34,15 +39,31 @@ class EstimateContext;
 void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
                              int &RowInSheet2ForReindexing, bool EnsurePositionning);
 
+// The records a walk's rows found with a forced mode that names no forced
+// value, by row number: the row is written as corrected at once, the records
+// are corrected together when the walk is over (writeForcedStateRepairs).
+// A whole build meets thousands of them in an older or imported estimate, and
+// each one written on its own would be read whole first.
+struct ForcedStateRepairs
+{
+    std::vector<qint64> valuesCleared; // forced values emptied and forced mode off
+    std::vector<qint64> modeOff;       // forced mode off
+    bool empty() const { return valuesCleared.empty() && modeOff.empty(); }
+};
+// Writes the corrections `repairs` holds into the task table, then empties it.
+void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs);
+
 // What a walk over the task table already read of the current task record:
 // its level (ReturnIndent of its code), whether its position has sub-tasks
-// in the tree, its option mode (WPRIsAnOption) and its quantity.
+// in the tree, its option mode (WPRIsAnOption) and its quantity; where the
+// record's forced state is corrected, when it is not at once.
 struct WalkedTaskFields
 {
     int level = 0;
     bool parent = false;
     int optionMode = 0;
     double quantity = 0; // WPRQuantity, as a number
+    ForcedStateRepairs *repairs = nullptr;
 };
 // X_PullBasicDataInSheet1(estimate, row, true, billRow, false) on the current
 // record of the walk that read `walked` from it.

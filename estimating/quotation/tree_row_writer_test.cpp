@@ -72,6 +72,31 @@ TEST_F(TreeRowWriter, AForcedModeWithoutForcedValuesIsCorrected)
     EXPECT_FALSE(field(u"WPRForcedMode").toBool());
 }
 
+// The loading's build stores each correction in the record, leaving alone
+// what the correction does not concern.
+TEST_F(TreeRowWriter, TheLoadingStoresTheCorrectedForcedState)
+{
+    const struct
+    {
+        const char *change;
+        bool valuesCleared;
+    } cases[] = {
+        {"WPRForcedMode = NULL, WPRForcedCoeff = 1.5", true},
+        {"WPRForcedMode = 0, WPRForcedPricePerUnit = 40, WPRForcedTotalPrice = 0", true},
+        {"WPRForcedMode = -1, WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, WPRForcedTotalPrice = 30", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        sheet::Workbook &book = load(QString::fromLatin1(c.change)).quotation();
+        EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::Forced), 0);
+        EXPECT_FALSE(field(u"WPRForcedMode").toBool());
+        EXPECT_FALSE(field(u"WPRForcedMode").isNull());
+        EXPECT_TRUE(field(u"WPRForcedCoeff").isNull());
+        EXPECT_TRUE(field(u"WPRForcedPricePerUnit").isNull());
+        EXPECT_EQ(field(u"WPRForcedTotalPrice").isNull(), c.valuesCleared);
+    }
+}
+
 TEST_F(TreeRowWriter, StaleTotalsShowNotAvailableUpTheTree)
 {
     sheet::Workbook &book = load(QStringLiteral("WPRDataIsWrong = -1")).quotation();
