@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace kz::sheet {
@@ -98,6 +99,14 @@ public:
         return reader;
     }
     bool atEnd() const { return m_data == m_end; }
+    // How many variable-length integers the bytes left hold (the bytes that
+    // end one), without reading them.
+    qsizetype varintsLeft() const
+    {
+        if (!m_data)
+            return 0;
+        return std::count_if(m_data, m_end, [](char c) { return (quint8(c) & 0x80) == 0; });
+    }
 
     Status status() const { return m_status; }
     void setStatus(Status status)

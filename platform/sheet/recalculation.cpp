@@ -136,6 +136,20 @@ quint64 nextSheetVersion()
 
 int Workbook::Impl::allocateFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula)
 {
+    const int f = placeFormula(sheetId, row, column, std::move(formula), Value(), FormulaState::Dirty);
+    dirty.push_back(f);
+    return f;
+}
+
+int Workbook::Impl::allocateReadFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula,
+                                        Value value)
+{
+    return placeFormula(sheetId, row, column, std::move(formula), std::move(value), FormulaState::Clean);
+}
+
+int Workbook::Impl::placeFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula, Value value,
+                                 FormulaState state)
+{
     int f;
     if (!freeFormulas.empty()) {
         f = freeFormulas.back();
@@ -150,10 +164,9 @@ int Workbook::Impl::allocateFormula(int sheetId, int row, int column, std::share
     cell.row = row;
     cell.column = column;
     cell.formula = std::move(formula);
-    cell.value = Value();
-    cell.state = FormulaState::Dirty;
+    cell.value = std::move(value);
+    cell.state = state;
     cell.inCycle = false;
-    dirty.push_back(f);
     if (cell.formula->isVolatile)
         volatileFormulas.insert(f);
     if (callsSubtotal(*cell.formula))

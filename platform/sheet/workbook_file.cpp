@@ -1246,9 +1246,7 @@ bool readCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
             in >> index >> valueKind;
             if (index >= table.size())
                 return false;
-            slot.formula = d.allocateFormula(s.id, row, column, table[index]);
-            d.formulas[slot.formula].value = readValue(in, valueKind);
-            d.formulas[slot.formula].state = FormulaState::Clean;
+            slot.formula = d.allocateReadFormula(s.id, row, column, table[index], readValue(in, valueKind));
         } else {
             slot.value = readValue(in, kind);
         }
@@ -1304,10 +1302,8 @@ bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std:
             row += gap;
             if (gap < 1 || row > quint64(kMaxRows) || format >= d.formatRecords.size())
                 return false;
-            CellSlot slot;
-            slot.row = qint32(row);
-            slot.format = format;
             quint8 valueHead = cellHead & ~kSameFormatBit;
+            qint64 formula = -1; // its entry in the table
             if ((cellHead & 0x07) == KindFormula) {
                 const quint64 stored = in.formulas->readVarint();
                 qint64 index = qint64(std::min<quint64>(stored, quint64(std::numeric_limits<qint32>::max())));
@@ -1320,13 +1316,14 @@ bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std:
                 if ((cellHead >> 4) != 0 || index < 0 || quint64(index) >= table.size()
                     || (valueHead & 0x07) == KindFormula || (valueHead & kSameFormatBit))
                     return false;
-                slot.formula = d.allocateFormula(s.id, slot.row, column, table[std::size_t(index)]);
+                formula = index;
             }
             Value value;
-            if (valueHead == KindValueOfReference && slot.formula >= 0 && in.formulaSteps) {
-                fromReference.push_back(slot.formula);
+            const bool valueOfReference = valueHead == KindValueOfReference && formula >= 0 && in.formulaSteps;
+            if (valueOfReference) {
+                // Given once every sheet is read.
             } else if (valueHead == quint8(KindNumber | kNumberTwin << 4) && head.twin) {
-                const CellSlot *other = s.columns[head.twin].find(slot.row);
+                const CellSlot *other = s.columns[head.twin].find(qint32(row));
                 if (!other)
                     return false;
                 value = lastValue(d, *other);
@@ -1335,13 +1332,16 @@ bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std:
             } else {
                 value = readCompactValue(values, valueHead);
             }
-            if (slot.formula >= 0) {
-                d.formulas[slot.formula].value = std::move(value);
-                d.formulas[slot.formula].state = FormulaState::Clean;
+            CellSlot &slot = cells.emplace_back();
+            slot.row = qint32(row);
+            slot.format = format;
+            if (formula >= 0) {
+                slot.formula = d.allocateReadFormula(s.id, slot.row, column, table[std::size_t(formula)], std::move(value));
+                if (valueOfReference)
+                    fromReference.push_back(slot.formula);
             } else {
                 slot.value = std::move(value);
             }
-            cells.push_back(std::move(slot));
         }
     }
     return in.ok();
@@ -1394,6 +1394,11 @@ bool readCellStreams(BinaryReader &in, Workbook::Impl &d, SheetData &s,
             return false;
         streams.push_back(in.part(qsizetype(size)));
     }
+    // The formula stream holds one number per formula cell: the tables of
+    // formulas take their room at once instead of growing step by step.
+    const std::size_t formulaCells = std::size_t(streams[3].varintsLeft());
+    d.formulas.reserve(d.formulas.size() + formulaCells);
+    d.formulaLinks.reserve(d.formulaLinks.size() + formulaCells);
     if (in.status() != BinaryReader::Ok
         || !readCellRecords({&streams[0], &streams[1], &streams[2], &streams[3], &streams[4], &streams[5], &streams[6],
                              true},

@@ -409,7 +409,12 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     const NumberFormat &numberFormat(quint32 format) const;
 
     // Recalculation
+    // A new formula cell, dirty.
     int allocateFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula);
+    // A formula cell read from a file with its value: clean.
+    int allocateReadFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula, Value value);
+    int placeFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula, Value value,
+                     FormulaState state);
     void releaseFormula(int formula);
     void registerFormula(int formula);
     void unregisterFormula(int formula);
