@@ -736,9 +736,44 @@ struct ValueWriters
     BinaryWriter &numbers, &doubles, &texts;
 };
 
+// The short texts a read met lately, by a hash of their bytes: a column of
+// units or codes holds the same few texts thousands of times, and they then
+// share one string instead of taking an allocation each.
+class RepeatedTexts
+{
+public:
+    QString text(const char *bytes, qsizetype length)
+    {
+        if (length > kLongest)
+            return QString::fromLatin1(bytes, length);
+        std::size_t hash = std::size_t(length);
+        for (qsizetype i = 0; i < length; ++i)
+            hash = hash * 31 + quint8(bytes[i]);
+        Slot &slot = m_slots[hash % kSlots];
+        if (slot.length != length || std::memcmp(slot.bytes.data(), bytes, std::size_t(length)) != 0) {
+            slot.text = QString::fromLatin1(bytes, length);
+            std::memcpy(slot.bytes.data(), bytes, std::size_t(length));
+            slot.length = length;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 16;
+    static constexpr std::size_t kSlots = 128;
+    struct Slot
+    {
+        qsizetype length = -1; // -1: empty
+        std::array<char, kLongest> bytes{};
+        QString text;
+    };
+    std::array<Slot, kSlots> m_slots;
+};
+
 struct ValueReaders
 {
     BinaryReader &numbers, &doubles, &texts;
+    RepeatedTexts &repeated;
 };
 
 // What follows the head byte (and the format) of a value.
@@ -794,7 +829,7 @@ Value readCompactValue(ValueReaders in, quint8 head)
         if (!bytes)
             return Value();
         if (form == kTextLatin1)
-            return Value(QString::fromLatin1(bytes, qsizetype(length)));
+            return Value(in.repeated.text(bytes, qsizetype(length)));
         QString text(qsizetype(length), Qt::Uninitialized);
         qFromBigEndian<quint16>(bytes, qsizetype(length), reinterpret_cast<quint16 *>(text.data()));
         return Value(std::move(text));
@@ -1285,7 +1320,8 @@ struct CellColumnHead
 bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std::vector<CellColumnHead> &columnHeads,
                      const std::vector<std::shared_ptr<const Formula>> &table, std::vector<qint32> &fromReference)
 {
-    const ValueReaders values{*in.numbers, *in.doubles, *in.texts};
+    RepeatedTexts repeated;
+    const ValueReaders values{*in.numbers, *in.doubles, *in.texts, repeated};
     qint64 previousFormula = -1;
     for (const CellColumnHead &head : columnHeads) {
         const quint16 column = head.column;
