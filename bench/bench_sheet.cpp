@@ -3,6 +3,7 @@
 // with tax, block subtotals every 100 rows and grand totals. The same workbook
 // is run in other spreadsheet engines for comparison, so it is built exactly
 // as the workload describes, and the totals are checked against its figures.
+// BM_Load times the read of BM_SaveLoad alone.
 
 #include "platform/sheet/workbook.h"
 
@@ -169,6 +170,28 @@ void BM_SaveLoad(benchmark::State &state)
     state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_SaveLoad)->Unit(benchmark::kMillisecond);
+
+// The read half of BM_SaveLoad alone: the file written once, read again and again.
+void BM_Load(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quotation.vts"));
+    {
+        auto book = buildQuotation();
+        if (book->write(path) != SheetError::None)
+            fail("write (1 if it failed)", 1, 0);
+    }
+    for (auto _ : state) {
+        Workbook loaded;
+        if (loaded.read(path) != SheetError::None)
+            fail("read (1 if it failed)", 1, 0);
+        benchmark::DoNotOptimize(loaded.number(1, 1, 10));
+        state.PauseTiming();
+        checkBuilt(loaded);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
