@@ -91,21 +91,42 @@ private:
     QString m_linesQuery;
 };
 
-// The query of a task's lines reads the fields a line row shows or folds:
-// every field but the added ones, and the added fields that have a column.
-// The 60 added fields of the table, mostly without a column, made up most
-// of the values read for nothing. A field the file's table lacks is not
-// read, as a line without it shows nothing there.
+// The query of a task's lines reads the fields a line row shows: those with
+// a column, and those every row uses (its task, number, index in the whole
+// minute, FreeField for its locks, time kind for the unit shown, the text
+// attached when the description is shown). Folding kinds into columns reads
+// every field but the added ones without a column. The 60 added fields of the
+// table, mostly without a column, made up most of the values read for
+// nothing. A field the file's table lacks is not read, as a line without it
+// shows nothing there.
 const QString &BlockBuilder::linesQuery()
 {
     if (!m_linesQuery.isEmpty())
         return m_linesQuery;
     const db::TableDef table = m_estimate.WPRObject().tableDef(QStringLiteral("Minute"));
+    const bool folding = m_grid.ThereAreRowInColsShown;
+    const auto read = [&](int f) {
+        if (field(f) > 0)
+            return true;
+        if (f >= MinuteField::FirstAddedField && f <= MinuteField::LastAddedField)
+            return false;
+        switch (f) {
+        case MinuteField::TaskIndex:
+        case MinuteField::LineNumber:
+        case MinuteField::IndexForWholeMinute:
+        case MinuteField::FreeField:
+        case MinuteField::TimeKind:
+            return true;
+        case MinuteField::DataTextString:
+            return folding || m_grid.ThePositionOfDescro >= 1;
+        default:
+            return folding;
+        }
+    };
     QStringList columns;
     for (int f = 0; f < kMinuteFieldCount; ++f) {
         const QString &name = MinuteFieldCatalogue[size_t(f)].FieldName;
-        const bool added = f >= MinuteField::FirstAddedField && f <= MinuteField::LastAddedField;
-        if ((!added || field(f) > 0) && table.fieldIndex(name) >= 0)
+        if (read(f) && table.fieldIndex(name) >= 0)
             columns << name;
     }
     m_linesQuery = QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber <= ? ORDER BY LineNumber")

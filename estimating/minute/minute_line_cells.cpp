@@ -218,30 +218,36 @@ RowLock writeMinuteLine(LineWriting &writing, db::Recordset &line, int row, bool
     const EstimateRates &rates = *writing.rates;
     auto value = [&](int field) { return lineValue(writing, line, field); };
 
+    const double lineNumber = value(MinuteField::LineNumber).toDouble();
     book.setText(kMinuteSheet, row, 2, value(MinuteField::TaskIndex).toString());
-    book.setNumber(kMinuteSheet, row, 3, value(MinuteField::LineNumber).toDouble());
+    book.setNumber(kMinuteSheet, row, 3, lineNumber);
     book.setNumber(kMinuteSheet, row, 1, value(MinuteField::IndexForWholeMinute).toDouble());
     if (grid.LineNumberColumn > 0)
-        book.setNumber(kMinuteSheet, row, grid.LineNumberColumn, value(MinuteField::LineNumber).toDouble());
+        book.setNumber(kMinuteSheet, row, grid.LineNumberColumn, lineNumber);
     for (int field : kTextFields) {
         const int column = columnOf(writing, field);
         if (column > 0)
             book.setText(kMinuteSheet, row, column, value(field).toString());
     }
-    const int userText = columnOf(writing, MinuteField::FreeUSERTextField);
-    if (userText > 0 && !value(MinuteField::FreeUSERTextField).isNull())
-        book.setText(kMinuteSheet, row, userText, value(MinuteField::FreeUSERTextField).toString());
-    for (int field : kNumberFields) {
-        const int column = columnOf(writing, field);
-        if (column > 0 && !value(field).isNull())
-            book.setNumber(kMinuteSheet, row, column, value(field).toDouble());
+    if (const int userText = columnOf(writing, MinuteField::FreeUSERTextField); userText > 0) {
+        const db::Value text = value(MinuteField::FreeUSERTextField);
+        if (!text.isNull())
+            book.setText(kMinuteSheet, row, userText, text.toString());
     }
+    // Each shown number is read once from the line.
+    const auto writeNumber = [&](int field) {
+        const int column = columnOf(writing, field);
+        if (column < 1)
+            return;
+        const db::Value number = value(field);
+        if (!number.isNull())
+            book.setNumber(kMinuteSheet, row, column, number.toDouble());
+    };
+    for (int field : kNumberFields)
+        writeNumber(field);
     if (!totalsWritten) {
-        for (int field : kTotalFields) {
-            const int column = columnOf(writing, field);
-            if (column > 0 && !value(field).isNull())
-                book.setNumber(kMinuteSheet, row, column, value(field).toDouble());
-        }
+        for (int field : kTotalFields)
+            writeNumber(field);
     }
 
     showKindText(writing, row, MinuteField::LocalDouble, rates.CurrencyCode);
