@@ -814,12 +814,10 @@ struct FormulaShifter
                 SideForm form{cell.formula, nullptr, rewrite.extentChanged, rewrite.targetsMoved};
                 cell.row = newRow;
                 cell.column = newColumn;
-                // Held by the key, the cell, the pool and no other cell: the new
-                // form is this cell's alone too.
+                // The cells sharing the key share the new form (sideForms): the
+                // pool is not searched for it.
                 if (rewrite.formula)
-                    cell.formula = form.to = cell.formula.use_count() <= 3
-                                                 ? std::make_shared<Formula>(std::move(*rewrite.formula))
-                                                 : d.intern(std::move(*rewrite.formula));
+                    cell.formula = form.to = std::make_shared<Formula>(std::move(*rewrite.formula));
                 if (rewrite.targetsMoved && moved)
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
