@@ -19,12 +19,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <tuple>
 
@@ -885,6 +887,24 @@ bool sameValue(const Value &a, const Value &b)
     return a == b;
 }
 
+// A cell found by a plain search that leaves its column's search hint alone:
+// the sheets' cells are written on several threads at once, each reading
+// every sheet.
+const CellSlot *cellOfColumn(const Column &column, int row)
+{
+    const auto at = std::lower_bound(column.cells.begin(), column.cells.end(), row,
+                                     [](const CellSlot &cell, int r) { return cell.row < r; });
+    return at != column.cells.end() && at->row == row ? &*at : nullptr;
+}
+
+// The same of slotAt(): `sheet` from 1.
+const CellSlot *cellOfGrid(const Workbook::Impl &d, int sheet, int row, int column)
+{
+    if (!d.validCell(sheet, row, column))
+        return nullptr;
+    return cellOfColumn(d.sheetAt(sheet)->columns[std::size_t(column)], row);
+}
+
 // From version 7 on, a formula made of one reference whose last value is
 // the value of the cell it names, that cell being no such formula itself,
 // stores no value: a reader takes it from that cell once every sheet is
@@ -897,7 +917,7 @@ bool valueFromReference(const Workbook::Impl &d, const SheetData &s, int column,
     const auto target = d.singleReferenceCell(*cell.formula, d.sheetIndexOfId(s.id), slot.row, column);
     if (!target || target->sheet < 0)
         return false;
-    const CellSlot *named = d.slotAt(target->sheet + 1, target->row, target->column);
+    const CellSlot *named = cellOfGrid(d, target->sheet + 1, target->row, target->column);
     if (!named)
         return false;
     if (named->formula >= 0
@@ -1035,7 +1055,7 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
             if (layout.fromReference[c][i]) {
                 head = KindValueOfReference;
             } else if (twin && value.isNumber() && std::bit_cast<quint64>(value.number()) != 0) {
-                const CellSlot *other = twin->find(slot.row);
+                const CellSlot *other = cellOfColumn(*twin, slot.row);
                 if (other && !layout.fromReference[layout.twins[c]][std::size_t(other - twin->cells.data())]
                     && sameValue(value, lastValue(d, *other)))
                     head = quint8(KindNumber | kNumberTwin << 4);
@@ -1059,6 +1079,38 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
         out.writeVarint(quint64(stream->bytes().size()));
         out.writeBytes(stream->bytes().constData(), stream->bytes().size());
     }
+}
+
+// The cell records of every sheet, in the order of the sheets. A workbook of
+// many cells has its sheets written on up to four threads, each into its own
+// bytes: they only read the workbook.
+void writeSheetsCells(BinaryWriter &out, const Workbook::Impl &d, const FormulaTable &table)
+{
+    constexpr std::size_t kCellsForThreads = 20000;
+    std::size_t cells = 0;
+    for (const auto &sheet : d.sheets)
+        for (const Column &column : sheet->columns)
+            cells += column.cells.size();
+    const std::size_t threads = std::min<std::size_t>({d.sheets.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    if (cells < kCellsForThreads || threads < 2) {
+        for (const auto &sheet : d.sheets)
+            writeCompactCells(out, d, *sheet, table);
+        return;
+    }
+    std::vector<BinaryWriter> written(d.sheets.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < d.sheets.size(); i = next++)
+            writeCompactCells(written[i], d, *d.sheets[i], table);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    for (const BinaryWriter &sheet : written)
+        out.writeRawData(sheet.bytes().constData(), sheet.bytes().size());
 }
 
 // Per sheet: the number of columns holding runs, then per column its number
@@ -1548,8 +1600,7 @@ QByteArray Workbook::toBytes() const
     writeNames(out, *d);
     const FormulaTable table(*d);
     writeFormulaTable(out, *d, table);
-    for (const auto &sheet : d->sheets)
-        writeCompactCells(out, *d, *sheet, table);
+    writeSheetsCells(out, *d, table);
     for (const auto &sheet : d->sheets)
         writeRangeFormats(out, *sheet);
     return out.bytes();
