@@ -148,12 +148,12 @@ std::optional<WriteResult> writeNewArchiveThreaded(const QString &archivePath, c
     quint16 time = 0, date = 0;
     dosTime(QFileInfo(in).lastModified(), time, date);
 
+    // Left uncommitted, the file written beside is removed when `out` goes.
     QSaveFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly))
         return WriteResult::ArchiveUnwritable;
     const auto unwritable = [&out] {
         out.cancelWriting();
-        out.commit();
         return WriteResult::ArchiveUnwritable;
     };
     // The local header, its CRC and sizes filled in once the data is written.
@@ -177,7 +177,6 @@ std::optional<WriteResult> writeNewArchiveThreaded(const QString &archivePath, c
             const qint64 got = block.input.size() - block.primed;
             if (got != std::min(kBlock, size - read)) {
                 out.cancelWriting();
-                out.commit();
                 return WriteResult::FileUnreadable;
             }
             read += got;
@@ -203,12 +202,10 @@ std::optional<WriteResult> writeNewArchiveThreaded(const QString &archivePath, c
         }
         if (packed > kLargestPlain) {
             out.cancelWriting();
-            out.commit();
             return std::nullopt;
         }
         if (progress && !progress(size > 0 ? int(read * 100 / size) : 100)) {
             out.cancelWriting();
-            out.commit();
             return WriteResult::Cancelled;
         }
     } while (read < size);
