@@ -10,7 +10,10 @@
 // plain libpq sending the same statements to the same server and decoding
 // the same result format. Inserts have two plain floors: BM_Libpq_Insert
 // sends the bare statement, BM_Libpq_InsertAsLayer the layer's own (the new
-// row's number back, each row in its savepoint, one round trip a row).
+// row's number back, each row in its savepoint, one round trip a row);
+// updates likewise: BM_Libpq_Update and BM_Libpq_UpdateAsLayer (each record
+// locked as its edit begins, in a savepoint, its write sent with the next
+// lock).
 // Before each scan, seek and update both tables are
 // rewritten and analysed (VACUUM FULL ANALYZE, outside the timing), so the
 // two sides read tables of the same size and statistics whatever the
@@ -364,6 +367,7 @@ void ensurePlainServerRows()
                                          " RETURNING kz_rowid");
         prepareServer("seek", "SELECT quantity FROM minute WHERE taskindex = $1 AND linenumber = $2");
         prepareServer("update", "UPDATE minute SET quantity = $1 WHERE kz_rowid = $2");
+        prepareServer("lock", "SELECT kz_rowid FROM minute WHERE kz_rowid = $1 FOR UPDATE");
         prepared = true;
     }
     PGresult *count = PQexec(plainServer(), "SELECT count(*) FROM minute");
@@ -505,6 +509,60 @@ void BM_Libpq_Update(benchmark::State &state)
             const char *values[] = {quantity.constData(), rowid.constData()};
             PQclear(PQexecPrepared(plainServer(), "update", 2, values, nullptr, nullptr, 0));
         }
+        PQclear(rows);
+        exec("COMMIT");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// The same walk with the layer's statements: each record locked when its
+// edit begins (inside its own savepoint, so that a refused lock or write
+// leaves the transaction as it was), its write sent with the next lock, one
+// round trip a row.
+void BM_Libpq_UpdateAsLayer(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    ensurePlainServerRows();
+    settleServerTable("plain");
+    PGconn *conn = plainServer();
+    const auto roundTrip = [conn](const std::vector<std::pair<const char *, std::vector<const char *>>> &statements) {
+        PQenterPipelineMode(conn);
+        for (const auto &[name, values] : statements) {
+            if (values.empty())
+                PQsendQueryParams(conn, name, 0, nullptr, nullptr, nullptr, nullptr, 0);
+            else
+                PQsendQueryPrepared(conn, name, int(values.size()), values.data(), nullptr, nullptr, 0);
+        }
+        PQpipelineSync(conn);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            PQclear(PQgetResult(conn));
+            while (PGresult *more = PQgetResult(conn))
+                PQclear(more);
+        }
+        PQclear(PQgetResult(conn)); // the sync
+        PQexitPipelineMode(conn);
+    };
+    for (auto _ : state) {
+        exec("BEGIN");
+        PGresult *rows = plainServerReadAll("SELECT kz_rowid, taskindex, linenumber, quantity FROM minute"
+                                            " ORDER BY taskindex NULLS FIRST, linenumber NULLS FIRST");
+        QByteArray pendingQuantity, pendingRowid;
+        for (int row = 0; row < PQntuples(rows); ++row) {
+            const QByteArray rowid = QByteArray::number(bigintCell(rows, row, 0));
+            std::vector<std::pair<const char *, std::vector<const char *>>> statements;
+            if (!pendingRowid.isEmpty()) {
+                statements.push_back({"update", {pendingQuantity.constData(), pendingRowid.constData()}});
+                statements.push_back({"RELEASE kz_edit", {}});
+            }
+            statements.push_back({"SAVEPOINT kz_edit", {}});
+            statements.push_back({"lock", {rowid.constData()}});
+            roundTrip(statements);
+            pendingQuantity = QByteArray::number(doubleCell(rows, row, 3) + 1, 'g', 17);
+            pendingRowid = rowid;
+        }
+        if (!pendingRowid.isEmpty())
+            roundTrip({{"update", {pendingQuantity.constData(), pendingRowid.constData()}}, {"RELEASE kz_edit", {}}});
         PQclear(rows);
         exec("COMMIT");
     }
@@ -666,6 +724,7 @@ BENCHMARK(BM_Server_Seek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpq_Seek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_Update)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpq_Update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_UpdateAsLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_Update)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
