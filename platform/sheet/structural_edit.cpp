@@ -101,9 +101,12 @@ std::optional<std::pair<int, int>> movedSpanOfMove(int first, int last, const Sh
 }
 
 // The new position along the shifted axis, nothing when deleted or pushed
-// off the end of the sheet.
-std::optional<int> movedPosition(int p, const Shift &s)
+// off the end of the sheet. Inline: asked for every formula, cell and
+// listener after the edit.
+[[gnu::always_inline]] inline std::optional<int> movedPosition(int p, const Shift &s)
 {
+    if (p < s.firstChanged())
+        return p;
     if (s.move)
         return movedRow(p, s);
     if (s.count > 0) {
