@@ -189,27 +189,39 @@ void recordTreeExpansion(EstimateContext &estimate)
     tree::TreeModel &catalog = estimate.Catalog();
     db::Recordset tasks = estimate.WPRCloneRecordset().clone();
     tasks.setIndex(QStringLiteral("ScreenIndex"));
-    db::Workspace &workspace = estimate.MyWorkspace();
-    std::optional<db::TransactionGuard> transaction;
+    // The tasks whose state changed, by their key: written once the walk is
+    // over, in one transaction of their own unless the caller's is open, so
+    // that a file whose tasks never held their state takes it in one commit.
+    struct Change
+    {
+        db::Value code, position;
+        QString state;
+    };
+    std::vector<Change> changes;
     for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
         if (tasks.value(u"WPRIndex").toString().startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
             break;
         const tree::Node node = catalog.find(nodeKeyOfPosition(tasks.value(u"WPRPosOnScreen").toInt()));
         const bool collapsed = node && catalog.childCount(node) > 0 && !catalog.isExpanded(node);
         const QString state = collapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded");
-        if (tasks.value(u"WPRFullPath").toString() == state)
-            continue;
-        // The records are written in one transaction of their own, unless
-        // the caller's is open: a file whose tasks never held their state
-        // takes it in one commit, not one per task.
-        if (!transaction && workspace.transactionLevel() == 0)
-            transaction.emplace(workspace);
+        if (tasks.value(u"WPRFullPath").toString() != state)
+            changes.push_back({tasks.value(u"WPRIndex"), tasks.value(u"WPRPosOnScreen"), state});
+    }
+    if (changes.empty())
+        return;
+    db::Database database = estimate.WPRObject();
+    db::Workspace &workspace = estimate.MyWorkspace();
+    std::optional<db::TransactionGuard> transaction;
+    if (workspace.transactionLevel() == 0)
+        transaction.emplace(workspace);
+    const QString table = QStringLiteral("WordProc");
+    const QString field = QStringLiteral("WPRFullPath");
+    const QStringList key = {QStringLiteral("WPRIndex"), QStringLiteral("WPRPosOnScreen")};
+    for (const Change &change : changes) {
         try {
-            tasks.edit();
-            tasks.setValue(u"WPRFullPath", state);
-            tasks.update();
+            database.updateField(table, field, change.state, key, {change.code, change.position});
         } catch (const db::Error &) {
-            tasks.cancelUpdate();
+            // This task keeps the state it had in the file.
         }
     }
     if (transaction) {
