@@ -827,6 +827,11 @@ void RollupMemory::flush(db::Database &database)
     writeRecords(database, true);
 }
 
+bool RollupMemory::mayWriteTable(const QString &table) const
+{
+    return table.compare(kTaskTable, Qt::CaseInsensitive) == 0;
+}
+
 void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
 {
     if (m_pending.empty() && m_held.empty() && !(withCloseUp && m_closeUp))

@@ -23,6 +23,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/deferred_seek.h"
+#include "platform/db/deferred_tables.h"
 
 #include <QHash>
 #include <QStringList>
@@ -37,7 +38,7 @@ namespace kz {
 
 class EstimateContext;
 
-class RollupMemory : public db::DeferredWrites, public db::SeekBeforeDeferredWrites
+class RollupMemory : public db::DeferredWrites, public db::SeekBeforeDeferredWrites, public db::DeferredWritesOfTables
 {
 public:
     // `deferring`: the memory is installed on its database, which flushes
@@ -95,6 +96,8 @@ public:
 
     // Writes the pending records (the database layer calls it).
     void flush(db::Database &database) override;
+    // What waits is written to the task table only.
+    bool mayWriteTable(const QString &table) const override;
 
     // Another writer wrote the record of `code` and tells what (WordProc's
     // fields and the values written): at the next run, a record changed

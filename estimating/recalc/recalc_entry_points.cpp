@@ -24,6 +24,13 @@ namespace kz {
 
 namespace {
 
+// The task records as the run of RecalcState::lastWholeTaskRun left them,
+// kept and taken with it.
+struct WholeTaskRunRecords
+{
+    WalkedRecords records;
+};
+
 // Cell M1 of the tree sheet mirrors GlobalPVIsWrong: the selling columns of
 // the sheet show "#N/A" while it is not 0.
 constexpr int kTreeSheet = 1, kStaleFlagRow = 1, kStaleFlagColumn = 13;
@@ -191,11 +198,19 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     // same, nothing written since, would write nothing and ask nothing: what
     // it leaves besides is set as it would (see RecalcState::lastWholeTaskRun).
     const std::optional<RecalcState::WholeTaskRun> whole = std::exchange(state.lastWholeTaskRun, std::nullopt);
+    const WalkedRecords recordsLeft = std::exchange(estimate.subsystemState<WholeTaskRunRecords>().records, {});
     const bool minuteToClose = allTasks && !estimate.document().TaskCurrentlyOpen.isEmpty() && estimate.view() == View::M;
+    // The roll-ups between the two runs write records (their internal
+    // quantities, their prices): the spreading also runs again when the
+    // records, read now, are not as the run's walk left them.
+    const auto recordsAsLeft = [&] {
+        return whole->taskWrites == input.database.tableWriteCount(kTaskTable)
+               || (!recordsLeft.empty() && sameRecords(recordsLeft, walkedRecords(input)));
+    };
     if (dispatch && whole && state.FromCalculGlobal == -1 && !minuteToClose && !input.columnFormulas
-        && whole->lineWrites == input.database.tableWriteCount(kLineTable)
-        && whole->taskWrites == input.database.tableWriteCount(kTaskTable) && whole->rules == input.rules
-        && whole->ratesUsed.sameIn(whole->rates, input.rates) && whole->EnvirWord == input.EnvirWord) {
+        && whole->lineWrites == input.database.tableWriteCount(kLineTable) && whole->rules == input.rules
+        && whole->ratesUsed.sameIn(whole->rates, input.rates) && whole->EnvirWord == input.EnvirWord
+        && recordsAsLeft()) {
         estimate.SetNeedToSave();
         state.GlobalCancel = 0;
         state.SharedFlagForcedMinute = whole->SharedFlagForcedMinute;
@@ -253,7 +268,8 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         SetGlobalPVIsWrong(estimate, true);
     // Without the quick test (CalcReallyEverything) every task was computed.
     if (recalculateAll && state.FromCalculGlobal == -1 && result.wholeAndSilent && state.CalculMayGoOn != 0
-        && !special && !input.columnFormulas && input.rules.CalcReallyEverything)
+        && !special && !input.columnFormulas && input.rules.CalcReallyEverything) {
+        estimate.subsystemState<WholeTaskRunRecords>().records = std::move(result.recordsLeft);
         state.lastWholeTaskRun = RecalcState::WholeTaskRun{input.database.tableWriteCount(kLineTable),
                                                            input.database.tableWriteCount(kTaskTable),
                                                            input.rules,
@@ -262,6 +278,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
                                                            input.EnvirWord,
                                                            result.anyLineComputed,
                                                            state.SharedFlagForcedMinute};
+    }
 }
 
 void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows)

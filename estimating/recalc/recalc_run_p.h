@@ -58,6 +58,9 @@ struct RecalcRun
     // when the pass ended otherwise.
     bool passWritesRecordState = false;
     std::optional<RecordState> recordStateWritten;
+    // The fields of the walked task's record the run wrote or handed over
+    // to be written, in order.
+    TaskRecordFields recordFieldsWritten;
     std::vector<ReadLine> lineBuffer; // the lines of the task being passed
     // The walk read the lines of the task it passes next along with its
     // line 0 (readTaskRows): its pass takes them instead of reading them again.

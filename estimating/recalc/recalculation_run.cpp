@@ -182,6 +182,7 @@ void warnUnreadable(RecalcRun &run, const WalkedTask &task)
 
 void tellRecordWritten(RecalcRun &run, const QString &code, const TaskRecordFields &fields)
 {
+    run.recordFieldsWritten.insert(run.recordFieldsWritten.end(), fields.begin(), fields.end());
     if (run.input.recordWritten)
         run.input.recordWritten(code, fields);
 }
@@ -315,6 +316,7 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     if (task.unitIsNull) {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = '' WHERE WPRIndex = ?"), {task.code});
         tellRecordWritten(run, task.code, {}); // a field the roll-up does not hold
+        task.unitIsNull = false;
     }
     if (task.quantityIsNull) {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 0 WHERE WPRIndex = ?"), {task.code});
@@ -399,16 +401,38 @@ int positionOfTask(db::Database &database, const QString &code)
     return task.eof() ? -1 : task.value(0).toInt();
 }
 
-// `cancelled`: the walk stopped before its last task.
-bool runAllTasks(RecalcRun &run, bool &cancelled)
+WalkedRecord recordOf(const WalkedTask &task)
+{
+    return WalkedRecord{task.code,
+                        task.position,
+                        task.unitIsNull,
+                        task.quantityIsNull,
+                        task.followsAnother,
+                        {task.stored.dataIsWrong, task.stored.costFromMinute, task.stored.pvFromMinute,
+                         task.stored.totalPVFromMinute}};
+}
+
+// `cancelled`: the walk stopped before its last task. `recordsLeft`, when
+// given, takes the records as the walk left them.
+bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft)
 {
     RecalcState &state = run.state;
     const qint16 savedForcedFlag = state.SharedFlagForcedMinute;
     state.SharedFlagForcedMinute = 0;
     bool badCode = false;
     cancelled = false;
-    for (WalkedTask &task : tasksInScreenOrder(run.input)) {
-        if (!walkTask(run, task)) {
+    std::vector<WalkedTask> tasks = tasksInScreenOrder(run.input);
+    if (recordsLeft)
+        recordsLeft->reserve(tasks.size());
+    for (WalkedTask &task : tasks) {
+        run.recordFieldsWritten.clear();
+        const bool goesOn = walkTask(run, task);
+        if (recordsLeft) {
+            std::array<db::Value, 2> links; // the run writes no link
+            takeHeldFields(task, links, run.recordFieldsWritten);
+            recordsLeft->push_back(recordOf(task));
+        }
+        if (!goesOn) {
             badCode = task.code.size() != 16;
             cancelled = true;
             break;
@@ -422,6 +446,30 @@ bool runAllTasks(RecalcRun &run, bool &cancelled)
 }
 
 } // namespace
+
+bool sameRecords(const WalkedRecords &a, const WalkedRecords &b)
+{
+    const auto same = [](const db::Value &x, const db::Value &y) {
+        if (x.isNumber() || y.isNumber())
+            return x.isNumber() && y.isNumber() && x.toDouble() == y.toDouble();
+        return x == y;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&same](const WalkedRecord &x, const WalkedRecord &y) {
+        return x.code == y.code && x.position == y.position && x.unitIsNull == y.unitIsNull
+               && x.quantityIsNull == y.quantityIsNull && x.followsAnother == y.followsAnother
+               && std::equal(x.fields.begin(), x.fields.end(), y.fields.begin(), same);
+    });
+}
+
+WalkedRecords walkedRecords(const RecalcRunInput &input)
+{
+    WalkedRecords records;
+    const std::vector<WalkedTask> tasks = tasksInScreenOrder(input);
+    records.reserve(tasks.size());
+    for (const WalkedTask &task : tasks)
+        records.push_back(recordOf(task));
+    return records;
+}
 
 RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
     : input(in), state(st),
@@ -489,7 +537,12 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
         writes.emplace(*input.workspace);
     bool cancelled = false;
     if (run.allTasks) {
-        result.badTaskCode = !runAllTasks(run, cancelled);
+        // The records a recalculation of every task leaves.
+        WalkedRecords left;
+        const bool keepLeft = run.mode == RunMode::Recalculate;
+        result.badTaskCode = !runAllTasks(run, cancelled, keepLeft ? &left : nullptr);
+        if (keepLeft && !cancelled)
+            result.recordsLeft = std::move(left);
         if (run.mode == RunMode::UpdateFromDatabases)
             writeUpdateLog(run, cancelled || state.GlobalCancel == -1);
     } else {

@@ -26,7 +26,9 @@
 
 #include "platform/db/database.h"
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace kz {
 
@@ -91,6 +93,22 @@ struct RecalcRunInput
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };
 
+// A task record as the walk of a run over every task reads it: its code,
+// its place, and the fields the walk and the task passes look at. Two walks
+// that read the same (sameRecords) pass every task alike over the same lines.
+struct WalkedRecord
+{
+    QString code;
+    int position = 0;
+    bool unitIsNull = false, quantityIsNull = false, followsAnother = false;
+    // WPRDataIsWrong, WPRPRDataFromMinute, WPRPVFromMinute, WPRTotalPVFromMinute.
+    std::array<db::Value, 4> fields;
+};
+using WalkedRecords = std::vector<WalkedRecord>;
+// Whether two walks read the same records (numbers compared as numbers, as
+// a pass compares what it would write with what is stored).
+bool sameRecords(const WalkedRecords &a, const WalkedRecords &b);
+
 // How a run ended, besides what it wrote.
 struct RecalcRunResult
 {
@@ -101,7 +119,14 @@ struct RecalcRunResult
     // a question (no failure, no gap, no cancel).
     bool wholeAndSilent = false;
     KindRatesUsed ratesUsed;       // what the lines computed were computed with
+    // A whole and silent recalculation of every task: the task records as
+    // its walk left them (what it read, with what it wrote or handed over
+    // to be written), in the walk's order.
+    WalkedRecords recordsLeft;
 };
+
+// The task records as the walk of a run with `input` reads them now.
+WalkedRecords walkedRecords(const RecalcRunInput &input);
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and
 // the shared results are in `state`.

@@ -12,6 +12,7 @@
 #include "common/scripted_prompts.h"
 
 #include <QFile>
+#include <map>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -316,6 +317,66 @@ TEST_F(RecalcRunTest, AnAllTaskRunRecomputesOnlyStaleLeavesInModeZero)
     m_input.rules.CalcReallyEverything = true;
     runRecalculation(m_input, m_state);
     EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("10"));
+}
+
+// A run over every task tells the records as its walk left them: what it
+// read of each, with every write it made (a parent's unit and a leaf's
+// quantity repaired, the totals, the selling prices of a forced line or of
+// groups) or handed over to be made later. The next walk reads just that,
+// and tells a record written since apart.
+TEST_F(RecalcRunTest, TheRecordsARunOverEveryTaskLeavesAreThoseTheNextWalkReads)
+{
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 3, 1.005, 1);
+    addLineZero(kWalls, 0);
+    addLine(kWalls, 1, 2, 10, 0);
+    m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 12.345 WHERE TaskIndex = ? AND LineNumber = 1"),
+                       {code(kWalls)});
+    // Painting has no line yet: the run gives it its first lines.
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = NULL, WPRDataIsWrong = -1 WHERE WPRIndex = ?"),
+                       {code(kPainting)});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = NULL WHERE WPRIndex = ?"), {code(kChapter)});
+    allTasks();
+    // The writes handed over wait here; the walk reads the records past them.
+    std::map<QString, TaskRecordFields> held;
+    const struct
+    {
+        const char *run;
+        bool everything;
+        qint32 EnvirWord;
+        bool holds;
+    } runs[] = {
+        {"quick test", false, 0, false},
+        {"every line, with groups", true, 0x2000, false},
+        {"every line, the record writes held", true, 0, true},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.run);
+        m_input.rules.CalcReallyEverything = r.everything;
+        m_input.EnvirWord = r.EnvirWord;
+        if (r.holds) {
+            m_input.holdRecordWrite = [&held](const QString &task, const TaskRecordFields &fields) {
+                TaskRecordFields &kept = held[task];
+                kept.insert(kept.end(), fields.begin(), fields.end());
+                return true;
+            };
+            m_input.heldRecordFields = [&held](const QString &task) -> const TaskRecordFields * {
+                const auto found = held.find(task);
+                return found == held.end() ? nullptr : &found->second;
+            };
+        }
+        const RecalcRunResult result = runRecalculation(m_input, m_state);
+        ASSERT_EQ(result.recordsLeft.size(), 5u);
+        EXPECT_TRUE(sameRecords(result.recordsLeft, walkedRecords(m_input)));
+        EXPECT_FALSE(result.recordsLeft[1].unitIsNull);
+        EXPECT_FALSE(result.recordsLeft[4].quantityIsNull);
+        if (r.holds)
+            EXPECT_FALSE(held.empty()) << "the run handed its record writes over";
+        // A record written since is told apart.
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = NULL WHERE WPRIndex = ?"),
+                           {code(kFoundations)});
+        EXPECT_FALSE(sameRecords(result.recordsLeft, walkedRecords(m_input)));
+    }
 }
 
 TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)

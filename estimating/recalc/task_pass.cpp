@@ -224,6 +224,7 @@ void abandonTotals(Pass &pass)
     try {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"),
                          {pass.taskCode});
+        run.recordFieldsWritten.emplace_back(QStringLiteral("WPRDataIsWrong"), -1);
         if (run.input.recordWritten)
             run.input.recordWritten(pass.taskCode, {{QStringLiteral("WPRDataIsWrong"), -1}});
     } catch (const db::Error &) {
@@ -562,15 +563,19 @@ void writeTaskRecord(Pass &pass)
         }
         return fields;
     };
+    const TaskRecordFields written = fieldsWritten();
     // The roll-up that follows may write them with its own (the per-kind totals excepted).
-    if (run.input.holdRecordWrite && !kindTotals && run.input.holdRecordWrite(pass.taskCode, fieldsWritten()))
+    if (run.input.holdRecordWrite && !kindTotals && run.input.holdRecordWrite(pass.taskCode, written)) {
+        run.recordFieldsWritten.insert(run.recordFieldsWritten.end(), written.begin(), written.end());
         return;
+    }
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
+    run.recordFieldsWritten.insert(run.recordFieldsWritten.end(), written.begin(), written.end());
     // The per-kind totals are not told: the record is read again.
     if (!run.input.recordWritten || kindTotals)
         return;
-    run.input.recordWritten(pass.taskCode, fieldsWritten());
+    run.input.recordWritten(pass.taskCode, written);
 }
 
 // Step 10: line 0, and the shared results. `sheetsMark`: the value its

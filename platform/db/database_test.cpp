@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/deferred_seek.h"
+#include "platform/db/deferred_tables.h"
 #include "platform/db/location.h"
 #include "platform/db/page_cache.h"
 #include "platform/db/text_compare.h"
@@ -1599,6 +1600,16 @@ public:
     int flushes = 0;
 };
 
+// The same, whose writer says it writes the table Lines only.
+class DeferredAmountOfLines : public DeferredAmount, public DeferredWritesOfTables
+{
+public:
+    bool mayWriteTable(const QString &table) const override
+    {
+        return table.compare(QLatin1String("Lines"), Qt::CaseInsensitive) == 0;
+    }
+};
+
 double storedAmount(Database &db)
 {
     Recordset rows = db.openRecordset(
@@ -1607,6 +1618,36 @@ double storedAmount(Database &db)
 }
 
 } // namespace
+
+TEST_P(DatabaseTest, AWriteDeferredCountsForTheTablesItsWriterMayWrite)
+{
+    // A writer that names its tables, and one that does not.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "tables named" : "tables not named");
+        Workspace workspace;
+        Database db = createLines(workspace, named ? QStringLiteral("deferred_named.db") : QStringLiteral("deferred_any.db"));
+        TableDef others = linesTable();
+        others.name = QStringLiteral("Others");
+        others.indexes.clear();
+        db.createTable(others);
+        addLine(db, QStringLiteral("T"), 1);
+        auto writer = named ? std::shared_ptr<DeferredAmount>(std::make_shared<DeferredAmountOfLines>())
+                            : std::make_shared<DeferredAmount>();
+        db.installDeferredWrites(writer);
+        const quint64 lines = db.tableWriteCount(QStringLiteral("Lines"));
+        const quint64 otherTable = db.tableWriteCount(QStringLiteral("Others"));
+        writer->amount = 7;
+        db.writesDeferred();
+        EXPECT_GT(db.tableWriteCount(QStringLiteral("LINES")), lines);
+        if (named && GetParam() == TestEngine::File)
+            EXPECT_EQ(db.tableWriteCount(QStringLiteral("Others")), otherTable);
+        else
+            EXPECT_GT(db.tableWriteCount(QStringLiteral("Others")), otherTable);
+        EXPECT_EQ(storedAmount(db), 7);
+        db.installDeferredWrites(nullptr);
+        db.close();
+    }
+}
 
 TEST_P(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
 {

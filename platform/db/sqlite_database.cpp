@@ -2,6 +2,7 @@
 // in the file's own catalogue (kz_fields, kz_indexes), and the write path that
 // keeps recordsets, transactions and other processes in step.
 #include "sqlite_p.h"
+#include "deferred_tables.h"
 #include "text_functions_p.h"
 
 #include <QElapsedTimer>
@@ -818,6 +819,14 @@ void SqliteConnection::everyTableWritten()
 {
     for (RowWatch &watch : rowWatches)
         ++watch.writes;
+}
+
+void SqliteConnection::writeDeferred()
+{
+    const auto *tables = dynamic_cast<const DeferredWritesOfTables *>(deferredWrites.get());
+    for (RowWatch &watch : rowWatches)
+        if (!tables || tables->mayWriteTable(QString::fromUtf8(watch.table)))
+            ++watch.writes;
 }
 
 SqliteConnection::RowWatch &SqliteConnection::watchOf(const QString &table)

@@ -75,7 +75,7 @@ struct SqliteConnection final : Connection
     void createIndex(const QString &table, const IndexDef &index) override;
     RowChanges takeRowChanges(const QString &table) override;
     quint64 tableWriteCount(const QString &table) override;
-    void writeDeferred() override { everyTableWritten(); }
+    void writeDeferred() override;
 
     void enterLevel(int target) override;
     void commitLevel() override;
