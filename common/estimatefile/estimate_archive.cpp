@@ -133,9 +133,13 @@ QString pendingArchivePath(const QString &archive)
     return archive + QStringLiteral(".kzw");
 }
 
+// An estimate's database deflates at level 4 in half the time of level 6,
+// for an archive about 3 % larger: every save zips the whole database.
+constexpr int kEstimateCompressionLevel = 4;
+
 bool addToPending(const QString &pending, const QString &file)
 {
-    const zip::WriteResult result = zip::addFile(pending, file, progressToHost());
+    const zip::WriteResult result = zip::addFile(pending, file, progressToHost(), kEstimateCompressionLevel);
     if (result == zip::WriteResult::Ok)
         return true;
     showError(msg(2484) + kNewLine + kNewLine + writeText(result));
