@@ -563,3 +563,115 @@ TEST(StructuralEdit, RowSettingsFollowTheirRowsThroughInsertionsAndDeletions)
         }
     }
 }
+
+// Rows inserted, deleted and moved on two sheets that read each other, one
+// edit after another: after each, every formula has the text and the value
+// it has when the same edit is made to a copy whose formulas were all just
+// typed in. What the edits before made of the formulas (forms rewritten in
+// place, shared by the cells of one side of an edit) leaves no trace: cells
+// reading their own rows, fixed rows, ranges across the edit, the other
+// sheet's rows, their position, a name, rows deleted or pushed off the sheet.
+TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJustTyped)
+{
+    constexpr int kRows = 30, kColumns = 9;
+    const auto build = [](Workbook &book) {
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= kRows; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(2, r, 1, 1000 + 10 * r);
+            book.setFormula(1, r, 2, QStringLiteral("A%1+A%2").arg(r).arg(r + 1));
+            book.setFormula(1, r, 3, QStringLiteral("$A$1+A%1").arg(r));
+            if (r >= 3)
+                book.setFormula(1, r, 4, QStringLiteral("SUM(A%1:A%2)").arg(r - 2).arg(r));
+            book.setFormula(1, r, 5, QStringLiteral("Sheet2!A%1").arg(r + 3));
+            book.setFormula(1, r, 6, QStringLiteral("Sheet2!$A$5*A%1").arg(r));
+            book.setFormula(1, r, 7, QStringLiteral("SUM($A$2:$A$20)"));
+            book.setFormula(1, r, 8, QStringLiteral("ROW()+A%1").arg(r));
+            book.setFormula(2, r, 2, QStringLiteral("Sheet1!B%1*2").arg(r));
+            book.setFormula(2, r, 3, QStringLiteral("SUM(Sheet1!A%1:A%2)+A%3").arg(r).arg(r + 4).arg(r));
+            book.setFormula(2, r, 4, QStringLiteral("Sheet1!$A$3+Sheet1!A%1").arg(r + 1));
+            book.setFormula(2, r, 5, QStringLiteral("Sheet1!E%1").arg(r % 3 + 1));
+        }
+        book.setFormula(1, 1, 9, QStringLiteral("A65530+1"));
+        book.setFormula(2, 1, 9, QStringLiteral("SUM(Sheet1!A:A)"));
+        book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet2!$A$10"));
+        book.setFormula(1, 2, 9, QStringLiteral("Cell+A3"));
+    };
+    // The copy: values as they are, every formula typed again; one reading a
+    // deleted cell, which cannot be typed, as the error it gives.
+    const auto typedCopy = [](const Workbook &from, Workbook &to) {
+        to.insertSheets(2, 1);
+        to.defineName(QStringLiteral("Cell"), from.nameDefinition(QStringLiteral("Cell")));
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            for (int r = 1; r <= kRows + 12; ++r)
+                for (int col = 1; col <= kColumns; ++col) {
+                    const QString formula = from.formula(sheet, r, col);
+                    if (formula.isEmpty())
+                        to.setValue(sheet, r, col, from.value(sheet, r, col));
+                }
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            for (int r = 1; r <= kRows + 12; ++r)
+                for (int col = 1; col <= kColumns; ++col)
+                    if (QString formula = from.formula(sheet, r, col); !formula.isEmpty()) {
+                        if (formula.contains(QStringLiteral("#REF!")))
+                            formula = QStringLiteral("#REF!");
+                        ASSERT_EQ(to.setFormula(sheet, r, col, formula), SheetError::None) << qPrintable(formula);
+                    }
+    };
+    using Step = std::function<SheetError(Workbook &)>;
+    const auto rows = [](int sheet, int at, int count) -> Step {
+        return [=](Workbook &book) {
+            return count > 0 ? book.insertRows(sheet, at, count) : book.deleteRows(sheet, at, -count);
+        };
+    };
+    const auto both = [](int at1, int count1, int at2, int count2) -> Step {
+        return [=](Workbook &book) { return book.editRows({{1, at1, count1}, {2, at2, count2}}); };
+    };
+    const auto move = [](int sheet, int first, int count, int before) -> Step {
+        return [=](Workbook &book) { return book.moveRows(sheet, first, count, before); };
+    };
+    const struct
+    {
+        const char *story;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"rows inserted at the first row, then deleted there", {rows(1, 1, 2), rows(1, 1, 3), both(1, 1, 1, 2)}},
+        {"the last rows deleted, then rows past them inserted",
+         {rows(1, kRows - 2, -3), rows(2, kRows - 1, -2), both(kRows - 3, 4, kRows, 1)}},
+        {"rows deleted on both sheets, by different counts, again and again",
+         {both(10, -1, 14, -3), both(8, -1, 12, -3), both(20, -2, 5, -1), both(4, -1, 6, -3)}},
+        {"a task's rows: deleted, pasted back elsewhere",
+         {both(12, -1, 16, -4), both(6, 1, 9, 4), both(25, 1, 2, 3), both(6, -1, 9, -4)}},
+        {"rows read by ranges and by fixed rows deleted", {rows(1, 2, -2), rows(1, 18, -4), rows(2, 4, -3)}},
+        {"rows moved to the last row between insertions",
+         {rows(1, 7, 2), move(1, 5, 3, kRows + 3), rows(1, 4, -1), move(2, 1, 2, kRows + 1), both(3, 1, 3, 2)}},
+        {"rows inserted near the end push a read row off the sheet", {rows(1, 12, 10), rows(1, 3, -1)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        build(book);
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            Workbook typed;
+            typedCopy(book, typed);
+            ASSERT_EQ(c.steps[k](book), SheetError::None);
+            ASSERT_EQ(c.steps[k](typed), SheetError::None);
+            for (int sheet = 1; sheet <= 2; ++sheet)
+                for (int r = 1; r <= kRows + 12; ++r)
+                    for (int col = 1; col <= kColumns; ++col) {
+                        SCOPED_TRACE(::testing::Message() << "step " << k << " sheet " << sheet << " row " << r
+                                                          << " column " << col);
+                        if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
+                            ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
+                        }
+                        ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
+                    }
+            // Each formula still listens to the cells it reads.
+            for (Workbook *edited : {&book, &typed})
+                edited->setNumber(1, 2 + int(k), 1, 50 + int(k));
+            for (int r = 1; r <= kRows + 12; ++r)
+                for (int col = 1; col <= kColumns; ++col)
+                    ASSERT_EQ(book.text(2, r, col), typed.text(2, r, col)) << "step " << k << " row " << r;
+        }
+    }
+}
