@@ -299,20 +299,22 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     if (!word.isEmpty())
         for (int row = kFirstTaskRow; row <= lastRow; ++row)
             subTotalRows[size_t(row - kFirstTaskRow)] = showsSubTotalWord(book, row, word);
-    bool subTotalMet = false;
-    // styleSubTotalRow, its two changes kept from row to row.
+    // styleSubTotalRow, its two changes kept from row to row. The rows are
+    // styled from the top down, so that each row's formats follow those
+    // already cut in its columns; the sample takes the last sub-total's.
     sheet::FormatChange subTotalAlignment([&qs](CellFormat &f) { applyStyleAlignment(f, qs.ST); });
     sheet::FormatChange subTotalFont([&qs](CellFormat &f) { applyStyleFont(f, qs.ST); });
-    for (int row = lastRow; row >= kFirstTaskRow; --row) {
+    int lastSubTotal = 0;
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
         if (!subTotalRows[size_t(row - kFirstTaskRow)])
             continue;
         book.changeFormat(kBillSheet, Area{row, BillColumn::Text, row, BillColumn::Text}, subTotalAlignment);
         book.changeFormat(kBillSheet, Area{row, 1, row, kLastStyledColumn}, subTotalFont);
-        if (!subTotalMet) {
-            subTotalMet = true;
-            copyFormatToSample(book, row, BillColumn::Text, subTotalSample);
-        }
+        lastSubTotal = row;
     }
+    const bool subTotalMet = lastSubTotal != 0;
+    if (subTotalMet)
+        copyFormatToSample(book, lastSubTotal, BillColumn::Text, subTotalSample);
     if (!subTotalMet)
         styleCells(book, Area{kStyleSampleRow, subTotalSample, kStyleSampleRow, subTotalSample}, qs.ST, true, true);
     markSample(book, subTotalSample, qs.ST);

@@ -638,6 +638,15 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
         std::swap(FirstLine, LastLine);
     FirstLine = std::max(FirstLine, kFirstTaskRow);
     sheet::Workbook &book = estimate.quotation();
+    // A parent's sums reach down to the last row of its children, so the rows
+    // are read from the foot up; the formulas are then written from the top
+    // down, each cell placed after the cells above it in its column.
+    struct TreeRow
+    {
+        int row, level, childEnd;
+        bool parent;
+    };
+    std::vector<TreeRow> rows;
     std::array<int, kMaxTaskLevel + 2> lastOfRun{};
     int previousLevel = 0;
     for (int r = LastLine; r >= FirstLine; --r) {
@@ -645,12 +654,25 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
         if (code.isEmpty())
             continue;
         const int n = ReturnIndent(code);
-        if (n < previousLevel && n >= 1 && n < kMaxTaskLevel) {
+        const bool parent = n < previousLevel && n >= 1 && n < kMaxTaskLevel;
+        int childEnd = 0;
+        if (parent) {
+            childEnd = lastOfRun[size_t(n + 1)];
+            lastOfRun[size_t(n + 1)] = 0;
+        }
+        if (parent || !sellingWritten)
+            rows.push_back({r, n, childEnd, parent});
+        if (n >= 0 && n <= kMaxTaskLevel && lastOfRun[size_t(n)] == 0)
+            lastOfRun[size_t(n)] = r;
+        previousLevel = n;
+    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int r = it->row, n = it->level;
+        if (it->parent) {
             const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
             const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
-            const int end = lastOfRun[size_t(n + 1)];
             // "Sum(<column><r + 1>:<column><end>)"
-            const QString from = QString::number(r + 1), to = QString::number(end);
+            const QString from = QString::number(r + 1), to = QString::number(it->childEnd);
             const auto childSum = [&from, &to](const QString &column) {
                 QString formula;
                 formula.reserve(6 + 2 * column.size() + from.size() + to.size());
@@ -663,7 +685,6 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
             book.setFormula(kTreeSheet, r, TreeColumn::ShownTotalBase + n, kShownTotalFormulas[n], r);
             book.setFormula(kTreeSheet, r, TreeColumn::UnitPrice, kParentUnitPriceFormula, r);
             book.setFormula(kTreeSheet, r, TreeColumn::TotalPrice, kParentTotalPriceFormula, r);
-            lastOfRun[size_t(n + 1)] = 0;
             if (parentRows)
                 parentRows->push_back(r);
         }
@@ -671,12 +692,7 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
             book.setFormula(kTreeSheet, r, TreeColumn::UnitSelling, kUnitSellingFormula, r);
             book.setFormula(kTreeSheet, r, TreeColumn::TotalSelling, kTotalSellingFormula, r);
         }
-        if (n >= 0 && n <= kMaxTaskLevel && lastOfRun[size_t(n)] == 0)
-            lastOfRun[size_t(n)] = r;
-        previousLevel = n;
     }
-    if (parentRows)
-        std::reverse(parentRows->begin(), parentRows->end());
 }
 
 } // namespace
