@@ -434,9 +434,8 @@ void writeParentCoefficient(sheet::Workbook &book, int row)
         book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, coefficient, row);
         return;
     }
-    const QString formula = coefficient.text(row);
-    if (book.formula(kTreeSheet, row, TreeColumn::Coefficient) != formula)
-        book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, formula);
+    if (!book.holdsFormula(kTreeSheet, row, TreeColumn::Coefficient, coefficient, row))
+        book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, coefficient, row);
 }
 
 // An amount, or NA() where the task's totals are stale.
@@ -638,9 +637,11 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
         return false;
     // The whole writer shows a parent's total at its level as its own total.
     if (hasChildren) {
-        const QString shownTotal = rowFormula("F{r}", row);
-        if (book.formula(kTreeSheet, row, TreeColumn::ShownTotalBase + level) != shownTotal)
-            book.setFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level, shownTotal);
+        // One formula a level column: each is moved from the row it last wrote.
+        static std::vector<sheet::RowFormula> shownTotals(kMaxTaskLevel + 1, sheet::RowFormula("F{r}"));
+        sheet::RowFormula &shownTotal = shownTotals[size_t(level)];
+        if (!book.holdsFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level, shownTotal, row))
+            book.setFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level, shownTotal, row);
     }
     TreeSheetPriceSettings settings;
     settings.envirWord = w.EnvirWord;

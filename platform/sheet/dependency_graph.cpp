@@ -10,7 +10,7 @@ namespace kz::sheet {
 namespace {
 
 constexpr int kCellBlockBits = 6;      // 64 rows
-constexpr int kRangeBlockBits = 12;    // 4096 rows
+constexpr int kRangeBlockBits = 8;     // 256 rows
 constexpr int kWideColumns = 8;
 
 struct CellEntry

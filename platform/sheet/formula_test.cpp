@@ -501,3 +501,40 @@ TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
         }
     }
 }
+
+TEST(Formula, ACellHoldsARowFormulaExactlyWhenItHoldsItsText)
+{
+    // Cells holding the formula named for their row, for another row,
+    // another formula, a number or nothing, then rows inserted above some of
+    // them: asked in turn, in both directions, with a fresh RowFormula and
+    // with one that kept a formula from an earlier cell or column.
+    const char *const patterns[] = {"IF(OR(F{r}=0,AN{r}=0),1,IF($M$1=0,AN{r}/F{r},NA()))", "F{r}", "Other!C{r}+3",
+                                    "SUM(A$2:A{r})", "ROW()"};
+    for (const char *pattern : patterns) {
+        Workbook book;
+        fillWithOtherSheet(book, 60);
+        RowFormula writer(pattern);
+        for (int r = 3; r <= 40; ++r) {
+            switch (r % 5) {
+            case 0: ASSERT_EQ(book.setFormula(1, r, 7, writer, r), SheetError::None); break;
+            case 1: ASSERT_EQ(book.setFormula(1, r, 7, writer.text(r + 1)), SheetError::None); break;
+            case 2: ASSERT_EQ(book.setFormula(1, r, 7, writer.text(r)), SheetError::None); break;
+            case 3: book.setNumber(1, r, 7, r); break;
+            default: ASSERT_EQ(book.setFormula(1, r, 7, QStringLiteral("A%1*2").arg(r)), SheetError::None); break;
+            }
+            ASSERT_EQ(book.setFormula(1, r, 8, writer, r), SheetError::None);
+        }
+        ASSERT_EQ(book.insertRows(1, 20, 3), SheetError::None);
+        for (int direction : {1, -1}) {
+            RowFormula asked(pattern);
+            for (int k = 3; k <= 43; ++k) {
+                const int r = direction > 0 ? k : 46 - k;
+                for (int column : {7, 8}) {
+                    const bool held = book.hasFormula(1, r, column) && book.formula(1, r, column) == asked.text(r);
+                    EXPECT_EQ(book.holdsFormula(1, r, column, asked, r), held)
+                        << pattern << " row " << r << " column " << column;
+                }
+            }
+        }
+    }
+}

@@ -769,24 +769,34 @@ QString RowFormula::text(int row) const
     return text;
 }
 
+// The formula `formula` names for `namedRow`, written at (row, column), made
+// from the one it kept when it can be moved there; nullptr otherwise.
+std::shared_ptr<const Formula> Workbook::keptRowFormula(RowFormula &formula, int sheet, int row, int column,
+                                                        int namedRow)
+{
+    if (!formula.m_formula || formula.m_serial != d->serial || formula.m_generation != d->shapesGeneration
+        || formula.m_sheet != sheet || formula.m_column != column)
+        return nullptr;
+    const int rows = namedRow - row - formula.m_offset;
+    if (rows == 0)
+        return formula.m_formula;
+    std::shared_ptr<const Formula> moved = d->shifted(formula.m_formula, rows, formula.m_relativeRows);
+    if (moved) {
+        formula.m_formula = moved;
+        formula.m_offset += rows;
+    }
+    return moved;
+}
+
 SheetError Workbook::setFormula(int sheet, int row, int column, RowFormula &formula, int namedRow)
 {
     if (!d->validCell(sheet, row, column))
         return SheetError::BadArgument;
     SheetData &data = *d->sheetAt(sheet);
-    if (formula.m_formula && formula.m_serial == d->serial && formula.m_generation == d->shapesGeneration
-        && formula.m_sheet == sheet && formula.m_column == column) {
-        const int rows = namedRow - row - formula.m_offset;
-        if (rows == 0) {
-            d->setCompiledFormula(data, row, column, formula.m_formula);
-            return SheetError::None;
-        }
-        if (std::shared_ptr<const Formula> moved = d->shifted(formula.m_formula, rows, formula.m_relativeRows)) {
-            formula.m_formula = std::move(moved);
-            formula.m_offset += rows;
-            d->setCompiledFormula(data, row, column, formula.m_formula);
-            return SheetError::None;
-        }
+    if (std::shared_ptr<const Formula> kept =
+            keptRowFormula(formula, sheet, row, column, namedRow)) {
+        d->setCompiledFormula(data, row, column, std::move(kept));
+        return SheetError::None;
     }
     // Read from its text; kept for the next rows when every relative row of
     // it is the one named.
@@ -795,21 +805,45 @@ SheetError Workbook::setFormula(int sheet, int row, int column, RowFormula &form
     const SheetError error = d->setFormulaText(data, row, column, text, FormulaSyntax::Own);
     if (error != SheetError::None)
         return error;
+    keepRowFormula(formula, sheet, row, column, namedRow, text);
+    return SheetError::None;
+}
+
+bool Workbook::holdsFormula(int sheet, int row, int column, RowFormula &formula, int namedRow)
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (!slot || slot->formula < 0)
+        return false;
+    const std::shared_ptr<const Formula> &held = d->formulas[slot->formula].formula;
+    if (const std::shared_ptr<const Formula> kept =
+            keptRowFormula(formula, sheet, row, column, namedRow))
+        return kept == held || *kept == *held;
+    // Compared by its text, and kept for the next rows when the cell holds it.
+    const QString text = formula.text(namedRow);
+    if (formulaText(*held, FormulaSyntax::Own, row, column, *d) != text)
+        return false;
+    keepRowFormula(formula, sheet, row, column, namedRow, text);
+    return true;
+}
+
+void Workbook::keepRowFormula(RowFormula &formula, int sheet, int row, int column, int namedRow, const QString &text)
+{
+    SheetData &data = *d->sheetAt(sheet);
     std::vector<int> offsets;
     // An absolute "{r}" or one in a quoted text would not move with the rest.
     if (std::strstr(formula.m_pattern, "${r}") || std::strchr(formula.m_pattern, '"')
         || std::strchr(formula.m_pattern, '\'')
         || formulaShape(text, FormulaSyntax::Own, row, column, offsets).isEmpty())
-        return SheetError::None;
+        return;
     std::size_t named = 0;
     for (const char *c = formula.m_pattern; (c = std::strstr(c, "{r}")) != nullptr; c += 3)
         ++named;
     if (offsets.size() != named
         || std::any_of(offsets.begin(), offsets.end(), [&](int offset) { return offset != namedRow - row; }))
-        return SheetError::None;
+        return;
     const CellSlot *slot = data.columns[column].find(row);
     if (!slot || slot->formula < 0)
-        return SheetError::None;
+        return;
     formula.m_formula = d->formulas[slot->formula].formula;
     formula.m_serial = d->serial;
     formula.m_generation = d->shapesGeneration;
@@ -817,7 +851,6 @@ SheetError Workbook::setFormula(int sheet, int row, int column, RowFormula &form
     formula.m_column = column;
     formula.m_offset = namedRow - row;
     formula.m_relativeRows = named;
-    return SheetError::None;
 }
 
 QString Workbook::formulaMovedTo(const QString &formula, int fromRow, int fromColumn, int toRow, int toColumn,

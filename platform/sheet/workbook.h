@@ -161,6 +161,9 @@ public:
     // The formula `formula` names for the row `namedRow`, written at (row,
     // column): the same as setFormula with its text.
     SheetError setFormula(int sheet, int row, int column, RowFormula &formula, int namedRow);
+    // Whether (row, column) holds the formula `formula` names for the row
+    // `namedRow`, as setFormula would write it there (compared without its text).
+    bool holdsFormula(int sheet, int row, int column, RowFormula &formula, int namedRow);
     // The text of `formula` (without "="), written for the cell (fromRow,
     // fromColumn), as it reads in the cell (toRow, toColumn): relative
     // references move as a copy moves them; absolute ones, sheet names,
@@ -381,6 +384,12 @@ public:
     struct Impl;
 
 private:
+    // The formula `formula` names for `namedRow`, at (row, column), moved
+    // from the one it keeps; nullptr when it keeps none that moves there.
+    std::shared_ptr<const Formula> keptRowFormula(RowFormula &formula, int sheet, int row, int column, int namedRow);
+    // `formula` keeps the formula of (row, column), just written from `text`,
+    // for the next rows, when every relative row of it is the one named.
+    void keepRowFormula(RowFormula &formula, int sheet, int row, int column, int namedRow, const QString &text);
     std::unique_ptr<Impl> d;
 };
 
