@@ -167,10 +167,11 @@ struct RecalcState
     // to its end without a message, without special columns or column
     // formulas, and what it computed with. The spreading run that follows in
     // the same pass, computing with the same rules and the same rates in
-    // every entry the lines used, while neither the minute lines nor the
-    // task records were written since (their tables' write counts
-    // unchanged), would find every line, line 0 and record as it would
-    // write them: it is not run again.
+    // every entry the lines used, while the minute lines were not written
+    // since (their table's write count unchanged) and the task records read
+    // again are those the run left (kept beside it when the task table was
+    // written meanwhile), would find every line, line 0 and record as it
+    // would write them: it is not run again.
     struct WholeTaskRun
     {
         quint64 lineWrites = 0, taskWrites = 0;

@@ -201,8 +201,9 @@ public:
     // A number that grows with every change of the rows of `table` through
     // this connection, and with every rollback, change of definitions and
     // write deferred (an engine that cannot tell the tables apart counts
-    // every write): two equal readings mean `table` was not written in
-    // between. The first reading starts the count.
+    // every write; a deferred writer that names its tables counts for those
+    // only, see deferred_tables.h): two equal readings mean `table` was not
+    // written in between. The first reading starts the count.
     quint64 tableWriteCount(const QString &table);
 
     // --- Row changes ---------------------------------------------------------
