@@ -150,6 +150,18 @@ void BM_InsertRows(benchmark::State &state)
 }
 BENCHMARK(BM_InsertRows)->Unit(benchmark::kMillisecond);
 
+// Reads the workbook at `path` inside the timing, then checks it outside.
+void readTimed(benchmark::State &state, const QString &path)
+{
+    Workbook loaded;
+    if (loaded.read(path) != SheetError::None)
+        fail("read (1 if it failed)", 1, 0);
+    benchmark::DoNotOptimize(loaded.number(1, 1, 10));
+    state.PauseTiming();
+    checkBuilt(loaded);
+    state.ResumeTiming();
+}
+
 void BM_SaveLoad(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -159,13 +171,7 @@ void BM_SaveLoad(benchmark::State &state)
     for (auto _ : state) {
         if (book->write(path) != SheetError::None)
             fail("write (1 if it failed)", 1, 0);
-        Workbook loaded;
-        if (loaded.read(path) != SheetError::None)
-            fail("read (1 if it failed)", 1, 0);
-        benchmark::DoNotOptimize(loaded.number(1, 1, 10));
-        state.PauseTiming();
-        checkBuilt(loaded);
-        state.ResumeTiming();
+        readTimed(state, path);
     }
     state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
@@ -182,13 +188,7 @@ void BM_Load(benchmark::State &state)
             fail("write (1 if it failed)", 1, 0);
     }
     for (auto _ : state) {
-        Workbook loaded;
-        if (loaded.read(path) != SheetError::None)
-            fail("read (1 if it failed)", 1, 0);
-        benchmark::DoNotOptimize(loaded.number(1, 1, 10));
-        state.PauseTiming();
-        checkBuilt(loaded);
-        state.ResumeTiming();
+        readTimed(state, path);
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
