@@ -277,6 +277,7 @@ void Database::writesDeferred()
     // Rows read before are read again, through statements that flush first.
     s.releaseCursors();
     ++s.generation;
+    ++s.writesAnnounced;
     s.writeDeferred();
     s.writesPending = true;
 }
@@ -317,6 +318,11 @@ quint64 Database::writeGeneration() const
 quint64 Database::tableWriteCount(const QString &table)
 {
     return state().tableWriteCount(table);
+}
+
+quint64 Database::tableRowWriteCount(const QString &table)
+{
+    return state().tableRowWriteCount(table);
 }
 
 RowChanges Database::takeRowChanges(const QString &table)

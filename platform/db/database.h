@@ -205,6 +205,10 @@ public:
     // only, see deferred_tables.h): two equal readings mean `table` was not
     // written in between. The first reading starts the count.
     quint64 tableWriteCount(const QString &table);
+    // The same count without the writes deferred: two equal readings mean
+    // the rows of `table` in the file are as they were, though what a
+    // deferred writer keeps for it may have changed in between.
+    quint64 tableRowWriteCount(const QString &table);
 
     // --- Row changes ---------------------------------------------------------
     // The rows of `table` updated through this connection since the last call

@@ -194,6 +194,12 @@ struct Connection : std::enable_shared_from_this<Connection>
         Q_UNUSED(table);
         return generation;
     }
+    // Database::tableRowWriteCount: the same count less the writes deferred.
+    virtual quint64 tableRowWriteCount(const QString &table)
+    {
+        return tableWriteCount(table) - writesAnnounced;
+    }
+    quint64 writesAnnounced = 0; // Database::writesDeferred calls
     // A write was deferred (Database::writesDeferred): it may be of any table.
     virtual void writeDeferred() {}
 

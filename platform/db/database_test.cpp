@@ -1076,12 +1076,15 @@ TEST_P(DatabaseTest, ATablesWriteCountMovesWithItsOwnChangesOnly)
          }},
         {"emptied at once", [&] { db.execute(QStringLiteral("DELETE FROM Lines")); }},
     };
+    quint64 rows = db.tableRowWriteCount(QStringLiteral("Lines"));
     for (const auto &[what, write] : writes) {
         SCOPED_TRACE(what);
         write();
         EXPECT_GT(db.tableWriteCount(QStringLiteral("Lines")), lines);
         lines = db.tableWriteCount(QStringLiteral("Lines"));
         EXPECT_EQ(db.tableWriteCount(QStringLiteral("Lines")), lines) << "a reading alone moves nothing";
+        EXPECT_GT(db.tableRowWriteCount(QStringLiteral("Lines")), rows) << "a row write is no deferred write";
+        rows = db.tableRowWriteCount(QStringLiteral("Lines"));
     }
 }
 
@@ -1636,6 +1639,8 @@ TEST_P(DatabaseTest, AWriteDeferredCountsForTheTablesItsWriterMayWrite)
         db.installDeferredWrites(writer);
         const quint64 lines = db.tableWriteCount(QStringLiteral("Lines"));
         const quint64 otherTable = db.tableWriteCount(QStringLiteral("Others"));
+        const quint64 lineRows = db.tableRowWriteCount(QStringLiteral("Lines"));
+        const quint64 otherRows = db.tableRowWriteCount(QStringLiteral("Others"));
         writer->amount = 7;
         db.writesDeferred();
         EXPECT_GT(db.tableWriteCount(QStringLiteral("LINES")), lines);
@@ -1643,7 +1648,11 @@ TEST_P(DatabaseTest, AWriteDeferredCountsForTheTablesItsWriterMayWrite)
             EXPECT_EQ(db.tableWriteCount(QStringLiteral("Others")), otherTable);
         else
             EXPECT_GT(db.tableWriteCount(QStringLiteral("Others")), otherTable);
+        // The file's rows are as they were until the writer writes them.
+        EXPECT_EQ(db.tableRowWriteCount(QStringLiteral("Lines")), lineRows);
+        EXPECT_EQ(db.tableRowWriteCount(QStringLiteral("Others")), otherRows);
         EXPECT_EQ(storedAmount(db), 7);
+        EXPECT_GT(db.tableRowWriteCount(QStringLiteral("Lines")), lineRows) << "the flush wrote the row";
         db.installDeferredWrites(nullptr);
         db.close();
     }

@@ -825,8 +825,10 @@ void SqliteConnection::writeDeferred()
 {
     const auto *tables = dynamic_cast<const DeferredWritesOfTables *>(deferredWrites.get());
     for (RowWatch &watch : rowWatches)
-        if (!tables || tables->mayWriteTable(QString::fromUtf8(watch.table)))
+        if (!tables || tables->mayWriteTable(QString::fromUtf8(watch.table))) {
             ++watch.writes;
+            ++watch.announced;
+        }
 }
 
 SqliteConnection::RowWatch &SqliteConnection::watchOf(const QString &table)
@@ -861,6 +863,12 @@ quint64 SqliteConnection::tableWriteCount(const QString &table)
     watch.totalAtCount = total;
     watch.hookedAtCount = hookedChanges;
     return watch.writes;
+}
+
+quint64 SqliteConnection::tableRowWriteCount(const QString &table)
+{
+    const quint64 writes = tableWriteCount(table);
+    return writes - watchOf(table).announced;
 }
 
 RowChanges SqliteConnection::takeRowChanges(const QString &table)

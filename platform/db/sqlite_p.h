@@ -75,6 +75,7 @@ struct SqliteConnection final : Connection
     void createIndex(const QString &table, const IndexDef &index) override;
     RowChanges takeRowChanges(const QString &table) override;
     quint64 tableWriteCount(const QString &table) override;
+    quint64 tableRowWriteCount(const QString &table) override;
     void writeDeferred() override;
 
     void enterLevel(int target) override;
@@ -141,6 +142,7 @@ struct SqliteConnection final : Connection
         // definition change and write deferred, and every change SQLite
         // counted that the hook did not see (between two counts).
         quint64 writes = 0;
+        quint64 announced = 0; // of `writes`, the writes deferred
         bool listed = false; // takeRowChanges asked for it: the rows are listed
         quint64 hookedAtCount = 0;
         sqlite3_int64 totalAtCount = 0;
