@@ -325,6 +325,11 @@ quint64 Database::tableRowWriteCount(const QString &table)
     return state().tableRowWriteCount(table);
 }
 
+quint64 Database::othersWriteVersion()
+{
+    return state().othersWriteVersion();
+}
+
 RowChanges Database::takeRowChanges(const QString &table)
 {
     return state().takeRowChanges(table);

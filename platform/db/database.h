@@ -209,6 +209,12 @@ public:
     // the rows of `table` in the file are as they were, though what a
     // deferred writer keeps for it may have changed in between.
     quint64 tableRowWriteCount(const QString &table);
+    // A number that changes whenever another connection (of this program or
+    // of another) commits a change to the database; the changes made through
+    // this connection leave it as it is (tableWriteCount counts those). Two
+    // equal readings mean no other connection wrote in between. An engine
+    // that cannot tell answers a new number at every call.
+    quint64 othersWriteVersion();
 
     // --- Row changes ---------------------------------------------------------
     // The rows of `table` updated through this connection since the last call

@@ -200,6 +200,10 @@ struct Connection : std::enable_shared_from_this<Connection>
         return tableWriteCount(table) - writesAnnounced;
     }
     quint64 writesAnnounced = 0; // Database::writesDeferred calls
+    // Database::othersWriteVersion: an engine that cannot tell answers a new
+    // number at every call.
+    virtual quint64 othersWriteVersion() { return ++othersWriteCalls; }
+    quint64 othersWriteCalls = 0;
     // A write was deferred (Database::writesDeferred): it may be of any table.
     virtual void writeDeferred() {}
 

@@ -1088,6 +1088,39 @@ TEST_P(DatabaseTest, ATablesWriteCountMovesWithItsOwnChangesOnly)
     }
 }
 
+// The version of another connection's writes: the file engine tells them
+// from this connection's own (which leave it), the server answers a new
+// number every time.
+TEST_P(DatabaseTest, AnotherConnectionsCommitMovesTheOthersWriteVersion)
+{
+    Database db = createLines(m_workspace);
+    Workspace otherWorkspace;
+    Database other = otherWorkspace.openDatabase(path());
+    quint64 version = db.othersWriteVersion();
+    const bool told = db.othersWriteVersion() == version;
+    EXPECT_EQ(told, GetParam() == TestEngine::File);
+    version = db.othersWriteVersion();
+    addLine(db, QStringLiteral("T"), 1);
+    m_workspace.beginTrans();
+    addLine(db, QStringLiteral("T"), 2);
+    m_workspace.commitTrans();
+    if (told)
+        EXPECT_EQ(db.othersWriteVersion(), version) << "its own writes leave it";
+    version = db.othersWriteVersion();
+    addLine(other, QStringLiteral("U"), 1);
+    EXPECT_NE(db.othersWriteVersion(), version) << "another connection's commit moves it";
+    version = db.othersWriteVersion();
+    otherWorkspace.beginTrans();
+    addLine(other, QStringLiteral("U"), 2);
+    otherWorkspace.commitTrans();
+    EXPECT_NE(db.othersWriteVersion(), version);
+    version = db.othersWriteVersion();
+    db.readRows(QStringLiteral("SELECT * FROM Lines"), {}, [](const RowValues &) {});
+    if (told)
+        EXPECT_EQ(db.othersWriteVersion(), version) << "a reading moves nothing";
+    other.close();
+}
+
 TEST_P(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
 {
     Database db = createLines(m_workspace);

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kz::db {
@@ -869,6 +870,23 @@ quint64 SqliteConnection::tableRowWriteCount(const QString &table)
 {
     const quint64 writes = tableWriteCount(table);
     return writes - watchOf(table).announced;
+}
+
+quint64 SqliteConnection::othersWriteVersion()
+{
+    requireOpen();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc);
+    rc = retryWhileBusy([stmt] {
+        sqlite3_reset(stmt);
+        return sqlite3_step(stmt);
+    });
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalized(stmt, &sqlite3_finalize);
+    if (rc != SQLITE_ROW)
+        throwSqlite(db, rc);
+    return quint64(sqlite3_column_int64(stmt, 0));
 }
 
 RowChanges SqliteConnection::takeRowChanges(const QString &table)

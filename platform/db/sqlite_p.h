@@ -76,6 +76,7 @@ struct SqliteConnection final : Connection
     RowChanges takeRowChanges(const QString &table) override;
     quint64 tableWriteCount(const QString &table) override;
     quint64 tableRowWriteCount(const QString &table) override;
+    quint64 othersWriteVersion() override;
     void writeDeferred() override;
 
     void enterLevel(int target) override;
