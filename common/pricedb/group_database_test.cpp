@@ -420,8 +420,9 @@ TEST_F(GroupDatabaseTest, ABulkLoadIsKeptWholeOrNotAtAll)
             const bool refused = c.failingGroup && g == 2;
             EXPECT_EQ(database.recordGroup(header, {refused ? tooLong : good}, 0, index, error), !refused);
         }
-        if (c.commit)
+        if (c.commit) {
             EXPECT_TRUE(database.commitBulkWrites(error)) << error.toStdString();
+        }
         database.close();
         EXPECT_EQ(count(), before + c.added);
     }
@@ -644,8 +645,9 @@ TEST_F(GroupDatabaseTest, ASubGroupIsFoundAmongAllTheGroupsOfItsLibrary)
             database.findGroup(QString::fromUtf8(c.name), QString::fromUtf8(c.reference), QStringLiteral("<none>"));
         SCOPED_TRACE(std::string(c.name) + " / " + c.reference);
         ASSERT_EQ(found.has_value(), c.found != nullptr);
-        if (found)
+        if (found) {
             EXPECT_EQ(found->reference, QString::fromUtf8(c.found));
+        }
     }
 }
 

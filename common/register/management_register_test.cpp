@@ -803,8 +803,9 @@ TEST_P(RegisterTest, MarkersAreSetBesideTheRegisterAndRemoved)
     EXPECT_TRUE(m_register->baseLocked());
     EXPECT_FALSE(m_register->canManageCustomers());
     EXPECT_EQ(db::readBesideFile(db::besideFileLocation(m_location, QStringLiteral("kz3"))), QByteArray("Locker\r\n"));
-    if (!db::isServerLocation(m_location))
+    if (!db::isServerLocation(m_location)) {
         EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Entreprise.kz4"))));
+    }
     // Set again: still one marker; removed: gone, twice without error.
     setMarker(m_location, Marker::Clients, true);
     EXPECT_TRUE(markerSet(m_location, Marker::Clients));

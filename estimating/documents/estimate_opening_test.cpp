@@ -211,8 +211,9 @@ TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
         const QByteArray before = DocumentsTestBed::contentOf(dev);
         const int slot = open(dev);
         EXPECT_EQ(slot >= 0, c.opens);
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(DocumentsTestBed::contentOf(dev), before) << "a refused opening leaves the file as it was";
+        }
         EXPECT_EQ(m_bed.shown(4819), c.told);
         opened += c.opens ? 1 : 0;
         refused += c.told ? 1 : 0;

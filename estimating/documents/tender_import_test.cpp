@@ -102,8 +102,9 @@ TEST_F(TenderImportTest, LevelsOptionsAndRefusals)
         const auto book = tender(c.lines);
         const TenderImportResult result = buildEstimateFromTender(readTenderSheet(*book, false), tenderPath(), target());
         EXPECT_EQ(result.outcome, c.outcome) << result.message.toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(result.message.startsWith(msg(c.message))) << result.message.toStdString();
+        }
         if (c.outcome == O::Built) {
             EXPECT_EQ(tasks(target()), c.tasks);
         } else {

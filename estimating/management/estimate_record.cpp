@@ -122,7 +122,7 @@ bool mirrorEstimateRecord(const QString &estimatePath, const QString &copyPath)
         db::Workspace workspace;
         db::Database copy = workspace.openDatabase(copyPath);
         db::TransactionGuard transaction(workspace);
-        for (const QString table : {QStringLiteral("ManagementQuotationTable"), QStringLiteral("ManagementVersionTable")}) {
+        for (const QString &table : {QStringLiteral("ManagementQuotationTable"), QStringLiteral("ManagementVersionTable")}) {
             copy.execute(QStringLiteral("DELETE FROM ") + table);
             copy.copyRowsFrom(table, estimatePath, table);
         }

@@ -121,8 +121,9 @@ TEST_F(SmallEstimate, AReadOfTheWholeTableTakesEveryNumberAsAReadOfOneRecord)
             EXPECT_EQ(table.tasks[k].pricePerUnit, alone.pricePerUnit) << k;
             EXPECT_EQ(table.tasks[k].totalPrice, alone.totalPrice) << k;
             EXPECT_EQ(table.tasks[k].coeff, alone.coeff) << k;
-            if (withKindCosts)
+            if (withKindCosts) {
                 EXPECT_TRUE(table.kindCosts[k] == costs) << k;
+            }
         }
         const auto task = [&table](const char *code) {
             for (const TaskPrices &t : table.tasks)

@@ -168,8 +168,9 @@ TEST_F(WindowRebuild, EveryLineZeroLeavesTheRebuildMarkedForRecalculation)
             ASSERT_FALSE(rs.eof()) << c.code;
             const bool added = QLatin1String(c.code) == QLatin1String("0101020000000000");
             EXPECT_EQ(rs.value(0).toString(), QString::fromLatin1(added ? "RECALC!" : c.expected)) << c.code;
-            if (!added)
+            if (!added) {
                 EXPECT_EQ(rs.value(1).toString(), rs.value(2).toString().left(20)) << c.code;
+            }
         }
     }
 }

@@ -84,8 +84,9 @@ TEST_F(StartInternetDownloadTest, OnlyTheRightToWriteArticlesStartsTheProgram)
         const bool allowed = QLatin1String(right) == QLatin1String("RW");
         EXPECT_EQ(m_started.size(), allowed ? 1 : 0) << right;
         EXPECT_EQ(QFile::exists(marker()), allowed) << right;
-        if (!allowed)
+        if (!allowed) {
             EXPECT_TRUE(m_prompts->messageTexts().last().contains(PathTable[10].toUpper())) << right;
+        }
     }
     EXPECT_EQ(m_started.value(0), ProgramPath + QStringLiteral("KZWeb@") + ProgramPath);
     EXPECT_TRUE(m_disabledWhileStarting);

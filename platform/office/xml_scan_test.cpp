@@ -88,8 +88,9 @@ TEST(XmlScan, WhatIsRefusedAndWhatReads)
             EXPECT_EQ(result.error, FileError::Damaged);
             EXPECT_TRUE(result.detail.contains(QStringLiteral("part.xml"))) << result.detail.toStdString();
         }
-        if (c.reads || !c.beyondQt)
+        if (c.reads || !c.beyondQt) {
             EXPECT_EQ(wellFormedForQt(c.bytes), c.reads);
+        }
     }
 }
 

@@ -63,7 +63,7 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         {"0 1/2", CellType::Number, 0.5, "", "# ?/?"},
         {"1 3/4", CellType::Number, 1.75, "", "# ?/?"},
         {"-2 1/8", CellType::Number, -2.125, "", "# ?/?"},
-        {"12\u00a05/16", CellType::Number, 12.3125, "", "# ??/??"},
+        {"12\u00a05/16", CellType::Number, 12.3125, "", "# ?\?/?\?"},
         {"15 janvier 2024", CellType::Number, 45306, "", "d mmmm yyyy"},
         {"15 Janvier 2024", CellType::Number, 45306, "", "d mmmm yyyy"},
         {"15 janv. 2024", CellType::Number, 45306, "", "d mmm yyyy"},
@@ -256,8 +256,9 @@ TEST(TypedEntry, WhatTheCellShowsChangesAFewReadings)
         else
             EXPECT_NEAR(book.number(1, row, 1), c.number, 1e-12);
         EXPECT_EQ(book.format(1, row, 1).numberFormat, QString::fromUtf8(c.format));
-        if (*c.shown)
+        if (*c.shown) {
             EXPECT_EQ(book.text(1, row, 1), QString::fromUtf8(c.shown));
+        }
         ++row;
     }
 }

@@ -64,8 +64,9 @@ TEST(PictureImport, PngJpegAndBmpAreReadByContentOthersAreRefused)
         }
         QImage image;
         EXPECT_EQ(readPictureFile(path, image), c.fault);
-        if (c.fault == PictureFault::None)
+        if (c.fault == PictureFault::None) {
             EXPECT_EQ(image.size(), c.read);
+        }
     }
 }
 

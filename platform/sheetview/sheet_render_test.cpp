@@ -89,7 +89,7 @@ TEST_F(SheetRenderTest, BordersAreDrawnOnTheCellEdgesInTheirColour)
 TEST_F(SheetRenderTest, BordersOfARegionDrawnTogetherLookAsEachCellDrawingItsOwn)
 {
     const auto sides = [](int style, QRgb colour) {
-        return [style, colour](CellFormat &f) { f.left = f.right = Border{style, colour}; };
+        return [style, colour](CellFormat &f) { f.left = f.right = Border{quint8(style), colour}; };
     };
     const struct
     {

@@ -724,8 +724,9 @@ TEST_F(SheetViewTest, ADateTypedIntoANarrowColumnWidensIt)
         QTest::keyClicks(&view, QString::fromUtf8(c.typed));
         QTest::keyClick(&view, Qt::Key_Return);
         EXPECT_EQ(workbook.columnWidth(1, column) > 3, c.widens) << workbook.columnWidth(1, column);
-        if (c.widens)
+        if (c.widens) {
             EXPECT_GE(workbook.columnWidth(1, column), fittedColumnWidth(workbook, 1, column, 2, 2));
+        }
         ++column;
     }
 }

@@ -118,8 +118,9 @@ TEST_F(MaterialsTest, ALineTheDatabaseCannotHoldIsRefusedByName)
         const MaterialsResult result = convert();
         EXPECT_FALSE(result.ok) << c.file << c.line;
         EXPECT_TRUE(result.error.contains(c.named)) << result.error.toStdString();
-        if (QLatin1String(c.file) != QLatin1String("ce.Seq") || c.text.startsWith(QLatin1String("T01")))
+        if (QLatin1String(c.file) != QLatin1String("ce.Seq") || c.text.startsWith(QLatin1String("T01"))) {
             EXPECT_TRUE(result.error.contains(QString::number(c.line))) << result.error.toStdString();
+        }
     }
 }
 

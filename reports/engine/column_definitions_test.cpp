@@ -176,8 +176,9 @@ TEST(ColumnDefinitions, TheWorkingCopyComesBackFromALayoutFile)
             EXPECT_EQ(a.SummaryDataOne, b.SummaryDataOne) << entry;
             EXPECT_EQ(a.SummaryDataTwo, b.SummaryDataTwo) << entry;
         }
-        if (entry >= 1)
+        if (entry >= 1) {
             EXPECT_EQ(a.AllowEntry, b.AllowEntry) << entry;
+        }
     }
     for (int slot = 0; slot < 10; ++slot) {
         for (int i = 0; i < 2; ++i)

@@ -91,8 +91,9 @@ TEST_F(LayoutEdits, AReportColumnAddedOrRemovedMovesTheOthersAndATypedFormulaFol
         EXPECT_EQ(profile.text(kLayoutSheet, 2, c.typedColumn), msg(kTypedColumnCode));
         EXPECT_FALSE(profile.hasFormula(kLayoutSheet, 3, c.typedColumn)) << "kept as text";
         EXPECT_EQ(profile.text(kLayoutSheet, 3, c.typedColumn), c.formula);
-        if (c.quantityColumn)
+        if (c.quantityColumn) {
             EXPECT_EQ(profile.text(kLayoutSheet, 2, c.quantityColumn), QStringLiteral("Quantité"));
+        }
         if (c.add) {
             EXPECT_EQ(profile.text(kLayoutSheet, 2, c.at), msg(kEmptyColumnCode));
             EXPECT_EQ(profile.text(kLayoutSheet, 3, c.at), QString());
@@ -198,8 +199,9 @@ TEST_F(LayoutEdits, RowsOfThePageSheetsStayWithinTheirCounts)
         EXPECT_EQ(refusal.kind, c.kind);
         EXPECT_EQ(refusal.message, c.message);
         EXPECT_EQ(profile.maxRow(c.sheet), c.countAfter);
-        if (std::string_view(c.name) == "rows 8 to 10 selected")
+        if (std::string_view(c.name) == "rows 8 to 10 selected") {
             EXPECT_EQ(profile.text(kLayoutSheet, 8, 1), QStringLiteral("ligne 9")) << "row 8 alone deleted";
+        }
     }
 }
 

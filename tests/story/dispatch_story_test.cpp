@@ -188,9 +188,10 @@ TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
         // A tool without an action in this view is greyed out or hidden.
         for (const DispatchRow &row : dispatchRows()) {
             const bar::Tool *tool = bar().tool(QString::fromUtf8(row.tool));
-            if (tool && tool->kind() != bar::ToolKind::Combo && !rowActsIn(row, view))
+            if (tool && tool->kind() != bar::ToolKind::Combo && !rowActsIn(row, view)) {
                 EXPECT_FALSE(tool->isVisible() && tool->isEnabled())
                     << row.tool << " has no action in view " << char(view) << " and is offered there";
+            }
         }
     };
     walk(View::None);

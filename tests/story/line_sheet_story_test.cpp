@@ -46,12 +46,13 @@ protected:
                 dialog.grid().editItem(dialog.grid().item(0, column));
                 // The editor the grid opened now (a closed one may wait to go).
                 QLineEdit *editor = nullptr;
-                QTest::qWaitFor([&] {
+                const bool opened = QTest::qWaitFor([&] {
                     for (QLineEdit *open : dialog.grid().findChildren<QLineEdit *>())
                         if (open->isVisible())
                             editor = open;
                     return editor != nullptr;
                 }, 15000);
+                ASSERT_TRUE(opened);
                 ASSERT_NE(editor, nullptr);
                 editor->selectAll();
                 QTest::keyClicks(editor, text);

@@ -243,8 +243,9 @@ TEST_F(NewQuotationSettingsStory, BlankEstimatesAllowedAndSettingsLockedFromTheO
                 for (const char *name : {"ok", "addTemplate", "removeTemplate", "simpleRegister", "openRecord", "askName"})
                     EXPECT_EQ(dialog.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled(), !expectLocked) << name;
                 EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("register"))->isEnabled(), !expectLocked);
-                if (expectLocked)
+                if (expectLocked) {
                     EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("recordAutomatically"))->isEnabled());
+                }
                 EXPECT_EQ(listed(dialog).size(), 2);
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             },

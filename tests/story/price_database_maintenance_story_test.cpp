@@ -55,8 +55,9 @@ TEST_F(PriceDatabaseMaintenanceStory, SheetsTurnedIntoDatabasesShowInTheMainProg
     EXPECT_FALSE(maint::showsSplash(handOff, {}));
     EXPECT_EQ(handOff.supplyKindNames[3], QStringLiteral("Sous-traitance"));
     EXPECT_EQ(PathIndex, handOff.folderIndex);
-    if (!QFile::exists(ProgramPath + kArticleSheetTemplateName))
+    if (!QFile::exists(ProgramPath + kArticleSheetTemplateName)) {
         ASSERT_TRUE(writeExchangeTemplates(ProgramPath));
+    }
     maint::MaintenanceWindow maintenance(handOff);
     maintenance.show();
 

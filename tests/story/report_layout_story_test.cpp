@@ -238,8 +238,9 @@ TEST_F(ReportLayoutStory, TheFirstPageEditedIsTheReportsLayoutAfterLeavingAndAft
     EXPECT_FALSE(shown.isColumnHidden(1, 10));
     EXPECT_GE(shown.maxColumn(1), 10) << "the new column is part of the report";
     for (int row = 1; row <= shown.lastRow(1); ++row)
-        if (shown.text(1, row, 10) != QStringLiteral("Observations"))
+        if (shown.text(1, row, 10) != QStringLiteral("Observations")) {
             EXPECT_EQ(shown.text(1, row, 10), QString()) << "the new column is empty, row " << row;
+        }
     EXPECT_EQ(report->profileBlockSizes().titleRows, report->Book(2).maxRow(1) - 6);
     // The report begins with the first page as edited.
     EXPECT_EQ(shown.text(1, 1, 1), kTitle);

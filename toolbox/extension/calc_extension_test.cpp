@@ -181,8 +181,9 @@ TEST_F(CalcExtension, TheMenuAndTheToolbarRunTheHelpersSubcommands)
             const QString subcommand = url.section(QLatin1Char(':'), 1);
             EXPECT_NE(findSubcommand(subcommand), nullptr) << subcommand.toStdString();
             EXPECT_FALSE(entry.toObject().value(QStringLiteral("title")).toString().isEmpty());
-            if (QLatin1String(kind) == QLatin1String("menu"))
+            if (QLatin1String(kind) == QLatin1String("menu")) {
                 EXPECT_EQ(entry.toObject().value(QStringLiteral("menu")).toString(), QStringLiteral("Vazuziv"));
+            }
             ran << subcommand;
         }
         EXPECT_EQ(ran, wanted) << kind;
