@@ -87,7 +87,12 @@ QString generalNumber(double value)
 
 QString twoDigitNumber(const Value &value)
 {
-    return QString::number(value.toLongLong()).rightJustified(2, QLatin1Char('0'));
+    const qint64 number = value.toLongLong();
+    if (number >= 0 && number < 100) {
+        const QChar digits[2] = {QLatin1Char(char('0' + number / 10)), QLatin1Char(char('0' + number % 10))};
+        return QString(digits, 2);
+    }
+    return QString::number(number).rightJustified(2, QLatin1Char('0'));
 }
 
 bool isDatedName(const QString &path)
@@ -544,14 +549,20 @@ QString browserNumberText(double value, int decimals)
             const char *dot = std::find(digits, end, '.');
             const int fraction = dot == end ? 0 : int(end - dot - 1);
             if (fraction <= decimals) {
-                QString text;
-                text.reserve(int(dot - digits) + DecimalSeparator.size() + decimals);
-                text.append(QLatin1StringView(digits, dot - digits));
+                // Written in place into a text of its final length: one allocation.
+                const qsizetype whole = dot - digits;
+                const qsizetype separator = decimals > 0 ? DecimalSeparator.size() : 0;
+                QString text(whole + separator + decimals, Qt::Uninitialized);
+                QChar *out = text.data();
+                for (qsizetype i = 0; i < whole; ++i)
+                    *out++ = QLatin1Char(digits[i]);
                 if (decimals > 0) {
-                    text.append(DecimalSeparator);
-                    if (fraction > 0)
-                        text.append(QLatin1StringView(dot + 1, fraction));
-                    text.append(QString(decimals - fraction, QLatin1Char('0')));
+                    for (QChar c : std::as_const(DecimalSeparator))
+                        *out++ = c;
+                    for (int i = 0; i < fraction; ++i)
+                        *out++ = QLatin1Char(dot[1 + i]);
+                    for (int i = fraction; i < decimals; ++i)
+                        *out++ = QLatin1Char('0');
                 }
                 return text;
             }
@@ -650,6 +661,18 @@ ArticlePageRow ArticleBrowserCore::readRow()
         for (int field = kFirstExtendedColumn; field <= kExtendedGridColumns; ++field)
             row.cells[field] = generalNumber(number(field));
     }
+    const auto panelValue = [&](int field) -> Value {
+        if (field >= m_fieldCount)
+            return {};
+        try {
+            return valueOf(field);
+        } catch (const Error &) {
+            return {};
+        }
+    };
+    row.priceDate = panelValue(kBaseDate);
+    row.changeDate = panelValue(kAlterDate);
+    row.lastUser = panelValue(kLastUser);
     const QString quantity = m_selection.quantityOf(row.bookmark);
     row.cells[1] = quantity;
     row.read = QList<Value>(m_fieldCount);

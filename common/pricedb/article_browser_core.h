@@ -47,6 +47,12 @@ struct ArticlePageRow
     QString bookmark;
     QStringList cells;
     QList<db::Value> read;
+    // What the information panel shows of the article beside its cells: the
+    // price date, the date of the last change, the last user (Null when the
+    // table has no such field).
+    db::Value priceDate;
+    db::Value changeDate;
+    db::Value lastUser;
     // Read right after the page's row above it, no record passed over
     // between them.
     bool followsRowAbove = false;

@@ -53,7 +53,18 @@ bool HeadingHeader::viewportEvent(QEvent *event)
     return QHeaderView::viewportEvent(event);
 }
 
-int headingWidth(const QHeaderView &header, int section)
+namespace {
+
+// What a heading's width depends on beside its text: the header's font,
+// style, orientation and sort indicator. Building it lays out the font's
+// description, so a walk over every heading builds it once.
+QString headingWidthContext(const QHeaderView &header)
+{
+    return QChar(0x1f) + header.font().key() + QChar(0x1f) + QString::number(quintptr(header.style()), 16) + QChar(0x1f)
+           + QString::number(int(header.orientation())) + QChar(header.isSortIndicatorShown() ? u'1' : u'0');
+}
+
+int headingWidthIn(const QHeaderView &header, int section, const QString &context)
 {
     const QAbstractItemModel *model = header.model();
     if (!model)
@@ -62,9 +73,7 @@ int headingWidth(const QHeaderView &header, int section)
     // browser asks again at every sort change and page, and measuring text
     // lays it out.
     const QString text = model->headerData(section, header.orientation(), Qt::DisplayRole).toString();
-    const QString key = text + QChar(0x1f) + header.font().key() + QChar(0x1f)
-                        + QString::number(quintptr(header.style()), 16) + QChar(0x1f)
-                        + QString::number(int(header.orientation())) + QChar(header.isSortIndicatorShown() ? u'1' : u'0');
+    const QString key = text + context;
     static QHash<QString, int> measured;
     if (const auto found = measured.constFind(key); found != measured.cend())
         return found.value();
@@ -83,13 +92,23 @@ int headingWidth(const QHeaderView &header, int section)
     return width;
 }
 
+} // namespace
+
+int headingWidth(const QHeaderView &header, int section)
+{
+    return header.model() ? headingWidthIn(header, section, headingWidthContext(header)) : 0;
+}
+
 void widenColumnsToHeadings(QTableView &view)
 {
     QHeaderView &header = *view.horizontalHeader();
+    if (!header.model())
+        return;
+    const QString context = headingWidthContext(header);
     for (int column = 0; column < header.count(); ++column) {
         if (view.isColumnHidden(column))
             continue;
-        const int needed = headingWidth(header, column);
+        const int needed = headingWidthIn(header, column, context);
         if (view.columnWidth(column) < needed)
             view.setColumnWidth(column, needed);
     }

@@ -946,7 +946,7 @@ void ListArtMatrix::ShowArticleInfo()
     }
     m_infos[6]->setText(article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13) + QStringLiteral("] "));
     m_infos[7]->setText(QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']'));
-    const db::Value lastUser = m_core.currentValue(23);
+    const db::Value &lastUser = article.lastUser;
     m_infos[8]->setText(lastUser.isNull() || m_core.isVirtual() ? QString() : lastUser.toString());
     double listPrice = TextToDouble(article.cells.value(8));
     double rate = TextToDouble(article.cells.value(11));
@@ -977,9 +977,9 @@ void ListArtMatrix::ShowArticleInfo()
         m_totals[3]->setText(forced == 0 ? msg(5033) : amountText(forced == -1 ? 0 : forced));
     } else {
         m_totalCaptions[3]->setText(msg(1921));
-        m_totals[3]->setText(dateText(m_core.currentValue(12), QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
+        m_totals[3]->setText(dateText(article.priceDate, QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
     }
-    m_totals[4]->setText(dateText(m_core.currentValue(13), QStringLiteral("dd/MM/yyyy")));
+    m_totals[4]->setText(dateText(article.changeDate, QStringLiteral("dd/MM/yyyy")));
 }
 
 QString ListArtMatrix::panelText(int label) const
