@@ -22,12 +22,14 @@
 //   the delete tool clicked and its confirmation answered, until the root's
 //   total on the sheet shows the change; its counter idle_write_ms is what
 //   the file's writes left for the window's next idle moment take (the
-//   positions closed up and the roll-up's records), outside the timing;
+//   positions closed up and the roll-up's records), and idle_recalc_ms what
+//   the formulas fed by the moved rows, computed there, take, both outside
+//   the timing;
 // - BM_PasteTask: a leaf copied once, then pasted beside the leaf nearest the
 //   middle, until the root's total on the sheet shows the change; its
 //   counter idle_write_ms is what the file's writes left for the window's
-//   next idle moment take (the positions after the paste renumbered),
-//   outside the timing;
+//   next idle moment take (the positions after the paste renumbered), and
+//   idle_recalc_ms the formulas fed by the moved rows, outside the timing;
 // - BM_FindInBill: the find of the bill (by columns, from its first cell) of
 //   the label of the last task's row;
 // - BM_PrintBillToPdf: the whole bill printed to a PDF file in the layout of
@@ -94,6 +96,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/startup/main_startup.h"
 #include "estimating/startup/rorev.h"
 #include "common/estimatefile/task_codes.h"
@@ -530,6 +533,20 @@ void selectRow(Poste &window, int row)
     window.estimate().readCurrentTask();
 }
 
+// What a task's delete or paste leaves for the window's next idle moment,
+// timed apart: the file's writes, then the formulas fed by the rows that
+// moved, computed with the redraw that follows.
+void runIdleWork(Poste &window, double &writes, double &recalc)
+{
+    QElapsedTimer idle;
+    idle.start();
+    window.estimate().WPRObject().flushDeferredWrites();
+    writes += double(idle.nsecsElapsed()) / 1e6;
+    idle.restart();
+    flushRollupMemoryNow(window.estimate());
+    recalc += double(idle.nsecsElapsed()) / 1e6;
+}
+
 void BM_DeleteTask(benchmark::State &state)
 {
     Suite &suite = *theSuite;
@@ -540,7 +557,7 @@ void BM_DeleteTask(benchmark::State &state)
         return;
     sheet::Workbook &book = window->estimate().quotation();
     window->quotationView().show();
-    double idleWrites = 0;
+    double idleWrites = 0, idleRecalc = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const int row = middleLeafWithSibling(book);
@@ -552,10 +569,7 @@ void BM_DeleteTask(benchmark::State &state)
         suite.click("ID_Détruireposte");
         const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         state.PauseTiming();
-        QElapsedTimer idle;
-        idle.start();
-        window->estimate().WPRObject().flushDeferredWrites();
-        idleWrites += double(idle.nsecsElapsed()) / 1e6;
+        runIdleWork(*window, idleWrites, idleRecalc);
         if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
             fprintf(stderr, "before %.4f leaf %.4f after %.4f row %d\n", rootBefore, leaf, rootAfter, row);
             window->estimate().rollUpPrices(true);
@@ -570,6 +584,7 @@ void BM_DeleteTask(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
+    state.counters["idle_recalc_ms"] = state.iterations() > 0 ? idleRecalc / double(state.iterations()) : 0;
     report(state, archive);
     suite.close();
 }
@@ -589,7 +604,7 @@ void BM_PasteTask(benchmark::State &state)
     selectRow(*window, row);
     suite.click("ID_Copierunposteouunebranche");
     const double leafTotal = book.number(kTreeSheet, row, TreeColumn::TotalPrice);
-    double idleWrites = 0;
+    double idleWrites = 0, idleRecalc = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
@@ -603,10 +618,7 @@ void BM_PasteTask(benchmark::State &state)
         suite.click("ID_Collerunposteouunebranche");
         const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         state.PauseTiming();
-        QElapsedTimer idle;
-        idle.start();
-        window->estimate().WPRObject().flushDeferredWrites();
-        idleWrites += double(idle.nsecsElapsed()) / 1e6;
+        runIdleWork(*window, idleWrites, idleRecalc);
         if (std::abs(rootAfter - (rootBefore + leaf)) > 0.01 * std::max(1.0, std::abs(leaf))) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
                                     .arg(rootAfter, 0, 'f', 4).arg(rootBefore + leaf, 0, 'f', 4).toUtf8().constData());
@@ -616,6 +628,7 @@ void BM_PasteTask(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
+    state.counters["idle_recalc_ms"] = state.iterations() > 0 ? idleRecalc / double(state.iterations()) : 0;
     report(state, archive);
     suite.close();
 }

@@ -367,17 +367,35 @@ void RoundSellingPrices(RollupRun &run)
     }
 }
 
+namespace {
+
+// A parent's rounded sums written again from its children.
+void roundParent(RollupRun &run, int parent)
+{
+    RoundedSums sums;
+    const std::vector<int> &children = run.shape.children[parent];
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        sums.add(run, run.tasks[*child]);
+    writeRoundedParent(run, run.tasks[parent], sums);
+}
+
+} // namespace
+
 void roundSellingPricesOfBranch(RollupRun &run, int leaf)
 {
-    if (run.tasks[leaf].isAMinute && run.shape.levels[leaf] >= 2)
-        roundLeaf(run, leaf);
-    for (int parent = run.shape.parents[leaf]; parent >= 0; parent = run.shape.parents[parent]) {
-        RoundedSums sums;
-        const std::vector<int> &children = run.shape.children[parent];
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            sums.add(run, run.tasks[*child]);
-        writeRoundedParent(run, run.tasks[parent], sums);
+    roundSellingPricesOfTasks(run, leaf, 1, run.shape.parents[leaf]);
+}
+
+void roundSellingPricesOfTasks(RollupRun &run, int first, int count, int parent)
+{
+    for (int index = first + count - 1; index >= first; --index) {
+        if (run.shape.hasChildren[index])
+            roundParent(run, index);
+        else if (run.tasks[index].isAMinute && run.shape.levels[index] >= 2)
+            roundLeaf(run, index);
     }
+    for (; parent >= 0; parent = run.shape.parents[parent])
+        roundParent(run, parent);
 }
 
 void applyRootCoefficients(RollupRun &run)

@@ -208,9 +208,18 @@ struct RollupModel
     bool lastRunComplete = false;
     RollupSettings lastSettings;
     std::vector<char> linkedAtLastRun; // a task unlinked since still has followers priced from it
+    // A branch taken out or put in since the last run: the parent it left
+    // or joined, and the tasks put in (none when it was taken out).
+    struct BranchChange
+    {
+        int parent = -1;
+        int first = 0, count = 0;
+    };
+    std::optional<BranchChange> branchChange;
 
     const TaskKindCosts &costsOf(int index) const;
     bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
+    bool branchChangeRollUpGivesTheSame(const RollupSettings &settings, const RollupRunState &state) const;
 };
 
 struct PriceRollup::Impl : RollupModel
@@ -234,6 +243,8 @@ public:
     void computeRoot();
     void checkParentQuantities();
     void recomputeBranch(int leaf);
+    void recomputeAncestors(int parent);
+    void recomputeTasks(int first, int count);
     bool quantityCorrected() const { return m_quantityCorrected; }
     bool parentQuantitiesChanged() const { return m_parentQuantitiesChanged; }
     // Followers whose per-kind costs were copied from their master.
@@ -389,7 +400,31 @@ void RollupWalk::recomputeBranch(int leaf)
 {
     m_model.shares[leaf] = ComputeTaskPrices(leaf);
     m_model.shares[leaf].stale = m_model.shares[leaf].stale || m_run.takeFailure();
-    for (int parent = m_run.shape.parents[leaf]; parent >= 0; parent = m_run.shape.parents[parent]) {
+    recomputeAncestors(m_run.shape.parents[leaf]);
+}
+
+// The tasks `first` to first + count - 1, a whole branch, each after its
+// sub-tasks: a parent is summed from the shares they leave.
+void RollupWalk::recomputeTasks(int first, int count)
+{
+    for (int index = first + count - 1; index >= first; --index) {
+        if (m_run.shape.hasChildren[index]) {
+            ParentSums sums;
+            const std::vector<int> &children = m_run.shape.children[index];
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                sums.add(m_model.shares[*child]);
+            writeParent(index, sums);
+        }
+        m_model.shares[index] = ComputeTaskPrices(index);
+        m_model.shares[index].stale = m_model.shares[index].stale || m_run.takeFailure();
+    }
+}
+
+// `parent` and each task above it summed again from the shares their
+// children left at the last walk.
+void RollupWalk::recomputeAncestors(int from)
+{
+    for (int parent = from; parent >= 0; parent = m_run.shape.parents[parent]) {
         ParentSums sums;
         // In the walk's order, so that the sums come out to the last bit.
         const std::vector<int> &children = m_run.shape.children[parent];
@@ -631,7 +666,8 @@ TaskShare RollupWalk::shareOf(const TaskPrices &task) const
 }
 
 // The finishing steps after the walk, in their order.
-void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, int changedLeaf)
+void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, int changedLeaf,
+               const RollupModel::BranchChange *change = nullptr)
 {
     bool forcedLeafFound = false;
     if (wholeTree && run.settings.ForcedPriceHasToBeCompensated)
@@ -644,6 +680,8 @@ void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, 
     if (sellingPricesAreRounded(run.settings.ArrondiWord) || forcedLeafFound) {
         if (wholeTree)
             RoundSellingPrices(run);
+        else if (change)
+            roundSellingPricesOfTasks(run, change->first, change->count, change->parent);
         else
             roundSellingPricesOfBranch(run, changedLeaf);
     }
@@ -692,12 +730,45 @@ void startAnew(RollupModel &model)
     model.lastRunComplete = false;
     model.lastSettings = RollupSettings();
     model.linkedAtLastRun.clear();
+    model.branchChange.reset();
+}
+
+// Whether one of the tasks `first` to first + count - 1 is in a link group
+// or was at the last run.
+bool anyLinked(const RollupModel &model, int first, int count)
+{
+    for (int index = first; index < first + count; ++index) {
+        if (isLinkedTask(model.tasks[size_t(index)])
+            || (size_t(index) < model.linkedAtLastRun.size() && model.linkedAtLastRun[size_t(index)]))
+            return true;
+    }
+    return false;
+}
+
+// After a branch left or joined `parent` (the tasks put in standing at
+// `first`): the next run may roll up that branch alone when nothing else
+// changed since a complete run, nothing reaches further (a link, a leaf
+// become a parent) and `parent` keeps sub-tasks; otherwise it walks the
+// whole tree.
+void noteBranchChange(RollupModel &model, bool lastRunComplete, bool reachesFurther, int parent, int first, int count)
+{
+    const bool alone = lastRunComplete && !model.branchChange && !reachesFurther && model.shape.wellFormed && parent >= 0
+                       && model.shape.hasChildren[size_t(parent)];
+    if (!alone) {
+        startAnew(model);
+        return;
+    }
+    model.branchChange = RollupModel::BranchChange{parent, first, count};
 }
 
 } // namespace
 
 void PriceRollup::eraseTasks(int first, int count)
 {
+    const bool complete = d->lastRunComplete && size_t(first + count) <= d->shares.size()
+                          && d->linkedAtLastRun.size() == d->tasks.size();
+    const bool linked = anyLinked(*d, first, count);
+    const int parent = first > 0 && first < int(d->shape.parents.size()) ? d->shape.parents[size_t(first)] : -1;
     const auto from = d->tasks.begin() + first;
     for (auto it = from; it != from + count; ++it)
         d->indexOfCode.erase(it->code);
@@ -708,7 +779,12 @@ void PriceRollup::eraseTasks(int first, int count)
     d->tasks.erase(from, from + count);
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
-    startAnew(*d);
+    if (complete) {
+        d->shares.erase(d->shares.begin() + first, d->shares.begin() + first + count);
+        d->linkedAtLastRun.erase(d->linkedAtLastRun.begin() + first, d->linkedAtLastRun.begin() + first + count);
+    }
+    d->shape = TaskTreeShape::of(d->tasks);
+    noteBranchChange(*d, complete, linked, parent, first, 0);
 }
 
 void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts)
@@ -719,13 +795,30 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
             entry.second += count;
     for (int k = 0; k < count; ++k)
         d->indexOfCode.emplace(added[size_t(k)].code, first + k);
+    const bool complete = d->lastRunComplete && size_t(first) <= d->shares.size()
+                          && d->linkedAtLastRun.size() == d->tasks.size();
     d->tasks.insert(d->tasks.begin() + first, std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
     if (!d->kindCosts.empty()) {
         addedKindCosts.resize(size_t(count));
         d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
     }
-    startAnew(*d);
+    if (complete) {
+        d->shares.insert(d->shares.begin() + first, size_t(count), TaskShare{});
+        d->linkedAtLastRun.insert(d->linkedAtLastRun.begin() + first, size_t(count), 0);
+    }
+    const std::vector<char> hadChildren = std::move(d->shape.hasChildren);
+    d->shape = TaskTreeShape::of(d->tasks);
+    const int parent = count > 0 && first > 0 ? d->shape.parents[size_t(first)] : -1;
+    // A leaf that becomes a parent is priced otherwise: the whole tree is walked.
+    const bool leafBecameParent = parent >= 0 && (size_t(parent) >= hadChildren.size() || !hadChildren[size_t(parent)]);
+    noteBranchChange(*d, complete, anyLinked(*d, first, count) || leafBecameParent, parent, first, count);
+}
+
+void PriceRollup::forgetLastRun()
+{
+    d->lastRunComplete = false;
+    d->branchChange.reset();
 }
 
 PriceRollup::~PriceRollup() = default;
@@ -777,6 +870,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     RollupResult result;
     result.ArrondiWord = settings.ArrondiWord;
     result.wholeTreeWalked = true;
+    d->branchChange.reset();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -825,7 +919,7 @@ bool RollupModel::branchRollUpGivesTheSame(int index, const RollupSettings &sett
     const TaskPrices &changed = tasks[index];
     const bool optionsDue = !state.InternalQTIsOk && (state.FromCalculGlobal || state.FromCalculPR)
         && !state.SetOptionsOk;
-    if (!lastRunComplete || !(settings == lastSettings) || !shape.wellFormed || index <= 0
+    if (!lastRunComplete || branchChange || !(settings == lastSettings) || !shape.wellFormed || index <= 0
         || shape.hasChildren[index] || optionsDue)
         return false;
     if ((isLinkedTask(changed) || linkedAtLastRun[index]) && !settings.billCoefficientMode())
@@ -840,6 +934,82 @@ bool RollupModel::branchRollUpGivesTheSame(int index, const RollupSettings &sett
             return false;
     }
     return true;
+}
+
+bool RollupModel::branchChangeRollUpGivesTheSame(const RollupSettings &settings, const RollupRunState &state) const
+{
+    const bool optionsDue = !state.InternalQTIsOk && (state.FromCalculGlobal || state.FromCalculPR)
+        && !state.SetOptionsOk;
+    if (!branchChange || !lastRunComplete || !(settings == lastSettings) || !shape.wellFormed || optionsDue
+        || shares.size() != tasks.size() || linkedAtLastRun.size() != tasks.size())
+        return false;
+    if (!settings.ForcedPriceHasToBeCompensated)
+        return true;
+    // Compensation reaches every unforced leaf once one leaf counts as forced.
+    for (int i = branchChange->first; i < branchChange->first + branchChange->count; ++i) {
+        const TaskPrices &added = tasks[size_t(i)];
+        if (added.forcedMode && added.byTotal && added.quantity.value_or(0) == 0)
+            return false;
+    }
+    for (int i = 0; i < int(tasks.size()); ++i) {
+        if (!shape.hasChildren[i] && countsAsForced(tasks[i]))
+            return false;
+    }
+    return true;
+}
+
+RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state)
+{
+    RollupSettings settings = given;
+    settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
+    if (!d->branchChangeRollUpGivesTheSame(settings, state))
+        return CalcAllAndUpdate(given, state);
+    const RollupModel::BranchChange change = *d->branchChange;
+    d->branchChange.reset();
+
+    // The tasks put in, then the parent and its ancestors.
+    std::vector<int> branch;
+    for (int i = change.first; i < change.first + change.count; ++i)
+        branch.push_back(i);
+    for (int i = change.parent; i >= 0; i = d->shape.parents[i])
+        branch.push_back(i);
+    std::sort(branch.begin(), branch.end());
+    // The internal quantities, when due, are recomputed for every task.
+    std::vector<int> all;
+    if (!state.InternalQTIsOk) {
+        all.resize(d->tasks.size());
+        for (int i = 0; i < int(all.size()); ++i)
+            all[i] = i;
+    }
+    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
+    std::vector<TaskPrices> before;
+    before.reserve(watched.size());
+    for (int i : watched)
+        before.push_back(d->tasks[i]);
+
+    RollupResult result;
+    result.ArrondiWord = settings.ArrondiWord;
+    RollupRun run(d->tasks, d->kindCosts, d->shape, settings, state, result);
+    RollupWalk walk(*d, run);
+    if (change.count > 0) {
+        walk.shapeQuantities(change.first, change.first + change.count - 1);
+        for (int i = change.first; i < change.first + change.count; ++i) {
+            walk.setGlobalCoefficient(i);
+            d->tasks[i].isAMinute = true;
+        }
+        walk.recomputeTasks(change.first, change.count);
+    }
+    walk.recomputeAncestors(change.parent);
+    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
+    walk.checkParentQuantities();
+    finishRun(run, branch, false, -1, &change);
+    settleLeaves(d->tasks, d->shape, branch);
+    showQuantityCorrection(run, walk.quantityCorrected());
+    listChanges(before, d->tasks, watched, result.changedTasks);
+    d->lastRunComplete = !walk.parentQuantitiesChanged();
+    for (int i = change.first; i < change.first + change.count; ++i)
+        d->linkedAtLastRun[i] = isLinkedTask(d->tasks[i]);
+    return result;
 }
 
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state)

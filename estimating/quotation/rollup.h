@@ -55,8 +55,13 @@ public:
     // first + count - 1 go, or `added` (with `addedKindCosts` when the
     // roll-up holds them) come in before `first`. The roll-up is then as
     // one made anew from its tasks: its next run walks the whole tree.
+    // The next run (rollUp) then computes only the tasks put in and the
+    // branch's parent with its ancestors when that gives what a whole run
+    // gives (see rollUp).
     void eraseTasks(int first, int count);
     void insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts);
+    // The tasks' inputs changed otherwise since the last run: the next one walks the whole tree.
+    void forgetLastRun();
 
     int taskCount() const;
     const std::vector<TaskPrices> &tasks() const;
@@ -72,6 +77,16 @@ public:
     /* Rolling up */
     // The whole roll-up (CalcAllAndUpdate), every task computed.
     RollupResult CalcAllAndUpdate(const RollupSettings &settings, RollupRunState &state);
+    // The roll-up after the last run: when a branch was taken out or put in
+    // since, and nothing else changed, the tasks put in, then the branch's
+    // parent and its ancestors summed again from the shares their other
+    // children left, the internal quantities recalled for every task when
+    // due. It needs what a one-task roll-up needs (a complete run before
+    // with the same settings, a well-formed tree, no option marks due, no
+    // forced price compensated) and no link group in the branch, and a
+    // parent that keeps sub-tasks; otherwise, or when nothing was taken out
+    // or put in, the whole roll-up.
+    RollupResult rollUp(const RollupSettings &settings, RollupRunState &state);
     // The roll-up after the inputs of one task changed (its minute cost, price,
     // quantity, forcing or coefficient): the task and its ancestors only, when
     // that gives what a whole roll-up would give; otherwise the whole

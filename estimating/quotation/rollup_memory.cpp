@@ -68,11 +68,17 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         // changes nothing the memory holds.
         const std::vector<qint64> updated = updatesOfReadFields(changes);
         std::vector<qint64> others;
+        // Records changed since the last run: it cannot be followed by a
+        // roll-up of one branch alone.
+        if (!updated.empty())
+            m_rollup->forgetLastRun();
         if (!updated.empty()
             && (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others))))
             readAll(database, withKindCosts);
     }
     m_told.clear();
+    if (!m_held.empty())
+        m_rollup->forgetLastRun();
     if (!m_held.empty() && !takeHeld()) {
         // A record the memory does not know of: the writes are made as held
         // and the records read again.
@@ -519,12 +525,19 @@ void RollupMemory::followWritten()
         rebuildFromWritten();
         return;
     }
+    bool followed = false;
     for (int index = 0; index < m_rollup->taskCount(); ++index) {
         TaskPrices &task = m_rollup->task(index);
         const TaskPrices &written = m_written.tasks[size_t(index)];
-        if (!(task == written))
+        if (!(task == written)) {
             task = written;
+            followed = true;
+        }
     }
+    // A task the file holds otherwise than the last run left it: the next
+    // run walks the whole tree.
+    if (followed)
+        m_rollup->forgetLastRun();
 }
 
 void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)

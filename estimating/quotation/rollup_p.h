@@ -108,6 +108,9 @@ void copyComputedSellingPrices(RollupRun &run, const std::vector<int> &indexes);
 void RoundSellingPrices(RollupRun &run);
 // The same for one leaf and its ancestors only.
 void roundSellingPricesOfBranch(RollupRun &run, int leaf);
+// The same for the tasks `first` to first + count - 1 (a whole branch, none
+// when a branch was taken out), then `parent` and its ancestors.
+void roundSellingPricesOfTasks(RollupRun &run, int first, int count, int parent);
 // Bill-coefficient mode with bit 0x4000: the root's five coefficients applied
 // to the estimate's selling total.
 void applyRootCoefficients(RollupRun &run);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kz;
 using namespace kz::rolluptest;
 
@@ -504,6 +506,116 @@ TEST(Rollup, ABranchTakenOutOrPutInInPlaceRollsUpAsARollupMadeAnew)
             EXPECT_EQ(changed.indexOfCode(tasks[size_t(i)].code), -1);
         EXPECT_EQ(amount(result.MainUnforcedSellingDevisPrice), amount(expected.MainUnforcedSellingDevisPrice));
     }
+}
+
+// After a branch taken out or put in, the run that rolls up only the tasks
+// put in and the branch's parent with its ancestors must give what the whole
+// roll-up of the same tasks gives; where it cannot, it walks the whole tree.
+TEST(Rollup, ABranchChangeRolledUpAloneMatchesTheWholeRollup)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    const std::vector<TaskPrices> pastedBranch =
+        estimate({Task("0106", 2), Task("010601").cost(5.55), Task("010602", 3).cost(6.125)});
+    RollupSettings billMode = inBillMode(settingsWith(1, 15));
+    billMode.SharedRoundedMinute = 1;
+    const struct {
+        const char *name;
+        RollupSettings settings;
+    } settingsCases[] = {
+        {"rounded to cents", settingsWith(1, 12.5)},
+        {"rounded to tens", settingsWith(4, 12.5)},
+        {"not rounded", settingsWith(10, 12.5)},
+        {"compensation without forced leaves", compensating(settingsWith(1, 12.5))},
+        {"selling prices from the kinds", settingsWith(1, 0, 2)},
+        {"bill-coefficient mode", billMode},
+    };
+    const struct {
+        const char *name;
+        int first, erased;              // taken out
+        std::vector<TaskPrices> added;  // put in at `first`
+        bool alone;                     // the branch alone is rolled up
+    } changes[] = {
+        {"a leaf of the root taken out", 5, 1, {}, true},
+        {"the last task taken out", 8, 1, {}, true},
+        {"a task with sub-tasks taken out", 1, 4, {}, true},
+        {"a deep leaf taken out", 2, 1, {}, true},
+        {"the only sub-task of its parent taken out", 7, 1, {}, false},
+        {"a leaf put in first under the root", 1, 0, {Task("0101", 2).cost(9.99)}, true},
+        {"a branch put in at the end", 9, 0, pastedBranch, true},
+        {"a leaf put in after the last leaf of a branch", 5, 0, {Task("010203", 2).cost(9)}, true},
+        {"a leaf put in under a leaf", 9, 0, {Task("010501", 2).cost(9)}, false},
+    };
+    for (bool quantitiesKnown : {false, true}) {
+        for (const auto &s : settingsCases) {
+            for (const auto &c : changes) {
+                // A branch taken out changes no other task's quantity in the
+                // estimate: the window keeps them known. One put in has its own
+                // to be computed.
+                if (quantitiesKnown && c.erased == 0)
+                    continue;
+                SCOPED_TRACE(std::string(s.name) + ", " + c.name + (quantitiesKnown ? ", quantities known" : ""));
+                PriceRollup changed(tasks);
+                RollupRunState state;
+                changed.CalcAllAndUpdate(s.settings, state);
+                if (c.erased > 0)
+                    changed.eraseTasks(c.first, c.erased);
+                else
+                    changed.insertTasks(c.first, c.added, {});
+                state.InternalQTIsOk = quantitiesKnown;
+                PriceRollup anew(changed.tasks());
+                RollupRunState anewState = state;
+                anewState.InternalQTIsOk = false;
+                const RollupResult result = changed.rollUp(s.settings, state);
+                const RollupResult expected = anew.CalcAllAndUpdate(s.settings, anewState);
+                EXPECT_EQ(result.wholeTreeWalked, !c.alone);
+                ASSERT_EQ(changed.taskCount(), anew.taskCount());
+                for (int i = 0; i < anew.taskCount(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(changed.task(i), anew.task(i)) << differences(changed.task(i), anew.task(i));
+                }
+                EXPECT_EQ(result.changedTasks, expected.changedTasks);
+                EXPECT_EQ(amount(result.MainUnforcedSellingDevisPrice),
+                          amount(expected.MainUnforcedSellingDevisPrice));
+                // The next run has nothing left to do.
+                EXPECT_TRUE(changed.rollUp(s.settings, state).changedTasks.empty());
+            }
+        }
+    }
+}
+
+// What the file says otherwise than the last run, links and forced prices
+// compensated reach beyond the branch: the whole tree is walked.
+TEST(Rollup, ABranchChangeThatReachesOtherTasksRollsUpTheWholeTree)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101").cost(10).forcedCoeff(30), Task("0102").cost(20),
+                  Task("0103").cost(5).linked("0103", 1), Task("0104").cost(5).linked("0103", 1), Task("0105").cost(7)});
+    const auto whole = [&](const RollupSettings &settings, const std::function<void(PriceRollup &)> &change) {
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(settings, state);
+        change(rollup);
+        return rollup.rollUp(settings, state).wholeTreeWalked;
+    };
+    EXPECT_FALSE(whole(settingsWith(1), [](PriceRollup &r) { r.eraseTasks(5, 1); }));
+    EXPECT_TRUE(whole(settingsWith(1), [](PriceRollup &r) { r.eraseTasks(4, 1); })) << "a link follower";
+    EXPECT_TRUE(whole(compensating(settingsWith(1)), [](PriceRollup &r) { r.eraseTasks(5, 1); }))
+        << "forced prices compensated";
+    EXPECT_TRUE(whole(settingsWith(1), [](PriceRollup &r) {
+        r.eraseTasks(5, 1);
+        r.forgetLastRun();
+    })) << "records read again";
+    EXPECT_TRUE(whole(settingsWith(1), [](PriceRollup &r) {
+        r.eraseTasks(5, 1);
+        r.eraseTasks(2, 1);
+    })) << "two changes";
+    PriceRollup fresh(tasks);
+    fresh.eraseTasks(5, 1);
+    RollupRunState state;
+    EXPECT_TRUE(fresh.rollUp(settingsWith(1), state).wholeTreeWalked) << "no run before";
 }
 
 TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)

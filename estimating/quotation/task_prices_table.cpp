@@ -424,7 +424,7 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
         for (const TaskPrices &task : rollup.tasks())
             before.push_back(rowShapeOf(task));
     }
-    RollupResult result = rollup.CalcAllAndUpdate(settings, state);
+    RollupResult result = rollup.rollUp(settings, state);
     if (changed) {
         changed->clear();
         if (listEveryTask) {

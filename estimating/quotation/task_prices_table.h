@@ -70,8 +70,9 @@ struct RollupRunState;
 struct RollupResult;
 class RollupMemory;
 
-// The whole roll-up of an estimate database: its tasks taken from `memory`,
-// rolled up with `settings`, and the changed ones kept there, which writes
+// The roll-up of an estimate database: its tasks taken from `memory`, rolled
+// up with `settings` (PriceRollup::rollUp: the whole tree, or a branch the
+// memory was told was taken out or put in), and the changed ones kept there, which writes
 // them back (at once or deferred, see rollup_memory.h); `changed` (when given)
 // receives each changed task as it was read and as it was written, for the
 // caller to redraw it, and `quantities` the quantities the run put in shape,

@@ -76,7 +76,8 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 
 /* The roll-up as the window runs it */
 
-// The whole roll-up of the window's estimate (CalcAllAndUpdate): the task
+// The roll-up of the window's estimate (CalcAllAndUpdate, or after a branch
+// deleted or pasted in place that branch's parent and ancestors): the task
 // records rolled up and written back, the tree-sheet rows redrawn, the
 // selling prices up to date unless the run says otherwise. `NoMessageAtAll`
 // suppresses the run's messages. While the estimate is being loaded or fed
@@ -88,6 +89,12 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 // redrawn from the run's results in memory where they can be, cell by cell
 // where a value differs (see writeRolledUpPrices).
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow = false);
+// The same after a branch was deleted or pasted in place: the totals show at
+// once, but the formulas the moved rows feed (every bill row below the edit
+// reads its own row, the tree its bill rows and the bill the tree's
+// positions) are computed on the window's next idle moment, with automatic
+// calculation on; a cell read or painted before is computed as it is read.
+bool rollUpWindowPricesAfterRowsMoved(EstimateContext &estimate);
 // The internal quantities of the window's tasks recalled without a roll-up
 // (RecallInternalQuantities): nothing to do while they are up to date
 // (InternalQTIsOk) unless the option quantities are asked for. A link group

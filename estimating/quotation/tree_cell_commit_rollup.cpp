@@ -192,13 +192,16 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
 
 } // namespace
 
-bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
+namespace {
+
+// The roll-up and the redraw, then the current task read into the window.
+bool rollUpRedrawAndRead(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow, bool computeLater)
 {
     // The roll-ups a pass's steps start leave the rows to the pass's own
     // roll-up, which reads the current task after it.
     const bool leftToPass =
         estimate.document().MasterDoNotCalcTree == -1 && recalcState(estimate).treeRedrawLeftToPass;
-    const bool MsgErrorDisp = rollUpAndRedraw(estimate, NoMessageAtAll, RedrawEveryRow);
+    const bool MsgErrorDisp = rollUpAndRedraw(estimate, NoMessageAtAll, RedrawEveryRow, computeLater);
     if (leftToPass)
         return MsgErrorDisp;
     // A calculation's roll-up rewrites most records: they are written on the
@@ -211,6 +214,25 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
         flushRollupMemoryWhenIdleThen(estimate, [&estimate] { ReadInformation(estimate, false); });
     else
         ReadInformation(estimate, false);
+    return MsgErrorDisp;
+}
+
+} // namespace
+
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
+{
+    return rollUpRedrawAndRead(estimate, NoMessageAtAll, RedrawEveryRow, false);
+}
+
+bool rollUpWindowPricesAfterRowsMoved(EstimateContext &estimate)
+{
+    const bool MsgErrorDisp = rollUpRedrawAndRead(estimate, false, false, true);
+    sheet::Workbook &book = estimate.quotation();
+    if (book.autoRecalc())
+        flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
+            estimate.quotation().recalc();
+            estimate.redrawQuotation();
+        });
     return MsgErrorDisp;
 }
 

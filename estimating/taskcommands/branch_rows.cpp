@@ -256,7 +256,9 @@ void removeBranchRows(EstimateContext &estimate, int position, int count)
     // where they must end at that sub-task's own row.
     if (parent)
         writeChildSums(estimate, parent);
-    estimate.window().InternalQTIsOk = 0;
+    // The internal quantities stay as they are: a task's is the product of
+    // its own quantity and its ancestors', and a branch in a link group,
+    // whose master counts its followers', is not removed in place.
 }
 
 bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask, int first, int count)

@@ -13,6 +13,7 @@
 #include "estimating/minute/minute_buffer.h"
 #include "estimating/minute/task_minute_removal.h"
 #include "estimating/quotation/rollup_memory.h"
+#include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "common/estimatefile/task_codes.h"
@@ -393,7 +394,7 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         WritePastedSpecialCells(estimate, first + kFirstTaskRow, int(buffered.size()));
         // Totals kept roll up at once; stale ones are calculated first.
         if (keepTotals)
-            estimate.rollUpPrices();
+            rollUpWindowPricesAfterRowsMoved(estimate);
         else
             CalculPr(estimate);
         ShowGlobalPVFlag(estimate);

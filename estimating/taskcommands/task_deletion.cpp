@@ -13,6 +13,7 @@
 #include "estimating/minute/task_minute_removal.h"
 #include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_record.h"
+#include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -221,7 +222,7 @@ int branchSize(EstimateContext &estimate, const QString &TaskCode)
 void CompleteStructuralChangeInPlace(EstimateContext &estimate, int positionToSelect)
 {
     // Only the prices move: the roll-up carries the change up the tree.
-    estimate.rollUpPrices();
+    rollUpWindowPricesAfterRowsMoved(estimate);
     ShowGlobalPVFlag(estimate);
     selectTaskAtPosition(estimate, positionToSelect);
     estimate.GiveFocusTOActiveControl();
