@@ -11,9 +11,11 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "platform/sheet/workbook.h"
 
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -538,6 +540,65 @@ TEST_F(EnvironmentRateSheetsTest, AnEditStartsOnlyOnACellNeitherTheLockNorTheShe
         EXPECT_EQ(EnvironmentEditRefused(estimate(), c.sheet, c.row, c.column), c.told != nullptr);
         const QStringList told = m_bed.prompts().messageTexts().mid(before);
         EXPECT_EQ(told, c.told ? QStringList{QString::fromLatin1(c.told)} : QStringList());
+    }
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// The engine's rates are the kind tables' rows: read once, then again after
+// any write to one of the tables (a rollback included); a copy changed in
+// the window's slot alone is put back from the tables.
+TEST_F(EnvironmentRateSheetsTest, TheEngineRatesFollowTheKindTablesThroughWritesAndRollbacks)
+{
+    db::Database &database = estimate().WPRObject();
+    EstimateRates &slot = estimateRates(estimate());
+    const auto rateOf = [this](int n) { return kindRatesOf(estimate()).HoursRateInBasis[size_t(n)]; };
+    EXPECT_EQ(rateOf(2), 30);
+    EXPECT_EQ(kindRatesOf(estimate()).CurrencyRate[2], 1.5);
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        double rate2, currency2;
+        const char *name2;
+    };
+    const Case cases[] = {
+        {"a rate written", [&] {
+             database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesInBasisDouble = 41, "
+                                             "HoursRatesDescription = 'Couvreur' WHERE LineNumberHoursRates = 2"));
+         }, 41, 1.5, "Couvreur"},
+        {"nothing written", [] {}, 41, 1.5, "Couvreur"},
+        {"a currency written", [&] {
+             database.execute(QStringLiteral("UPDATE CurrencyTable SET KMoneyVersusBasis = 2 WHERE LineNumberDouble = 2"));
+         }, 41, 2, "Couvreur"},
+        {"a write rolled back", [&] {
+             estimate().MyWorkspace().beginTrans();
+             database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesInBasisDouble = 99 "
+                                             "WHERE LineNumberHoursRates = 2"));
+             EXPECT_EQ(rateOf(2), 99);
+             estimate().MyWorkspace().rollback();
+         }, 41, 2, "Couvreur"},
+        {"the slot's copy changed alone", [&] {
+             slot.HoursRateInBasis[2] = 7;
+             slot.HoursRateName[2] = QStringLiteral("X");
+             slot.CurrencyRate[2] = 9;
+         }, 41, 2, "Couvreur"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const KindRates rates = kindRatesOf(estimate());
+        EXPECT_EQ(rates.HoursRateInBasis[2], c.rate2);
+        EXPECT_EQ(rates.CurrencyRate[2], c.currency2);
+        EXPECT_EQ(slot.HoursRateInBasis[2], c.rate2);
+        EXPECT_EQ(slot.HoursRateName[2], QString::fromLatin1(c.name2));
+        EXPECT_EQ(slot.CurrencyRate[2], c.currency2);
+        EXPECT_EQ(rates.HoursRateInBasis[1], 30) << "the other rows stay";
     }
 }
 

@@ -41,6 +41,12 @@ std::function<void(bool)> &commandBarEnabler()
     return enabler;
 }
 
+std::function<void(bool)> &commandBarHolder()
+{
+    static std::function<void(bool)> holder;
+    return holder;
+}
+
 std::function<void()> &highlighterEnder()
 {
     static std::function<void()> ender;
@@ -84,6 +90,11 @@ void setMainWindowForInterfaceState(QWidget *window)
 void setCommandBarEnabler(std::function<void(bool)> enabler)
 {
     commandBarEnabler() = std::move(enabler);
+}
+
+void setCommandBarHolder(std::function<void(bool)> holder)
+{
+    commandBarHolder() = std::move(holder);
 }
 
 void setHighlighterEnder(std::function<void()> ender)
@@ -130,6 +141,20 @@ void SetWindowsEnabled(qint16 enabled)
             focus->setFocus(Qt::OtherFocusReason);
     }
     CurrentWindowIndex = remembered;
+}
+
+QuietWindowsDisabledGuard::QuietWindowsDisabledGuard()
+{
+    if (commandBarHolder())
+        commandBarHolder()(true);
+    SetWindowsEnabled(0);
+}
+
+QuietWindowsDisabledGuard::~QuietWindowsDisabledGuard()
+{
+    SetWindowsEnabled(-1);
+    if (commandBarHolder())
+        commandBarHolder()(false);
 }
 
 OperationGuard::OperationGuard()

@@ -40,6 +40,10 @@ extern qint16 CommandBarReady;
 // enabling, installed by the main window and the command bar.
 void setMainWindowForInterfaceState(QWidget *mainWindow);
 void setCommandBarEnabler(std::function<void(bool enabled)> enabler);
+// Holds (true) or releases (false) the command bar's redraw: while held, the
+// bar's switches wait, and its widgets take the last one when released.
+// Installed by the command bar.
+void setCommandBarHolder(std::function<void(bool hold)> holder);
 // Ends the highlighter mode of the active quotation grid (installed by the
 // quotation sheet; until then it only clears HighlighterColour).
 void setHighlighterEnder(std::function<void()> ender);
@@ -60,6 +64,20 @@ public:
     ~WindowsDisabledGuard() { SetWindowsEnabled(-1); }
     WindowsDisabledGuard(const WindowsDisabledGuard &) = delete;
     WindowsDisabledGuard &operator=(const WindowsDisabledGuard &) = delete;
+};
+
+// A WindowsDisabledGuard for work that runs no event loop of its own (a
+// silent pass of the engine): the user can reach nothing meanwhile, so the
+// command bar's widgets are not switched off and on again; they show the
+// bar's state when the guard ends. The windows are switched as by the plain
+// guard.
+class QuietWindowsDisabledGuard
+{
+public:
+    QuietWindowsDisabledGuard();
+    ~QuietWindowsDisabledGuard();
+    QuietWindowsDisabledGuard(const QuietWindowsDisabledGuard &) = delete;
+    QuietWindowsDisabledGuard &operator=(const QuietWindowsDisabledGuard &) = delete;
 };
 
 class OperationGuard

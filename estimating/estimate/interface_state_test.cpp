@@ -2,7 +2,14 @@
 
 #include "window_registry.h"
 
+#include "platform/bar/command_bar.h"
+#include "platform/bar/command_bar_view.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QToolBar>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 using namespace kz;
@@ -157,4 +164,71 @@ TEST_F(InterfaceStateTest, AFlagGuardGivesBackTheValueItFound)
         EXPECT_EQ(recall, 0);
     }
     EXPECT_EQ(recall, -1);
+}
+
+namespace {
+
+// Counts the switches of a widget's enabled state.
+class EnabledChanges : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// A silent pass disables the interface without switching the bar's widgets
+// off and on; they show the bar's state when it ends, disabled when an
+// operation around the pass keeps the interface disabled.
+TEST_F(InterfaceStateTest, AQuietGuardLeavesTheBarWidgetsAsTheyEndUp)
+{
+    QMainWindow main;
+    bar::CommandBar commandBar;
+    commandBar.addTool("ID_Save", bar::ToolKind::Button)->setCaption("&Enregistrer");
+    commandBar.addBand("General")->setEntries({"ID_Save"});
+    bar::CommandBarView view(commandBar, main);
+    setCommandBarEnabler([&commandBar](bool enabled) {
+        commandBar.setRedraw(false);
+        commandBar.setEnabled(enabled);
+        commandBar.setRedraw(true);
+    });
+    setCommandBarHolder([&commandBar](bool hold) { hold ? commandBar.holdRedraw() : commandBar.releaseRedraw(); });
+    QToolBar *toolBar = view.toolBar("General");
+    ASSERT_NE(toolBar, nullptr);
+    EnabledChanges changes;
+    toolBar->installEventFilter(&changes);
+
+    const struct
+    {
+        const char *what;
+        qint16 operation;
+        bool enabledAfter;
+        int switches;
+    } cases[] = {{"a pass on its own", 0, true, 0}, {"a pass inside an operation", -1, false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowsEnabled(-1);
+        changes.count = 0;
+        {
+            const QuietWindowsDisabledGuard quiet;
+            EXPECT_EQ(WindowsDisabled, -1);
+            EXPECT_FALSE(m_windows[1].controlsLive()) << "the windows are switched as ever";
+            EXPECT_TRUE(toolBar->isEnabled());
+            OperationInProgress = c.operation;
+        }
+        EXPECT_EQ(toolBar->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(commandBar.isEnabled(), c.enabledAfter);
+        EXPECT_EQ(changes.count, c.switches);
+        EXPECT_EQ(m_windows[1].controlsLive(), c.enabledAfter);
+        OperationInProgress = 0;
+    }
+    SetWindowsEnabled(-1);
+    EXPECT_TRUE(toolBar->isEnabled());
+    setCommandBarHolder({});
 }

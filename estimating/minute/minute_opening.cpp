@@ -55,7 +55,7 @@ bool recalculateOneTask(EstimateContext &estimate, const QString &TaskCode)
     recalc.DialogSubMode.clear();
     recalc.MinuteTotalSupply = recalc.MinuteTotalHours = recalc.MinuteTotalLabour = recalc.MinuteTotalCost = 0;
     try {
-        const WindowsDisabledGuard disabled;
+        const QuietWindowsDisabledGuard disabled;
         recalc.DialogMode = QStringLiteral("RECALCUL");
         RecalculateTaskMinutes(estimate, nullptr);
     } catch (const db::Error &) {

@@ -16,6 +16,8 @@
 #include "estimating/tasktree/task_tree_view.h"
 
 #include <QFile>
+#include <array>
+#include <vector>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -60,10 +62,87 @@ private:
     bool m_wasOn;
 };
 
-// The slot's copies of the currencies, supply kinds and hours rates, read
-// from their tables.
-void readKindTables(db::Database &database, EstimateRates &slot)
+// The rows of the currencies, supply kinds and hours rates as last read,
+// with the tables' write counts then: equal counts mean the tables still
+// hold these rows, and the slot takes them without reading again.
+struct KindTablesRead
 {
+    struct Currency
+    {
+        int n;
+        QString code;
+        double rate;
+    };
+    struct Kind
+    {
+        int n;
+        QString name;
+    };
+    struct Rate
+    {
+        size_t n;
+        QString name;
+        double value;
+        QString unitName;
+        qint16 currency;
+        double unitPerHour;
+        double inBasis;
+    };
+    const db::Database *database = nullptr;
+    std::array<quint64, 3> writes{};
+    std::vector<Currency> currencies;
+    std::vector<Kind> kinds;
+    std::vector<Rate> rates;
+};
+
+const QString kKindTables[] = {QStringLiteral("CurrencyTable"), QStringLiteral("SupplyKind"),
+                               QStringLiteral("HoursRates")};
+
+void applyCurrencies(const KindTablesRead &read, EstimateRates &slot)
+{
+    for (const KindTablesRead::Currency &c : read.currencies) {
+        slot.CurrencyCode[size_t(c.n)] = c.code;
+        slot.CurrencyRate[size_t(c.n)] = c.rate;
+    }
+    slot.CurrencyRate[0] = 1;
+}
+
+void applyKinds(const KindTablesRead &read, EstimateRates &slot)
+{
+    for (const KindTablesRead::Kind &k : read.kinds)
+        slot.SupplyKindName[size_t(k.n)] = k.name;
+}
+
+void applyRates(const KindTablesRead &read, EstimateRates &slot)
+{
+    for (const KindTablesRead::Rate &r : read.rates) {
+        slot.HoursRateName[r.n] = r.name;
+        slot.HoursRateValue[r.n] = r.value;
+        slot.HoursRateUnitName[r.n] = r.unitName;
+        slot.HoursRateCurrency[r.n] = r.currency;
+        slot.HoursRateUnitPerHour[r.n] = r.unitPerHour;
+        slot.HoursRateInBasis[r.n] = r.inBasis;
+    }
+}
+
+// The slot's copies of the currencies, supply kinds and hours rates, as
+// their tables hold them. The tables are read again only after a write to
+// one of them (or a rollback) through the estimate's connection; otherwise
+// the rows last read are given to the slot again, so that a copy changed
+// in the slot alone is put back as a reading would.
+void readKindTables(db::Database &database, EstimateRates &slot, KindTablesRead &last)
+{
+    std::array<quint64, 3> writes{};
+    for (size_t t = 0; t < writes.size(); ++t)
+        writes[t] = database.tableWriteCount(kKindTables[t]);
+    if (last.database == &database && last.writes == writes) {
+        applyCurrencies(last, slot);
+        applyKinds(last, slot);
+        applyRates(last, slot);
+        return;
+    }
+    last.database = nullptr; // until every table is read
+    KindTablesRead fresh;
     db::Recordset currencies = database.openRecordset(
         QStringLiteral("SELECT LineNumberDouble, MoneyDescription, KMoneyVersusBasis FROM CurrencyTable"), {},
         db::RecordsetType::Snapshot);
@@ -71,18 +150,18 @@ void readKindTables(db::Database &database, EstimateRates &slot)
         const int n = currencies.value(0).toInt();
         if (n < 1 || n > 99)
             continue;
-        slot.CurrencyCode[size_t(n)] = fixedText(currencies.value(1).toString(), 3);
-        slot.CurrencyRate[size_t(n)] = currencies.value(2).toDouble();
+        fresh.currencies.push_back({n, fixedText(currencies.value(1).toString(), 3), currencies.value(2).toDouble()});
     }
-    slot.CurrencyRate[0] = 1;
+    applyCurrencies(fresh, slot);
     db::Recordset kinds = database.openRecordset(
         QStringLiteral("SELECT LineNumberSupplyKind, SupplyKindDescription FROM SupplyKind"), {},
         db::RecordsetType::Snapshot);
     for (; !kinds.eof(); kinds.moveNext()) {
         const int n = kinds.value(0).toInt();
         if (n >= 1 && n <= 99)
-            slot.SupplyKindName[size_t(n)] = kinds.value(1).toString();
+            fresh.kinds.push_back({n, kinds.value(1).toString()});
     }
+    applyKinds(fresh, slot);
     db::Recordset rates = database.openRecordset(
         QStringLiteral("SELECT LineNumberHoursRates, HoursRatesDescription, HoursRatesValue, HoursRatesUnit, "
                        "HoursRatesMoney, UnitPerHour, HoursRatesInBasisDouble FROM HoursRates"),
@@ -91,13 +170,14 @@ void readKindTables(db::Database &database, EstimateRates &slot)
         const size_t n = size_t(rates.value(0).toInt());
         if (n < 1 || n > 99)
             continue;
-        slot.HoursRateName[n] = rates.value(1).toString();
-        slot.HoursRateValue[n] = rates.value(2).toDouble();
-        slot.HoursRateUnitName[n] = rates.value(3).toString();
-        slot.HoursRateCurrency[n] = qint16(rates.value(4).toInt());
-        slot.HoursRateUnitPerHour[n] = hoursInOneUnit(rates.value(5).toDouble());
-        slot.HoursRateInBasis[n] = rates.value(6).toDouble();
+        fresh.rates.push_back({n, rates.value(1).toString(), rates.value(2).toDouble(), rates.value(3).toString(),
+                               qint16(rates.value(4).toInt()), hoursInOneUnit(rates.value(5).toDouble()),
+                               rates.value(6).toDouble()});
     }
+    applyRates(fresh, slot);
+    fresh.database = &database;
+    fresh.writes = writes;
+    last = std::move(fresh);
 }
 
 } // namespace
@@ -128,7 +208,7 @@ LineRules lineRulesOf(EstimateContext &estimate)
 KindRates kindRatesOf(EstimateContext &estimate)
 {
     EstimateRates &slot = estimateRates(estimate);
-    readKindTables(estimate.WPRObject(), slot);
+    readKindTables(estimate.WPRObject(), slot, estimate.subsystemState<KindTablesRead>());
     KindRates rates;
     rates.CurrencyRate = slot.CurrencyRate;
     rates.HoursRateUnitPerHour = slot.HoursRateUnitPerHour;

@@ -79,6 +79,7 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     m_view = std::make_unique<bar::CommandBarView>(m_bar, window);
     m_events = std::make_unique<CommandBarEvents>(m_bar, *this);
     setCommandBarEnabler([this](bool enabled) { SetCommandBarEnabled(m_bar, enabled); });
+    setCommandBarHolder([this](bool hold) { hold ? m_bar.holdRedraw() : m_bar.releaseRedraw(); });
     installMainCommandBar(&m_bar);
     // The dispatcher closes the start windows the way the bar's host does.
     dispatcherHost.closeStartWindows = [this] { closeStartWindows(); };
@@ -100,6 +101,7 @@ MainCommandBar::~MainCommandBar()
 {
     installMainCommandBar(nullptr);
     setCommandBarEnabler({});
+    setCommandBarHolder({});
 }
 
 void MainCommandBar::localize()
