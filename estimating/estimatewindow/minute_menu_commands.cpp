@@ -117,11 +117,21 @@ void MinuteViewEditGrid::openTaskOfCursor()
 
 void MinuteViewEditGrid::reloadAt(int row, int column, const sheet::Area *selection)
 {
+    reloadAround(row, column, selection, 0);
+}
+
+void MinuteViewEditGrid::reloadAfterInsertion(int row, int column, int atLine)
+{
+    reloadAround(row, column, nullptr, atLine);
+}
+
+void MinuteViewEditGrid::reloadAround(int row, int column, const sheet::Area *selection, int insertedAtLine)
+{
     // The nomenclature shows what its rebuild wrote, not a task's minute:
     // only the cursor and the selection are put back there.
     const bool nomenclature = m_estimate.view() == View::N;
     if (!nomenclature)
-        m_view.reload();
+        m_view.reload(insertedAtLine);
     sheet::SheetView &grid = m_view.grid();
     const int lastRow = std::max(1, m_estimate.workbook(kMinuteWorkbook).maxRow(kMinuteSheet));
     row = std::clamp(row, 1, lastRow);

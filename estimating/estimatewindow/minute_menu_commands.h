@@ -36,6 +36,9 @@ public:
     void endCellEdit() override;
     void openTaskOfCursor() override;
     void reloadAt(int row, int column, const sheet::Area *selection) override;
+    // reloadAt(row, column) after lines were inserted into the open minute
+    // at line `atLine`: only they are written into the grid when it can be.
+    void reloadAfterInsertion(int row, int column, int atLine);
     bool askTextToFind() override;
     bool askLineChecks() override;
     void showLine(const QString &task, int line, int column) override;
@@ -51,6 +54,8 @@ public:
     void modifyAutomatically(const QString &request, const QString &taskCode) override;
 
 private:
+    void reloadAround(int row, int column, const sheet::Area *selection, int insertedAtLine);
+
     EstimateContext &m_estimate;
     MinuteView &m_view;
     AskText m_askText;

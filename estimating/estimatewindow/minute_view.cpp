@@ -586,13 +586,13 @@ void MinuteView::showMinuteView()
 
 // The grid is bound again with its repaint held, and the cursor goes to the
 // open task's first line (or the line it was on).
-void MinuteView::reload()
+void MinuteView::reload(int insertedAtLine)
 {
     const MinuteLineKey was = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
     {
         // The grid's handlers stay quiet while it is bound again.
         const FlagGuard recall(m_estimate.window().RunningRecall);
-        bindGrid();
+        bindGrid(insertedAtLine);
         placeCursor(was);
     }
     followCursor();
@@ -676,12 +676,13 @@ void MinuteView::reloadAt(const QString &task, const MinuteGridPlace &place)
     followCursor();
 }
 
-void MinuteView::bindGrid()
+void MinuteView::bindGrid(int insertedAtLine)
 {
     m_grid->setRepaintEnabled(false);
     minuteGridState(m_estimate).visibleHeight = std::max(1, m_grid->viewport()->height()) * 15;
     try {
-        BindToODBC(m_estimate);
+        if (insertedAtLine < 1 || !ShowInsertedMinuteLines(m_estimate, insertedAtLine))
+            BindToODBC(m_estimate);
     } catch (const db::Error &error) {
         ReportOperationFailure(error.number(), error.description());
     }

@@ -61,7 +61,9 @@ public:
     // The panel shows the nomenclature (view N) or the minute.
     void setNomenclatureMode(bool on);
     // Binds the grid again and puts the cursor on the first line of the open task.
-    void reload();
+    // Given the line at which lines were just inserted into the open minute,
+    // the grid is updated for them alone when it can be.
+    void reload(int insertedAtLine = 0);
     // The panel follows the grid's cursor: totals, line texts, scroll range, tools.
     void followCursor();
     // The four totals and the line texts (ShowMinuteTotals).
@@ -195,7 +197,7 @@ protected:
 
 private:
     void buildWidgets();
-    void bindGrid();
+    void bindGrid(int insertedAtLine = 0);
     void placeCursor(const MinuteLineKey &was);
     void showPanelTexts();
     void applyRowTools();

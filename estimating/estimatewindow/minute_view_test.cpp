@@ -8,6 +8,7 @@
 #include "poste.h"
 
 #include "estimate_window_test_support.h"
+#include "window_hooks.h"
 #include "common/field_catalogue.h"
 #include "common/separators.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -26,7 +27,9 @@
 #include "estimating/taskcommands/tree_events.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
+#include "common/pricedb/transfer_buffer.h"
 #include "platform/tree/tree_model.h"
 
 #include <QApplication>
@@ -95,10 +98,10 @@ protected:
 
     // `prepare` changes the estimate's tables before the window loads it.
     void open(const std::vector<FixtureLine> &fondations, const std::vector<FixtureLine> &murs = {},
-              const std::function<void(db::Database &)> &prepare = {})
+              const std::function<void(db::Database &)> &prepare = {}, const QString &name = QStringLiteral("Minute.DEV"))
     {
         BuildFieldCatalogue();
-        const QString path = bed.makeEstimate(QStringLiteral("Minute.DEV"), kSmallTree);
+        const QString path = bed.makeEstimate(name, kSmallTree);
         addLines(path, kFondations, fondations);
         if (!murs.empty())
             addLines(path, kMurs, murs);
@@ -725,6 +728,184 @@ TEST_F(MinuteViewTest, LeavingTheReorganisationAppliesTheTreesNewOrderWhenAccept
               QStringLiteral("Murs"))
         << "the window is rebuilt in the new order";
     EXPECT_EQ(estimate.document().NeedToSave, -1);
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+std::string describe(const sheet::CellFormat &f)
+{
+    return QStringLiteral("nf=%1 h=%2 v=%3 wrap=%4 font=%5/%6 b%7 i%8 u%9 col=%10 pat=%11 fg=%12 bg=%13 "
+                          "L%14/%15 R%16/%17 T%18/%19 B%20/%21 lock%22")
+        .arg(f.numberFormat).arg(int(f.horizontal)).arg(int(f.vertical)).arg(f.wrapText).arg(f.fontName)
+        .arg(f.fontSize).arg(f.bold).arg(f.italic).arg(f.underline).arg(f.fontColor, 0, 16).arg(f.pattern)
+        .arg(f.patternForeground, 0, 16).arg(f.patternBackground, 0, 16).arg(f.left.style).arg(f.left.color, 0, 16)
+        .arg(f.right.style).arg(f.right.color, 0, 16).arg(f.top.style).arg(f.top.color, 0, 16).arg(f.bottom.style)
+        .arg(f.bottom.color, 0, 16).arg(f.locked)
+        .toStdString();
+}
+
+// Everything the grid shows of its rows: each cell's text, formula and
+// format, each row's height, hiding and heading.
+struct GridPicture
+{
+    int lastRow = 0, lastColumn = 0;
+    bool protectedSheet = false;
+    QStringList rows;
+    std::vector<sheet::CellFormat> formats;
+
+    static GridPicture of(const sheet::Workbook &book)
+    {
+        GridPicture picture;
+        picture.lastRow = book.maxRow(kMinuteSheet);
+        picture.lastColumn = book.maxColumn(kMinuteSheet) + 1; // the row kind column too
+        picture.protectedSheet = book.isSheetProtected(kMinuteSheet);
+        for (int row = 1; row <= picture.lastRow + 1; ++row) {
+            QString text = QStringLiteral("%1 h%2 %3 [%4]")
+                               .arg(row)
+                               .arg(sheet::rowHeightTwips(book, kMinuteSheet, row))
+                               .arg(book.isRowHidden(kMinuteSheet, row))
+                               .arg(book.rowHeading(kMinuteSheet, row));
+            for (int column = 1; column <= picture.lastColumn; ++column) {
+                text += QStringLiteral(" | ") + book.text(kMinuteSheet, row, column) + QLatin1Char('=')
+                        + book.formula(kMinuteSheet, row, column);
+                picture.formats.push_back(book.format(kMinuteSheet, row, column));
+            }
+            picture.rows << text;
+        }
+        return picture;
+    }
+};
+
+// Articles taken into the open minute at the cursor: the grid written for the
+// new lines alone is the grid a binding makes, row for row (cells, formulas,
+// formats and locks, heights, the total row, the height kept on line 0),
+// wherever they go in and whatever the minute shows; where the grid cannot
+// be written so, it is bound again.
+TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
+{
+    const auto manyLines = [](int count, const char *freeField = "", int lockedFrom = 0, int lockedTo = -1) {
+        std::vector<FixtureLine> lines;
+        for (int k = 1; k <= count; ++k)
+            lines.push_back({k, k % 5 == 0 ? "" : "Ligne", double(k % 4), 1.5 * k, 0, k % 3 == 0 ? 3 : 0, 1, 0,
+                             k >= lockedFrom && k <= lockedTo ? freeField : (k % 7 == 0 ? "     X Y" : "")});
+        return lines;
+    };
+    const auto pickList = [this] {
+        MinuteColumnDescriptor &lot = columnLayouts(window->estimate()).MinuteColumns[MinuteField::FirstAddedField];
+        lot.ShownFieldName = QStringLiteral("Lot");
+        lot.PositionOfField = 90;
+        lot.Width = 1500;
+        lot.ListBox = -1;
+        lot.SummarySheet = 20;
+        lot.AllowEntry = 1;
+    };
+    const auto foldedKinds = [this] {
+        ColumnLayouts &layouts = columnLayouts(window->estimate());
+        layouts.SummarySlots[0].kind = 3;
+    };
+    const auto oneMinute = [this] { minuteGridState(window->estimate()).OnlyOneMinute = -1; };
+    const auto closedQuantity = [this] {
+        columnLayouts(window->estimate()).MinuteColumns[MinuteField::Quantity].AllowEntry = 2;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<FixtureLine> fondations, murs;
+        const char *node;
+        int atLine, articles;
+        std::function<void()> layout;
+        bool written; // only the new lines written, not bound again
+    };
+    const Case cases[] = {
+        {"at the top of a long minute", manyLines(140), {}, "2A", 1, 12, {}, true},
+        {"in the middle", manyLines(140), {}, "2A", 70, 30, {}, true},
+        {"in front of the last line", manyLines(140), {}, "2A", 140, 3, {}, true},
+        {"into an empty minute shown alone", {{1, "", 0, 0, 0, 0, 1, 0, ""}}, manyLines(4), "2A", 1, 4, oneMinute,
+         true},
+        {"into a minute shown alone, its lines locked away from the cursor", manyLines(20, "   T", 2, 4), manyLines(4),
+         "2A", 15, 5, oneMinute, true},
+        {"a column closed to entry", manyLines(140), {}, "2A", 40, 5, closedQuantity, true},
+        {"into a locked block", manyLines(20, "   T", 5, 12), {}, "2A", 8, 5, oneMinute, false},
+        {"under a locked block", manyLines(20, "   S", 5, 12), {}, "2A", 13, 5, oneMinute, false},
+        {"with kinds folded into columns", manyLines(140), {}, "2A", 70, 5, foldedKinds, false},
+        {"with an added list column", manyLines(140), {}, "2A", 70, 5, pickList, false},
+        {"a short minute followed by others", manyLines(6), manyLines(4), "2A", 3, 5, {}, false},
+    };
+    installWindowHooks();
+    int estimateNumber = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (window)
+            window->unloadWindow();
+        window.reset();
+        EstimateWindows.reset();
+        open(c.fondations, c.murs, {}, QStringLiteral("Minute%1.DEV").arg(++estimateNumber));
+        // Shown, the grid loads the minutes after the open one down to three heights of it.
+        window->show();
+        QApplication::processEvents();
+        if (c.layout) {
+            c.layout();
+            minuteGridState(window->estimate()).ODBCIsBinded = 0;
+        }
+        calculate();
+        openMinuteOf(c.node);
+        EstimateContext &estimate = window->estimate();
+        const QString task = estimate.document().TaskCurrentlyOpen;
+        const int at = rowOf(task, c.atLine);
+        ASSERT_GT(at, 0);
+        window->minuteView().grid().setActiveCell(at, column(MinuteField::Description));
+        // A cell far past the grid's rows: a binding empties it, an update leaves it.
+        const int beyond = grid().maxRow(kMinuteSheet) + 500;
+        grid().setText(kMinuteSheet, beyond, 1, QStringLiteral("beyond"));
+
+        QList<TransferRecord> records;
+        for (int k = 1; k <= c.articles; ++k) {
+            TransferRecord r = emptyTransferRecord();
+            r[kTransferDescription] = QStringLiteral("Article %1").arg(k);
+            r[kTransferReference] = QStringLiteral("R%1").arg(k);
+            r[kTransferUnit] = QStringLiteral("u");
+            r[kTransferPrice] = transferNumber(k * 1.25);
+            r[kTransferDiscount] = transferNumber(0);
+            r[kTransferQuantity] = transferNumber(k % 3 + 1);
+            records << r;
+        }
+        QString error;
+        ASSERT_TRUE(writeTransferBuffer(transferBufferPath(), records, &error)) << error.toStdString();
+        ASSERT_TRUE(transferIntoMinute({QStringLiteral("01 - Tarif.kzb"), false, 0}));
+        EXPECT_EQ(rowOf(task, c.atLine), at) << "the first article takes the cursor's line";
+        EXPECT_EQ(cell(at, MinuteField::Description), QStringLiteral("Article 1"));
+        const bool written = grid().text(kMinuteSheet, beyond, 1) == QLatin1String("beyond");
+        EXPECT_EQ(written, c.written);
+        grid().clearRange(kMinuteSheet, sheet::Area{beyond, 1, beyond, 1}, sheet::ClearKind::Contents);
+        const GridPicture updated = GridPicture::of(grid());
+        const auto heightOnLineZero = [&] {
+            db::Recordset zero = estimate.WPRObject().openRecordset(
+                QStringLiteral("SELECT PriceOff FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task},
+                db::RecordsetType::Snapshot);
+            return zero.eof() ? -1.0 : zero.value(0).toDouble();
+        };
+        const double height = heightOnLineZero();
+
+        window->minuteView().reload();
+        const GridPicture bound = GridPicture::of(grid());
+        EXPECT_EQ(updated.lastRow, bound.lastRow);
+        EXPECT_EQ(updated.lastColumn, bound.lastColumn);
+        EXPECT_EQ(updated.protectedSheet, bound.protectedSheet);
+        ASSERT_EQ(updated.rows.size(), bound.rows.size());
+        for (qsizetype r = 0; r < updated.rows.size(); ++r)
+            ASSERT_EQ(updated.rows[r].toStdString(), bound.rows[r].toStdString());
+        ASSERT_EQ(updated.formats.size(), bound.formats.size());
+        for (size_t f = 0; f < updated.formats.size(); ++f)
+            ASSERT_TRUE(updated.formats[f] == bound.formats[f])
+                << "row " << f / size_t(bound.lastColumn) + 1 << " column " << f % size_t(bound.lastColumn) + 1
+                << " of " << bound.lastRow << ": " << describe(updated.formats[f]) << " / " << describe(bound.formats[f]);
+        EXPECT_EQ(height, heightOnLineZero());
+        EXPECT_EQ(grid().number(kMinuteSheet, rowOf(task, 1) + 0, 3), 1);
+    }
 }
 
 } // namespace

@@ -103,12 +103,16 @@ bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
     insertion.ThatWasAVDB = transfer.fromVirtual;
     insertion.ReplaceTheCurrentSelection = transfer.replaceSelection && !fromBOQ;
     const int row = fromBOQ ? 0 : grid.activeRow(), column = fromBOQ ? 0 : grid.activeColumn();
+    // The line the articles go in front of, unless they replace lines.
+    const int atLine = fromBOQ || insertion.ReplaceTheCurrentSelection
+                           ? 0
+                           : lineKeyOfRow(estimate.workbook(kMinuteWorkbook), row).line;
     if (!MinuteInsertArticles(estimate, grid, insertion))
         return false;
     if (minuteState(estimate).MinuteInErrorCalc == -1)
         MinuteRecalcTask(estimate, false, false);
     if (!fromBOQ)
-        grid.reloadAt(row, column, nullptr);
+        grid.reloadAfterInsertion(row, column, atLine);
     return true;
 }
 

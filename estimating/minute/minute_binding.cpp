@@ -27,6 +27,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kz {
@@ -52,6 +53,35 @@ struct TaskOptions
     bool unlockForcedPrice = false;
 };
 
+// The open task's block as the last binding left it, when it was the only
+// block loaded: its rows and the values of its lines as read then (the
+// line query's fields, in row order). A binding that loads other blocks
+// too, or folds or corrects its lines, keeps none.
+struct BoundMinute
+{
+    bool valid = false;
+    QString task;
+    QString query;
+    TaskOptions options;
+    int start = 0, taskRow = 0, firstLineRow = 0, totalRow = 0;
+    int lineNumberOrdinal = -1;
+    bool treeEnded = false; // no task after it to load
+    std::vector<std::vector<db::Value>> lines;
+};
+
+// The grid shows each line on its own row as read: no kind folded into
+// columns, no rows grouped or hidden, no value corrected or computed.
+bool writtenAsRead(const MinuteGridState &grid)
+{
+    return !grid.ThereAreRowInColsShown && !grid.TheRowsAreShownGrouped && !grid.ThereAreAddedColsInODBC
+           && !grid.TheMinuteHandlesFormulas && !grid.HideNonQtyRows;
+}
+
+BoundMinute &boundMinute(EstimateContext &estimate)
+{
+    return estimate.subsystemState<BoundMinute>();
+}
+
 class BlockBuilder
 {
 public:
@@ -67,12 +97,21 @@ public:
     const std::vector<std::pair<int, int>> &openForcedRanges() const { return m_openForced; }
     // The shown height of the blocks built so far (twips).
     int loadedHeight() const { return m_loadedHeight; }
+    // The next block built is kept in `record` (nullptr: none).
+    void recordNextBlock(BoundMinute *record) { m_record = record; }
+    // The lines of the open task's block, inserted at `atLine`, written
+    // into the block `bound` holds: true when done, false when the grid
+    // must be bound again.
+    // `firstRow` is the first new row.
+    bool insertLines(BoundMinute &bound, int atLine, int &firstRow);
 
 private:
     TaskOptions readTask(const QString &code);
     int writeHeader(const TaskOptions &task, int start, int &taskRow);
     void writeTaskRowFormulas(const TaskOptions &task, int taskRow, int totalRow);
     void writeLines(db::Recordset &lines, int firstLineRow, int totalRow);
+    void writeHairLines(int firstRow, int lastRow);
+    int finishBlock(const QString &code, int start, int totalRow);
     void writeColumnFormulas(int firstLineRow, int lastLineRow);
     void writeTotalRow(int firstLineRow, int totalRow);
     void markLinkedTask(const TaskOptions &task, int totalRow);
@@ -89,6 +128,7 @@ private:
     std::vector<std::pair<int, int>> m_openForced;
     int m_loadedHeight = 0;
     QString m_linesQuery;
+    BoundMinute *m_record = nullptr;
 };
 
 // The query of a task's lines reads the fields a line row shows: those with
@@ -265,7 +305,14 @@ void BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalR
         runStart = 0;
     };
     int row = firstLineRow;
+    const int fields = m_record ? lines.fieldCount() : 0;
     for (; !lines.eof() && row < totalRow; lines.moveNext(), ++row) {
+        if (m_record) {
+            std::vector<db::Value> &values = m_record->lines.emplace_back();
+            values.reserve(size_t(fields));
+            for (int f = 0; f < fields; ++f)
+                values.push_back(lines.value(f));
+        }
         const bool totalsWritten = folding.beforeLine(lines, row);
         const RowLock lock = writeMinuteLine(m_writing, lines, row, totalsWritten);
         const QRgb colour = m_book.format(kMinuteSheet, row, 1).fontColor;
@@ -425,12 +472,26 @@ int BlockBuilder::build(const QString &code, int start)
     const int totalRow = firstLineRow + N;
     if (taskRow)
         writeTaskRowFormulas(task, taskRow, totalRow);
-    if (m_grid.ShowMinGrid && totalRow > firstLineRow) {
-        const sheet::Border hair{7, rgbOfStoredColour(8947848)};
-        m_book.changeFormat(kMinuteSheet, Area{firstLineRow, 3, totalRow - 1, m_grid.LastBoundColumn},
-                            [hair](CellFormat &f) { f.top = f.bottom = hair; });
+    writeHairLines(firstLineRow, totalRow - 1);
+    // Only a block whose lines are written as read is kept.
+    BoundMinute *record = std::exchange(m_record, nullptr);
+    if (record && writtenAsRead(m_grid) && !task.linked && !task.unlockForcedPrice && task.found && taskRow > 0) {
+        *record = BoundMinute{};
+        record->task = code;
+        record->query = linesQuery();
+        record->options = task;
+        record->start = start;
+        record->taskRow = taskRow;
+        record->firstLineRow = firstLineRow;
+        record->totalRow = totalRow;
+        record->lineNumberOrdinal = lines.fieldIndex(QStringLiteral("LineNumber"));
+        m_record = record;
     }
     writeLines(lines, firstLineRow, totalRow);
+    if (m_record) {
+        m_record->valid = m_record->lines.size() == size_t(totalRow - firstLineRow);
+        m_record = nullptr;
+    }
     if (task.unlockForcedPrice && totalRow > firstLineRow && m_openForced.size() < 101)
         m_openForced.emplace_back(firstLineRow, totalRow - 1);
     writeColumnFormulas(firstLineRow, totalRow - 1);
@@ -438,12 +499,126 @@ int BlockBuilder::build(const QString &code, int start)
         DisplayAttribs(m_writing, firstLineRow, totalRow - 1, false);
     writeTotalRow(firstLineRow, totalRow);
     markLinkedTask(task, totalRow);
+    return finishBlock(code, start, totalRow);
+}
+
+void BlockBuilder::writeHairLines(int firstRow, int lastRow)
+{
+    if (!m_grid.ShowMinGrid || lastRow < firstRow)
+        return;
+    const sheet::Border hair{7, rgbOfStoredColour(8947848)};
+    m_book.changeFormat(kMinuteSheet, Area{firstRow, 3, lastRow, m_grid.LastBoundColumn},
+                        [hair](CellFormat &f) { f.top = f.bottom = hair; });
+}
+
+// The block's shown height, written to its line 0; the next free row.
+int BlockBuilder::finishBlock(const QString &code, int start, int totalRow)
+{
     const int next = totalRow + 2;
     const int height = blockHeight(start, next - 1);
     m_estimate.WPRObject().execute(
         QStringLiteral("UPDATE Minute SET PriceOff = ? WHERE TaskIndex = ? AND LineNumber = 0"), {height, code});
     m_loadedHeight += height;
     return next;
+}
+
+// The lines read now against those the block shows: the same, but for
+// `count` new ones from `atLine` on and the numbers of those after them.
+// Only the new rows are written, the others only renumbered, and the rows
+// around them finished as a binding would (total row, task row, line 0).
+// Any other difference (a line written since, removed, folded, locked
+// around the new ones) asks for a binding.
+bool BlockBuilder::insertLines(BoundMinute &bound, int atLine, int &firstRow)
+{
+    const int numberAt = bound.lineNumberOrdinal;
+    if (numberAt < 0 || atLine < 1)
+        return false;
+    std::vector<std::vector<db::Value>> now;
+    bool lineZero = false;
+    m_estimate.WPRObject().readRows(bound.query, {bound.task, kLastLineNumber}, [&](const db::RowValues &row) {
+        if (row.count() <= numberAt)
+            return;
+        if (row.value(numberAt).toInt() == 0) {
+            lineZero = true;
+            return;
+        }
+        std::vector<db::Value> &values = now.emplace_back();
+        values.reserve(size_t(row.count()));
+        for (int f = 0; f < row.count(); ++f)
+            values.push_back(row.value(f));
+    });
+    const std::vector<std::vector<db::Value>> &was = bound.lines;
+    if (!lineZero || now.size() <= was.size())
+        return false;
+    const size_t count = now.size() - was.size();
+    // Line numbers run from 1 without a gap, before and after.
+    const auto numbered = [numberAt](const std::vector<std::vector<db::Value>> &lines) {
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k][size_t(numberAt)].toInt() != int(k) + 1)
+                return false;
+        }
+        return true;
+    };
+    if (!numbered(was) || !numbered(now) || size_t(atLine) > was.size())
+        return false;
+    const size_t at = size_t(atLine) - 1; // index of the first line moved down
+    for (size_t k = 0; k < was.size(); ++k) {
+        const std::vector<db::Value> &before = was[k], &after = now[k < at ? k : k + count];
+        if (before.size() != after.size())
+            return false;
+        for (size_t f = 0; f < before.size(); ++f) {
+            if (int(f) != numberAt && !(before[f] == after[f]))
+                return false;
+        }
+    }
+    const int rows = int(count);
+    db::Recordset lines = m_estimate.WPRObject().openRecordset(
+        QString(bound.query).replace(QStringLiteral("LineNumber <= ?"),
+                                     QStringLiteral("LineNumber >= ? AND LineNumber <= ?")),
+        {bound.task, atLine, atLine + rows - 1}, db::RecordsetType::Snapshot);
+    mapLineFields(m_writing, lines);
+    // Locked rows are outlined by runs: new rows beside or inside one, or
+    // locked themselves, change the runs.
+    const int freeField = m_writing.ordinal[MinuteField::FreeField];
+    if (freeField < 0)
+        return false;
+    const auto locking = [&](const std::vector<db::Value> &line) {
+        const QChar mark = line[size_t(freeField)].toString().leftJustified(10, QLatin1Char(' ')).at(3);
+        return QStringLiteral("SRTUV").contains(mark);
+    };
+    for (size_t k = at == 0 ? 0 : at - 1; k < std::min(now.size(), at + count + 1); ++k) {
+        if (locking(now[k]))
+            return false;
+    }
+
+    // The lines after the new ones show their new numbers.
+    for (int r = bound.firstLineRow + int(at); r < bound.totalRow; ++r) {
+        const double number = m_book.number(kMinuteSheet, r, 3) + rows;
+        m_book.setNumber(kMinuteSheet, r, 3, number);
+        if (m_grid.LineNumberColumn > 0)
+            m_book.setNumber(kMinuteSheet, r, m_grid.LineNumberColumn, number);
+    }
+    // The new rows are written under the block, where no row was written
+    // since the columns were laid out and cells go at the foot of their
+    // columns, then moved in front of the cursor's line at once.
+    const int foot = bound.totalRow + 2;
+    writeHairLines(foot, foot + rows - 1);
+    int row = foot;
+    for (; !lines.eof() && row < foot + rows; lines.moveNext(), ++row)
+        writeMinuteLine(m_writing, lines, row, false);
+    if (row != foot + rows)
+        return false;
+    DisplayAttribs(m_writing, foot, foot + rows - 1, false);
+    const int firstNew = bound.firstLineRow + int(at);
+    firstRow = firstNew;
+    if (m_book.moveRows(kMinuteSheet, foot, rows, firstNew) != sheet::SheetError::None)
+        return false;
+    bound.totalRow += rows;
+    bound.lines = std::move(now);
+    writeTaskRowFormulas(bound.options, bound.taskRow, bound.totalRow);
+    writeTotalRow(bound.firstLineRow, bound.totalRow);
+    finishBlock(bound.task, bound.start, bound.totalRow);
+    return true;
 }
 
 // The node number of the open task, 0 when none.
@@ -459,13 +634,27 @@ int openTaskPosition(EstimateContext &estimate)
 }
 
 
+// The columns closed to entry locked on rows `first` to `last`.
+void lockClosedColumns(LineWriting &writing, int first, int last)
+{
+    for (int f = 0; f < 96; ++f) {
+        const int column = GetTheColFromField(*writing.grid, f);
+        if (column > 0 && writing.layout->MinuteColumns[size_t(f)].AllowEntry == 2)
+            writing.book->changeFormat(kMinuteSheet, Area{first, column, last, column},
+                                       [](CellFormat &c) { c.locked = true; });
+    }
+}
+
 void loadBlocks(EstimateContext &estimate, LineWriting &writing)
 {
     MinuteGridState &grid = *writing.grid;
     sheet::Workbook &book = *writing.book;
     tree::TreeModel &catalog = estimate.Catalog();
     BlockBuilder builder(estimate, writing);
-    int next = 2;
+    BoundMinute &bound = boundMinute(estimate);
+    builder.recordNextBlock(&bound);
+    int next = 2, blocks = 0;
+    bool treeEnded = true;
     for (int n = openTaskPosition(estimate); n <= sheet::kMaxRows; ++n) {
         const tree::Node node = catalog.find(QString::number(n) + QLatin1Char('A'));
         if (!node)
@@ -473,16 +662,21 @@ void loadBlocks(EstimateContext &estimate, LineWriting &writing)
         if (catalog.childCount(node) > 0)
             continue;
         const QString code = estimate.quotation().text(kTreeSheet, n + kFirstTaskRow, TreeColumn::Code);
+        const int from = next;
         next = builder.build(code, next);
-        if (grid.OnlyOneMinute || builder.loadedHeight() > 3 * grid.visibleHeight)
+        builder.recordNextBlock(nullptr);
+        blocks += next > from ? 1 : 0;
+        if (grid.OnlyOneMinute || builder.loadedHeight() > 3 * grid.visibleHeight) {
+            treeEnded = false;
             break;
+        }
     }
+    // Kept only while the open task's block is the only one shown.
+    bound.valid = bound.valid && blocks == 1 && bound.start == 2 && bound.totalRow + 2 == next
+                  && bound.task == estimate.document().TaskCurrentlyOpen;
+    bound.treeEnded = treeEnded;
     book.setMaxRow(kMinuteSheet, std::max(1, next - 1));
-    for (int f = 0; f < 96; ++f) {
-        const int column = GetTheColFromField(grid, f);
-        if (column > 0 && writing.layout->MinuteColumns[size_t(f)].AllowEntry == 2)
-            book.changeFormat(kMinuteSheet, Area{1, column, next - 1, column}, [](CellFormat &c) { c.locked = true; });
-    }
+    lockClosedColumns(writing, 1, next - 1);
     const int forced = GetTheColFromField(grid, MinuteField::FreeDouble2);
     for (const auto &[first, last] : builder.openForcedRanges()) {
         if (forced > 0)
@@ -518,14 +712,19 @@ void hideSpecialColumns(EstimateContext &estimate, MinuteGridState &grid, sheet:
         book.setColumnsHidden(kMinuteSheet, columnB, columnB, !grid.ThisEstimateIsASituation);
 }
 
+void drawSideBorders(const MinuteGridState &grid, sheet::Workbook &book, int first, int last)
+{
+    const sheet::Border thin{1, 0xff000000u};
+    book.changeFormat(kMinuteSheet, Area{first, 1, last, grid.LastBoundColumn},
+                      [thin](CellFormat &f) { f.left = f.right = thin; });
+}
+
 void endBinding(EstimateContext &estimate, MinuteGridState &grid, sheet::Workbook &book)
 {
     const View view = estimate.view();
     const int lastRow = book.maxRow(kMinuteSheet);
     book.setMaxColumn(kMinuteSheet, std::max(4, grid.LastBoundColumn));
-    const sheet::Border thin{1, 0xff000000u};
-    book.changeFormat(kMinuteSheet, Area{1, 1, lastRow, grid.LastBoundColumn},
-                      [thin](CellFormat &f) { f.left = f.right = thin; });
+    drawSideBorders(grid, book, 1, lastRow);
     const QRgb colour = rgbOfStoredColour(quint32(columnLayouts(estimate).GridFontColour[0]));
     book.changeFormat(kMinuteSheet, Area{lastRow, 1, lastRow, grid.LastBoundColumn}, [colour](CellFormat &f) {
         f.pattern = 1;
@@ -617,9 +816,44 @@ int rowOfMinuteLine(const sheet::Workbook &book, const QString &task, int line, 
     return 0;
 }
 
+bool ShowInsertedMinuteLines(EstimateContext &estimate, int atLine)
+{
+    BoundMinute &bound = boundMinute(estimate);
+    MinuteGridState &grid = minuteGridState(estimate);
+    sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    if (!std::exchange(bound.valid, false) || estimate.view() != View::M || grid.ODBCIsBinded != -1
+        || bound.task != estimate.document().TaskCurrentlyOpen || book.maxRow(kMinuteSheet) != bound.totalRow + 1
+        || !writtenAsRead(grid))
+        return false;
+    LineWriting writing = lineWriting(estimate);
+    BlockBuilder builder(estimate, writing);
+    book.setAutoRecalc(false);
+    book.setSheetProtected(kMinuteSheet, false);
+    const int totalBefore = bound.totalRow;
+    int first = 0;
+    // A binding now would load the block alone again; otherwise (or when
+    // the lines are not what an insertion leaves) the grid is bound again.
+    if (!builder.insertLines(bound, atLine, first)
+        || !(bound.treeEnded || grid.OnlyOneMinute || builder.loadedHeight() > 3 * grid.visibleHeight))
+        return false;
+    const int last = first + bound.totalRow - totalBefore - 1;
+    book.setMaxRow(kMinuteSheet, bound.totalRow + 1);
+    lockClosedColumns(writing, first, last);
+    drawSideBorders(grid, book, first, last);
+    drawSideBorders(grid, book, bound.totalRow, bound.totalRow); // written again
+    book.setSheetProtected(kMinuteSheet, true);
+    book.setAutoRecalc(true);
+    book.recalc();
+    for (int row = first; row <= last; ++row)
+        book.setRowHeading(kMinuteSheet, row, QString());
+    bound.valid = true;
+    return true;
+}
+
 void BindToODBC(EstimateContext &estimate)
 {
     MinuteGridState &grid = minuteGridState(estimate);
+    boundMinute(estimate).valid = false;
     sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
     const View view = estimate.view();
     if (view == View::N)

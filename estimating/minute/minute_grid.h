@@ -109,6 +109,13 @@ int GetTheStoredColInt(const MinuteGridState &grid, int column);
 // `Minute`, the open task first. Cells are written with the grid's
 // recalculation held; the caller holds the view's repaint.
 void BindToODBC(EstimateContext &estimate);
+// The grid bound by the last binding, with the open task's minute alone
+// shown, updated for the lines just inserted into that minute at line
+// `atLine` (the lines after them moved down): the same grid as a binding
+// would make, written only where it changed. False when the grid is not
+// in that state or the minute's lines are not the ones it shows but for
+// the insertion: the caller binds the grid again.
+bool ShowInsertedMinuteLines(EstimateContext &estimate, int atLine);
 // The column rebuild alone (the first half of a binding with ODBCIsBinded 0).
 void RebuildMinuteColumns(EstimateContext &estimate);
 
