@@ -819,6 +819,11 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         int atLine, articles;
         std::function<void()> layout;
         bool written; // only the new lines written, not bound again
+        std::function<void()> sinceBinding = {};
+    };
+    const auto kindRenamed = [this] {
+        window->estimate().WPRObject().execute(
+            QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Pierre' WHERE LineNumberSupplyKind = 3"));
     };
     const Case cases[] = {
         {"at the top of a long minute", manyLines(140), {}, "2A", 1, 12, {}, true},
@@ -834,6 +839,7 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         {"with kinds folded into columns", manyLines(140), {}, "2A", 70, 5, foldedKinds, false},
         {"with an added list column", manyLines(140), {}, "2A", 70, 5, pickList, false},
         {"a short minute followed by others", manyLines(6), manyLines(4), "2A", 3, 5, {}, false},
+        {"a kind renamed since the binding", manyLines(140), {}, "2A", 70, 5, {}, false, kindRenamed},
     };
     installWindowHooks();
     int estimateNumber = 0;
@@ -858,6 +864,8 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         const int at = rowOf(task, c.atLine);
         ASSERT_GT(at, 0);
         window->minuteView().grid().setActiveCell(at, column(MinuteField::Description));
+        if (c.sinceBinding)
+            c.sinceBinding();
         // A cell far past the grid's rows: a binding empties it, an update leaves it.
         const int beyond = grid().maxRow(kMinuteSheet) + 500;
         grid().setText(kMinuteSheet, beyond, 1, QStringLiteral("beyond"));

@@ -66,6 +66,7 @@ struct BoundMinute
     int start = 0, taskRow = 0, firstLineRow = 0, totalRow = 0;
     int lineNumberOrdinal = -1;
     bool treeEnded = false; // no task after it to load
+    QString writingKey;     // what the rows were written with, besides the lines
     std::vector<std::vector<db::Value>> lines;
 };
 
@@ -75,6 +76,31 @@ bool writtenAsRead(const MinuteGridState &grid)
 {
     return !grid.ThereAreRowInColsShown && !grid.TheRowsAreShownGrouped && !grid.ThereAreAddedColsInODBC
            && !grid.TheMinuteHandlesFormulas && !grid.HideNonQtyRows;
+}
+
+// What the rows of a block are written with besides the lines' values: the
+// kinds' and currencies' texts, the settings of the marks, locks, borders
+// and spacing. A binding made under another key would write other rows.
+QString writingKey(EstimateContext &estimate, const LineWriting &writing)
+{
+    const MinuteGridState &grid = *writing.grid;
+    const EstimateRates &rates = *writing.rates;
+    QStringList key;
+    key << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+               .arg(grid.GroupChangeIsLocked)
+               .arg(grid.SurlinedPVLines)
+               .arg(grid.ShowMinGrid)
+               .arg(grid.DisplayFullBord)
+               .arg(grid.DebugDisplay)
+               .arg(estimate.window().GlobalInterligne)
+               .arg(estimate.window().EnvirWord)
+               .arg(writing.nameFirst)
+               .arg(writing.sharedRoundedMinute)
+        << QString(writing.decimalSeparator) << QString::number(writing.gridColour);
+    for (const auto *texts : {&rates.CurrencyCode, &rates.SupplyKindName, &rates.HoursRateName, &rates.HoursRateUnitName})
+        for (const QString &text : *texts)
+            key << text;
+    return key.join(QChar(0x1f));
 }
 
 BoundMinute &boundMinute(EstimateContext &estimate)
@@ -675,6 +701,8 @@ void loadBlocks(EstimateContext &estimate, LineWriting &writing)
     bound.valid = bound.valid && blocks == 1 && bound.start == 2 && bound.totalRow + 2 == next
                   && bound.task == estimate.document().TaskCurrentlyOpen;
     bound.treeEnded = treeEnded;
+    if (bound.valid)
+        bound.writingKey = writingKey(estimate, writing);
     book.setMaxRow(kMinuteSheet, std::max(1, next - 1));
     lockClosedColumns(writing, 1, next - 1);
     const int forced = GetTheColFromField(grid, MinuteField::FreeDouble2);
@@ -826,6 +854,8 @@ bool ShowInsertedMinuteLines(EstimateContext &estimate, int atLine)
         || !writtenAsRead(grid))
         return false;
     LineWriting writing = lineWriting(estimate);
+    if (writingKey(estimate, writing) != bound.writingKey)
+        return false;
     BlockBuilder builder(estimate, writing);
     book.setAutoRecalc(false);
     book.setSheetProtected(kMinuteSheet, false);
