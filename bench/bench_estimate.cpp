@@ -250,7 +250,7 @@ void runCalculation(benchmark::State &state, const char *tool)
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    double root = 0, bill = 0;
+    double root = 0, bill = 0, idleWrites = 0;
     const int tasks = int(state.range(0));
     const double leafTotal = leafCostTotal(tasks);
     if (tasks == kTaskCount && std::abs(leafTotal - kLeafCostTotal) > 0.005) {
@@ -271,6 +271,10 @@ void runCalculation(benchmark::State &state, const char *tool)
         root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         bill = billGrandTotal(book);
         state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        window->estimate().WPRObject().flushDeferredWrites();
+        idleWrites += double(idle.nsecsElapsed()) / 1e6;
         if (std::abs(root - leafTotal) > 0.005) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
                                     .arg(root, 0, 'f', 4).arg(leafTotal, 0, 'f', 4).toUtf8().constData());
@@ -281,6 +285,7 @@ void runCalculation(benchmark::State &state, const char *tool)
     }
     state.counters["root_total"] = root;
     state.counters["bill_total"] = bill;
+    state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
     report(state, archive);
 }
 

@@ -249,6 +249,49 @@ struct KeptMinute
     std::vector<double> added;
 };
 
+// A row of the line table as it reads once the line writes a calculation
+// holds are made (held_line_writes.h): the held fields of its line, the
+// file's values of the others.
+class RowPastHeldLines final : public db::RowValues
+{
+public:
+    RowPastHeldLines(const db::RowValues &row, const HeldLineWrites::Line *line, const std::vector<int> &fieldOfColumn)
+        : m_row(row), m_line(line), m_fieldOfColumn(fieldOfColumn)
+    {
+    }
+    int count() const override { return m_row.count(); }
+    db::Value value(int column) const override
+    {
+        const int field = heldField(column);
+        return field < 0 ? m_row.value(column) : m_line->values[size_t(field)];
+    }
+    QByteArray utf8(int column) const override
+    {
+        const int field = heldField(column);
+        return field < 0 ? m_row.utf8(column) : m_line->values[size_t(field)].toString().toUtf8();
+    }
+    double number(int column) const override
+    {
+        const int field = heldField(column);
+        if (field < 0)
+            return m_row.number(column);
+        const db::Value &held = m_line->values[size_t(field)];
+        return held.isNull() ? 0 : held.toDouble();
+    }
+
+private:
+    int heldField(int column) const
+    {
+        if (!m_line || column < 0 || size_t(column) >= m_fieldOfColumn.size())
+            return -1;
+        const int field = m_fieldOfColumn[size_t(column)];
+        return field >= 0 && m_line->holds(field) ? field : -1;
+    }
+    const db::RowValues &m_row;
+    const HeldLineWrites::Line *m_line;
+    const std::vector<int> &m_fieldOfColumn;
+};
+
 // The minutes' lines the feed read, kept between two feeds of the estimate:
 // a feed reads again only the minutes whose lines were written since, which
 // the database layer lists (a global calculation over an estimate whose
@@ -258,15 +301,28 @@ struct KeptMinute
 class FeedLineMemory
 {
 public:
-    // A feed starts: what changed since the last one is dropped.
-    void follow(db::Database &database, const QString &query, int addedCount)
+    // A feed starts: what changed since the last one is dropped. The lines
+    // that `held` keeps to write later are read as they will be written.
+    void follow(db::Database &database, const QString &query, int addedCount, HeldLineWrites *held)
     {
+        m_held = held && !held->empty() ? held : nullptr;
         const db::RowChanges changes = database.takeRowChanges(kLineTable);
         if (changes.unknown || query != m_query || addedCount != m_addedCount) {
             clear();
             m_query = query;
             m_addedCount = addedCount;
+            m_fieldOfColumn = heldFieldsOf(query);
             return;
+        }
+        // The minutes of the lines written since, but not yet in the file.
+        if (m_held) {
+            if (m_held->size() > kMostRowsLookedAt) {
+                clear();
+                return;
+            }
+            for (const auto &line : m_held->lines())
+                if (const auto known = m_minuteOfRow.find(line.first); known != m_minuteOfRow.end())
+                    forget(known->second);
         }
         std::vector<qint64> rows = changes.updatedRows;
         std::sort(rows.begin(), rows.end());
@@ -315,8 +371,7 @@ public:
             return minute;
         bool first = true;
         try {
-            database.readRows(m_query, {code},
-                              [&](const db::RowValues &line) { takeLine(index, line, first); });
+            readPastHeld(database, m_query, {code}, [&](const db::RowValues &line) { takeLine(index, line, first); });
         } catch (...) {
             // Half a minute is not kept.
             clear();
@@ -351,7 +406,7 @@ public:
         int index = -1;
         bool take = false, first = true;
         try {
-            database.readRows(query, {}, [&](const db::RowValues &line) {
+            readPastHeld(database, query, {}, [&](const db::RowValues &line) {
                 const QByteArray code = line.utf8(codeColumn);
                 if (index < 0
                     || text::compareUtf8Text(code.constData(), int(code.size()), groupCode.constData(),
@@ -403,6 +458,33 @@ public:
 private:
     static constexpr size_t kMostRowsLookedAt = 4000;
 
+    // The held field each column of `query` reads, -1 for the others.
+    static std::vector<int> heldFieldsOf(const QString &query)
+    {
+        const qsizetype from = query.indexOf(QLatin1String("SELECT ")) + 7;
+        const qsizetype to = query.indexOf(QLatin1String(" FROM Minute"));
+        std::vector<int> fields;
+        if (from < 7 || to < from)
+            return fields;
+        for (const QString &column : query.mid(from, to - from).split(QLatin1Char(',')))
+            fields.push_back(HeldLineWrites::fieldOf(column.trimmed()));
+        return fields;
+    }
+
+    // Reads the lines of `sql` as they are once the held line writes are
+    // made, without making them first.
+    void readPastHeld(db::Database &database, const QString &sql, const db::Params &params,
+                      const std::function<void(const db::RowValues &)> &take)
+    {
+        if (!m_held || m_held->empty())
+            return void(database.readRows(sql, params, take));
+        m_held->runPastHeld([&] {
+            database.readRows(sql, params, [&](const db::RowValues &line) {
+                take(RowPastHeldLines(line, m_held->line(qint64(line.number(RowKey))), m_fieldOfColumn));
+            });
+        });
+    }
+
     // A line of the minute kept under `index`, as its query gives them
     // (`first` until the first is taken).
     void takeLine(int index, const db::RowValues &line, bool &first)
@@ -449,6 +531,8 @@ private:
 
     QString m_query;
     int m_addedCount = 0;
+    HeldLineWrites *m_held = nullptr;  // the line writes that wait, during a feed
+    std::vector<int> m_fieldOfColumn; // per column of m_query, its held field or -1
     QHash<QString, int> m_minuteIndex;
     std::vector<KeptMinute> m_minutes;
     std::unordered_map<qint64, int> m_minuteOfRow; // row number -> the minute it was read with
@@ -751,7 +835,8 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
                                                            + QStringLiteral(" FROM Minute"));
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
-    memory.follow(database, query, addedCount);
+    const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate);
+    memory.follow(database, query, addedCount, rollup ? &rollup->lineWrites() : nullptr);
     // Past a few minutes to read one by one, the rest are read at once.
     constexpr int kMinutesReadOneByOne = 32;
     int minutesToRead = 0;
@@ -785,7 +870,6 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     // Right after a calculation's roll-up, its records still wait to be
     // written: the tasks are taken from the roll-up's memory instead.
     std::vector<RollupMemory::ScreenTask> screenTasks;
-    const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate);
     if (!rollup || !rollup->tasksWhileRecordsWait(screenTasks))
         database.readRows(
             QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),

@@ -55,6 +55,12 @@ public:
         const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
         return memory && memory->holdRecordWrite(m_estimate.WPRObject(), code, fields);
     }
+    HeldLineWrites *heldLineWrites() override
+    {
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
+        return memory && memory->defersWrites(m_estimate.WPRObject()) ? &memory->lineWrites() : nullptr;
+    }
+    void writeHeldWritesWhenIdle() override { flushRollupMemoryWhenIdle(m_estimate); }
     void readTaskRecordsPastHeldWrites(const std::function<void()> &read) override
     {
         if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))

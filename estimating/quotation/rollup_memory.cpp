@@ -274,6 +274,12 @@ std::optional<db::Value> RollupMemory::waitingFieldAtRow(qint64 rowNumber, const
 
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
+    if (!m_lines.empty()) {
+        if (m_lines.mustFlushBefore(sql))
+            return true;
+        if (!m_closeUp && m_pending.empty() && m_held.empty())
+            return false;
+    }
     if (m_closeUp && m_readingBesideWaiting && m_pending.empty() && m_held.empty()
         && QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive))
         return false;
@@ -300,6 +306,12 @@ bool RollupMemory::mustFlushBefore(const QString &sql)
 
 bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
 {
+    if (!m_lines.empty()) {
+        if (m_lines.mustFlushBeforeStep(step, level))
+            return true;
+        if (!m_closeUp && m_pending.empty() && m_held.empty())
+            return false;
+    }
     if (m_closeUp)
         return true;
     if (m_pending.empty() && m_held.empty())
@@ -837,11 +849,15 @@ void openUpTaskPositions(db::Database &database, int first, int count)
 
 void RollupMemory::flush(db::Database &database)
 {
+    m_lines.write(database);
     writeRecords(database, true);
 }
 
 bool RollupMemory::mayWriteTable(const QString &table) const
 {
+    // The line writes count for the line table when they are told of.
+    if (m_lines.announcing())
+        return table.compare(QLatin1String("Minute"), Qt::CaseInsensitive) == 0;
     return table.compare(kTaskTable, Qt::CaseInsensitive) == 0;
 }
 

@@ -21,6 +21,8 @@
 #include "rollup.h"
 #include "task_prices_table.h"
 
+#include "estimating/recalc/held_line_writes.h"
+
 #include "platform/db/database.h"
 #include "platform/db/deferred_seek.h"
 #include "platform/db/deferred_tables.h"
@@ -152,6 +154,11 @@ public:
     };
     bool tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const;
 
+    // A calculation's minute-line writes, which wait with the records
+    // (held_line_writes.h): written by flush(), before any statement that
+    // names the line table.
+    HeldLineWrites &lineWrites() { return m_lines; }
+
     bool mustFlushBefore(const QString &sql) override;
     bool mustFlushBeforeStep(db::TransactionStep step, int level) override;
     bool mayLookBeforeFlush(const QString &table) override;
@@ -175,6 +182,7 @@ private:
     void followWritten();
 
     const bool m_deferring;
+    HeldLineWrites m_lines;
     bool m_valid = false;
     bool m_withKindCosts = false;       // the roll-up holds the kind costs
     bool m_preparedForChange = false;   // prepareStructuralChange ran and nothing read since

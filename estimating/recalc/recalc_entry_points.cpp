@@ -261,6 +261,11 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
                                                                    const TaskRecordFields &fields) {
                 return neighbours->holdTaskRecordWrite(code, fields);
             };
+        // Its line writes wait with them, to be written on the window's next
+        // idle moment (or before anything reads them).
+        if ((state.FromCalculGlobal == -1 || state.FromCalculPR == -1) && state.DialogMode == QLatin1String("RECALCUL")
+            && state.DialogSubMode == QLatin1String("CALCALLTASKS"))
+            input.heldLines = state.neighbours->heldLineWrites();
     }
     try {
         input.rates = kindRatesOf(estimate);
@@ -340,6 +345,8 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         state.GlobalCancel = -1;
         result.failed = true;
     }
+    if (input.heldLines && !input.heldLines->empty())
+        state.neighbours->writeHeldWritesWhenIdle();
     if (progress)
         state.DialogMode.clear();
     if (result.badTaskCode)

@@ -130,6 +130,14 @@ struct FirstRowRead
 // the task has no such row (nothing waits then).
 std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored);
 
+// Runs `statements`, the run's own statements of the lines of `taskCode`
+// (reads, and writes by its code), past the line writes the run holds for
+// other tasks. With `ownWritesFirst` the lines held for `taskCode` are
+// written first (an earlier pass's); without, the caller vouches that the
+// statements see none of them (line 0 written after the pass held its lines).
+void onTaskLines(RecalcRun &run, const QString &taskCode, const std::function<void()> &statements,
+                 bool ownWritesFirst = true);
+
 // The path text shown for a task: longer than 45 characters, "..." and its last 42.
 QString shortPathText(const QString &path);
 

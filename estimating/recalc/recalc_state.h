@@ -27,6 +27,8 @@ class EstimateContext;
 // Fields of a task record as a run writes them: WordProc's names and the values.
 using TaskRecordFields = std::vector<std::pair<QString, db::Value>>;
 
+class HeldLineWrites;
+
 class RecalcNeighbours
 {
 public:
@@ -67,6 +69,12 @@ public:
     virtual void takeSellingSnapshot() = 0;
     // The estimate's variables, which the lines' calculation sheets use.
     virtual EstimateVariableList estimateVariables() { return {}; }
+    // Where a calculation's run over every task leaves its line writes, to
+    // be written later with the roll-up's records (nullptr: the run writes
+    // them at once), and the request to write what waits on the window's
+    // next idle moment.
+    virtual HeldLineWrites *heldLineWrites() { return nullptr; }
+    virtual void writeHeldWritesWhenIdle() {}
     // A run wrote these fields of the task record of `code` (WordProc's
     // names and the values written): the roll-up's memory of the records
     // takes them instead of reading the record again.

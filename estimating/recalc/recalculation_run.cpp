@@ -228,14 +228,16 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
         zero.emplace((*lineZero)[4].toDouble(), (*lineZero)[0].toString());
         sheetsMarked = marked(task.stored.lineZeroSheets);
     } else {
-        run.input.database.readRows(
-            QStringLiteral("SELECT TotalCost, Unit, FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
-            {task.code}, [&](const db::RowValues &row) {
-                if (!zero) {
-                    zero.emplace(row.value(0).toDouble(), row.value(1).toString());
-                    sheetsMarked = marked(row.value(2));
-                }
-            });
+        onTaskLines(run, task.code, [&] {
+            run.input.database.readRows(
+                QStringLiteral("SELECT TotalCost, Unit, FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
+                {task.code}, [&](const db::RowValues &row) {
+                    if (!zero) {
+                        zero.emplace(row.value(0).toDouble(), row.value(1).toString());
+                        sheetsMarked = marked(row.value(2));
+                    }
+                });
+        });
     }
     if (!zero) {
         writeRecordTotals(run, task.code, false, 0.0);
@@ -250,10 +252,12 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     // Line 0 asks for the task's sheets (a variable changed): recomputed when a line carries one.
     bool feedingSheet = false;
     if (sheetsMarked)
-        run.input.database.readRows(
-            QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 AND "
-                           "substr(FreeField, 9, 1) IN ('V', 'Y') LIMIT 1"),
-            {task.code}, [&feedingSheet](const db::RowValues &) { feedingSheet = true; });
+        onTaskLines(run, task.code, [&] {
+            run.input.database.readRows(
+                QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 AND "
+                               "substr(FreeField, 9, 1) IN ('V', 'Y') LIMIT 1"),
+                {task.code}, [&feedingSheet](const db::RowValues &) { feedingSheet = true; });
+        });
     return feedingSheet;
 }
 
@@ -338,11 +342,14 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
             if (const std::optional<FirstRowRead> row = readTaskRows(run, task.code, task.stored))
                 first = FirstLine{true, true, row->lineNumber, row->supplyKind};
         }
+        // The first line found may be another task's: only its key is read.
         if (!first.found)
-            first = firstLineOf(database, task.code, &task.stored);
+            onTaskLines(run, task.code, [&] { first = firstLineOf(database, task.code, &task.stored); });
         if (!first.found) {
-            insertFirstLines(run, task);
-            first = firstLineOf(database, task.code, &task.stored);
+            onTaskLines(run, task.code, [&] {
+                insertFirstLines(run, task);
+                first = firstLineOf(database, task.code, &task.stored);
+            });
         }
         if (first.ofTask && first.supplyKind == -1)
             run.forcedPricesMet = true;

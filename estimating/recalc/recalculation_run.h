@@ -17,6 +17,7 @@
 // - GlobalCancel is tested after every line and every task; the progress's
 //   processEvents() is the only place where it can change.
 
+#include "held_line_writes.h"
 #include "minute_line.h"
 #include "recalc_state.h"
 #include "special_column_sums.h"
@@ -85,6 +86,11 @@ struct RecalcRunInput
     // them (nullptr: none for that task).
     std::function<void(const std::function<void()> &read)> readPastHeldWrites;
     std::function<const TaskRecordFields *(const QString &taskCode)> heldRecordFields;
+    // Takes the run's writes of the lines it read (their totals, kinds and
+    // marks, line 0's totals) instead of the run, to be written later with
+    // the roll-up's records (held_line_writes.h); nullptr: the run writes
+    // them at once.
+    HeldLineWrites *heldLines = nullptr;
     // An "UPDATE" run: the update of one task's lines from the price
     // databases (see RecalcState::updateTask), and the file of its log.
     TaskUpdate updateTask;

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <map>
+#include <memory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -377,6 +378,98 @@ TEST_F(RecalcRunTest, TheRecordsARunOverEveryTaskLeavesAreThoseTheNextWalkReads)
                            {code(kFoundations)});
         EXPECT_FALSE(sameRecords(result.recordsLeft, walkedRecords(m_input)));
     }
+}
+
+// What the window installs on the estimate's database for the held line
+// writes (the roll-up's memory), reduced to them.
+class HeldLinesOnly : public db::DeferredWrites
+{
+public:
+    HeldLineWrites lines;
+    void flush(db::Database &database) override { lines.write(database); }
+    bool mustFlushBefore(const QString &sql) override { return lines.mustFlushBefore(sql); }
+    bool mustFlushBeforeStep(db::TransactionStep step, int level) override
+    {
+        return lines.mustFlushBeforeStep(step, level);
+    }
+};
+
+// A run over every task that holds its line writes for later leaves the file
+// as the same run writing them at once: totals alone, totals with the
+// selling coefficients, kinds and marks, line 0 by its row and by its task,
+// a task given its first lines. Until they are written the file holds the
+// lines as they were; any read of the lines writes them first, and so does
+// the close; a rollback of the level they were held in drops them.
+TEST_F(RecalcRunTest, LineWritesHeldForLaterLeaveTheFileAsWritesMadeAtOnce)
+{
+    const auto prepare = [this] {
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPRDataFromMinute = 0"));
+        addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+        addLine(kFoundations, 1, 3, 1.005, 1);
+        addLine(kFoundations, 2, 2, 0, 0, 1.5, 1);
+        m_database.execute(QStringLiteral("UPDATE Minute SET KSPForSupply = 1, KSPForTime = 1, LocalDouble = 0 "
+                                          "WHERE TaskIndex = ? AND LineNumber = 2"),
+                           {code(kFoundations)});
+        addLineZero(kWalls, 7);
+        addLine(kWalls, 1, 2, 10, 0);
+        m_database.execute(QStringLiteral("UPDATE Minute SET LocalDouble = NULL WHERE TaskIndex = ?"), {code(kWalls)});
+        // Painting has lines but no line 0.
+        addLine(kPainting, 1, 4, 2.5, 1);
+    };
+    const auto lines = [this] {
+        QStringList rows;
+        m_database.readRows(
+            QStringLiteral("SELECT TaskIndex, LineNumber, Unit, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, "
+                           "TimeUnit, KSPForSupply, KSPForTime, LineSellingPrice, FreeDouble1, FreeField, LocalDouble, "
+                           "SupplyKind, TimeKind, FreeDouble2 FROM Minute ORDER BY TaskIndex, LineNumber"),
+            {}, [&rows](const db::RowValues &row) {
+                QStringList fields;
+                for (int k = 0; k < row.count(); ++k)
+                    fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
+                rows << fields.join(QLatin1Char('|'));
+            });
+        return rows.join(QLatin1Char('\n')).toStdString();
+    };
+    m_input.workspace = &m_workspace;
+    m_input.rules.CalcReallyEverything = true;
+    allTasks();
+    prepare();
+    const std::string before = lines();
+    runRecalculation(m_input, m_state);
+    const std::string atOnce = lines();
+    ASSERT_NE(atOnce, before);
+
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    m_input.heldLines = &held->lines;
+    prepare();
+    runRecalculation(m_input, m_state);
+    EXPECT_GE(held->lines.size(), 5u) << "every line and line 0 read are held";
+    std::string inTheFile;
+    held->lines.runPastHeld([&] { inTheFile = lines(); });
+    // Painting's line 0, added by the run, is written at once by its task.
+    const std::string added = "0102000000000000|0||10|0|0|10|<null>|1|1|12.52|0|<null>|0|0|0|0\n";
+    ASSERT_NE(inTheFile.find(added), std::string::npos) << inTheFile;
+    inTheFile.erase(inTheFile.find(added), added.size());
+    EXPECT_EQ(inTheFile, before) << "the file holds the lines read as they were until they are written";
+    EXPECT_EQ(lines(), atOnce) << "a read of the lines writes them first";
+    EXPECT_TRUE(held->lines.empty());
+
+    prepare();
+    {
+        db::TransactionGuard undoPoint(m_workspace);
+        runRecalculation(m_input, m_state);
+        EXPECT_FALSE(held->lines.empty());
+    }
+    EXPECT_TRUE(held->lines.empty()) << "the level they were held in was rolled back";
+    EXPECT_EQ(lines(), before);
+
+    runRecalculation(m_input, m_state);
+    EXPECT_FALSE(held->lines.empty());
+    m_database.close();
+    m_database = m_workspace.openDatabase(m_path);
+    EXPECT_EQ(lines(), atOnce) << "the close writes them";
 }
 
 TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)

@@ -93,10 +93,15 @@ MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored, bool &coefficien
 }
 
 // The computed line: its totals, and its kinds and marks unless `read` holds
-// them already as the line stores them.
-void writeLine(db::Database &database, const ReadLine &read, const MinuteLine &line)
+// them already as the line stores them. A run that holds its line writes
+// hands them over instead.
+void writeLine(RecalcRun &run, const QString &taskCode, const ReadLine &read, const MinuteLine &line)
 {
+    using F = HeldLineWrites::Field;
+    HeldLineWrites *held = run.input.heldLines;
+    db::Database &database = run.input.database;
     const qint64 row = read.row;
+    const QString timeUnit = line.TimeUnit.value_or(QString());
     if (read.kindsStored && line.LocalDouble == read.line.LocalDouble && line.SupplyKind == read.line.SupplyKind
         && line.TimeKind == read.line.TimeKind && line.FreeField == read.line.FreeField) {
         if (read.coefficientsStored && line.TimeUnit == read.line.TimeUnit
@@ -107,25 +112,50 @@ void writeLine(db::Database &database, const ReadLine &read, const MinuteLine &l
                 && line.TotalCost == read.line.TotalCost && line.LineSellingPrice == read.line.LineSellingPrice
                 && line.FreeDouble1 == read.line.FreeDouble1)
                 return;
+            if (held)
+                return held->hold(database, taskCode, row,
+                                  {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
+                                   {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
+                                   {F::LineSellingPrice, line.LineSellingPrice}, {F::FreeDouble1, line.FreeDouble1}});
             database.execute(kLineAmountsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime,
                                                  line.TotalCost, line.LineSellingPrice, line.FreeDouble1, row});
             return;
         }
+        if (held)
+            return held->hold(database, taskCode, row,
+                              {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
+                               {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
+                               {F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply},
+                               {F::KSPForTime, line.KSPForTime}, {F::LineSellingPrice, line.LineSellingPrice},
+                               {F::FreeDouble1, line.FreeDouble1}});
         database.execute(kLineTotalsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
-                                            line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
-                                            line.LineSellingPrice, line.FreeDouble1, row});
+                                            timeUnit, line.KSPForSupply, line.KSPForTime, line.LineSellingPrice,
+                                            line.FreeDouble1, row});
         return;
     }
-    database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
-                                  line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
-                                  line.LineSellingPrice, line.FreeDouble1, line.FreeField, line.LocalDouble,
-                                  line.SupplyKind, line.TimeKind, row});
+    if (held)
+        return held->hold(database, taskCode, row,
+                          {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
+                           {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
+                           {F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply},
+                           {F::KSPForTime, line.KSPForTime}, {F::LineSellingPrice, line.LineSellingPrice},
+                           {F::FreeDouble1, line.FreeDouble1}, {F::FreeField, line.FreeField},
+                           {F::LocalDouble, line.LocalDouble}, {F::SupplyKind, line.SupplyKind},
+                           {F::TimeKind, line.TimeKind}});
+    database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost, timeUnit,
+                                  line.KSPForSupply, line.KSPForTime, line.LineSellingPrice, line.FreeDouble1,
+                                  line.FreeField, line.LocalDouble, line.SupplyKind, line.TimeKind, row});
 }
 
-void writeKinds(db::Database &database, qint64 row, const MinuteLine &line)
+void writeKinds(RecalcRun &run, const QString &taskCode, qint64 row, const MinuteLine &line)
 {
-    database.execute(kKindsWrite, {line.TimeUnit.value_or(QString()), line.LocalDouble, line.SupplyKind,
-                                   line.TimeKind, row});
+    using F = HeldLineWrites::Field;
+    const QString timeUnit = line.TimeUnit.value_or(QString());
+    if (HeldLineWrites *held = run.input.heldLines)
+        return held->hold(run.input.database, taskCode, row,
+                          {{F::TimeUnit, timeUnit}, {F::LocalDouble, line.LocalDouble},
+                           {F::SupplyKind, line.SupplyKind}, {F::TimeKind, line.TimeKind}});
+    run.input.database.execute(kKindsWrite, {timeUnit, line.LocalDouble, line.SupplyKind, line.TimeKind, row});
 }
 
 QString fourDigits(int n)
@@ -413,8 +443,10 @@ void walkLines(Pass &pass)
         if (!std::exchange(run.linesRead, false)) {
             lines.clear();
             inputs.clear();
-            database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
-                              [&run](const db::RowValues &row) { keepLine(run, row); });
+            onTaskLines(run, pass.taskCode, [&] {
+                database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
+                                  [&run](const db::RowValues &row) { keepLine(run, row); });
+            });
         }
         std::optional<LineFormulaRun> formulaRun;
         if (formulas)
@@ -449,9 +481,9 @@ void walkLines(Pass &pass)
             bool kindsCorrected = false;
             const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
             if (outcome == LineOutcome::Changed)
-                writeLine(database, read, line);
+                writeLine(run, pass.taskCode, read, line);
             else if (kindsCorrected)
-                writeKinds(database, read.row, line);
+                writeKinds(run, pass.taskCode, read.row, line);
             if (run.input.specialColumns)
                 run.input.specialColumns->add(line);
             if (formulaRun)
@@ -606,7 +638,19 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
     // Line 0 as the walk read it is written by its row key.
     const qint64 lineZeroRow = pass.stored && pass.stored->lineZero ? pass.stored->lineZeroRow : 0;
     bool writtenByRow = false;
-    if (!alreadyStored && lineZeroRow != 0) {
+    if (!alreadyStored && lineZeroRow != 0 && run.input.heldLines) {
+        // The row the walk read: the write is held like the lines'.
+        using F = HeldLineWrites::Field;
+        HeldLineWrites &held = *run.input.heldLines;
+        held.hold(database, pass.taskCode, lineZeroRow,
+                  {{F::Unit, totals[0]}, {F::TotalSupply, totals[1]}, {F::TotalTime, totals[2]},
+                   {F::TotalAmountForTime, totals[3]}, {F::TotalCost, totals[4]}, {F::LineSellingPrice, totals[5]},
+                   {F::SupplyKind, totals[6]}});
+        if (sheetsMark)
+            held.hold(database, pass.taskCode, lineZeroRow, {{F::FreeDouble2, *sheetsMark}});
+        writtenByRow = true;
+        sheetsMark.reset();
+    } else if (!alreadyStored && lineZeroRow != 0) {
         db::Params byRow = totals;
         byRow.back() = lineZeroRow;
         if (sheetsMark)
@@ -656,6 +700,7 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
     run.formulaInputs.clear();
     run.linesRead = false;
     std::optional<FirstRowRead> first;
+    onTaskLines(run, taskCode, [&] {
     run.input.database.readRows(run.taskRowsQuery, {taskCode, kLastOrdinaryLine}, [&](const db::RowValues &row) {
         const int lineNumber = row.value(1).toInt();
         if (!first) {
@@ -671,8 +716,21 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
         if (lineNumber >= 1)
             keepLine(run, row);
     });
+    });
     run.linesRead = first.has_value();
     return first;
+}
+
+void onTaskLines(RecalcRun &run, const QString &taskCode, const std::function<void()> &statements,
+                 bool ownWritesFirst)
+{
+    HeldLineWrites *held = run.input.heldLines;
+    if (!held)
+        statements();
+    else if (ownWritesFirst)
+        held->runPastHeld(run.input.database, taskCode, statements);
+    else
+        held->runPastHeld(statements);
 }
 
 bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, const QString &taskCode)
@@ -732,12 +790,14 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
                 sheetsMark = -1;
         } else {
             try {
+                onTaskLines(run, taskCode, [&] {
                 run.input.database.execute(
                     pass.sheetRecomputed
                         ? QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0")
                         : QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0 "
                                          "AND FreeDouble2 = 0"),
                     {taskCode});
+                }, false);
             } catch (const db::Error &) {
             }
         }
@@ -747,7 +807,8 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
     try {
         if (!pass.failed)
             writeTaskRecord(pass);
-        writeLineZero(pass, sheetsMark);
+        // Line 0 is held by this write only: the lines just held are not its.
+        onTaskLines(run, taskCode, [&] { writeLineZero(pass, sheetsMark); }, false);
     } catch (const db::Error &error) {
         reportFailure(pass, 0, error);
         abandonTotals(pass);
@@ -756,9 +817,11 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
     // The mark not written with the totals.
     if (sheetsMark) {
         try {
-            run.input.database.execute(
-                QStringLiteral("UPDATE Minute SET FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                {*sheetsMark, taskCode});
+            onTaskLines(run, taskCode, [&] {
+                run.input.database.execute(
+                    QStringLiteral("UPDATE Minute SET FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                    {*sheetsMark, taskCode});
+            }, false);
         } catch (const db::Error &) {
         }
     }

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 
 using namespace kz;
 
@@ -225,6 +226,23 @@ protected:
                 records << fields.join(QLatin1Char('|'));
             });
         return records;
+    }
+
+    // Every minute line's totals as the file holds them, in code and line order.
+    QStringList minuteLines()
+    {
+        QStringList lines;
+        estimate().WPRObject().readRows(
+            QStringLiteral("SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, TotalSupply, TotalTime, "
+                           "TotalAmountForTime, TotalCost, LineSellingPrice, SupplyKind, TimeKind, FreeField "
+                           "FROM Minute ORDER BY TaskIndex, LineNumber"),
+            {}, [&lines](const db::RowValues &row) {
+                QStringList fields;
+                for (int k = 0; k < row.count(); ++k)
+                    fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
+                lines << fields.join(QLatin1Char('|'));
+            });
+        return lines;
     }
 
     std::pair<int, int> staleAndFresh()
@@ -430,6 +448,53 @@ TEST_F(CalculationStory, CalculatedPricesAreTheOnesSavedAndReopened)
         expectSameCells(shown, sheetsShown(), "reopened");
     }
     snapshot("prices-after-reopening");
+}
+
+// The minute lines a calculation computes reach the file, however soon the
+// estimate is saved and closed after the click: reopened, each leaf's lines
+// hold their totals and its line 0 their sum, the cost its record shows.
+TEST_F(CalculationStory, CalculatedMinuteLinesAreTheOnesSavedAndReopened)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Lignes.DEV"), 6, 8));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QStringList before = minuteLines();
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        click(tool);
+        ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Lignes.DVZ"))));
+        const QStringList reopened = minuteLines();
+        EXPECT_NE(reopened, before);
+        // Per leaf: its lines' cost, and line 0's.
+        std::map<QString, std::pair<double, double>> costs;
+        estimate().WPRObject().readRows(
+            QStringLiteral("SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, TotalSupply, TotalAmountForTime, "
+                           "TotalCost FROM Minute"),
+            {}, [&costs](const db::RowValues &line) {
+                auto &[lines, lineZero] = costs[line.value(0).toString()];
+                if (line.number(1) == 0) {
+                    lineZero = line.number(6);
+                    return;
+                }
+                EXPECT_FALSE(line.value(4).isNull());
+                EXPECT_DOUBLE_EQ(line.number(4), line.number(2) * line.number(3));
+                lines += line.number(4) + line.number(5);
+            });
+        ASSERT_EQ(costs.size(), 48u);
+        std::map<QString, double> recorded;
+        estimate().WPRObject().readRows(QStringLiteral("SELECT WPRIndex, WPRPRDataFromMinute FROM WordProc"), {},
+                                        [&recorded](const db::RowValues &task) {
+                                            recorded[task.value(0).toString()] = task.number(1);
+                                        });
+        for (const auto &[code, cost] : costs) {
+            SCOPED_TRACE(code.toStdString());
+            EXPECT_GT(cost.second, 0);
+            EXPECT_NEAR(cost.second, cost.first, 1e-6);
+            EXPECT_NEAR(recorded[code], cost.second, 1e-6);
+        }
+    }
+    snapshot("lines-after-reopening");
 }
 
 TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndTheWindowsEnabled)

@@ -1,0 +1,110 @@
+#pragma once
+// The minute-line writes of a calculation's run over every task, kept in
+// memory and written later in one go.
+//
+// On a large estimate the run rewrites thousands of lines and line 0 of
+// every task, each an update of a wide row: the user waited for the file's
+// own price of those rows. The run hands them here instead (by row number:
+// the lines it read), and the roll-up's memory, installed as the database's
+// deferred writes, writes them with its records: on the window's next idle
+// moment, and in any case before anything else can see them (any statement
+// that names the line table, a transaction begun above the level they were
+// held in, a save, the close). A rollback of the level they were held in
+// drops them, as it would have dropped the writes.
+//
+// Two kinds of statements may run while they wait, each vouched for by its
+// caller (runPastHeld): the run's own statements of a task none of whose
+// lines waits (its lines read, its line 0 written by its task code), and
+// reads that take the waiting values themselves (line(), the environment's
+// feed).
+
+#include "platform/db/database.h"
+
+#include <QSet>
+#include <QString>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+
+namespace kz {
+
+class HeldLineWrites
+{
+public:
+    // The fields of the line table a run writes.
+    enum Field : int {
+        TotalSupply,
+        TotalTime,
+        TotalAmountForTime,
+        TotalCost,
+        TimeUnit,
+        KSPForSupply,
+        KSPForTime,
+        LineSellingPrice,
+        FreeDouble1,
+        FreeField,
+        LocalDouble,
+        SupplyKind,
+        TimeKind,
+        Unit,
+        FreeDouble2,
+        FieldCount
+    };
+    static const QString &fieldName(int field);
+    // The field of that name (case-blind), -1 when a run never writes it.
+    static int fieldOf(const QString &name);
+
+    // A line as it will be written: the task whose line it is, the
+    // transaction level it was held in, the fields written (a bit each).
+    struct Line
+    {
+        QString task;
+        int level = 0;
+        quint32 fields = 0;
+        std::array<db::Value, FieldCount> values;
+        bool holds(int field) const { return fields & (1u << field); }
+    };
+
+    bool empty() const { return m_lines.empty(); }
+    size_t size() const { return m_lines.size(); }
+    // Whether a line of `task` waits.
+    bool holdsTask(const QString &task) const { return m_tasks.contains(task); }
+    // The line at row `row` as it waits, or nullptr.
+    const Line *line(qint64 row) const
+    {
+        const auto found = m_lines.find(row);
+        return found == m_lines.end() ? nullptr : &found->second;
+    }
+    const std::unordered_map<qint64, Line> &lines() const { return m_lines; }
+
+    // Keeps the write of `values` to the line of `task` at row `row`, in the
+    // database's current transaction level, and tells the database, which
+    // writes it before the next statement that may see it.
+    void hold(db::Database &database, const QString &task, qint64 row,
+              std::initializer_list<std::pair<Field, db::Value>> values);
+    // True while hold() tells the database: what waits writes the line table.
+    bool announcing() const { return m_announcing; }
+
+    // Runs `run`, whose statements the caller vouches for (see above): they
+    // write nothing first. With a task, that task's waiting lines are
+    // written first.
+    void runPastHeld(db::Database &database, const QString &task, const std::function<void()> &run);
+    void runPastHeld(const std::function<void()> &run);
+
+    // For the roll-up's memory that holds these writes (database.h's
+    // DeferredWrites): whether `sql` must wait for them, the transaction
+    // steps followed, and the writes themselves.
+    bool mustFlushBefore(const QString &sql) const;
+    bool mustFlushBeforeStep(db::TransactionStep step, int level);
+    void write(db::Database &database);
+
+private:
+    std::unordered_map<qint64, Line> m_lines;
+    QSet<QString> m_tasks;
+    bool m_announcing = false;
+    bool m_pastHeld = false;
+};
+
+} // namespace kz
