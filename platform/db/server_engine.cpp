@@ -235,6 +235,14 @@ bool binaryReadable(const PGresult *result)
     return true;
 }
 
+double binaryDouble(const char *data)
+{
+    const quint64 bits = qFromBigEndian<quint64>(data);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 // The raw value of a result cell in binary format (binaryReadable() types).
 Value binaryCellValue(const PGresult *result, int row, int column)
 {
@@ -248,12 +256,7 @@ Value binaryCellValue(const PGresult *result, int row, int column)
     case 21: return Value(qint64(qFromBigEndian<qint16>(data)));
     case 23: return Value(qint64(qFromBigEndian<qint32>(data)));
     case 26: return Value(qint64(qFromBigEndian<quint32>(data)));
-    case 701: {
-        const quint64 bits = qFromBigEndian<quint64>(data);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return Value(d);
-    }
+    case 701: return Value(binaryDouble(data));
     case 17: return Value(QByteArray(data, length));
     default: return Value(QString::fromUtf8(data, length));
     }
@@ -266,39 +269,51 @@ qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
     return binary ? qFromBigEndian<qint64>(data) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
 }
 
+// How a cell of a binary read goes straight into its field's kind: the
+// texts, doubles and whole numbers of the layer's own tables. Other cells
+// (text format, columns changed by hand) go through the general decoding.
+enum class CellKind : unsigned char { Other, Text, Double, Long };
+
+CellKind cellKind(const PGresult *result, int column, bool binary, FieldType type)
+{
+    if (!binary)
+        return CellKind::Other;
+    const Oid columnType = PQftype(result, column);
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Memo: return columnType == 25 ? CellKind::Text : CellKind::Other;
+    case FieldType::Double:
+    case FieldType::Currency:
+    case FieldType::Date: return columnType == 701 ? CellKind::Double : CellKind::Other;
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return columnType == 20 ? CellKind::Long : CellKind::Other;
+    default: return CellKind::Other;
+    }
+}
+
+// A field's value from a result cell whose kind is known (cellKind()).
+Value readCellOf(CellKind kind, const PGresult *result, int row, int column, bool binary, FieldType type)
+{
+    if (kind != CellKind::Other) {
+        if (PQgetisnull(result, row, column))
+            return {};
+        const char *data = PQgetvalue(result, row, column);
+        switch (kind) {
+        case CellKind::Text: return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
+        case CellKind::Double: return Value(binaryDouble(data));
+        case CellKind::Long: return Value(qint64(qFromBigEndian<qint64>(data)));
+        case CellKind::Other: break;
+        }
+    }
+    return fieldValue(binary ? binaryCellValue(result, row, column) : cellValue(result, row, column), type);
+}
+
 // A field's value from a result cell in either format; a column of the
 // field's own kind (the layer's tables in binary format) straight into it.
 Value readCell(const PGresult *result, int row, int column, bool binary, FieldType type)
 {
-    if (binary && !PQgetisnull(result, row, column)) {
-        const Oid columnType = PQftype(result, column);
-        const char *data = PQgetvalue(result, row, column);
-        switch (type) {
-        case FieldType::Text:
-        case FieldType::Memo:
-            if (columnType == 25)
-                return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
-            break;
-        case FieldType::Double:
-        case FieldType::Currency:
-        case FieldType::Date:
-            if (columnType == 701) {
-                const quint64 bits = qFromBigEndian<quint64>(data);
-                double d;
-                std::memcpy(&d, &bits, sizeof d);
-                return Value(d);
-            }
-            break;
-        case FieldType::Byte:
-        case FieldType::Integer:
-        case FieldType::Long:
-            if (columnType == 20)
-                return Value(qint64(qFromBigEndian<qint64>(data)));
-            break;
-        default: break;
-        }
-    }
-    return fieldValue(binary ? binaryCellValue(result, row, column) : cellValue(result, row, column), type);
+    return readCellOf(cellKind(result, column, binary, type), result, row, column, binary, type);
 }
 
 FieldType typeOfColumn(Oid type)
@@ -537,6 +552,13 @@ struct StoredColumn
     std::shared_ptr<const StoredCells> cells; // null until read
     int column = 0;                           // in the cells' result
     std::vector<Value> values;                // by slot, once decoded whole (the keys a seek compares)
+    CellKind kind = CellKind::Other;          // how its cells read, found once
+
+    StoredColumn() = default;
+    StoredColumn(std::shared_ptr<const StoredCells> read, int inResult, FieldType type)
+        : cells(std::move(read)), column(inResult), kind(cellKind(cells->result.get(), inResult, cells->binary, type))
+    {
+    }
 };
 
 // The fields of a table's rows, read a column at a time for every row when
@@ -559,7 +581,7 @@ struct ColumnStore
         if (!column.values.empty())
             return column.values[size_t(slot)];
         const int row = column.cells->rowOf(slot);
-        return row < 0 ? Value() : readCell(column.cells->result.get(), row, column.column, column.cells->binary, type);
+        return row < 0 ? Value() : readCellOf(column.kind, column.cells->result.get(), row, column.column, column.cells->binary, type);
     }
 
     // A field decoded for every row at once, for the many reads of a search.
@@ -632,17 +654,43 @@ int compareValues(const Value &a, const Value &b)
     return a.isNumber() ? -1 : 1; // numbers before texts, as SQLite orders them
 }
 
-// compareValues() of two cells of one column of a result; equal bytes are
-// equal values, read no further.
-int compareCells(const PGresult *result, int rowA, int rowB, int column, bool binary, FieldType type)
+// A cell of a result as it came, compared without being decoded.
+struct RawCell
 {
-    const bool nullA = PQgetisnull(result, rowA, column), nullB = PQgetisnull(result, rowB, column);
-    if (nullA || nullB)
-        return nullA == nullB ? 0 : nullA ? -1 : 1;
-    const int length = PQgetlength(result, rowA, column);
-    if (length == PQgetlength(result, rowB, column)
-        && std::memcmp(PQgetvalue(result, rowA, column), PQgetvalue(result, rowB, column), size_t(length)) == 0)
+    const char *data = nullptr;
+    int length = 0;
+    bool null = true;
+};
+
+RawCell rawCell(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    return {PQgetvalue(result, row, column), PQgetlength(result, row, column), false};
+}
+
+template <typename Number>
+int compareNumbers(Number x, Number y)
+{
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// compareValues() of two cells (rowA's `a`, rowB's `b`) of one column of a
+// result: equal bytes are equal values, read no further; the texts, doubles
+// and whole numbers of a binary read compare as they came.
+int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column, CellKind kind,
+                 bool binary, FieldType type)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : a.null ? -1 : 1;
+    if (a.length == b.length && std::memcmp(a.data, b.data, size_t(a.length)) == 0)
         return 0;
+    switch (kind) {
+    case CellKind::Text: return text::compareUtf8Text(a.data, a.length, b.data, b.length);
+    case CellKind::Double: return compareNumbers(binaryDouble(a.data), binaryDouble(b.data));
+    case CellKind::Long: return compareNumbers(double(qFromBigEndian<qint64>(a.data)), double(qFromBigEndian<qint64>(b.data)));
+    case CellKind::Other: break;
+    }
     return compareValues(readCell(result, rowA, column, binary, type), readCell(result, rowB, column, binary, type));
 }
 
@@ -2080,8 +2128,13 @@ public:
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
         ServerRow &row = m_rows->rows[size_t(m_current)];
-        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation))
+        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation)) {
+            // A scan's read: the cell straight from the result it came in.
+            const ColumnStore &store = *m_rows->store;
+            if (store.read[size_t(ordinal)] && !store.gone[size_t(row.slot)])
+                return store.cell(ordinal, row.slot, fields[ordinal].type);
             return cellOf(row, ordinal);
+        }
         return rowValues(m_current).at(ordinal);
     }
 
@@ -2428,7 +2481,7 @@ private:
         for (; k < byRowid.size(); ++k)
             store.gone[size_t(byRowid[k])] = 1;
         for (size_t i = 0; i < wanted.size(); ++i) {
-            store.columns[size_t(wanted[i])] = StoredColumn{cells, int(i) + 1, {}};
+            store.columns[size_t(wanted[i])] = StoredColumn(cells, int(i) + 1, fields[wanted[i]].type);
             store.read[size_t(wanted[i])] = 1;
         }
     }
@@ -2550,7 +2603,7 @@ private:
             const int ordinal = read[k];
             if (store->read[size_t(ordinal)])
                 continue;
-            store->columns[size_t(ordinal)] = StoredColumn{cells, int(k) + 1, {}};
+            store->columns[size_t(ordinal)] = StoredColumn(cells, int(k) + 1, fields[ordinal].type);
             store->read[size_t(ordinal)] = 1;
         }
         std::vector<ServerRow> &rows = m_rows->rows;
@@ -2570,10 +2623,23 @@ private:
             if (!runOrdered)
                 std::sort(rows.begin() + run, rows.begin() + end, [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
         };
+        // Each key cell is fetched once (the row's, then the next row's
+        // previous), and only as far as the keys are equal.
+        const size_t keys = m_keyOrdinals.size();
+        std::vector<CellKind> kinds(keys);
+        std::vector<RawCell> current(keys);
+        std::vector<int> currentRow(keys, -1); // the row each `current` cell is of
+        for (size_t k = 0; k < keys; ++k)
+            kinds[k] = cellKind(ordered, int(k) + 1, binary, fields[m_keyOrdinals[k]].type);
         for (int r = 1; r < count; ++r) {
             int c = 0;
-            for (size_t k = 0; k < m_keyOrdinals.size() && c == 0; ++k)
-                c = compareCells(ordered, r - 1, r, int(k) + 1, binary, fields[m_keyOrdinals[k]].type);
+            for (size_t k = 0; k < keys && c == 0; ++k) {
+                const int column = int(k) + 1;
+                const RawCell before = currentRow[k] == r - 1 ? current[k] : rawCell(ordered, r - 1, column);
+                current[k] = rawCell(ordered, r, column);
+                currentRow[k] = r;
+                c = compareCells(ordered, r - 1, before, r, current[k], column, kinds[k], binary, fields[m_keyOrdinals[k]].type);
+            }
             if (c > 0) {
                 sortRows();
                 return;
@@ -2653,7 +2719,7 @@ private:
                 m_rows->rows.push_back({rowid, server.generation, false, {}, i});
             }
             for (size_t k = 0; k < read.size(); ++k) {
-                store->columns[size_t(read[k])] = StoredColumn{cells, int(k) + 1, {}};
+                store->columns[size_t(read[k])] = StoredColumn(cells, int(k) + 1, fields[read[k]].type);
                 store->read[size_t(read[k])] = 1;
             }
             m_rows->store = std::move(store);

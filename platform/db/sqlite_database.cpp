@@ -364,6 +364,30 @@ int SqliteConnection::execute(const QString &sql, const Params &params)
     return changes;
 }
 
+// The statement found once and each row bound over the last (every
+// parameter is, checkParameterCount): the bindings go once the rows are run.
+int SqliteConnection::executeBatch(const QString &sql, const std::vector<Params> &rows)
+{
+    const CachedStatement cached = cachedStatement(sql);
+    sqlite3_stmt *stmt = cached.stmt;
+    if (cached.changesSchema || sqlite3_stmt_readonly(stmt))
+        return Connection::executeBatch(sql, rows);
+    int changes = 0;
+    try {
+        for (const Params &params : rows) {
+            checkParameterCount(stmt, params);
+            for (int i = 0; i < params.size(); ++i)
+                bindValue(stmt, i + 1, params[i]);
+            changes += runWrite(stmt);
+        }
+    } catch (...) {
+        sqlite3_clear_bindings(stmt);
+        throw;
+    }
+    sqlite3_clear_bindings(stmt);
+    return changes;
+}
+
 // --- Texts written in place ------------------------------------------------------
 
 namespace {

@@ -58,6 +58,7 @@ struct SqliteConnection final : Connection
     }
 
     int execute(const QString &sql, const Params &params) override;
+    int executeBatch(const QString &sql, const std::vector<Params> &rows) override;
     int updateField(const QString &table, const QString &field, const Value &value, const QStringList &keyFields,
                     const Params &keyValues) override;
     int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,

@@ -110,17 +110,29 @@ Value readColumn(sqlite3_stmt *stmt, int column, FieldType type)
 
 namespace {
 
-// Copies `text` into `out` when every character of it is ASCII, the same
-// bytes in UTF-8; false (and `out` partly written) otherwise.
-bool copiedAsAscii(const QString &text, char *out)
+// A text's UTF-8 bytes written to `out` (room for three bytes a unit):
+// their number, or -1 when the text holds a surrogate (SQLite turns those
+// itself).
+qsizetype utf8Of(const QString &text, char *out)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    char *next = out;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (units[i] >= 0x80)
-            return false;
-        out[i] = char(units[i]);
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            *next++ = char(unit);
+        } else if (unit < 0x800) {
+            *next++ = char(0xC0 | (unit >> 6));
+            *next++ = char(0x80 | (unit & 0x3F));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return -1;
+        } else {
+            *next++ = char(0xE0 | (unit >> 12));
+            *next++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *next++ = char(0x80 | (unit & 0x3F));
+        }
     }
-    return true;
+    return next - out;
 }
 
 } // namespace
@@ -132,14 +144,23 @@ void bindValue(sqlite3_stmt *stmt, int index, const Value &value)
     case Value::Kind::Integer: sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
     case Value::Kind::Double: sqlite3_bind_double(stmt, index, value.toDouble()); break;
     case Value::Kind::Text: {
+        // Bound as UTF-8, the database's own encoding: SQLite keeps the bytes
+        // as they are rather than turning UTF-16 itself. A short text goes
+        // through the stack (SQLite copies it), a long one is handed over.
         const QString text = value.toString();
-        // A short text of ASCII letters is the same in UTF-8: bound as such,
-        // SQLite keeps one copy and need not turn it from UTF-16 itself.
         constexpr qsizetype kShortText = 512;
-        char ascii[kShortText];
-        if (text.size() <= kShortText && copiedAsAscii(text, ascii)) {
-            sqlite3_bind_text(stmt, index, ascii, int(text.size()), SQLITE_TRANSIENT);
-            break;
+        if (text.size() <= kShortText) {
+            char utf8[kShortText * 3];
+            if (const qsizetype length = utf8Of(text, utf8); length >= 0) {
+                sqlite3_bind_text(stmt, index, utf8, int(length), SQLITE_TRANSIENT);
+                break;
+            }
+        } else if (auto *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(text.size()) * 3))) {
+            if (const qsizetype length = utf8Of(text, utf8); length >= 0) {
+                sqlite3_bind_text64(stmt, index, utf8, sqlite3_uint64(length), sqlite3_free, SQLITE_UTF8);
+                break;
+            }
+            sqlite3_free(utf8);
         }
         sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
         break;
