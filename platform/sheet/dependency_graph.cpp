@@ -231,7 +231,7 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 }
 
 void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
-                                const std::function<bool(int &, int &)> &mapSpan)
+                                const std::function<bool(int &, int &)> &mapSpan, std::vector<int> *listening)
 {
     SheetListeners *found = d->findSheet(sheetId);
     if (!found)
@@ -257,6 +257,8 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
             }
         }
         for (CellEntry &e : moving) {
+            if (listening)
+                listening->push_back(e.formula);
             const int row = mapRow(e.row);
             if (!Impl::validCell(row, c))
                 continue;
@@ -266,8 +268,11 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
     }
     for (int id = 0; id < int(d->ranges.size()); ++id) {
         RangeEntry &entry = d->ranges[id];
-        if (entry.sheetId != sheetId || entry.area.lastRow < firstRow || entry.area.firstRow > lastRow
-            || (entry.area.firstRow == 1 && entry.area.lastRow == kMaxRows))
+        if (entry.sheetId != sheetId || entry.area.lastRow < firstRow || entry.area.firstRow > lastRow)
+            continue;
+        if (listening)
+            listening->push_back(entry.formula);
+        if (entry.area.firstRow == 1 && entry.area.lastRow == kMaxRows)
             continue;
         int first = entry.area.firstRow, last = entry.area.lastRow;
         if (!mapSpan(first, last) || first < 1 || last > kMaxRows || first > last)

@@ -35,9 +35,14 @@ public:
     // mapRow(row) (dropped when it gives 0: the row is gone), a rectangle to
     // the rows mapSpan gives (left where it was when it gives false, or when
     // it spans every row of the sheet). Costs what listens there, instead of
-    // registering every formula again.
+    // registering every formula again. `listening`, when given, takes every
+    // formula that listened there (a single cell in those rows, a rectangle
+    // reaching into them, whole columns included; a formula may come more
+    // than once): the only ones whose references the move can change without
+    // their own cell moving.
     void shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
-                   const std::function<bool(int &first, int &last)> &mapSpan);
+                   const std::function<bool(int &first, int &last)> &mapSpan,
+                   std::vector<int> *listening = nullptr);
     void clear();
 
 private:

@@ -634,8 +634,9 @@ struct ShiftApplier
     int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
 
     // The graph's listeners to this sheet's rows (the cells each formula was
-    // registered under follow in FormulaShifter, for every sheet at once).
-    void shiftGraphRows()
+    // registered under follow in FormulaShifter, for every sheet at once);
+    // the formulas that listened to the rows that move go to `listening`.
+    void shiftGraphRows(std::vector<int> &listening)
     {
         d.graph.shiftRows(
             shift.sheetId, graphFirst(), graphLast(), [this](int row) { return mapRow(row); },
@@ -646,7 +647,8 @@ struct ShiftApplier
                 firstRow = span->first;
                 lastRow = span->second;
                 return true;
-            });
+            },
+            &listening);
     }
 
     // The cells, their looks and the sheet's settings.
@@ -729,18 +731,72 @@ struct FormulaShifter
         std::uint64_t sides;
         bool operator==(const SideKey &) const = default;
     };
-    struct SideKeyHash
-    {
-        std::size_t operator()(const SideKey &k) const
-        {
-            return std::hash<const void *>()(k.formula) ^ (std::size_t(k.sheetId) * 0x9E3779B97F4A7C15ull)
-                   ^ (std::size_t(k.rows) << 24) ^ std::hash<std::uint64_t>()(k.sides);
-        }
-    };
     struct SideForm
     {
         std::shared_ptr<const Formula> from, to; // `to` empty: the form stays
         bool extentChanged = false, targetsMoved = false;
+    };
+    // The forms by key, in one open table: an edit asks it for tens of
+    // thousands of cells, most of them finding a form made for a cell
+    // before, and makes thousands of entries, none of which it takes out.
+    class SideForms
+    {
+    public:
+        SideForms() : m_slots(kFirstCapacity) {}
+
+        SideForm *find(const SideKey &key)
+        {
+            for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+                Slot &slot = m_slots[i];
+                if (!slot.key.formula)
+                    return nullptr;
+                if (slot.key == key)
+                    return &slot.form;
+            }
+        }
+        // A key find() did not find.
+        void add(const SideKey &key, SideForm &&form)
+        {
+            if ((m_size + 1) * 2 > m_slots.size())
+                grow();
+            place(key, std::move(form));
+            ++m_size;
+        }
+
+    private:
+        static constexpr std::size_t kFirstCapacity = 1024; // a power of two
+        struct Slot
+        {
+            SideKey key{nullptr, 0, 0, 0};
+            SideForm form;
+        };
+        std::size_t slotOf(const SideKey &k) const
+        {
+            std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(k.formula)) ^ (k.sides * 0x9E3779B97F4A7C15ull)
+                              ^ (std::uint64_t(std::uint32_t(k.sheetId)) << 32) ^ std::uint32_t(k.rows);
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 32;
+            return std::size_t(h) & (m_slots.size() - 1);
+        }
+        void place(const SideKey &key, SideForm &&form)
+        {
+            std::size_t i = slotOf(key);
+            while (m_slots[i].key.formula)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i].key = key;
+            m_slots[i].form = std::move(form);
+        }
+        void grow()
+        {
+            std::vector<Slot> old(m_slots.size() * 2);
+            old.swap(m_slots);
+            for (Slot &slot : old)
+                if (slot.key.formula)
+                    place(slot.key, std::move(slot.form));
+        }
+        std::vector<Slot> m_slots;
+        std::size_t m_size = 0;
     };
 
     // The key of a cell about to move by `rows`; nothing where the key would
@@ -776,11 +832,14 @@ struct FormulaShifter
 
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
-    std::vector<int> reencodeFormulas(std::vector<int> *moved)
+    // With `listening` (by formula: whether it reads a row the edit moves),
+    // a formula whose cell stays and that reads none is passed by without
+    // reading its form: its references keep their encoding.
+    std::vector<int> reencodeFormulas(std::vector<int> *moved, const std::vector<char> *listening)
     {
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
-        std::unordered_map<SideKey, SideForm, SideKeyHash> sideForms;
+        SideForms sideForms;
         const bool bySides = wholeRowsOnly();
         for (int f = 0; f < int(d.formulas.size()); ++f) {
             FormulaCell &cell = d.formulas[f];
@@ -793,6 +852,8 @@ struct FormulaShifter
                 (own->rows ? newRow : newColumn) = movedPosition(along, *own).value_or(along);
             }
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+            if (!ownerMoved && listening && !(*listening)[std::size_t(f)])
+                continue;
             // A form held by this cell alone is rewritten in place below.
             std::optional<SideKey> side;
             if (bySides && cell.formula.use_count() > 1)
@@ -801,14 +862,14 @@ struct FormulaShifter
             if (side && !ownerMoved && side->sides == 0)
                 continue;
             if (side) {
-                if (const auto known = sideForms.find(*side); known != sideForms.end()) {
+                if (const SideForm *known = sideForms.find(*side)) {
                     cell.row = newRow;
                     cell.column = newColumn;
-                    if (known->second.to)
-                        cell.formula = known->second.to;
-                    if (known->second.targetsMoved && moved)
+                    if (known->to)
+                        cell.formula = known->to;
+                    if (known->targetsMoved && moved)
                         moved->push_back(f);
-                    if (known->second.extentChanged || (ownerMoved && cell.formula->usesPosition))
+                    if (known->extentChanged || (ownerMoved && cell.formula->usesPosition))
                         changed.push_back(f);
                     continue;
                 }
@@ -825,7 +886,7 @@ struct FormulaShifter
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
-                sideForms.emplace(*side, std::move(form));
+                sideForms.add(*side, std::move(form));
                 continue;
             }
             const MoveKey key{cell.formula.get(), newRow - cell.row, newColumn - cell.column};
@@ -898,9 +959,9 @@ struct FormulaShifter
         }
     }
 
-    // The cells each formula was registered under follow their rows, in one
-    // walk for every sheet of the edit.
-    void shiftListenedCells()
+    // The cells each formula `listening` tells was registered under follow
+    // their rows, in one walk for every sheet of the edit.
+    void shiftListenedCells(const std::vector<char> &listening)
     {
         const auto sheetOf = [this](int sheetId) -> const ShiftApplier * {
             for (const ShiftApplier &sheet : sheets)
@@ -908,8 +969,10 @@ struct FormulaShifter
                     return &sheet;
             return nullptr;
         };
-        for (FormulaLinks &links : d.formulaLinks) {
-            auto &cells = links.listenedCells;
+        for (std::size_t f = 0; f < listening.size(); ++f) {
+            if (!listening[f])
+                continue;
+            auto &cells = d.formulaLinks[f].listenedCells;
             for (std::size_t i = 0; i < cells.size();) {
                 CellKey &key = cells[i];
                 const ShiftApplier *sheet = sheetOf(key.sheetId);
@@ -945,14 +1008,26 @@ struct FormulaShifter
         const bool namesChanged = reencodeNames();
         const bool followRows = !namesChanged && graphFollowsRows();
         std::vector<int> moved;
-        const std::vector<int> changed = reencodeFormulas(followRows ? nullptr : &moved);
-        if (followRows) {
-            for (ShiftApplier &sheet : sheets)
-                sheet.shiftGraphRows();
-            shiftListenedCells();
-        } else {
+        if (!followRows) {
+            const std::vector<int> changed = reencodeFormulas(&moved, nullptr);
             updateGraph(moved, namesChanged);
+            markChanged(changed);
+            return;
         }
+        // The graph first: what listened to the rows that move are the only
+        // formulas of cells that stay whose references can change.
+        std::vector<int> listeners;
+        for (ShiftApplier &sheet : sheets)
+            sheet.shiftGraphRows(listeners);
+        std::vector<char> listening(d.formulas.size(), 0);
+        for (const int f : listeners)
+            listening[std::size_t(f)] = 1;
+        shiftListenedCells(listening);
+        markChanged(reencodeFormulas(nullptr, &listening));
+    }
+
+    void markChanged(const std::vector<int> &changed)
+    {
         for (int f : changed) {
             d.formulas[f].state = FormulaState::Clean;
             d.markDirty(f);

@@ -571,10 +571,13 @@ TEST(StructuralEdit, RowSettingsFollowTheirRowsThroughInsertionsAndDeletions)
 // place, shared by the cells of one side of an edit) leaves no trace: cells
 // reading their own rows, fixed rows, ranges across the edit, the other
 // sheet's rows, their position, a name, rows deleted or pushed off the sheet.
+// Each sequence runs with a name read by a formula and without one (the
+// listeners of the moved rows then follow them without registering anything
+// again, and a cell that stays is rewritten only if it reads a moved row).
 TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJustTyped)
 {
     constexpr int kRows = 30, kColumns = 9;
-    const auto build = [](Workbook &book) {
+    const auto build = [](Workbook &book, bool withName) {
         book.insertSheets(2, 1);
         for (int r = 1; r <= kRows; ++r) {
             book.setNumber(1, r, 1, r);
@@ -594,6 +597,8 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
         }
         book.setFormula(1, 1, 9, QStringLiteral("A65530+1"));
         book.setFormula(2, 1, 9, QStringLiteral("SUM(Sheet1!A:A)"));
+        if (!withName)
+            return;
         book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet2!$A$10"));
         book.setFormula(1, 2, 9, QStringLiteral("Cell+A3"));
     };
@@ -601,7 +606,8 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
     // deleted cell, which cannot be typed, as the error it gives.
     const auto typedCopy = [](const Workbook &from, Workbook &to) {
         to.insertSheets(2, 1);
-        to.defineName(QStringLiteral("Cell"), from.nameDefinition(QStringLiteral("Cell")));
+        if (const QString cell = from.nameDefinition(QStringLiteral("Cell")); !cell.isEmpty())
+            to.defineName(QStringLiteral("Cell"), cell);
         for (int sheet = 1; sheet <= 2; ++sheet)
             for (int r = 1; r <= kRows + 12; ++r)
                 for (int col = 1; col <= kColumns; ++col) {
@@ -647,10 +653,12 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
          {rows(1, 7, 2), move(1, 5, 3, kRows + 3), rows(1, 4, -1), move(2, 1, 2, kRows + 1), both(3, 1, 3, 2)}},
         {"rows inserted near the end push a read row off the sheet", {rows(1, 12, 10), rows(1, 3, -1)}},
     };
+    for (const bool withName : {true, false})
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);
+        SCOPED_TRACE(withName ? "with a name" : "without a name");
         Workbook book;
-        build(book);
+        build(book, withName);
         for (std::size_t k = 0; k < c.steps.size(); ++k) {
             Workbook typed;
             typedCopy(book, typed);
@@ -672,6 +680,44 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
             for (int r = 1; r <= kRows + 12; ++r)
                 for (int col = 1; col <= kColumns; ++col)
                     ASSERT_EQ(book.text(2, r, col), typed.text(2, r, col)) << "step " << k << " row " << r;
+        }
+    }
+}
+
+// One edit on two sheets giving two thousand cells each a form of its own (a
+// row of the other sheet read at its own distance): every cell reads the row
+// its target moved to, or the error where it was deleted; cells above the
+// edit reading rows below it among them.
+TEST(StructuralEdit, AnEditGivingThousandsOfCellsFormsOfTheirOwnKeepsEachTarget)
+{
+    constexpr int kCells = 2000, kRead = 1500;
+    Workbook book;
+    book.insertSheets(2, 1);
+    const auto targetOf = [](int r) { return (r * 7) % kRead + 1; };
+    for (int r = 1; r <= kRead; ++r)
+        book.setNumber(1, r, 1, r);
+    for (int r = 1; r <= kCells; ++r)
+        book.setFormula(2, r, 1, QStringLiteral("Sheet1!A%1").arg(targetOf(r)));
+    ASSERT_EQ(book.editRows({{1, 700, -3}, {2, 900, -5}}), SheetError::None);
+    for (int r = 1; r <= kCells; ++r) {
+        if (r >= 900 && r < 905)
+            continue;
+        const int row = r < 900 ? r : r - 5;
+        const int target = targetOf(r);
+        SCOPED_TRACE(::testing::Message() << "row " << r << " reading " << target);
+        if (target >= 700 && target < 703) {
+            EXPECT_EQ(book.text(2, row, 1), QStringLiteral("#REF!"));
+            continue;
+        }
+        const int moved = target < 700 ? target : target - 3;
+        EXPECT_EQ(book.formula(2, row, 1), QStringLiteral("Sheet1!A%1").arg(moved));
+        EXPECT_EQ(book.number(2, row, 1), target);
+    }
+    // They listen to their new rows.
+    book.setNumber(1, 1000, 1, -1);
+    for (int r = 1; r <= kCells; ++r) {
+        if (targetOf(r) == 1003) {
+            EXPECT_EQ(book.number(2, r < 900 ? r : r - 5, 1), -1) << r;
         }
     }
 }
