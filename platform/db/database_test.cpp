@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/batch.h"
 #include "platform/db/deferred_seek.h"
 #include "platform/db/deferred_tables.h"
 #include "platform/db/location.h"
@@ -100,6 +101,41 @@ TEST(TextCompareTest, JetLikePatterns)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
         EXPECT_EQ(jetLikeMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.match);
+    }
+}
+
+// Texts reach the database as they were given, whatever their characters
+// and length: each reads back the same, and a bound equal text finds it.
+TEST_P(DatabaseTest, TextsOfEveryKindOfCharacterReadBackAndAreFoundAgain)
+{
+    Database db = createLines(m_workspace);
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QStringList texts = {
+        QStringLiteral("ABCDEFGH1234"),
+        QStringLiteral("Tube cuivre écroui 12 mm"),
+        QStringLiteral("€ 中文 ß ÿ"),
+        QStringLiteral("abc") + smile + QStringLiteral("def"),
+        QString(513, QLatin1Char('x')),
+        QString(600, QLatin1Char('a')) + QStringLiteral("é€中") + smile + QString(300, QChar(0x20AC)),
+        QString(700, QChar(0x00E9)),
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Notes) VALUES (?, ?, ?)"), {QStringLiteral("T"), i, texts[i]});
+    std::vector<Params> rows;
+    for (int i = 0; i < texts.size(); ++i)
+        rows.push_back({QStringLiteral("U"), i, texts[i]});
+    executeBatch(db, QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Notes) VALUES (?, ?, ?)"), rows);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    for (const QString task : {QStringLiteral("T"), QStringLiteral("U")}) {
+        for (int i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(task.toStdString() + std::to_string(i));
+            ASSERT_TRUE(rs.seek(SeekComparison::Equal, {task, i}));
+            EXPECT_EQ(rs.value(u"Notes").toString(), texts[i]);
+            EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT LineNumber FROM Lines WHERE Notes = ? AND TaskIndex = ?"), {texts[i], task})
+                          .recordCount(),
+                      1);
+        }
     }
 }
 

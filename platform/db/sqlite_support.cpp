@@ -116,8 +116,19 @@ namespace {
 qsizetype utf8Of(const QString &text, char *out)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
     char *next = out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+    // Four ASCII units at a time, the usual case of codes and names.
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, units + i, sizeof four);
+        if (four & 0xFF80FF80FF80FF80ull)
+            break;
+        for (int k = 0; k < 4; ++k)
+            *next++ = char(units[i + k]);
+    }
+    for (; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
             *next++ = char(unit);
