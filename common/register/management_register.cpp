@@ -119,6 +119,23 @@ ClientRow clientOf(const db::RowValues &row)
     return {field(0), field(1), field(2), field(3), field(4), field(5), field(6)};
 }
 
+// Whether the client's details (company to e-mail) are those.
+bool hasDetails(const ClientRow &row, const std::array<QString, 6> &details)
+{
+    return row.company == details[0] && row.address == details[1] && row.contactName == details[2]
+        && row.telephone == details[3] && row.telefax == details[4] && row.email == details[5];
+}
+
+void setDetails(ClientRow &row, std::array<QString, 6> details)
+{
+    row.company = std::move(details[0]);
+    row.address = std::move(details[1]);
+    row.contactName = std::move(details[2]);
+    row.telephone = std::move(details[3]);
+    row.telefax = std::move(details[4]);
+    row.email = std::move(details[5]);
+}
+
 db::Params clientParams(const ClientRow &row)
 {
     return {row.number.trimmed(), row.company.trimmed(), row.address.trimmed(), row.contactName.trimmed(),
@@ -397,9 +414,39 @@ std::optional<ClientRow> ManagementRegister::client(const QString &number)
     return found;
 }
 
+ManagementRegister::ClientTable &ManagementRegister::clientTable()
+{
+    static const QString kTable = QStringLiteral("Client");
+    const quint64 ownWrites = m_database.tableWriteCount(kTable);
+    const quint64 othersVersion = m_database.othersWriteVersion();
+    ClientTable &table = m_clientTable;
+    if (table.known && table.ownWrites == ownWrites && table.othersVersion == othersVersion)
+        return table;
+    table = ClientTable();
+    // The clients of kClientSelect and whether each has all its details.
+    static const QString kRead = QStringLiteral(
+        "SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], [CLI-Telephone], [CLI-TeleFax], [CLI-Email], "
+        "CASE WHEN [CLI-Company] IS NULL OR [CLI-Address] IS NULL OR [CLI-ContactName] IS NULL OR [CLI-Telephone] IS NULL "
+        "OR [CLI-TeleFax] IS NULL OR [CLI-Email] IS NULL THEN 0 ELSE 1 END FROM Client ORDER BY [CLI-Number]");
+    m_database.readRows(kRead, {}, [&table](const db::RowValues &row) { table.rows.push_back({clientOf(row), row.number(7) != 0}); });
+    table.ownWrites = ownWrites;
+    table.othersVersion = othersVersion;
+    table.known = true;
+    return table;
+}
+
 QList<ClientRow> ManagementRegister::clients(ClientOrder order)
 {
     QList<ClientRow> rows;
+    if (order == ClientOrder::Number) {
+        // Those with a number, as the table is known (read again when it changed).
+        const ClientTable &table = clientTable();
+        rows.reserve(qsizetype(table.rows.size()));
+        for (const StoredClient &client : table.rows)
+            if (text::compareText(client.row.number, u"") != 0)
+                rows << client.row;
+        return rows;
+    }
     // By number, the key's own index gives the order without a sort.
     const QString orderBy = order == ClientOrder::Number
         ? QStringLiteral("[CLI-Number]")
@@ -484,30 +531,18 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
     checkClientRights();
     ImportCounts counts;
     db::TransactionGuard transaction(*m_workspace);
-    // The clients there already, under the key their number is compared by:
-    // the number as it is written and the details as they are stored (a
-    // missing one never equals a text). The writes go in runs of one
-    // statement, in the sheet's order; a client whose row the sheet repeats
-    // to the letter is left as it is.
-    struct Stored
-    {
-        QString number;
-        std::optional<std::array<QString, 6>> details;
-    };
-    std::vector<Stored> stored;
-    QHash<QString, size_t> known; // key -> its client in `stored`
-    m_database.readRows(
-        QStringLiteral("SELECT [CLI-Number], [CLI-Company], [CLI-Address], [CLI-ContactName], [CLI-Telephone], [CLI-TeleFax], "
-                       "[CLI-Email], CASE WHEN [CLI-Company] IS NULL OR [CLI-Address] IS NULL OR [CLI-ContactName] IS NULL "
-                       "OR [CLI-Telephone] IS NULL OR [CLI-TeleFax] IS NULL OR [CLI-Email] IS NULL THEN 1 ELSE 0 END FROM Client"),
-        {}, [&stored, &known](const db::RowValues &row) {
-            ClientRow client = clientOf(row);
-            known.insert(text::collationKey(client.number), stored.size());
-            stored.push_back({std::move(client.number), std::nullopt});
-            if (row.number(7) == 0)
-                stored.back().details = {std::move(client.company), std::move(client.address), std::move(client.contactName),
-                                         std::move(client.telephone), std::move(client.telefax), std::move(client.email)};
-        });
+    // The clients there already, found by the key their number is compared
+    // by: a client whose row the sheet repeats to the letter is left as it
+    // is (a missing detail never equals a text). The writes go in runs of one
+    // statement, in the sheet's order. The table known here follows them; it
+    // stays known past the commit when only details changed (a number added
+    // or written otherwise has its place in the order found by a new read).
+    ClientTable &table = clientTable();
+    if (table.byKey.isEmpty())
+        for (size_t at = 0; at < table.rows.size(); ++at)
+            table.byKey.insert(text::collationKey(table.rows[at].row.number), at);
+    table.known = false; // until the commit
+    bool numbersWritten = false;
     const QString *runSql = nullptr;
     std::vector<db::Params> run;
     const auto write = [&](const QString &sql, db::Params params) {
@@ -518,49 +553,64 @@ ImportCounts ManagementRegister::importClients(const QList<ClientRow> &rows)
         runSql = &sql;
         run.push_back(std::move(params));
     };
-    for (ClientRow row : rows) {
-        row.number = row.number.trimmed().toUpper();
-        if (row.number.isEmpty())
+    for (const ClientRow &sheetRow : rows) {
+        const QString number = sheetRow.number.trimmed().toUpper();
+        if (number.isEmpty())
             continue;
-        db::Params params = clientParams(row);
-        params[3] = row.contactName; // kept as the sheet holds it
-        constexpr int kSizes[] = {15, 50, 250, 75, 20, 20, 40};
-        bool fits = true;
-        for (int field = 0; field < 7; ++field)
-            fits = fits && params[field].toString().size() <= kSizes[field];
+        // The details as they are written: trimmed, but the contact as the sheet holds it.
+        std::array<QString, 6> details = {sheetRow.company.trimmed(),   sheetRow.address.trimmed(), sheetRow.contactName,
+                                          sheetRow.telephone.trimmed(), sheetRow.telefax.trimmed(), sheetRow.email.trimmed()};
+        constexpr qsizetype kSizes[] = {50, 250, 75, 20, 20, 40};
+        bool fits = number.size() <= 15;
+        for (size_t field = 0; field < 6; ++field)
+            fits = fits && details[field].size() <= kSizes[field];
         if (!fits) {
-            counts.refused << row.number;
+            counts.refused << number;
             continue;
         }
-        const QString key = text::collationKey(row.number);
-        std::array<QString, 6> details;
-        for (int field = 1; field <= 6; ++field)
-            details[size_t(field - 1)] = params[field].toString();
-        if (const auto at = known.constFind(key); at != known.cend()) {
-            Stored *found = &stored[*at];
-            if (found->number == row.number && found->details == details) {
-                // Stored as the sheet holds it already.
-            } else if (found->number == row.number) {
+        const QString key = text::collationKey(number);
+        const auto at = table.byKey.constFind(key);
+        if (at != table.byKey.cend()) {
+            const StoredClient &found = table.rows[*at];
+            if (found.row.number == number && found.complete && hasDetails(found.row, details)) {
+                ++counts.updated;
+                continue; // stored as the sheet holds it already
+            }
+        }
+        db::Params params{number, details[0], details[1], details[2], details[3], details[4], details[5]};
+        if (at != table.byKey.cend()) {
+            StoredClient &found = table.rows[*at];
+            ++counts.updated;
+            if (found.row.number == number) {
                 params.removeFirst();
-                params << row.number;
+                params << number;
                 write(kUpdateClientDetails, std::move(params));
             } else {
-                params << row.number;
+                params << number;
                 write(kUpdateClient, std::move(params));
-                found->number = row.number;
+                found.row.number = number;
+                numbersWritten = true;
             }
-            found->details = std::move(details);
-            ++counts.updated;
+            setDetails(found.row, std::move(details));
+            found.complete = true;
         } else {
             write(kInsertClient, std::move(params));
-            known.insert(key, stored.size());
-            stored.push_back({row.number, std::move(details)});
+            table.byKey.insert(key, table.rows.size());
+            StoredClient added;
+            added.row.number = number;
+            setDetails(added.row, std::move(details));
+            table.rows.push_back(std::move(added));
+            numbersWritten = true;
             ++counts.added;
         }
     }
     if (!run.empty())
         db::executeBatch(m_database, *runSql, run);
     transaction.commit();
+    if (!numbersWritten) {
+        table.ownWrites = m_database.tableWriteCount(QStringLiteral("Client"));
+        table.known = true;
+    }
     return counts;
 }
 

@@ -26,11 +26,13 @@
 
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace kz::reg {
 
@@ -320,9 +322,29 @@ private:
     void refreshSummary(double virtualNumber, int storedState);
     void checkClientRights() const;
 
+    // The Client table as it was last read, or written here since, in the
+    // order of the numbers; with what tells that the table still holds it:
+    // the count of this connection's writes of the table and the version of
+    // the other connections' writes when it was read. When either has moved
+    // the table is read again (on the server, every time).
+    struct StoredClient
+    {
+        ClientRow row;
+        bool complete = true; // no detail of the row is missing (NULL)
+    };
+    struct ClientTable
+    {
+        std::vector<StoredClient> rows;
+        QHash<QString, size_t> byKey; // number's collation key -> its row, made by the first import that needs it
+        quint64 ownWrites = 0, othersVersion = 0;
+        bool known = false;
+    };
+    ClientTable &clientTable();
+
     QString m_location;
     std::unique_ptr<db::Workspace> m_workspace;
     db::Database m_database;
+    ClientTable m_clientTable;
 };
 
 } // namespace kz::reg

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace kz::reg {
@@ -734,6 +735,54 @@ TEST_P(RegisterTest, AnEmptyQuotationIsOpenedByItsFirstRecordingAndImportedRowsT
                                         ++emails;
                                     });
     EXPECT_EQ(emails, 1);
+}
+
+// The clients listed, and those an import compares the workbook with,
+// follow every change of the table wherever it comes from: this register's
+// own writes, a statement of its connection, another program's writes.
+TEST_P(RegisterTest, TheClientsListedAndComparedFollowEveryWriteOfTheTable)
+{
+    const auto client = [](const char *number, const char *company) {
+        return ClientRow{QString::fromUtf8(number), QString::fromUtf8(company)};
+    };
+    const auto listed = [this] {
+        QStringList numbers;
+        for (const ClientRow &row : m_register->clients(ClientOrder::Number))
+            numbers << row.number + QLatin1Char('=') + row.company;
+        return numbers.join(QLatin1Char(' '));
+    };
+    m_register->importClients({client("C1", "Un"), client("C2", "Deux")});
+    EXPECT_EQ(listed(), QStringLiteral("C1=Un C2=Deux"));
+    ManagementRegister other(m_location);
+    const auto setCompany = [](ManagementRegister &r, const char *company) {
+        r.database().execute(QStringLiteral("UPDATE Client SET [CLI-Company] = ? WHERE [CLI-Number] = 'C1'"),
+                             {QString::fromUtf8(company)});
+    };
+    const std::tuple<const char *, std::function<void()>, const char *> writes[] = {
+        {"an import of details", [&] { m_register->importClients({client("C1", "Uno")}); }, "C1=Uno C2=Deux"},
+        {"a client saved by another program", [&] { other.saveClient(client("C2", "Dos"), QStringLiteral("C2")); },
+         "C1=Uno C2=Dos"},
+        {"a statement of its own connection", [&] { setCompany(*m_register, "One"); }, "C1=One C2=Dos"},
+        {"another program's import", [&] { other.importClients({client("c0", "Zéro")}); }, "C0=Zéro C1=One C2=Dos"},
+        {"a client deleted", [&] { m_register->deleteClient(QStringLiteral("C0")); }, "C1=One C2=Dos"},
+        {"another program's write undone", [&] {
+             other.workspace().beginTrans();
+             setCompany(other, "Annulé");
+             other.workspace().rollback();
+         }, "C1=One C2=Dos"},
+        {"a company changed by another program", [&] { setCompany(other, "Autre"); }, "C1=Autre C2=Dos"},
+    };
+    for (const auto &[what, write, expected] : writes) {
+        SCOPED_TRACE(what);
+        write();
+        EXPECT_EQ(listed(), QString::fromUtf8(expected));
+    }
+    // The import compares the workbook with the table as it now is: the
+    // company another program changed is written back.
+    const ImportCounts counts = m_register->importClients({client("C1", "One"), client("C2", "Dos")});
+    EXPECT_EQ(counts.updated, 2);
+    EXPECT_EQ(other.client(QStringLiteral("C1"))->company, QStringLiteral("One"));
+    EXPECT_EQ(listed(), QStringLiteral("C1=One C2=Dos"));
 }
 
 // Two programs record the same number in one register at the same moment:
