@@ -381,11 +381,6 @@ void roundParent(RollupRun &run, int parent)
 
 } // namespace
 
-void roundSellingPricesOfBranch(RollupRun &run, int leaf)
-{
-    roundSellingPricesOfTasks(run, leaf, 1, run.shape.parents[leaf]);
-}
-
 void roundSellingPricesOfTasks(RollupRun &run, int first, int count, int parent)
 {
     for (int index = first + count - 1; index >= first; --index) {

@@ -242,7 +242,6 @@ public:
     void walkLevels();
     void computeRoot();
     void checkParentQuantities();
-    void recomputeBranch(int leaf);
     void recomputeAncestors(int parent);
     void recomputeTasks(int first, int count);
     bool quantityCorrected() const { return m_quantityCorrected; }
@@ -392,15 +391,6 @@ void RollupWalk::checkParentQuantities()
                           msg(kMsgParentsSetToOne) + QStringLiteral("\n\n") + msg(kMsgParentsSetToOneHint),
                           MessageIcon::Exclamation,
                           kMsgParentsSetToOneTitle});
-}
-
-// One leaf changed: the leaf, then each ancestor summed again from the shares
-// its children left at the last walk.
-void RollupWalk::recomputeBranch(int leaf)
-{
-    m_model.shares[leaf] = ComputeTaskPrices(leaf);
-    m_model.shares[leaf].stale = m_model.shares[leaf].stale || m_run.takeFailure();
-    recomputeAncestors(m_run.shape.parents[leaf]);
 }
 
 // The tasks `first` to first + count - 1, a whole branch, each after its
@@ -666,8 +656,8 @@ TaskShare RollupWalk::shareOf(const TaskPrices &task) const
 }
 
 // The finishing steps after the walk, in their order.
-void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, int changedLeaf,
-               const RollupModel::BranchChange *change = nullptr)
+void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree,
+               const RollupModel::BranchChange &part = {})
 {
     bool forcedLeafFound = false;
     if (wholeTree && run.settings.ForcedPriceHasToBeCompensated)
@@ -680,10 +670,8 @@ void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, 
     if (sellingPricesAreRounded(run.settings.ArrondiWord) || forcedLeafFound) {
         if (wholeTree)
             RoundSellingPrices(run);
-        else if (change)
-            roundSellingPricesOfTasks(run, change->first, change->count, change->parent);
         else
-            roundSellingPricesOfBranch(run, changedLeaf);
+            roundSellingPricesOfTasks(run, part.first, part.count, part.parent);
     }
     applyRootCoefficients(run);
     if (wholeTree && run.settings.ForcedPriceHasToBeCompensated)
@@ -891,7 +879,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     walk.computeRoot();
     result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
     walk.checkParentQuantities();
-    finishRun(run, all, true, -1);
+    finishRun(run, all, true);
     settleLeaves(d->tasks, d->shape, all);
     showQuantityCorrection(run, walk.quantityCorrected());
     listChanges(before, d->tasks, all, result.changedTasks);
@@ -958,6 +946,60 @@ bool RollupModel::branchChangeRollUpGivesTheSame(const RollupSettings &settings,
     return true;
 }
 
+namespace {
+
+// The tasks of `part` computed (each after its sub-tasks), then its parent
+// and the parent's ancestors summed again from the shares their other
+// children left at the last walk; the internal quantities, when due, are
+// recomputed for every task.
+RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, RollupRunState &state,
+                        const RollupModel::BranchChange &part)
+{
+    std::vector<int> branch;
+    for (int i = part.first; i < part.first + part.count; ++i)
+        branch.push_back(i);
+    for (int i = part.parent; i >= 0; i = model.shape.parents[i])
+        branch.push_back(i);
+    std::sort(branch.begin(), branch.end());
+    std::vector<int> all;
+    if (!state.InternalQTIsOk) {
+        all.resize(model.tasks.size());
+        for (int i = 0; i < int(all.size()); ++i)
+            all[i] = i;
+    }
+    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
+    std::vector<TaskPrices> before;
+    before.reserve(watched.size());
+    for (int i : watched)
+        before.push_back(model.tasks[i]);
+
+    RollupResult result;
+    result.ArrondiWord = settings.ArrondiWord;
+    RollupRun run(model.tasks, model.kindCosts, model.shape, settings, state, result);
+    RollupWalk walk(model, run);
+    if (part.count > 0) {
+        walk.shapeQuantities(part.first, part.first + part.count - 1);
+        for (int i = part.first; i < part.first + part.count; ++i) {
+            walk.setGlobalCoefficient(i);
+            model.tasks[i].isAMinute = true;
+        }
+        walk.recomputeTasks(part.first, part.count);
+    }
+    walk.recomputeAncestors(part.parent);
+    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state);
+    walk.checkParentQuantities();
+    finishRun(run, branch, false, part);
+    settleLeaves(model.tasks, model.shape, branch);
+    showQuantityCorrection(run, walk.quantityCorrected());
+    listChanges(before, model.tasks, watched, result.changedTasks);
+    model.lastRunComplete = !walk.parentQuantitiesChanged();
+    for (int i = part.first; i < part.first + part.count; ++i)
+        model.linkedAtLastRun[i] = isLinkedTask(model.tasks[i]);
+    return result;
+}
+
+} // namespace
+
 RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state)
 {
     RollupSettings settings = given;
@@ -966,50 +1008,7 @@ RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &st
         return CalcAllAndUpdate(given, state);
     const RollupModel::BranchChange change = *d->branchChange;
     d->branchChange.reset();
-
-    // The tasks put in, then the parent and its ancestors.
-    std::vector<int> branch;
-    for (int i = change.first; i < change.first + change.count; ++i)
-        branch.push_back(i);
-    for (int i = change.parent; i >= 0; i = d->shape.parents[i])
-        branch.push_back(i);
-    std::sort(branch.begin(), branch.end());
-    // The internal quantities, when due, are recomputed for every task.
-    std::vector<int> all;
-    if (!state.InternalQTIsOk) {
-        all.resize(d->tasks.size());
-        for (int i = 0; i < int(all.size()); ++i)
-            all[i] = i;
-    }
-    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
-    std::vector<TaskPrices> before;
-    before.reserve(watched.size());
-    for (int i : watched)
-        before.push_back(d->tasks[i]);
-
-    RollupResult result;
-    result.ArrondiWord = settings.ArrondiWord;
-    RollupRun run(d->tasks, d->kindCosts, d->shape, settings, state, result);
-    RollupWalk walk(*d, run);
-    if (change.count > 0) {
-        walk.shapeQuantities(change.first, change.first + change.count - 1);
-        for (int i = change.first; i < change.first + change.count; ++i) {
-            walk.setGlobalCoefficient(i);
-            d->tasks[i].isAMinute = true;
-        }
-        walk.recomputeTasks(change.first, change.count);
-    }
-    walk.recomputeAncestors(change.parent);
-    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
-    walk.checkParentQuantities();
-    finishRun(run, branch, false, -1, &change);
-    settleLeaves(d->tasks, d->shape, branch);
-    showQuantityCorrection(run, walk.quantityCorrected());
-    listChanges(before, d->tasks, watched, result.changedTasks);
-    d->lastRunComplete = !walk.parentQuantitiesChanged();
-    for (int i = change.first; i < change.first + change.count; ++i)
-        d->linkedAtLastRun[i] = isLinkedTask(d->tasks[i]);
-    return result;
+    return rollUpPart(*d, settings, state, change);
 }
 
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state)
@@ -1018,40 +1017,7 @@ RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings 
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
     if (!d->branchRollUpGivesTheSame(index, settings, state))
         return CalcAllAndUpdate(given, state);
-
-    std::vector<int> branch;
-    for (int i = index; i >= 0; i = d->shape.parents[i])
-        branch.push_back(i);
-    std::sort(branch.begin(), branch.end());
-    // The internal quantities, when due, are recomputed for every task.
-    std::vector<int> all;
-    if (!state.InternalQTIsOk) {
-        all.resize(d->tasks.size());
-        for (int i = 0; i < int(all.size()); ++i)
-            all[i] = i;
-    }
-    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
-    std::vector<TaskPrices> before;
-    before.reserve(watched.size());
-    for (int i : watched)
-        before.push_back(d->tasks[i]);
-
-    RollupResult result;
-    result.ArrondiWord = settings.ArrondiWord;
-    RollupRun run(d->tasks, d->kindCosts, d->shape, settings, state, result);
-    RollupWalk walk(*d, run);
-    walk.shapeQuantities(index, index);
-    walk.setGlobalCoefficient(index);
-    d->tasks[index].isAMinute = true;
-    walk.recomputeBranch(index);
-    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
-    walk.checkParentQuantities();
-    finishRun(run, branch, false, index);
-    settleLeaves(d->tasks, d->shape, branch);
-    showQuantityCorrection(run, walk.quantityCorrected());
-    listChanges(before, d->tasks, watched, result.changedTasks);
-    d->lastRunComplete = !walk.parentQuantitiesChanged();
-    return result;
+    return rollUpPart(*d, settings, state, RollupModel::BranchChange{d->shape.parents[index], index, 1});
 }
 
 RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,

@@ -106,10 +106,8 @@ void copyComputedSellingPrices(RollupRun &run, const std::vector<int> &indexes);
 // Rounds the selling prices of the leaves and sums them again up the tree.
 // A computed selling price at or above its cost is never rounded under it.
 void RoundSellingPrices(RollupRun &run);
-// The same for one leaf and its ancestors only.
-void roundSellingPricesOfBranch(RollupRun &run, int leaf);
-// The same for the tasks `first` to first + count - 1 (a whole branch, none
-// when a branch was taken out), then `parent` and its ancestors.
+// The same for the tasks `first` to first + count - 1 (a leaf or a whole
+// branch, none when a branch was taken out), then `parent` and its ancestors.
 void roundSellingPricesOfTasks(RollupRun &run, int first, int count, int parent);
 // Bill-coefficient mode with bit 0x4000: the root's five coefficients applied
 // to the estimate's selling total.

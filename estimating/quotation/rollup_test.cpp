@@ -410,19 +410,20 @@ TEST(Rollup, ASecondRunWithoutChangeChangesNothing)
     }
 }
 
-// One changed leaf rolled up alone must give what the whole roll-up gives.
-TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
+namespace {
+
+// The settings a roll-up of part of the tree must give the whole roll-up's
+// results under.
+struct NamedSettings
 {
-    const std::vector<TaskPrices> tasks = estimate(
-        {Task("01"), Task("0101", 2), Task("010101", 3).cost(10.333), Task("010102").byTotal().cost(7),
-         Task("01010201", 4).cost(1.25), Task("0102").cost(240).sellingFromMinute(333.333), Task("0103", 1.5).cost(3),
-         Task("0104", 0.5).cost(17.77)});
+    const char *name;
+    RollupSettings settings;
+};
+std::vector<NamedSettings> partialRunSettings()
+{
     RollupSettings billMode = inBillMode(settingsWith(1, 15));
     billMode.SharedRoundedMinute = 1;
-    const struct {
-        const char *name;
-        RollupSettings settings;
-    } cases[] = {
+    return {
         {"rounded to cents", settingsWith(1, 12.5)},
         {"rounded to tens", settingsWith(4, 12.5)},
         {"not rounded", settingsWith(10, 12.5)},
@@ -430,8 +431,19 @@ TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
         {"selling prices from the kinds", settingsWith(1, 0, 2)},
         {"bill-coefficient mode", billMode},
     };
+}
+
+} // namespace
+
+// One changed leaf rolled up alone must give what the whole roll-up gives.
+TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0101", 2), Task("010101", 3).cost(10.333), Task("010102").byTotal().cost(7),
+         Task("01010201", 4).cost(1.25), Task("0102").cost(240).sellingFromMinute(333.333), Task("0103", 1.5).cost(3),
+         Task("0104", 0.5).cost(17.77)});
     const int changedLeaf = 4; // 01010201
-    for (const auto &c : cases) {
+    for (const NamedSettings &c : partialRunSettings()) {
         SCOPED_TRACE(c.name);
         PriceRollup branch(tasks);
         RollupRunState branchState;
@@ -519,19 +531,6 @@ TEST(Rollup, ABranchChangeRolledUpAloneMatchesTheWholeRollup)
          Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
     const std::vector<TaskPrices> pastedBranch =
         estimate({Task("0106", 2), Task("010601").cost(5.55), Task("010602", 3).cost(6.125)});
-    RollupSettings billMode = inBillMode(settingsWith(1, 15));
-    billMode.SharedRoundedMinute = 1;
-    const struct {
-        const char *name;
-        RollupSettings settings;
-    } settingsCases[] = {
-        {"rounded to cents", settingsWith(1, 12.5)},
-        {"rounded to tens", settingsWith(4, 12.5)},
-        {"not rounded", settingsWith(10, 12.5)},
-        {"compensation without forced leaves", compensating(settingsWith(1, 12.5))},
-        {"selling prices from the kinds", settingsWith(1, 0, 2)},
-        {"bill-coefficient mode", billMode},
-    };
     const struct {
         const char *name;
         int first, erased;              // taken out
@@ -549,7 +548,7 @@ TEST(Rollup, ABranchChangeRolledUpAloneMatchesTheWholeRollup)
         {"a leaf put in under a leaf", 9, 0, {Task("010501", 2).cost(9)}, false},
     };
     for (bool quantitiesKnown : {false, true}) {
-        for (const auto &s : settingsCases) {
+        for (const NamedSettings &s : partialRunSettings()) {
             for (const auto &c : changes) {
                 // A branch taken out changes no other task's quantity in the
                 // estimate: the window keeps them known. One put in has its own
