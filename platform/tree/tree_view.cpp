@@ -63,6 +63,10 @@ TreeView::TreeView(TreeModel &tree, QWidget *parent)
     m_items->setHighlightColours(palette().highlight(), palette().highlightedText());
     setModel(m_items.get());
     setHeaderHidden(true);
+    // Every node is one line of the same font beside an image of the list:
+    // the rows are measured once, not each at every layout after a change
+    // of the tree (a task deleted or pasted among thousands).
+    setUniformRowHeights(true);
     header()->setStretchLastSection(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
