@@ -58,6 +58,53 @@ namespace kz {
 
 // --- The grid ----------------------------------------------------------------------------------
 
+namespace {
+
+// A cell of the page. Its text is held apart from the item's other data, so
+// that a new page is written into the cells without a change announced per
+// cell (showPage announces the page at once); a text set otherwise (an edit,
+// setText) is announced as a plain item's is.
+class PageCell : public QTableWidgetItem
+{
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+    PageCell() : QTableWidgetItem(kType) {}
+
+    void setPageText(const QString &text) { m_text = text; }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_text;
+        return QTableWidgetItem::data(role);
+    }
+
+    void setData(int role, const QVariant &value) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) {
+            QTableWidgetItem::setData(role, value);
+            return;
+        }
+        QString text = value.toString();
+        if (text == m_text)
+            return;
+        m_text = std::move(text);
+        if (QTableWidget *view = tableWidget()) {
+            QAbstractItemModel &model = *view->model();
+            const QModelIndex index = model.index(view->row(this), view->column(this));
+            if (index.isValid())
+                emit model.dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        }
+    }
+
+    QTableWidgetItem *clone() const override { return new PageCell(*this); }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
 ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_browser(browser)
 {
     setObjectName(QStringLiteral("F1BookART"));
@@ -648,10 +695,13 @@ void ListArtMatrix::fillRow(int row)
         QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
         const bool fresh = !item;
         if (fresh) {
-            item = new QTableWidgetItem;
+            item = new PageCell;
             m_grid->setItem(row - 1, column - 1, item);
         }
-        item->setText(article.cells.value(column));
+        if (item->type() == PageCell::kType)
+            static_cast<PageCell *>(item)->setPageText(article.cells.value(column));
+        else
+            item->setText(article.cells.value(column));
         if (fresh || !sameLook) {
             if (fresh || !sameFrame)
                 item->setFlags(cellFlags(column));
