@@ -97,54 +97,48 @@ MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored, bool &coefficien
 // hands them over instead.
 void writeLine(RecalcRun &run, const QString &taskCode, const ReadLine &read, const MinuteLine &line)
 {
-    using F = HeldLineWrites::Field;
-    HeldLineWrites *held = run.input.heldLines;
     db::Database &database = run.input.database;
     const qint64 row = read.row;
     const QString timeUnit = line.TimeUnit.value_or(QString());
-    if (read.kindsStored && line.LocalDouble == read.line.LocalDouble && line.SupplyKind == read.line.SupplyKind
-        && line.TimeKind == read.line.TimeKind && line.FreeField == read.line.FreeField) {
-        if (read.coefficientsStored && line.TimeUnit == read.line.TimeUnit
-            && line.KSPForSupply == read.line.KSPForSupply && line.KSPForTime == read.line.KSPForTime) {
-            // A line that computes to what it stores is not written again.
-            if (read.amountsStored && line.TotalSupply == read.line.TotalSupply
-                && line.TotalTime == read.line.TotalTime && line.TotalAmountForTime == read.line.TotalAmountForTime
-                && line.TotalCost == read.line.TotalCost && line.LineSellingPrice == read.line.LineSellingPrice
-                && line.FreeDouble1 == read.line.FreeDouble1)
-                return;
-            if (held)
-                return held->hold(database, taskCode, row,
-                                  {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
-                                   {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
-                                   {F::LineSellingPrice, line.LineSellingPrice}, {F::FreeDouble1, line.FreeDouble1}});
-            database.execute(kLineAmountsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime,
-                                                 line.TotalCost, line.LineSellingPrice, line.FreeDouble1, row});
-            return;
-        }
-        if (held)
-            return held->hold(database, taskCode, row,
-                              {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
-                               {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
-                               {F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply},
-                               {F::KSPForTime, line.KSPForTime}, {F::LineSellingPrice, line.LineSellingPrice},
-                               {F::FreeDouble1, line.FreeDouble1}});
+    const bool kindsAsStored = read.kindsStored && line.LocalDouble == read.line.LocalDouble
+                               && line.SupplyKind == read.line.SupplyKind && line.TimeKind == read.line.TimeKind
+                               && line.FreeField == read.line.FreeField;
+    const bool coefficientsAsStored = kindsAsStored && read.coefficientsStored && line.TimeUnit == read.line.TimeUnit
+                                      && line.KSPForSupply == read.line.KSPForSupply
+                                      && line.KSPForTime == read.line.KSPForTime;
+    // A line that computes to what it stores is not written again.
+    if (coefficientsAsStored && read.amountsStored && line.TotalSupply == read.line.TotalSupply
+        && line.TotalTime == read.line.TotalTime && line.TotalAmountForTime == read.line.TotalAmountForTime
+        && line.TotalCost == read.line.TotalCost && line.LineSellingPrice == read.line.LineSellingPrice
+        && line.FreeDouble1 == read.line.FreeDouble1)
+        return;
+    if (HeldLineWrites *held = run.input.heldLines) {
+        using F = HeldLineWrites::Field;
+        held->hold(database, taskCode, row,
+                   {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
+                    {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
+                    {F::LineSellingPrice, line.LineSellingPrice}, {F::FreeDouble1, line.FreeDouble1}});
+        if (!coefficientsAsStored)
+            held->hold(database, taskCode, row,
+                       {{F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply}, {F::KSPForTime, line.KSPForTime}});
+        if (!kindsAsStored)
+            held->hold(database, taskCode, row,
+                       {{F::FreeField, line.FreeField}, {F::LocalDouble, line.LocalDouble},
+                        {F::SupplyKind, line.SupplyKind}, {F::TimeKind, line.TimeKind}});
+        return;
+    }
+    if (coefficientsAsStored)
+        database.execute(kLineAmountsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime,
+                                             line.TotalCost, line.LineSellingPrice, line.FreeDouble1, row});
+    else if (kindsAsStored)
         database.execute(kLineTotalsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
                                             timeUnit, line.KSPForSupply, line.KSPForTime, line.LineSellingPrice,
                                             line.FreeDouble1, row});
-        return;
-    }
-    if (held)
-        return held->hold(database, taskCode, row,
-                          {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
-                           {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
-                           {F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply},
-                           {F::KSPForTime, line.KSPForTime}, {F::LineSellingPrice, line.LineSellingPrice},
-                           {F::FreeDouble1, line.FreeDouble1}, {F::FreeField, line.FreeField},
-                           {F::LocalDouble, line.LocalDouble}, {F::SupplyKind, line.SupplyKind},
-                           {F::TimeKind, line.TimeKind}});
-    database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost, timeUnit,
-                                  line.KSPForSupply, line.KSPForTime, line.LineSellingPrice, line.FreeDouble1,
-                                  line.FreeField, line.LocalDouble, line.SupplyKind, line.TimeKind, row});
+    else
+        database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
+                                      timeUnit, line.KSPForSupply, line.KSPForTime, line.LineSellingPrice,
+                                      line.FreeDouble1, line.FreeField, line.LocalDouble, line.SupplyKind,
+                                      line.TimeKind, row});
 }
 
 void writeKinds(RecalcRun &run, const QString &taskCode, qint64 row, const MinuteLine &line)
