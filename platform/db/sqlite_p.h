@@ -47,6 +47,15 @@ struct SqliteConnection final : Connection
 
     bool isConnected() const override { return db != nullptr; }
     void keepFewPagesInMemory() override;
+
+    // A commit that leaves a long log behind copies it into the file on the
+    // next idle moment of its thread's event loop (the loop about to wait),
+    // not inside the commit: a click that commits a large run does not wait
+    // for the copy. A log far longer, or one written without an event loop,
+    // is copied at the commit as SQLite does by itself. The copy changes no
+    // data: what is committed is in the log until then.
+    void copyLogWhenIdle();
+    bool logCopyWaits = false;
     void closeConnection() override;
     QString version() override;
     void forgetSchema() override

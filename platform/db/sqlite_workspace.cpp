@@ -11,6 +11,7 @@
 #include "text_functions_p.h"
 #include "platform/sys/durable_files.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -411,6 +412,56 @@ void SqliteConnection::rollbackLevel()
     forgetSchema();
 }
 
+namespace {
+
+// SQLite copies the log into the file at the commit that leaves it at 1000
+// pages or more; the connections that wait for an idle moment do it then,
+// unless the log reaches many times that first.
+constexpr int kLogPagesToCopy = 1000;
+constexpr int kMostLogPagesWaiting = 16 * kLogPagesToCopy;
+
+int onLogCommit(void *context, sqlite3 *db, const char *name, int pages)
+{
+    if (pages >= kMostLogPagesWaiting)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= kLogPagesToCopy)
+        static_cast<SqliteConnection *>(context)->copyLogWhenIdle();
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void SqliteConnection::copyLogWhenIdle()
+{
+    if (logCopyWaits || !db)
+        return;
+    QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!loop) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+    }
+    logCopyWaits = true;
+    const std::weak_ptr<Connection> weak = weak_from_this();
+    QObject::connect(
+        loop, &QAbstractEventDispatcher::aboutToBlock, loop,
+        [weak] {
+            const std::shared_ptr<Connection> held = weak.lock();
+            if (!held)
+                return;
+            auto &connection = static_cast<SqliteConnection &>(*held);
+            connection.logCopyWaits = false;
+            if (!connection.db)
+                return;
+            // A transaction still open (a question asked in its middle): later.
+            if (!sqlite3_get_autocommit(connection.db) || connection.readingRows) {
+                connection.copyLogWhenIdle();
+                return;
+            }
+            sqlite3_wal_checkpoint_v2(connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        },
+        Qt::SingleShotConnection);
+}
+
 void SqliteConnection::keepFewPagesInMemory()
 {
     // 8 MB in place of the 32 MB an open gives: the pages of the indexes a
@@ -461,6 +512,10 @@ std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOp
         // commit rather than spilled and read again while the rows go in.
         execSql(state->db, options.exclusive && !options.readOnly ? "PRAGMA cache_size=-131072"
                                                                   : "PRAGMA cache_size=-32768");
+        // The bulk runs of a connection holding its database alone copy the
+        // log as SQLite does; the others when their thread is idle.
+        if (!options.exclusive && !options.readOnly)
+            sqlite3_wal_hook(state->db, &onLogCommit, state.get());
         readVersion(state->db);
     } catch (...) {
         if (state->db)
