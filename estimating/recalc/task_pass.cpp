@@ -555,11 +555,9 @@ void writeTaskRecord(Pass &pass)
         pvFromMinute = s.SumSelling == 0 ? -98765.4321 : s.SumSelling;
         totalFromMinute = s.forcedLine;
     }
-    QString sql = QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = ?, WPRTotalPVFromMinute = ?");
     db::Params params{pvFromMinute, totalFromMinute ? -1 : 0};
     const bool kindTotals = run.input.rules.PVMode == 1 || run.input.rules.PVMode == 2;
     if (kindTotals) {
-        sql += kindTotalsAssignments();
         for (int kind = 0; kind < 100; ++kind)
             params << s.LabourTotalByKind[size_t(kind)] << s.SupplyTotalByKind[size_t(kind)];
     }
@@ -569,12 +567,9 @@ void writeTaskRecord(Pass &pass)
         // the record stale, a complete one gives it the task's cost.
         recordState = run.state.GlobalCancel == -1 ? RecordState{true, std::nullopt}
                                                    : RecordState{false, s.SumSupply + s.SumLabour};
-        sql += QStringLiteral(", WPRDataIsWrong = ?");
         params << (recordState->dataIsWrong ? -1 : 0);
-        if (recordState->cost) {
-            sql += QStringLiteral(", WPRPRDataFromMinute = ?");
+        if (recordState->cost)
             params << *recordState->cost;
-        }
     }
     run.recordStateWritten = recordState;
     if (recordAlreadyHolds(pass, params))
@@ -583,9 +578,11 @@ void writeTaskRecord(Pass &pass)
         TaskRecordFields fields{{QStringLiteral("WPRPVFromMinute"), params[0]},
                                 {QStringLiteral("WPRTotalPVFromMinute"), params[1]}};
         if (recordState) {
-            fields.emplace_back(QStringLiteral("WPRDataIsWrong"), params[2]);
+            // The state follows the per-kind totals when they are written.
+            const qsizetype state = kindTotals ? 202 : 2;
+            fields.emplace_back(QStringLiteral("WPRDataIsWrong"), params[state]);
             if (recordState->cost)
-                fields.emplace_back(QStringLiteral("WPRPRDataFromMinute"), params[3]);
+                fields.emplace_back(QStringLiteral("WPRPRDataFromMinute"), params[state + 1]);
         }
         return fields;
     };
@@ -594,6 +591,16 @@ void writeTaskRecord(Pass &pass)
     if (run.input.holdRecordWrite && !kindTotals && run.input.holdRecordWrite(pass.taskCode, written)) {
         run.recordFieldsWritten.insert(run.recordFieldsWritten.end(), written.begin(), written.end());
         return;
+    }
+    // The statement's text is made only for a record written here: most
+    // records of a run are held or already hold their values.
+    QString sql = QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = ?, WPRTotalPVFromMinute = ?");
+    if (kindTotals)
+        sql += kindTotalsAssignments();
+    if (recordState) {
+        sql += QStringLiteral(", WPRDataIsWrong = ?");
+        if (recordState->cost)
+            sql += QStringLiteral(", WPRPRDataFromMinute = ?");
     }
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
