@@ -1,8 +1,11 @@
 # Small helpers shared by every CMakeLists of the tree.
 
-# kz_warnings(<target>): the warning level of the whole code base.
+# kz_warnings(<target>): the warning level of the whole code base. An
+# aggregate initialised with its leading members leaves the others to their
+# default initialisers on purpose (requests, options, table rows), so that
+# warning is off.
 function(kz_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 endfunction()
 
 # kz_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [GUI])
