@@ -6,6 +6,8 @@
 #include "common/estimatefile/task_codes.h"
 #include "platform/text/collation.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -176,14 +178,8 @@ namespace {
 // Runs `read` with `flag` raised, then puts it back as it was.
 void readWithFlag(bool &flag, const std::function<void()> &read)
 {
-    const bool was = std::exchange(flag, true);
-    try {
-        read();
-    } catch (...) {
-        flag = was;
-        throw;
-    }
-    flag = was;
+    const auto lowered = qScopeGuard([&flag, was = std::exchange(flag, true)] { flag = was; });
+    read();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "held_line_writes.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -40,17 +41,10 @@ bool namesLineTable(const QString &sql)
     return false;
 }
 
-// Runs `run` with `flag` raised, then puts it back as it was.
-void withFlag(bool &flag, const std::function<void()> &run)
+// Raises `flag` until the scope ends, then puts it back as it was.
+auto raised(bool &flag)
 {
-    const bool was = std::exchange(flag, true);
-    try {
-        run();
-    } catch (...) {
-        flag = was;
-        throw;
-    }
-    flag = was;
+    return qScopeGuard([&flag, was = std::exchange(flag, true)] { flag = was; });
 }
 
 } // namespace
@@ -90,19 +84,22 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
     }
     // As a write would: the cursors let go, and every statement that may
     // see the line writes them first.
-    withFlag(m_announcing, [&database] { database.writesDeferred(); });
+    const auto announcing = raised(m_announcing);
+    database.writesDeferred();
 }
 
 void HeldLineWrites::runPastHeld(db::Database &database, const QString &task, const std::function<void()> &run)
 {
     if (holdsTask(task))
         database.flushDeferredWrites();
-    withFlag(m_pastHeld, run);
+    const auto pastHeld = raised(m_pastHeld);
+    run();
 }
 
 void HeldLineWrites::runPastHeld(const std::function<void()> &run)
 {
-    withFlag(m_pastHeld, run);
+    const auto pastHeld = raised(m_pastHeld);
+    run();
 }
 
 bool HeldLineWrites::mustFlushBefore(const QString &sql) const
