@@ -371,8 +371,9 @@ TEST_F(RecalcRunTest, TheRecordsARunOverEveryTaskLeavesAreThoseTheNextWalkReads)
         EXPECT_TRUE(sameRecords(result.recordsLeft, walkedRecords(m_input)));
         EXPECT_FALSE(result.recordsLeft[1].unitIsNull);
         EXPECT_FALSE(result.recordsLeft[4].quantityIsNull);
-        if (r.holds)
+        if (r.holds) {
             EXPECT_FALSE(held.empty()) << "the run handed its record writes over";
+        }
         // A record written since is told apart.
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = NULL WHERE WPRIndex = ?"),
                            {code(kFoundations)});

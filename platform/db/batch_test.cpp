@@ -132,8 +132,9 @@ TEST_P(BatchTest, BoundTextsAreStoredAsWritten)
             const Value read = row.value(0);
             EXPECT_EQ(read.kind(), Value::Kind::Text) << text.size();
             EXPECT_EQ(read.toString(), text) << text.size();
-            if (!text.contains(QChar(0))) // LENGTH stops at a nul character
+            if (!text.contains(QChar(0))) { // LENGTH stops at a nul character
                 EXPECT_EQ(int(row.number(1)), int(text.size())) << text.size();
+            }
         });
         EXPECT_EQ(rows, 1);
     }

@@ -127,7 +127,7 @@ TEST_P(DatabaseTest, TextsOfEveryKindOfCharacterReadBackAndAreFoundAgain)
     executeBatch(db, QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Notes) VALUES (?, ?, ?)"), rows);
     Recordset rs = db.openTable(QStringLiteral("Lines"));
     rs.setIndex(QStringLiteral("ByTaskAndLine"));
-    for (const QString task : {QStringLiteral("T"), QStringLiteral("U")}) {
+    for (const QString &task : {QStringLiteral("T"), QStringLiteral("U")}) {
         for (int i = 0; i < texts.size(); ++i) {
             SCOPED_TRACE(task.toStdString() + std::to_string(i));
             ASSERT_TRUE(rs.seek(SeekComparison::Equal, {task, i}));
@@ -290,8 +290,9 @@ TEST_P(DatabaseTest, WholeNumberKeysPastTheRangeSeekFromItsEnds)
     for (const auto &seek : seeks) {
         SCOPED_TRACE(seek.line);
         ASSERT_EQ(rs.seek(seek.op, {QStringLiteral("T"), seek.line}), seek.found != 0);
-        if (seek.found)
+        if (seek.found) {
             EXPECT_EQ(rs.value(u"LineNumber").toInt(), seek.found);
+        }
     }
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(errorNumberOf([&] { rs.seek(SeekComparison::Equal, {QStringLiteral("T"), notANumber}); }),
@@ -1089,8 +1090,9 @@ TEST_P(DatabaseTest, ATablesWriteCountMovesWithItsOwnChangesOnly)
     db.execute(QStringLiteral("INSERT INTO Others (TaskIndex, LineNumber) VALUES ('U', 1)"));
     db.execute(QStringLiteral("UPDATE Others SET Description = 'x'"));
     db.readRows(QStringLiteral("SELECT * FROM Lines"), {}, [](const RowValues &) {});
-    if (GetParam() == TestEngine::File)
+    if (GetParam() == TestEngine::File) {
         EXPECT_EQ(db.tableWriteCount(QStringLiteral("LINES")), lines) << "the file engine tells the tables apart";
+    }
     lines = db.tableWriteCount(QStringLiteral("Lines"));
     EXPECT_GT(db.tableWriteCount(QStringLiteral("Others")), firstOthers);
     // Its own changes, however made, move it.
@@ -1140,8 +1142,9 @@ TEST_P(DatabaseTest, AnotherConnectionsCommitMovesTheOthersWriteVersion)
     m_workspace.beginTrans();
     addLine(db, QStringLiteral("T"), 2);
     m_workspace.commitTrans();
-    if (told)
+    if (told) {
         EXPECT_EQ(db.othersWriteVersion(), version) << "its own writes leave it";
+    }
     version = db.othersWriteVersion();
     addLine(other, QStringLiteral("U"), 1);
     EXPECT_NE(db.othersWriteVersion(), version) << "another connection's commit moves it";
@@ -1152,8 +1155,9 @@ TEST_P(DatabaseTest, AnotherConnectionsCommitMovesTheOthersWriteVersion)
     EXPECT_NE(db.othersWriteVersion(), version);
     version = db.othersWriteVersion();
     db.readRows(QStringLiteral("SELECT * FROM Lines"), {}, [](const RowValues &) {});
-    if (told)
+    if (told) {
         EXPECT_EQ(db.othersWriteVersion(), version) << "a reading moves nothing";
+    }
     other.close();
 }
 
@@ -1351,7 +1355,7 @@ TEST_P(DatabaseTest, CompactionKeepsEveryRowInItsOrderAndLeavesTheSourceAsItWas)
             EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-shm")));
         }
         EXPECT_LT(QFileInfo(path(target)).size(), before.size()) << writable;
-        for (const QString index : {QString(), QStringLiteral("ByTaskAndLine"), QStringLiteral("ByDescription")}) {
+        for (const QString &index : {QString(), QStringLiteral("ByTaskAndLine"), QStringLiteral("ByDescription")}) {
             const QStringList compacted = rows(target, index);
             EXPECT_EQ(compacted.size(), 401) << writable;
             EXPECT_EQ(compacted, rows(QStringLiteral("test.db"), index)) << writable << index.toStdString();
@@ -1904,8 +1908,9 @@ TEST_P(DatabaseTest, ASeekReadsBeforeDeferredWritesOnlyWhatTheyLeaveAsItIs)
         db.writesDeferred();
         const bool found = lines.seek(c.comparison, {QStringLiteral("T"), c.line});
         EXPECT_EQ(found, *c.found != 0);
-        if (looksFirst)
+        if (looksFirst) {
             EXPECT_EQ(writes->flushes, c.flushesAfterSeek);
+        }
         if (!found)
             continue;
         EXPECT_EQ(lines.value(u"Description").toString(), QLatin1String(c.found));
@@ -2087,8 +2092,9 @@ TEST_P(DatabaseTest, AFieldWrittenByItsKeysReadsAsTheUpdateStatementLeavesIt)
                 seen << QStringLiteral("error %1").arg(error.number());
             }
             EXPECT_GT(db.writeGeneration(), generation);
-            if (written > 0)
+            if (written > 0) {
                 EXPECT_GT(db.tableWriteCount(table), writes);
+            }
             const RowChanges changes = db.takeRowChanges(table);
             seen << QStringLiteral("rows %1:").arg(changes.unknown ? QStringLiteral("unknown") : QString());
             for (qint64 row : changes.updatedRows)
