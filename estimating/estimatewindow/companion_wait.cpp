@@ -312,10 +312,14 @@ void CompanionWait::keepSnapshotsTaken()
 
 void CompanionWait::reportPollStep()
 {
-    if (!companionRunning())
+    // Whether it runs is asked before its request is looked for: a generator
+    // that writes its request and ends between the two looks is then seen
+    // with its request, never as ended without asking for anything.
+    const bool running = companionRunning();
+    if (!running)
         keepSnapshotsTaken();
     if (!exists(kRequestRecalc)) {
-        if (companionRunning()) {
+        if (running) {
             ConfigTimer.start();
             return;
         }
@@ -324,7 +328,7 @@ void CompanionWait::reportPollStep()
         endWait(true);
         return;
     }
-    if (companionRunning()) {
+    if (running) {
         // The request is written; the generator has yet to end.
         ConfigTimer.start();
         return;
