@@ -263,6 +263,10 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     // --- Row changes -------------------------------------------------------------
     virtual void rowsUnknown() = 0; // a rollback: every watch reads its table again
+
+    // Keeps the values of the fields every recordset of the connection read
+    // (RecordsetState::keepReads): before rows that clones share are read again.
+    void keepReadsOfAll();
 };
 
 // Recordset behaviour shared by table recordsets and query recordsets.
@@ -291,16 +295,51 @@ struct RecordsetState
     // Edit (under its lock) or an optimistic Update refuses with 3197 when
     // one of them was changed by another process since, as a value computed
     // from them would overwrite that change.
-    // Change it only through noteRead, clearReads and takeReads: readMarks
-    // tells, per ordinal, whether it is listed.
-    std::vector<std::pair<int, Value>> readsSincePositioned;
-    std::vector<char> readMarks;
+    // A read is noted by its field alone (readMarks[ordinal] == readsEpoch);
+    // its value is taken from the record when the reads are taken, or
+    // before the engine reads the record again or lets its cursor go
+    // (keepReads(), Connection::keepReadsOfAll()): until then the record
+    // stands as the caller read it. Change them only through noteRead,
+    // clearReads, keepReads and takeReads.
+    std::vector<quint64> readMarks;   // by ordinal: readsEpoch when read
+    std::vector<quint64> keptMarks;   // by ordinal: readsEpoch when its value is in readsKept
+    quint64 readsEpoch = 1;           // grows at every clearReads: older marks count for nothing
+    bool readsPending = false;        // fields read whose values are not kept yet
+    std::vector<std::pair<int, Value>> readsKept;
     quint64 readsGeneration = 0;
     std::vector<std::pair<int, Value>> readsBeforeEdit; // taken over by Edit, checked by an optimistic Update
 
-    // Notes a value the caller read (outside an edit) from the current record.
-    void noteRead(int ordinal, const Value &value);
-    void clearReads();
+    // Notes a read (outside an edit) of a field of the current record.
+    void noteRead(int ordinal)
+    {
+        if (editMode != EditMode::None)
+            return;
+        // A write of this connection since the earlier reads: those were the
+        // caller's own business, only the reads from now on are checked.
+        if (readsGeneration != database->generation) {
+            clearReads();
+            readsGeneration = database->generation;
+        }
+        if (size_t(ordinal) >= readMarks.size())
+            growReadMarks(ordinal);
+        readsPending = readsPending || readMarks[size_t(ordinal)] != readsEpoch;
+        readMarks[size_t(ordinal)] = readsEpoch;
+    }
+    void clearReads()
+    {
+        ++readsEpoch;
+        readsPending = false;
+        if (!readsKept.empty())
+            readsKept.clear();
+    }
+    // Takes the values of the fields read and not kept yet from the record
+    // as it still stands, before the engine reads it again.
+    void keepReads()
+    {
+        if (readsPending)
+            keepPendingReads();
+    }
+    // The reads noted (their values as read), cleared.
     std::vector<std::pair<int, Value>> takeReads();
     // Throws 3197 when a value of `reads` differs from the record as it now stands.
     void requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const;
@@ -327,6 +366,8 @@ struct RecordsetState
         return ordinal;
     }
     [[noreturn]] static void throwNoField(QStringView name);
+    void growReadMarks(int ordinal);
+    void keepPendingReads();
     const Value *editedValue(int ordinal) const;
     void setEdited(int ordinal, const Value &value);
 

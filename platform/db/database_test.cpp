@@ -1616,6 +1616,74 @@ TEST_P(RecordLockingTest, AnEditAfterAStaleReadFails)
     EXPECT_EQ(this->counter(), read + 1);
 }
 
+// A value read before Edit is compared as it was read, whatever happened to
+// the record in between: another field read for the first time, a cursor
+// let go at the end of a transaction, or (on the
+// server, where clones share the rows read) a clone locking the same record,
+// has it read afresh with another process's change, and the Edit still fails
+// with 3197; read again after a move, it edits. (A file's lock taken by a
+// clone counts as a write of the connection, which drops the reads.)
+TEST_P(RecordLockingTest, AReadIsComparedAsReadWhenTheRecordWasReadAgainSince)
+{
+    {
+        Database db = m_workspace.openDatabase(path());
+        TableDef table;
+        table.name = QStringLiteral("Pair");
+        table.fields = {numberField(QStringLiteral("Value"), FieldType::Long), textField(QStringLiteral("Note"), 20),
+                        numberField(QStringLiteral("Rank"), FieldType::Long)};
+        db.createTable(table);
+        db.execute(QStringLiteral("INSERT INTO Pair (Value, Note, Rank) VALUES (0, 'a', 1), (0, 'b', 2)"));
+        db.close();
+    }
+    const auto changeElsewhere = [this](int value) {
+        Workspace other;
+        Database theirs = other.openDatabase(path());
+        theirs.execute(QStringLiteral("UPDATE Pair SET Value = ?, Note = ?"), {value, QStringLiteral("n%1").arg(value)});
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(Recordset &)> inBetween;
+    };
+    const Case cases[] = {
+        {"another field read", [](Recordset &pair) { EXPECT_FALSE(pair.value(u"Note").isNull()); }},
+        {"two more fields read", [](Recordset &pair) { pair.value(u"Rank"), pair.value(u"Note"); }},
+        {"an empty transaction (the cursor let go)",
+         [this](Recordset &) {
+             m_workspace.beginTrans();
+             m_workspace.commitTrans();
+         }},
+        {"a clone locks the record",
+         [](Recordset &pair) {
+             Recordset clone = pair.clone();
+             clone.edit();
+             clone.cancelUpdate();
+         }},
+    };
+    Database db = m_workspace.openDatabase(path());
+    int next = 10;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        if (GetParam() == TestEngine::File && &test == &cases[3])
+            continue;
+        // The second record is reached once the field was asked: read as the walk reads.
+        Recordset pair = db.openTable(QStringLiteral("Pair"));
+        pair.value(u"Value");
+        pair.moveLast();
+        const int read = pair.value(u"Value").toInt();
+        changeElsewhere(next);
+        test.inBetween(pair);
+        EXPECT_EQ(errorNumberOf([&] { pair.edit(); }), engine::kDataChanged);
+        pair.moveLast();
+        EXPECT_EQ(pair.value(u"Value").toInt(), next);
+        EXPECT_NE(read, next);
+        pair.edit();
+        pair.setValue(u"Value", next + 1);
+        pair.update();
+        next += 10;
+    }
+}
+
 // A pessimistic Edit outside a transaction holds the lock until its Update;
 // a transaction begun meanwhile takes the edit over.
 TEST_P(RecordLockingTest, AnEditLockEndsWithItsEditOrJoinsATransaction)

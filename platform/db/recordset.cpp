@@ -79,39 +79,46 @@ void RecordsetState::leaveEdit()
     database->endEditTransaction(this);
 }
 
-void RecordsetState::noteRead(int ordinal, const Value &value)
+void RecordsetState::growReadMarks(int ordinal)
 {
-    if (editMode != EditMode::None || !updatable())
-        return;
-    // A write of this connection since the earlier reads: those were the
-    // caller's own business, only the reads from now on are checked.
-    if (readsGeneration != database->generation) {
-        clearReads();
-        readsGeneration = database->generation;
-    }
-    // The first read of a field is the one kept.
-    if (size_t(ordinal) >= readMarks.size())
-        readMarks.resize(size_t(ordinal) + 1, 0);
-    if (readMarks[size_t(ordinal)])
-        return;
-    readMarks[size_t(ordinal)] = 1;
-    readsSincePositioned.emplace_back(ordinal, value);
+    readMarks.resize(size_t(ordinal) + 1, 0);
+    keptMarks.resize(size_t(ordinal) + 1, 0);
 }
 
-void RecordsetState::clearReads()
+void RecordsetState::keepPendingReads()
 {
-    for (const auto &read : readsSincePositioned)
-        readMarks[size_t(read.first)] = 0;
-    readsSincePositioned.clear();
+    readsPending = false;
+    // Reads of a generation gone are dropped at the next read or Edit; a
+    // recordset that cannot be edited has no use for them.
+    if (readsGeneration != database->generation || !updatable())
+        return;
+    for (size_t ordinal = 0; ordinal < readMarks.size(); ++ordinal) {
+        if (readMarks[ordinal] != readsEpoch || keptMarks[ordinal] == readsEpoch)
+            continue;
+        keptMarks[ordinal] = readsEpoch;
+        // Nothing the record is read from has changed since the field was
+        // read: the engine gives the value again as the caller had it, from
+        // what it holds, without reading.
+        try {
+            readsKept.emplace_back(int(ordinal), storedValue(int(ordinal)));
+        } catch (const Error &) {
+        }
+    }
 }
 
 std::vector<std::pair<int, Value>> RecordsetState::takeReads()
 {
+    keepReads();
     std::vector<std::pair<int, Value>> reads;
-    reads.swap(readsSincePositioned);
-    for (const auto &read : reads)
-        readMarks[size_t(read.first)] = 0;
+    reads.swap(readsKept);
+    clearReads();
     return reads;
+}
+
+void Connection::keepReadsOfAll()
+{
+    for (RecordsetState *recordset : recordsets)
+        recordset->keepReads();
 }
 
 void RecordsetState::requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const
@@ -237,7 +244,7 @@ Value Recordset::value(int ordinal) const
     if (ordinal < 0 || ordinal >= s.fields.size())
         throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
     Value value = valueAt(s, ordinal);
-    s.noteRead(ordinal, value);
+    s.noteRead(ordinal);
     return value;
 }
 
@@ -248,7 +255,7 @@ Value Recordset::value(QStringView name) const
     RecordsetState &s = state();
     const int ordinal = s.requireField(name);
     Value value = valueAt(s, ordinal);
-    s.noteRead(ordinal, value);
+    s.noteRead(ordinal);
     return value;
 }
 

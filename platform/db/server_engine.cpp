@@ -292,20 +292,26 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
     }
 }
 
+// A binary cell of a known kind other than Other, straight into its value.
+inline Value readKnownCell(CellKind kind, const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    const char *data = PQgetvalue(result, row, column);
+    switch (kind) {
+    case CellKind::Text: return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
+    case CellKind::Double: return Value(binaryDouble(data));
+    case CellKind::Long: return Value(qint64(qFromBigEndian<qint64>(data)));
+    case CellKind::Other: break;
+    }
+    return {};
+}
+
 // A field's value from a result cell whose kind is known (cellKind()).
 Value readCellOf(CellKind kind, const PGresult *result, int row, int column, bool binary, FieldType type)
 {
-    if (kind != CellKind::Other) {
-        if (PQgetisnull(result, row, column))
-            return {};
-        const char *data = PQgetvalue(result, row, column);
-        switch (kind) {
-        case CellKind::Text: return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
-        case CellKind::Double: return Value(binaryDouble(data));
-        case CellKind::Long: return Value(qint64(qFromBigEndian<qint64>(data)));
-        case CellKind::Other: break;
-        }
-    }
+    if (kind != CellKind::Other)
+        return readKnownCell(kind, result, row, column);
     return fieldValue(binary ? binaryCellValue(result, row, column) : cellValue(result, row, column), type);
 }
 
@@ -532,10 +538,11 @@ struct ServerRow
 {
     qint64 rowid = 0;
     quint64 generation = 0;
+    int slot = -1;       // its place in the table's columns
     bool deleted = false;
-    QList<Value> values; // the whole row, or empty while its fields stand in the table's columns
-    int slot = -1;       // its place in those columns
+    QList<Value> values; // the whole row, or empty while its fields stand in those columns
 };
+static_assert(sizeof(ServerRow) <= 48, "a table of many rows holds one of these a row");
 
 // One read of some fields of every row of a store: the server's result,
 // kept as it came, its cells decoded when asked.
@@ -553,10 +560,14 @@ struct StoredColumn
     int column = 0;                           // in the cells' result
     std::vector<Value> values;                // by slot, once decoded whole (the keys a seek compares)
     CellKind kind = CellKind::Other;          // how its cells read, found once
+    // The cells' result when its rows are the slots and its cells of a
+    // known kind: a read goes straight to readKnownCell().
+    const PGresult *direct = nullptr;
 
     StoredColumn() = default;
     StoredColumn(std::shared_ptr<const StoredCells> read, int inResult, FieldType type)
-        : cells(std::move(read)), column(inResult), kind(cellKind(cells->result.get(), inResult, cells->binary, type))
+        : cells(std::move(read)), column(inResult), kind(cellKind(cells->result.get(), inResult, cells->binary, type)),
+          direct(kind != CellKind::Other && cells->rowOfSlot.empty() ? cells->result.get() : nullptr)
     {
     }
 };
@@ -596,6 +607,7 @@ struct ColumnStore
             values.push_back(cell(ordinal, slot, type));
         column.values = std::move(values);
         column.cells.reset();
+        column.direct = nullptr;
     }
 
     // The slots in row-number order (the order later reads come in), made
@@ -2124,6 +2136,22 @@ public:
 
     Value storedValue(int ordinal) const override
     {
+        // A scan's read of a row as it came: the cell straight from the
+        // result it came in.
+        if (!m_pending && m_current >= 0 && size_t(m_current) < m_rows->rows.size()) {
+            const ServerRow &row = m_rows->rows[size_t(m_current)];
+            if (row.slot >= 0 && !row.deleted && row.values.isEmpty() && row.generation == database->generation) {
+                const ColumnStore &store = *m_rows->store;
+                const StoredColumn &column = store.columns[size_t(ordinal)];
+                if (column.direct && !store.gone[size_t(row.slot)])
+                    return readKnownCell(column.kind, column.direct, row.slot, column.column);
+            }
+        }
+        return storedValueOtherwise(ordinal);
+    }
+
+    Value storedValueOtherwise(int ordinal) const
+    {
         ensureRows();
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
@@ -2222,6 +2250,7 @@ public:
     void lockCurrent(bool begin)
     {
         ensureRows();
+        database->keepReadsOfAll();
         ServerConnection &server = serverOf(*this);
         server.beginWithLock = begin;
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
@@ -2454,6 +2483,7 @@ private:
             }
         if (wanted.empty())
             return;
+        database->keepReadsOfAll(); // rows found gone are read afresh from now on
         if (store.snapshot != serverOf(*this).snapshot())
             store.snapshot = 0; // its columns are of two different reads
         auto cells = std::make_shared<StoredCells>();
@@ -2508,6 +2538,7 @@ private:
     // The row read afresh, whole (3167 when it was removed).
     const QList<Value> &readRow(ServerRow &row)
     {
+        database->keepReadsOfAll();
         Result result = serverOf(*this).run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ?")
                                                 .arg(selectList(), serverIdentifier(m_rows->baseTable)),
                                             {row.rowid}, false);
@@ -2552,7 +2583,7 @@ private:
         while (position < int(m_rows->rows.size()) && before(m_rows->rows[size_t(position)], key, rowid))
             ++position;
         m_current = position;
-        m_rows->rows.insert(m_rows->rows.begin() + position, ServerRow{rowid, 0, true, key});
+        m_rows->rows.insert(m_rows->rows.begin() + position, ServerRow{rowid, 0, -1, true, key});
     }
 
     bool before(const ServerRow &row, const QList<Value> &key, qint64 rowid) const
@@ -2609,7 +2640,7 @@ private:
         std::vector<ServerRow> &rows = m_rows->rows;
         rows.reserve(size_t(count));
         for (int r = 0; r < count; ++r)
-            rows.push_back({store->rowids[size_t(r)], server.generation, false, {}, r});
+            rows.push_back({store->rowids[size_t(r)], server.generation, r, false, {}});
         m_rows->store = std::move(store);
         m_rows->live = count;
         // Rows are in result order: each is checked against the one before,
@@ -2687,6 +2718,7 @@ private:
 
     void load()
     {
+        database->keepReadsOfAll();
         ServerConnection &server = serverOf(*this);
         m_rows->rows.clear();
         m_rows->live = 0;
@@ -2716,7 +2748,7 @@ private:
             for (int i = 0; i < count; ++i) {
                 const qint64 rowid = rowidCell(rows, i, 0, cells->binary);
                 store->rowids.push_back(rowid);
-                m_rows->rows.push_back({rowid, server.generation, false, {}, i});
+                m_rows->rows.push_back({rowid, server.generation, i, false, {}});
             }
             for (size_t k = 0; k < read.size(); ++k) {
                 store->columns[size_t(read[k])] = StoredColumn(cells, int(k) + 1, fields[read[k]].type);

@@ -92,6 +92,7 @@ public:
     void detachCursor() override
     {
         if (m_live && m_where == Where::OnRecord) {
+            keepReads(); // read from the cursor: the record is read afresh once it goes
             m_keys = liveKeys();
             m_hasPosition = true;
         }
@@ -413,6 +414,7 @@ private:
 
     void rebuildColumns()
     {
+        keepReads(); // read from the cursor: the next reads are of the record afresh
         m_columnOf.assign(size_t(fields.size()), -1);
         QStringList columns{QStringLiteral("rowid")};
         for (int ordinal : m_keyFields) {
