@@ -76,7 +76,9 @@ void RecordsetState::leaveEdit()
     }
     readAtEdit.reset();
     readsBeforeEdit.clear();
-    database->endEditTransaction(this);
+    // Only the recordset that owns the edit's transaction has one to end.
+    if (database->editTransactionOwner == this)
+        database->endEditTransaction(this);
 }
 
 void RecordsetState::growReadMarks(int ordinal)
@@ -149,10 +151,20 @@ void RecordsetState::requireUnchangedSinceEdit()
 
 // --- Recordset ------------------------------------------------------------------------
 
-RecordsetState &Recordset::state() const
+namespace {
+
+[[noreturn, gnu::cold]] void throwNoRecordset()
 {
-    if (!m_state)
-        throw Error(engine::kObjectClosed, QStringLiteral("No recordset"));
+    throw Error(engine::kObjectClosed, QStringLiteral("No recordset"));
+}
+
+} // namespace
+
+// Every call of a recordset starts here.
+inline RecordsetState &Recordset::state() const
+{
+    if (!m_state) [[unlikely]]
+        throwNoRecordset();
     m_state->requireOpen();
     return *m_state;
 }

@@ -295,11 +295,18 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
 // A binary cell of a known kind other than Other, straight into its value.
 inline Value readKnownCell(CellKind kind, const PGresult *result, int row, int column)
 {
+    if (kind == CellKind::Text) {
+        // Empty or Null: only then is it asked which.
+        const int length = PQgetlength(result, row, column);
+        if (length == 0)
+            return PQgetisnull(result, row, column) ? Value() : Value(QString());
+        return Value(QString::fromUtf8(PQgetvalue(result, row, column), length));
+    }
     if (PQgetisnull(result, row, column))
         return {};
     const char *data = PQgetvalue(result, row, column);
     switch (kind) {
-    case CellKind::Text: return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
+    case CellKind::Text: break;
     case CellKind::Double: return Value(binaryDouble(data));
     case CellKind::Long: return Value(qint64(qFromBigEndian<qint64>(data)));
     case CellKind::Other: break;
@@ -670,15 +677,17 @@ int compareValues(const Value &a, const Value &b)
 struct RawCell
 {
     const char *data = nullptr;
-    int length = 0;
-    bool null = true;
+    int length = -1; // -1: Null
+    bool null() const { return length < 0; }
 };
 
+// A cell's length is 0 when it is Null: only then is it asked whether it is.
 RawCell rawCell(const PGresult *result, int row, int column)
 {
-    if (PQgetisnull(result, row, column))
+    const int length = PQgetlength(result, row, column);
+    if (length == 0 && PQgetisnull(result, row, column))
         return {};
-    return {PQgetvalue(result, row, column), PQgetlength(result, row, column), false};
+    return {PQgetvalue(result, row, column), length};
 }
 
 template <typename Number>
@@ -693,8 +702,8 @@ int compareNumbers(Number x, Number y)
 int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column, CellKind kind,
                  bool binary, FieldType type)
 {
-    if (a.null || b.null)
-        return a.null == b.null ? 0 : a.null ? -1 : 1;
+    if (a.null() || b.null())
+        return a.null() == b.null() ? 0 : a.null() ? -1 : 1;
     if (a.length == b.length && std::memcmp(a.data, b.data, size_t(a.length)) == 0)
         return 0;
     switch (kind) {
@@ -2657,19 +2666,27 @@ private:
         // Each key cell is fetched once (the row's, then the next row's
         // previous), and only as far as the keys are equal.
         const size_t keys = m_keyOrdinals.size();
-        std::vector<CellKind> kinds(keys);
-        std::vector<RawCell> current(keys);
-        std::vector<int> currentRow(keys, -1); // the row each `current` cell is of
-        for (size_t k = 0; k < keys; ++k)
-            kinds[k] = cellKind(ordered, int(k) + 1, binary, fields[m_keyOrdinals[k]].type);
+        struct Key
+        {
+            CellKind kind;
+            FieldType type;
+            int currentRow = -1; // the row `current` is of
+            RawCell current;
+        };
+        std::vector<Key> key(keys);
+        for (size_t k = 0; k < keys; ++k) {
+            key[k].type = std::as_const(fields)[m_keyOrdinals[k]].type;
+            key[k].kind = cellKind(ordered, int(k) + 1, binary, key[k].type);
+        }
         for (int r = 1; r < count; ++r) {
             int c = 0;
             for (size_t k = 0; k < keys && c == 0; ++k) {
+                Key &cell = key[k];
                 const int column = int(k) + 1;
-                const RawCell before = currentRow[k] == r - 1 ? current[k] : rawCell(ordered, r - 1, column);
-                current[k] = rawCell(ordered, r, column);
-                currentRow[k] = r;
-                c = compareCells(ordered, r - 1, before, r, current[k], column, kinds[k], binary, fields[m_keyOrdinals[k]].type);
+                const RawCell before = cell.currentRow == r - 1 ? cell.current : rawCell(ordered, r - 1, column);
+                cell.current = rawCell(ordered, r, column);
+                cell.currentRow = r;
+                c = compareCells(ordered, r - 1, before, r, cell.current, column, cell.kind, binary, cell.type);
             }
             if (c > 0) {
                 sortRows();
