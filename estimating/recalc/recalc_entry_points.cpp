@@ -31,6 +31,7 @@ namespace {
 struct WholeTaskRunRecords
 {
     WalkedRecords records;
+    std::vector<quint8> waited; // RecalcRunResult::recordsWaited
 };
 
 // Cell M1 of the tree sheet mirrors GlobalPVIsWrong: the selling columns of
@@ -283,14 +284,22 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     // same, nothing written since, would write nothing and ask nothing: what
     // it leaves besides is set as it would (see RecalcState::lastWholeTaskRun).
     const std::optional<RecalcState::WholeTaskRun> whole = std::exchange(state.lastWholeTaskRun, std::nullopt);
-    const WalkedRecords recordsLeft = std::exchange(estimate.subsystemState<WholeTaskRunRecords>().records, {});
+    const WholeTaskRunRecords recordsLeft = std::exchange(estimate.subsystemState<WholeTaskRunRecords>(), {});
     const bool minuteToClose = allTasks && !estimate.document().TaskCurrentlyOpen.isEmpty() && estimate.view() == View::M;
     // The roll-ups between the two runs write records (their internal
     // quantities, their prices): the spreading also runs again when the
     // records, read now, are not as the run's walk left them.
+    // While the file's records are as the run left them, only what waits
+    // for them is looked at.
     const auto recordsAsLeft = [&] {
-        return whole->taskWrites == input.database.tableWriteCount(kTaskTable)
-               || (!recordsLeft.empty() && sameRecords(recordsLeft, walkedRecords(input)));
+        if (whole->taskWrites == input.database.tableWriteCount(kTaskTable))
+            return true;
+        if (recordsLeft.records.empty())
+            return false;
+        if (whole->taskRowWrites == input.database.tableRowWriteCount(kTaskTable)
+            && recordsStillAsLeft(input, recordsLeft.records, recordsLeft.waited))
+            return true;
+        return sameRecords(recordsLeft.records, walkedRecords(input));
     };
     if (dispatch && whole && state.FromCalculGlobal == -1 && !minuteToClose && !input.columnFormulas
         && whole->lineWrites == input.database.tableWriteCount(kLineTable) && whole->rules == input.rules
@@ -356,9 +365,11 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     // Without the quick test (CalcReallyEverything) every task was computed.
     if (recalculateAll && state.FromCalculGlobal == -1 && result.wholeAndSilent && state.CalculMayGoOn != 0
         && !special && !input.columnFormulas && input.rules.CalcReallyEverything) {
-        estimate.subsystemState<WholeTaskRunRecords>().records = std::move(result.recordsLeft);
+        estimate.subsystemState<WholeTaskRunRecords>() = {std::move(result.recordsLeft),
+                                                           std::move(result.recordsWaited)};
         state.lastWholeTaskRun = RecalcState::WholeTaskRun{input.database.tableWriteCount(kLineTable),
                                                            input.database.tableWriteCount(kTaskTable),
+                                                           input.database.tableRowWriteCount(kTaskTable),
                                                            input.rules,
                                                            input.rates,
                                                            result.ratesUsed,

@@ -61,6 +61,8 @@ struct RecalcRun
     // The fields of the walked task's record the run wrote or handed over
     // to be written, in order.
     TaskRecordFields recordFieldsWritten;
+    // Those handed over, whose write waits (walkFieldsOf).
+    quint8 recordFieldsHeld = 0;
     std::vector<ReadLine> lineBuffer; // the lines of the task being passed
     // The walk read the lines of the task it passes next along with its
     // line 0 (readTaskRows): its pass takes them instead of reading them again.

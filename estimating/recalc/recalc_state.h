@@ -178,11 +178,13 @@ struct RecalcState
     // every entry the lines used, while the minute lines were not written
     // since (their table's write count unchanged) and the task records read
     // again are those the run left (kept beside it when the task table was
-    // written meanwhile), would find every line, line 0 and record as it
-    // would write them: it is not run again.
+    // written meanwhile; while only the writes waiting for the task table
+    // changed, its rows in the file unchanged, those writes are laid over
+    // the records kept instead of reading them), would find every line, line
+    // 0 and record as it would write them: it is not run again.
     struct WholeTaskRun
     {
-        quint64 lineWrites = 0, taskWrites = 0;
+        quint64 lineWrites = 0, taskWrites = 0, taskRowWrites = 0;
         LineRules rules;
         KindRates rates;
         KindRatesUsed ratesUsed;

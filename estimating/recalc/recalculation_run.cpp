@@ -7,6 +7,7 @@
 #include "common/user_prompts.h"
 #include "platform/sys/durable_files.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QSaveFile>
 
@@ -39,6 +40,7 @@ struct WalkedTask
     double costFromMinute = 0;
     bool followsAnother = false;
     StoredTotals stored;
+    quint8 waited = 0; // the fields whose writes wait (walkFieldsOf), laid over the file's values
 };
 
 // The fields of a task record the walk keeps, as a write that waits sets them
@@ -109,6 +111,7 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
             if (const TaskRecordFields *held = input.heldRecordFields(task.code)) {
                 takeHeldFields(task, links[k], *held);
                 task.followsAnother = followsAnotherTask(links[k][0], links[k][1], task.code);
+                task.waited = walkFieldsOf(*held);
             }
         }
     return tasks;
@@ -420,8 +423,9 @@ WalkedRecord recordOf(const WalkedTask &task)
 }
 
 // `cancelled`: the walk stopped before its last task. `recordsLeft`, when
-// given, takes the records as the walk left them.
-bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft)
+// given, takes the records as the walk left them, and `recordsWaited`
+// whether writes of each waited.
+bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft, std::vector<quint8> *recordsWaited)
 {
     RecalcState &state = run.state;
     const qint16 savedForcedFlag = state.SharedFlagForcedMinute;
@@ -431,13 +435,18 @@ bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft)
     std::vector<WalkedTask> tasks = tasksInScreenOrder(run.input);
     if (recordsLeft)
         recordsLeft->reserve(tasks.size());
+    if (recordsWaited)
+        recordsWaited->reserve(tasks.size());
     for (WalkedTask &task : tasks) {
         run.recordFieldsWritten.clear();
+        run.recordFieldsHeld = 0;
         const bool goesOn = walkTask(run, task);
         if (recordsLeft) {
             std::array<db::Value, 2> links; // the run writes no link
             takeHeldFields(task, links, run.recordFieldsWritten);
             recordsLeft->push_back(recordOf(task));
+            if (recordsWaited)
+                recordsWaited->push_back(task.waited | run.recordFieldsHeld);
         }
         if (!goesOn) {
             badCode = task.code.size() != 16;
@@ -454,18 +463,25 @@ bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft)
 
 } // namespace
 
+namespace {
+
+bool sameRecord(const WalkedRecord &x, const WalkedRecord &y)
+{
+    const auto same = [](const db::Value &a, const db::Value &b) {
+        if (a.isNumber() || b.isNumber())
+            return a.isNumber() && b.isNumber() && a.toDouble() == b.toDouble();
+        return a == b;
+    };
+    return x.code == y.code && x.position == y.position && x.unitIsNull == y.unitIsNull
+           && x.quantityIsNull == y.quantityIsNull && x.followsAnother == y.followsAnother
+           && std::equal(x.fields.begin(), x.fields.end(), y.fields.begin(), same);
+}
+
+} // namespace
+
 bool sameRecords(const WalkedRecords &a, const WalkedRecords &b)
 {
-    const auto same = [](const db::Value &x, const db::Value &y) {
-        if (x.isNumber() || y.isNumber())
-            return x.isNumber() && y.isNumber() && x.toDouble() == y.toDouble();
-        return x == y;
-    };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&same](const WalkedRecord &x, const WalkedRecord &y) {
-        return x.code == y.code && x.position == y.position && x.unitIsNull == y.unitIsNull
-               && x.quantityIsNull == y.quantityIsNull && x.followsAnother == y.followsAnother
-               && std::equal(x.fields.begin(), x.fields.end(), y.fields.begin(), same);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameRecord);
 }
 
 WalkedRecords walkedRecords(const RecalcRunInput &input)
@@ -476,6 +492,69 @@ WalkedRecords walkedRecords(const RecalcRunInput &input)
     for (const WalkedTask &task : tasks)
         records.push_back(recordOf(task));
     return records;
+}
+
+namespace {
+
+// The fields of a task record the walk reads, in walkFieldsOf's bits.
+const std::array<QLatin1String, 7> kWalkFields{
+    QLatin1String("WPRQuantity"),         QLatin1String("WPRBordText01"),   QLatin1String("WPRBordText02"),
+    QLatin1String("WPRDataIsWrong"),      QLatin1String("WPRPRDataFromMinute"), QLatin1String("WPRPVFromMinute"),
+    QLatin1String("WPRTotalPVFromMinute")};
+constexpr quint8 kLink01 = 1 << 1, kLink02 = 1 << 2;
+
+} // namespace
+
+quint8 walkFieldsOf(const TaskRecordFields &fields)
+{
+    quint8 bits = 0;
+    for (const auto &field : fields)
+        for (size_t f = 0; f < kWalkFields.size(); ++f)
+            if (field.first == kWalkFields[f])
+                bits |= quint8(1u << f);
+    return bits;
+}
+
+bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, const std::vector<quint8> &waited)
+{
+    if (waited.size() != left.size())
+        return false;
+    for (size_t k = 0; k < left.size(); ++k) {
+        const WalkedRecord &record = left[k];
+        const TaskRecordFields *held = input.heldRecordFields ? input.heldRecordFields(record.code) : nullptr;
+        // What waits now replaces each field that waited then, the file's
+        // value of which is not known here.
+        const quint8 waiting = held ? walkFieldsOf(*held) : 0;
+        if ((waited[k] & waiting) != waited[k])
+            return false;
+        // Nothing waits: the file holds what the run left.
+        if (!held)
+            continue;
+        // The record as the walk reads it, less what waits.
+        WalkedTask task;
+        task.code = record.code;
+        task.position = record.position;
+        task.unitIsNull = record.unitIsNull;
+        task.quantityIsNull = record.quantityIsNull;
+        task.stored.dataIsWrong = record.fields[0];
+        task.stored.costFromMinute = record.fields[1];
+        task.stored.pvFromMinute = record.fields[2];
+        task.stored.totalPVFromMinute = record.fields[3];
+        std::array<db::Value, 2> links;
+        takeHeldFields(task, links, *held);
+        // The links decide whether the task follows another: both wait, or
+        // neither (the record's own mark stands).
+        const bool link01 = waiting & kLink01, link02 = waiting & kLink02;
+        if (link01 != link02)
+            return false;
+        if (link01)
+            task.followsAnother = followsAnotherTask(links[0], links[1], task.code);
+        else
+            task.followsAnother = record.followsAnother;
+        if (!sameRecord(record, recordOf(task)))
+            return false;
+    }
+    return true;
 }
 
 RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
@@ -546,10 +625,13 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     if (run.allTasks) {
         // The records a recalculation of every task leaves.
         WalkedRecords left;
+        std::vector<quint8> waited;
         const bool keepLeft = run.mode == RunMode::Recalculate;
-        result.badTaskCode = !runAllTasks(run, cancelled, keepLeft ? &left : nullptr);
-        if (keepLeft && !cancelled)
+        result.badTaskCode = !runAllTasks(run, cancelled, keepLeft ? &left : nullptr, keepLeft ? &waited : nullptr);
+        if (keepLeft && !cancelled) {
             result.recordsLeft = std::move(left);
+            result.recordsWaited = std::move(waited);
+        }
         if (run.mode == RunMode::UpdateFromDatabases)
             writeUpdateLog(run, cancelled || state.GlobalCancel == -1);
     } else {

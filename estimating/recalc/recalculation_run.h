@@ -127,12 +127,25 @@ struct RecalcRunResult
     KindRatesUsed ratesUsed;       // what the lines computed were computed with
     // A whole and silent recalculation of every task: the task records as
     // its walk left them (what it read, with what it wrote or handed over
-    // to be written), in the walk's order.
+    // to be written), in the walk's order; and per record, the fields the
+    // walk reads whose writes were waiting (found waiting by the walk, or
+    // handed over), as walkFieldsOf gives them.
     WalkedRecords recordsLeft;
+    std::vector<quint8> recordsWaited;
 };
+
+// The fields of a task record the walk reads among `fields`, one bit each.
+quint8 walkFieldsOf(const TaskRecordFields &fields);
 
 // The task records as the walk of a run with `input` reads them now.
 WalkedRecords walkedRecords(const RecalcRunInput &input);
+// Whether the walk would read now the records `left` by a run over every
+// task (`waited` as RecalcRunResult::recordsWaited), when the rows of the
+// task table in the file are as that run left them and only the writes that
+// wait for them may have changed: those are laid over the records instead of
+// reading them. False also when it cannot tell (a field whose write waited
+// then waits no more).
+bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, const std::vector<quint8> &waited);
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and
 // the shared results are in `state`.

@@ -374,6 +374,24 @@ TEST_F(RecalcRunTest, TheRecordsARunOverEveryTaskLeavesAreThoseTheNextWalkReads)
         if (r.holds) {
             EXPECT_FALSE(held.empty()) << "the run handed its record writes over";
         }
+        // Without reading the file, what waits laid over the records kept
+        // gives them too; a field waiting with another value tells them
+        // apart, and a record whose writes waited and wait no more cannot be
+        // told from memory.
+        ASSERT_EQ(result.recordsWaited.size(), result.recordsLeft.size());
+        EXPECT_TRUE(recordsStillAsLeft(m_input, result.recordsLeft, result.recordsWaited));
+        if (r.holds) {
+            const std::map<QString, TaskRecordFields> asHeld = held;
+            TaskRecordFields &first = held.begin()->second;
+            first.emplace_back(QStringLiteral("WPRPRDataFromMinute"), 123.5);
+            EXPECT_FALSE(sameRecords(result.recordsLeft, walkedRecords(m_input)));
+            EXPECT_FALSE(recordsStillAsLeft(m_input, result.recordsLeft, result.recordsWaited));
+            first.pop_back();
+            EXPECT_TRUE(recordsStillAsLeft(m_input, result.recordsLeft, result.recordsWaited));
+            held.erase(held.begin());
+            EXPECT_FALSE(recordsStillAsLeft(m_input, result.recordsLeft, result.recordsWaited));
+            held = asHeld;
+        }
         // A record written since is told apart.
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = NULL WHERE WPRIndex = ?"),
                            {code(kFoundations)});

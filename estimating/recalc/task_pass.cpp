@@ -590,6 +590,7 @@ void writeTaskRecord(Pass &pass)
     // The roll-up that follows may write them with its own (the per-kind totals excepted).
     if (run.input.holdRecordWrite && !kindTotals && run.input.holdRecordWrite(pass.taskCode, written)) {
         run.recordFieldsWritten.insert(run.recordFieldsWritten.end(), written.begin(), written.end());
+        run.recordFieldsHeld |= walkFieldsOf(written);
         return;
     }
     // The statement's text is made only for a record written here: most
