@@ -16,6 +16,7 @@
 
 #include "recalc_entry_points.h"
 #include "calculation_panels.h"
+#include "recalcul_panel.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -23,6 +24,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
 namespace kz {
@@ -118,10 +120,33 @@ void drawRowsLeftBehind(EstimateContext &estimate)
     document.MasterDoNotCalcTree = master;
 }
 
+// The program's events between the steps of a calculation: a short one
+// runs through without them (the window is drawn once, at its end); one
+// that lasts as long as a progress panel waits before showing handles them
+// between its steps, at most as often as the panels do. The user's own input
+// waits for the end either way (EstimateContext::processEvents).
+class EventsBetweenSteps
+{
+public:
+    EventsBetweenSteps() { m_started.start(); }
+    void handleWhenDue(EstimateContext &estimate)
+    {
+        if (m_started.elapsed() < kRecalculPanelDelay)
+            return;
+        if (m_last.isValid() && m_last.elapsed() < kRecalculPanelPoll)
+            return;
+        estimate.processEvents();
+        m_last.start();
+    }
+
+private:
+    QElapsedTimer m_started, m_last;
+};
+
 // One pass: the tasks recalculated (mode 0; the feed does it in modes 1 and
 // 2), the environment fed, its coefficients written into the window and the
 // prices rolled up.
-void onePass(EstimateContext &estimate)
+void onePass(EstimateContext &estimate, EventsBetweenSteps &events)
 {
     RecalcState &state = recalcState(estimate);
     RecalcNeighbours &neighbours = recalcNeighbours(estimate);
@@ -148,7 +173,7 @@ void onePass(EstimateContext &estimate)
         return true;
     };
     if (mode == 0) {
-        estimate.processEvents();
+        events.handleWhenDue(estimate);
         RecalculateAllTasks(estimate, true);
     }
     if (stopped())
@@ -160,7 +185,7 @@ void onePass(EstimateContext &estimate)
     neighbours.feedEnvironment(true, false);
     if (stopped())
         return;
-    estimate.processEvents();
+    events.handleWhenDue(estimate);
     neighbours.writeCoefficientsIntoTree();
     ShowForcedPriceNotice(estimate);
     estimate.GiveFocusTOActiveControl();
@@ -173,13 +198,13 @@ void onePass(EstimateContext &estimate)
     document.MasterDoNotCalcTree = 0;
     SetGlobalPVIsWrong(estimate, state.CalculMayGoOn != -1 || rollUpFailed);
     neighbours.takeSellingSnapshot();
-    estimate.processEvents();
+    events.handleWhenDue(estimate);
     state.AlreadyDoneEnv = 0;
 }
 
 // The passes after the first one while the environment's totals and the
 // roll-up disagree (CheckEnvironmentTotals marks the prices out of date itself).
-void passesWhileGap(EstimateContext &estimate)
+void passesWhileGap(EstimateContext &estimate, EventsBetweenSteps &events)
 {
     RecalcState &state = recalcState(estimate);
     RecalcNeighbours &neighbours = recalcNeighbours(estimate);
@@ -191,10 +216,10 @@ void passesWhileGap(EstimateContext &estimate)
     if (ordinaryModes && (w.EnvirWord & 0x2000)) {
         // The 1 % tolerance: the repetition does not look at CalculMayGoOn.
         if (gapFound())
-            onePass(estimate);
+            onePass(estimate, events);
         if (gapFound()) {
             if (gap < kThirdPassLimit)
-                onePass(estimate);
+                onePass(estimate, events);
             else
                 warnGap(kGapWithTolerance);
         }
@@ -202,10 +227,10 @@ void passesWhileGap(EstimateContext &estimate)
     }
     const GapWarning &warning = ordinaryModes ? kGapAfterThreePasses : kGapWithFixedCoefficients;
     if (gapFound() && goesOn())
-        onePass(estimate);
+        onePass(estimate, events);
     if (gapFound() && goesOn()) {
         if (gap < kThirdPassLimit) {
-            onePass(estimate);
+            onePass(estimate, events);
             if (gapFound() && goesOn())
                 warnGap(warning);
         } else {
@@ -267,9 +292,10 @@ void CalculGlobal(EstimateContext &estimate)
         // The options are marked afresh by this calculation's first roll-up.
         const FlagGuard optionsToMark(state.SetOptionsOk, 0);
         estimate.SetNeedToSave();
-        onePass(estimate);
+        EventsBetweenSteps events;
+        onePass(estimate, events);
         if (estimate.databaseIsOpen()) {
-            passesWhileGap(estimate);
+            passesWhileGap(estimate, events);
             // The selling-price figures of the environment, and the
             // quotation's total beside its own, once the prices are final.
             if (estimate.window().GlobalPVIsWrong == 0) {
