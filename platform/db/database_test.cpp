@@ -1274,6 +1274,81 @@ TEST_P(DatabaseTest, EachCopyReadsTheSourceFileAsItIsThen)
     EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 6);
 }
 
+// A copy reads what the source file has committed, whatever this program
+// holds open on it: idle, inside a transaction, with a cursor on a row, or on
+// a file since renamed over.
+TEST_P(DatabaseTest, ACopyReadsWhatTheSourceFileHasCommittedWhateverIsHeldOpenOnIt)
+{
+    if (onServer())
+        GTEST_SKIP() << "a file source";
+    struct Case
+    {
+        const char *name;
+        int expected; // rows of task "A" copied
+        std::function<void(Workspace &holder, Database &held, Database &writer, Recordset &cursor)> before;
+    };
+    const std::vector<Case> cases = {
+        {"held idle", 2, [](Workspace &, Database &, Database &, Recordset &) {}},
+        {"held with a row written since", 3,
+         [this](Workspace &, Database &, Database &writer, Recordset &) { addLine(writer, QStringLiteral("A"), 3); }},
+        {"held inside a transaction that added a row", 2,
+         [this](Workspace &holder, Database &held, Database &, Recordset &) {
+             holder.beginTrans();
+             addLine(held, QStringLiteral("A"), 3);
+         }},
+        {"held with a cursor on a row, a row written since", 3,
+         [this](Workspace &, Database &held, Database &writer, Recordset &cursor) {
+             cursor = held.openRecordset(QStringLiteral("SELECT * FROM Lines ORDER BY LineNumber"));
+             cursor.moveNext();
+             addLine(writer, QStringLiteral("A"), 3);
+         }},
+        {"held on a file since replaced", 1,
+         [this](Workspace &, Database &, Database &, Recordset &) {
+             Workspace other;
+             Database replacement = createLines(other, QStringLiteral("Remplaçant.db"));
+             addLine(replacement, QStringLiteral("A"), 9);
+             replacement.close();
+             ASSERT_TRUE(QFile::remove(path(QStringLiteral("Source.db"))));
+             ASSERT_TRUE(QFile::rename(path(QStringLiteral("Remplaçant.db")), path(QStringLiteral("Source.db"))));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sourcePath = path(QStringLiteral("Source.db"));
+        QFile::remove(path(QStringLiteral("Cible.db")));
+        {
+            Workspace holder, writing, copying;
+            {
+                Database created = createLines(holder, QStringLiteral("Source.db"));
+                addLine(created, QStringLiteral("A"), 1);
+                addLine(created, QStringLiteral("A"), 2);
+                addLine(created, QStringLiteral("B"), 1);
+            }
+            Database held = holder.openDatabase(sourcePath);
+            Database writer = writing.openDatabase(sourcePath);
+            Database target = createLines(copying, QStringLiteral("Cible.db"));
+            Recordset cursor;
+            c.before(holder, held, writer, cursor);
+            writer.close();
+            for (int round = 0; round < 2; ++round) { // the second through what the first kept
+                target.execute(QStringLiteral("DELETE FROM Lines"));
+                EXPECT_EQ(target.copyRowsFrom(QStringLiteral("Lines"), sourcePath, QStringLiteral("Lines"),
+                                              QStringLiteral("TaskIndex = ?"), {QStringLiteral("A")}),
+                          c.expected)
+                    << round;
+                EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE TaskIndex = 'A'"), {},
+                                               RecordsetType::Snapshot)
+                              .recordCount(),
+                          c.expected)
+                    << round;
+            }
+            if (holder.transactionLevel() > 0)
+                holder.rollback();
+        }
+        QFile::remove(sourcePath);
+    }
+}
+
 TEST_P(DatabaseTest, OpeningErrorsTellTheirClass)
 {
     createLines(m_workspace).close();

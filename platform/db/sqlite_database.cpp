@@ -10,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kz::db {
@@ -590,16 +591,40 @@ int SqliteConnection::copyRowsFrom(const QString &targetTable, const QString &so
     s.requireWritable();
     const auto target = s.table(targetTable);
     checkFileToOpen(sourcePath, false);
-    sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
+    QString select = QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(sourceTable));
+    if (!condition.trimmed().isEmpty())
+        select += QLatin1String(" WHERE ") + condition;
+    // A file this thread already holds open, idle, is read through that
+    // connection, which knows its schema and keeps the statement; a
+    // connection of the copy's own reads the whole schema again first. Both
+    // read what is committed.
+    SqliteConnection *reader = idleConnectionOf(sourcePath, &s);
+    sqlite3 *source = reader ? nullptr : openConnection(sourcePath, SQLITE_OPEN_READONLY);
+    std::optional<Statement> ownRows;
+    sqlite3_stmt *rows = nullptr;
+    const auto finish = [&] {
+        if (reader) {
+            if (rows) {
+                sqlite3_reset(rows);
+                sqlite3_clear_bindings(rows);
+            }
+        } else {
+            ownRows.reset();
+            sqlite3_close_v2(source);
+        }
+    };
     int copied = 0;
     try {
-        QString select = QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(sourceTable));
-        if (!condition.trimmed().isEmpty())
-            select += QLatin1String(" WHERE ") + condition;
-        Statement rows(source, select);
-        checkParameterCount(rows.get(), params);
-        rows.bind(params);
-        const int columns = sqlite3_column_count(rows.get());
+        if (reader) {
+            rows = reader->cachedStatement(select).stmt;
+        } else {
+            ownRows.emplace(source, select);
+            rows = ownRows->get();
+        }
+        checkParameterCount(rows, params);
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(rows, i + 1, params[i]);
+        const int columns = sqlite3_column_count(rows);
         QStringList marks;
         for (int i = 0; i < columns; ++i)
             marks << QStringLiteral("?");
@@ -608,9 +633,15 @@ int SqliteConnection::copyRowsFrom(const QString &targetTable, const QString &so
         s.releaseCursors();
         execSql(s.db, "SAVEPOINT kzcopy");
         try {
-            while (rows.step()) {
+            sqlite3 *const read = reader ? reader->db : source;
+            for (;;) {
+                const int rc = sqlite3_step(rows);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    throwSqlite(read, rc);
                 for (int i = 0; i < columns; ++i)
-                    sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(rows.get(), i));
+                    sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(rows, i));
                 copied += s.runWrite(insert.get());
             }
         } catch (...) {
@@ -620,10 +651,10 @@ int SqliteConnection::copyRowsFrom(const QString &targetTable, const QString &so
         }
         execSql(s.db, "RELEASE kzcopy");
     } catch (...) {
-        sqlite3_close_v2(source);
+        finish();
         throw;
     }
-    sqlite3_close_v2(source);
+    finish();
     return copied;
 }
 

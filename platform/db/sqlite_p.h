@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+class QThread;
+
 namespace kz::db {
 
 // Throws the layer's error for an SQLite result (with the connection's message).
@@ -44,6 +46,7 @@ struct SqliteConnection final : Connection
 
     sqlite3 *db = nullptr;
     QString lockPath; // canonical path under which the open is registered
+    QThread *thread = nullptr; // the thread that opened it, the only one that may use it
 
     bool isConnected() const override { return db != nullptr; }
     void keepFewPagesInMemory() override;
@@ -214,6 +217,11 @@ std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<SqliteConnect
 std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<SqliteConnection> database, const QString &sql,
                                                    const Params &params, RecordsetType type);
 
+// A connection of this thread to the file at `path`, other than `except`,
+// that reads it as a connection of its own would: outside any transaction,
+// no cursor holding a snapshot (its cursors are detached), no writes kept
+// for later, not handing rows over. Null when there is none.
+SqliteConnection *idleConnectionOf(const QString &path, const SqliteConnection *except);
 // A raw connection with the layer's settings (busy timeout, collation); no open lock.
 sqlite3 *openConnection(const QString &path, int flags);
 // Throws 3024, 3049 or 3051 for a file that cannot be opened so.

@@ -306,6 +306,23 @@ int sortThreads()
     return std::clamp(QThread::idealThreadCount() - 1, 1, 3);
 }
 
+SqliteConnection *idleConnectionOf(const QString &path, const SqliteConnection *except)
+{
+    const auto entry = openLocks().constFind(lockKeyOf(path));
+    if (entry == openLocks().cend())
+        return nullptr;
+    for (SqliteConnection *connection : entry->connections) {
+        if (connection == except || !connection->db || connection->thread != QThread::currentThread()
+            || connection->level != 0 || connection->readingRows || connection->deferredWrites
+            || connection->editTransactionOwner || !sqlite3_get_autocommit(connection->db))
+            continue;
+        connection->releaseCursors();
+        if (sqlite3_txn_state(connection->db, nullptr) == SQLITE_TXN_NONE)
+            return connection;
+    }
+    return nullptr;
+}
+
 sqlite3 *openConnection(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
@@ -496,6 +513,7 @@ std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOp
     auto state = std::make_shared<SqliteConnection>();
     state->path = path;
     state->lockPath = lockKeyOf(path);
+    state->thread = QThread::currentThread();
     state->readOnly = options.readOnly;
     acquireOpen(state->lockPath, options.exclusive);
     state->exclusive = options.exclusive;
