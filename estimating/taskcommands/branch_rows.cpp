@@ -97,23 +97,19 @@ void writePositions(sheet::Workbook &book, int fromRow)
 
 // The keys of the nodes from `position` on move by `shift`, all at once.
 // The keys are the nodes' positions, so those from `position` run to
-// `lastPosition` (the node count's last): renamed without looking each one
-// up first. Should a key be missing on the way (the rename, all or nothing,
+// `lastPosition` (the node count's last): shifted without looking each one
+// up first. Should a key be missing on the way (the shift, all or nothing,
 // is refused) or another follow the last, they are looked for one by one.
 void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift, int lastPosition)
 {
-    std::vector<std::pair<QString, QString>> renames;
     if (!catalog.find(nodeKeyOfPosition(lastPosition + 1))) {
-        renames.reserve(size_t(std::max(0, lastPosition - position + 1)));
-        for (int p = position; p <= lastPosition; ++p)
-            renames.emplace_back(nodeKeyOfPosition(p), nodeKeyOfPosition(p + shift));
         try {
-            catalog.renameKeys(renames);
+            catalog.shiftKeys(position, lastPosition, shift, nodeKeyOfPosition);
             return;
         } catch (const tree::TreeError &) {
         }
-        renames.clear();
     }
+    std::vector<std::pair<QString, QString>> renames;
     for (int p = position;; ++p) {
         QString key = nodeKeyOfPosition(p);
         if (!catalog.find(key))

@@ -10,6 +10,7 @@
 #include "tree_model.h"
 
 #include <QHash>
+#include <algorithm>
 #include <vector>
 
 namespace kz::tree {
@@ -322,6 +323,41 @@ void TreeModel::renameKeys(const std::vector<std::pair<QString, QString>> &renam
     }
     for (size_t k = 0; k < renames.size(); ++k)
         renamed[k]->key = renames[k].second;
+}
+
+void TreeModel::shiftKeys(int first, int last, int shift, const std::function<QString(int)> &keyOf)
+{
+    if (first > last || shift == 0)
+        return;
+    const int low = std::min(first, first + shift);
+    const int high = std::max(last, last + shift);
+    std::vector<QString> keys;
+    keys.reserve(size_t(high - low + 1));
+    for (int n = low; n <= high; ++n)
+        keys.push_back(keyOf(n));
+    const auto keyAt = [&keys, low](int n) -> const QString & { return keys[size_t(n - low)]; };
+    const auto inSet = [first, last](int n) { return n >= first && n <= last; };
+    // Every check before the first change: nothing changes on a refusal.
+    std::vector<NodeData *> nodes;
+    nodes.reserve(size_t(last - first + 1));
+    for (int n = first; n <= last; ++n) {
+        NodeData *data = keyAt(n).isEmpty() ? nullptr : d->byKey.value(keyAt(n));
+        if (!data)
+            throw TreeError(TreeError::NoSuchNode);
+        nodes.push_back(data);
+    }
+    for (int n = first + shift; n <= last + shift; ++n)
+        if (!inSet(n) && (keyAt(n).isEmpty() || d->byKey.contains(keyAt(n))))
+            throw TreeError(TreeError::DuplicateKey);
+    for (int n = first; n <= last; ++n) {
+        NodeData *data = nodes[size_t(n - first)];
+        d->byKey[keyAt(n + shift)] = data;
+        data->key = keyAt(n + shift);
+    }
+    // The keys no node of the set took.
+    for (int n = first; n <= last; ++n)
+        if (!inSet(n - shift))
+            d->byKey.remove(keyAt(n));
 }
 
 QString TreeModel::text(Node node) const

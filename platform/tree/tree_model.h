@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 #include <memory>
@@ -80,6 +81,12 @@ public:
     // when a first key is missing, DuplicateKey when a new key is held by a
     // node outside them or given twice; nothing changes then.
     void renameKeys(const std::vector<std::pair<QString, QString>> &renames);
+    // The nodes keyed keyOf(first) to keyOf(last) take the keys keyOf(first +
+    // shift) to keyOf(last + shift), all together, as renameKeys would (keys
+    // numbered by keyOf, distinct for distinct numbers, such as positions):
+    // each key is made once, and a key that passes from one of them to
+    // another is looked up once, not taken out and put back.
+    void shiftKeys(int first, int last, int shift, const std::function<QString(int)> &keyOf);
     QString text(Node node) const;
     void setText(Node node, const QString &text);
     int image(Node node) const;

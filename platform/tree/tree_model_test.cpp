@@ -340,3 +340,77 @@ TEST(TreeModel, KeysRenamedTogetherOrNotAtAll)
     tree.renameKeys({{"3A", "2A"}, {"4A", "3A"}, {"5A", "4A"}});
     EXPECT_EQ(describe(tree), before);
 }
+
+// Keys shifted by number end as the same renames made one by one would leave
+// them, each node keeping its text; a refused shift leaves every key as it was.
+TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
+{
+    const auto keyOf = [](int n) { return QString::number(n) + QLatin1Char('A'); };
+    struct Case
+    {
+        const char *name;
+        int first, last, shift;
+        const char *after; // the tree after, or empty when refused
+        int error = -1;
+    };
+    const std::vector<Case> cases = {
+        {"the last ones up one", 2, 4, 1, "0A[1A[3A 4A] 5A]"},
+        {"the last one up three", 4, 4, 3, "0A[1A[2A 3A] 7A]"},
+        {"every key up past itself", 0, 4, 10, "10A[11A[12A 13A] 14A]"},
+        {"a removed node's place closed up", 3, 4, -1, ""}, // 2A is held
+        {"a key held outside", 2, 3, 1, "", TreeError::DuplicateKey},
+        {"a key missing", 4, 5, 1, "", TreeError::NoSuchNode},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeModel tree;
+        buildEstimate(tree);
+        const QString before = describe(tree);
+        QStringList textsBefore;
+        for (int n = c.first; n <= c.last; ++n)
+            if (const Node node = tree.find(keyOf(n)))
+                textsBefore << tree.text(node);
+        int error = -1;
+        try {
+            tree.shiftKeys(c.first, c.last, c.shift, keyOf);
+        } catch (const TreeError &refused) {
+            error = int(refused.kind());
+        }
+        if (QString(c.after).isEmpty()) {
+            EXPECT_NE(error, -1);
+            if (c.error != -1) {
+                EXPECT_EQ(error, c.error);
+            }
+            EXPECT_EQ(describe(tree), before);
+            continue;
+        }
+        EXPECT_EQ(error, -1);
+        EXPECT_EQ(describe(tree), QString::fromLatin1(c.after));
+        // The same as renameKeys on a tree built alike.
+        TreeModel renamed;
+        buildEstimate(renamed);
+        std::vector<std::pair<QString, QString>> renames;
+        for (int n = c.first; n <= c.last; ++n)
+            renames.emplace_back(keyOf(n), keyOf(n + c.shift));
+        renamed.renameKeys(renames);
+        EXPECT_EQ(describe(tree), describe(renamed));
+        QStringList textsAfter;
+        for (int n = c.first; n <= c.last; ++n)
+            textsAfter << tree.text(tree.node(keyOf(n + c.shift)));
+        EXPECT_EQ(textsAfter, textsBefore);
+        for (int n = c.first; n <= c.last; ++n) {
+            if (n - c.shift < c.first || n - c.shift > c.last) {
+                EXPECT_FALSE(tree.find(keyOf(n))) << n;
+            }
+        }
+    }
+    // Down: a node removed, those after it close up.
+    TreeModel tree;
+    buildEstimate(tree);
+    tree.remove(tree.node("2A"));
+    tree.shiftKeys(3, 4, -1, keyOf);
+    EXPECT_EQ(describe(tree), "0A[1A[2A] 3A]");
+    EXPECT_EQ(tree.text(tree.node("2A")), "Mortar");
+    EXPECT_EQ(tree.text(tree.node("3A")), "Roof");
+    EXPECT_FALSE(tree.find("4A"));
+}
