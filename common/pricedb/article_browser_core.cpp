@@ -469,14 +469,14 @@ bool ArticleBrowserCore::findKeys(const ArticleKeyArray &keys)
     return m_recordset.findFirst(keyCondition(), keyConditionParams(keys));
 }
 
-bool ArticleBrowserCore::seekSortKey(const QString &key)
+bool ArticleBrowserCore::seekSortKey(const QString &key, bool orBefore)
 {
     if (!isTable())
         return m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)),
                                      {key});
     ArticleKeyArray keys;
     keys[size_t(m_activeIndex)] = key;
-    return seekKeys(keys, SeekComparison::GreaterOrEqual) || seekKeys(keys, SeekComparison::LessOrEqual);
+    return seekKeys(keys, SeekComparison::GreaterOrEqual) || (orBefore && seekKeys(keys, SeekComparison::LessOrEqual));
 }
 
 void ArticleBrowserCore::openTableRecordset(const ArticleKeyArray &keys, bool &failed)
@@ -884,11 +884,29 @@ int ArticleBrowserCore::search(const QString &typed)
     const auto startsWithText = [&](const QString &key) {
         return db::compareText(key.left(length), text) == 0;
     };
+    // The current row: the first of the page that begins with the text.
+    const auto firstMatchingRow = [&] {
+        const int sortColumn = m_activeIndex + 2;
+        for (int i = 0; i < m_page.size(); ++i)
+            if (startsWithText(m_page[i].cells[sortColumn].trimmed()))
+                return i + 1;
+        return 1;
+    };
     try {
         if (text.isEmpty()) {
             m_recordset.moveFirst();
             fillPage();
             return 1;
+        }
+        // A text of ASCII characters is begun by no key sorting before it,
+        // and every key after it begins at or after it: when the first
+        // article at or after it begins with it, neither the first nor the
+        // last article can send the search to an end of the list, and the
+        // page starts there.
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii && seekSortKey(text, false) && startsWithText(sortFieldText())) {
+            fillPage();
+            return firstMatchingRow();
         }
         m_recordset.moveFirst();
         if (m_recordset.eof()) {
@@ -940,11 +958,7 @@ int ArticleBrowserCore::search(const QString &typed)
         } catch (const Error &) {
         }
     }
-    const int sortColumn = m_activeIndex + 2;
-    for (int i = 0; i < m_page.size(); ++i)
-        if (startsWithText(m_page[i].cells[sortColumn].trimmed()))
-            return i + 1;
-    return 1;
+    return firstMatchingRow();
 }
 
 int ArticleBrowserCore::recordCount()

@@ -401,8 +401,9 @@ private:
     bool findKeys(const ArticleKeyArray &keys);
     bool seekKeys(const ArticleKeyArray &keys, db::SeekComparison comparison);
     // Positions on the first article whose sort key is `key` or after it (on a
-    // table, the last one before it when none follows); false when none.
-    bool seekSortKey(const QString &key);
+    // table, the last one before it when none follows and `orBefore`); false
+    // when none.
+    bool seekSortKey(const QString &key, bool orBefore = true);
     ArticlePageRow readRow();
     // repage's forward keys within half a page: answers as repage does.
     int repageForward(int from, int step);

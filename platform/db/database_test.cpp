@@ -301,6 +301,58 @@ TEST_P(DatabaseTest, WholeNumberKeysPastTheRangeSeekFromItsEnds)
     EXPECT_EQ(errorNumberOf([&] { rs.setValue(u"LineNumber", notANumber); }), engine::kNumericOverflow);
 }
 
+// A sort changed back and forth: each index walks, seeks and reads as it did
+// the first time, also a field first read under the other index and a row
+// written in between.
+TEST_P(DatabaseTest, AnIndexTakenAgainWalksSeeksAndReadsAsTheFirstTime)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("b"), 1, QStringLiteral("pose"));
+    addLine(db, QStringLiteral("a"), 2, QStringLiteral("dalle"));
+    addLine(db, QStringLiteral("a"), 1);
+    addLine(db, QStringLiteral("c"), 1, QStringLiteral("enduit"));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    const auto walk = [&](const char *index, const char *field) {
+        rs.setIndex(QString::fromLatin1(index));
+        QStringList order;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            order << rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString() + QLatin1Char(':')
+                         + rs.value(QString::fromLatin1(field)).toString();
+        for (rs.moveLast(); !rs.bof(); rs.movePrevious())
+            order << rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString();
+        return order.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(walk("ByTaskAndLine", "LineNumber"), "a1:1 a2:2 b1:1 c1:1 c1 b1 a2 a1");
+    EXPECT_EQ(walk("ByDescription", "Description"), "a1: a2:dalle c1:enduit b1:pose b1 c1 a2 a1");
+    // Description is first read under this index now.
+    EXPECT_EQ(walk("ByTaskAndLine", "Description"), "a1: a2:dalle b1:pose c1:enduit c1 b1 a2 a1");
+    EXPECT_EQ(walk("ByDescription", "Amount"), "a1:0 a2:0 c1:0 b1:0 b1 c1 a2 a1");
+    addLine(db, QStringLiteral("a"), 3, QStringLiteral("chape"));
+    EXPECT_EQ(walk("ByTaskAndLine", "Description"), "a1: a2:dalle a3:chape b1:pose c1:enduit c1 b1 a3 a2 a1");
+    rs.setIndex(QStringLiteral("ByDescription"));
+    ASSERT_TRUE(rs.seek(SeekComparison::GreaterOrEqual, {"d"}));
+    EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("dalle"));
+    rs.moveNext();
+    EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("enduit"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine")); // stays on its record
+    EXPECT_EQ(rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString(), QStringLiteral("c1"));
+    rs.movePrevious();
+    EXPECT_EQ(rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString(), QStringLiteral("b1"));
+    ASSERT_TRUE(rs.seek(SeekComparison::Less, {"b"}));
+    EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("chape"));
+    // The same seek under each index in turn, and a move from the record kept.
+    for (int round = 0; round < 2; ++round) {
+        rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        ASSERT_TRUE(rs.seek(SeekComparison::GreaterOrEqual, {"b"}));
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("pose"));
+        rs.setIndex(QStringLiteral("ByDescription"));
+        rs.movePrevious();
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("enduit"));
+        ASSERT_TRUE(rs.seek(SeekComparison::GreaterOrEqual, {"d"}));
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("dalle"));
+    }
+}
+
 TEST_P(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
 {
     Database db = createLines(m_workspace);

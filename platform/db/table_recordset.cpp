@@ -84,6 +84,7 @@ public:
         m_statements.clear();
         m_shapes.clear();
         m_keysOfRowidSql.clear();
+        m_keptByIndex.clear();
         m_insertStatement = {};
         m_updateStatement = {};
     }
@@ -222,13 +223,30 @@ public:
         const bool onRecord = m_where == Where::OnRecord;
         const qint64 rowid = m_rowid;
         detachCursor();
-        m_index = index;
-        m_shapes.clear(); // the statements stay owned by m_statements
-        m_keysOfRowidSql.clear();
-        m_keyFields.clear();
-        for (const QString &name : m_table->def.indexes[index].fields)
-            m_keyFields.push_back(m_table->def.fieldIndex(name));
-        rebuildColumns();
+        if (index != m_index) {
+            // What was built for the index left is kept for a return to it
+            // (a sort changed back and forth): its columns, segment shapes
+            // and their statements (owned by m_statements).
+            m_keptByIndex[m_index] = KeptIndex{m_wantedVersion, m_columnsVersion, std::move(m_select),
+                                               std::move(m_columnOf),  std::move(m_shapes), std::move(m_keysOfRowidSql)};
+            m_shapes.clear();
+            m_keysOfRowidSql.clear();
+            m_index = index;
+            m_keyFields.clear();
+            for (const QString &name : m_table->def.indexes[index].fields)
+                m_keyFields.push_back(m_table->def.fieldIndex(name));
+            const auto kept = m_keptByIndex.find(index);
+            if (kept != m_keptByIndex.end() && kept->wantedVersion == m_wantedVersion) {
+                m_columnsVersion = kept->columnsVersion;
+                m_select = std::move(kept->select);
+                m_columnOf = std::move(kept->columnOf);
+                m_shapes = std::move(kept->shapes);
+                m_keysOfRowidSql = std::move(kept->keysOfRowidSql);
+                m_keptByIndex.erase(kept);
+            } else {
+                rebuildColumns();
+            }
+        }
         if (onRecord && goToRowid(rowid))
             return;
         moveFirst();
@@ -305,6 +323,7 @@ public:
         if (!m_wanted[size_t(ordinal)]) {
             // Carried by the statements of the next move.
             m_wanted[size_t(ordinal)] = 1;
+            ++m_wantedVersion;
             const_cast<TableRecordset *>(this)->rebuildColumns();
         }
         return cachedRow().at(ordinal);
@@ -427,7 +446,7 @@ private:
                 columns << quoteIdentifier(fields[ordinal].name);
             }
         m_select = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_table->def.name));
-        ++m_columnsVersion;
+        m_columnsVersion = ++m_lastColumnsVersion;
     }
 
     // A statement reading the record the recordset is on. The record a seek
@@ -829,11 +848,25 @@ private:
     int m_index = -1;
     std::vector<int> m_keyFields;
     mutable std::vector<char> m_wanted;
+    mutable int m_wantedVersion = 0; // grows when a field joins m_wanted
     int m_columnsVersion = 0;
+    int m_lastColumnsVersion = 0;
     std::vector<int> m_columnOf;
     QString m_select;
     mutable QHash<QString, sqlite3_stmt *> m_statements;
     mutable QHash<quint32, Segments> m_shapes;
+    // The columns and shapes of the indexes left, each usable again while
+    // no field joined m_wanted since (-1: the table without index).
+    struct KeptIndex
+    {
+        int wantedVersion = 0;
+        int columnsVersion = 0;
+        QString select;
+        std::vector<int> columnOf;
+        QHash<quint32, Segments> shapes;
+        QString keysOfRowidSql;
+    };
+    QHash<int, KeptIndex> m_keptByIndex;
     EditStatement m_insertStatement;
     EditStatement m_updateStatement;
 
