@@ -293,7 +293,7 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
 }
 
 // A binary cell of a known kind other than Other, straight into its value.
-inline Value readKnownCell(CellKind kind, const PGresult *result, int row, int column)
+[[gnu::always_inline]] inline Value readKnownCell(CellKind kind, const PGresult *result, int row, int column)
 {
     if (kind == CellKind::Text) {
         // Empty or Null: only then is it asked which.
@@ -2159,7 +2159,7 @@ public:
         return storedValueOtherwise(ordinal);
     }
 
-    Value storedValueOtherwise(int ordinal) const
+    [[gnu::noinline]] Value storedValueOtherwise(int ordinal) const
     {
         ensureRows();
         if (!hasCurrentRecord())
