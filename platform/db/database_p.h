@@ -45,25 +45,28 @@ private:
     static size_t hashOf(QStringView name);
     int findAndKeep(QStringView name) const;
     // Compared as bytes, eight at a time: a field name is short, and a call
-    // to a general comparison cost more than the rest of the read.
+    // to a general comparison cost more than the rest of the read. The last
+    // word ends where the names end, overlapping the one before.
     static bool sameUnits(const QChar *a, const QChar *b, qsizetype count)
     {
         const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
-        size_t bytes = size_t(count) * sizeof(QChar);
-        return sameWords<quint64>(x, y, bytes) && sameWords<quint16>(x, y, bytes);
-    }
-    // Compares whole words of `Word` while they last, moving past them.
-    template<typename Word>
-    static bool sameWords(const char *&x, const char *&y, size_t &bytes)
-    {
-        for (; bytes >= sizeof(Word); bytes -= sizeof(Word), x += sizeof(Word), y += sizeof(Word)) {
-            Word u, v;
-            std::memcpy(&u, x, sizeof(Word));
-            std::memcpy(&v, y, sizeof(Word));
-            if (u != v)
-                return false;
+        const size_t bytes = size_t(count) * sizeof(QChar);
+        if (bytes >= 8) {
+            for (size_t at = 0; at + 8 < bytes; at += 8)
+                if (word<quint64>(x + at) != word<quint64>(y + at))
+                    return false;
+            return word<quint64>(x + bytes - 8) == word<quint64>(y + bytes - 8);
         }
-        return true;
+        if (bytes >= 4)
+            return word<quint32>(x) == word<quint32>(y) && word<quint32>(x + bytes - 4) == word<quint32>(y + bytes - 4);
+        return bytes == 0 || word<quint16>(x) == word<quint16>(y);
+    }
+    template<typename Word>
+    static Word word(const char *at)
+    {
+        Word w;
+        std::memcpy(&w, at, sizeof(Word));
+        return w;
     }
     quint64 m_id = 0;
     QList<QString> m_names;

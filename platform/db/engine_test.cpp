@@ -57,6 +57,32 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineBehaviourTest, engines(), engineName);
 
+// Names of every length up to past two words, each differing from others
+// in one unit at any place: each is found at its own ordinal, as spelt or in
+// another case, read after read (the names asked lately compare as bytes).
+TEST(FieldLookupTest, EachNameIsFoundAtItsOwnOrdinalWhateverItsLength)
+{
+    QStringList names;
+    for (int length = 1; length <= 19; ++length) {
+        const QString base = QStringLiteral("abcdefghijklmnopqrs").left(length);
+        names << base;
+        for (int at = 0; at < length; ++at)
+            names << QString(base).replace(at, 1, QLatin1Char('z'));
+    }
+    QList<FieldDef> fields;
+    for (const QString &name : std::as_const(names))
+        fields.append(numberField(name, FieldType::Long));
+    FieldLookup lookup;
+    lookup.build(fields);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(lookup.find(names[i]), i) << names[i].toStdString();
+            EXPECT_EQ(lookup.find(names[i].toUpper()), i) << names[i].toStdString();
+        }
+    EXPECT_EQ(lookup.find(u"zz"), -1);
+    EXPECT_EQ(lookup.find(u""), -1);
+}
+
 // The text order of indexes, ORDER BY and "=" is compareText()'s on both
 // engines: case-blind, accents as a tie-break, ligatures as two letters.
 TEST_P(EngineBehaviourTest, TextsOrderAndCompareAsTheSuiteDoes)
