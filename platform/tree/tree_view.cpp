@@ -8,11 +8,14 @@
 #include <QPainter>
 #include "tree_item_model.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+
+#include <utility>
 
 namespace kz::tree {
 
@@ -79,6 +82,17 @@ TreeView::TreeView(TreeModel &tree, QWidget *parent)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) { reportExpanded(index, false); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { reportCurrent(current); });
+    // Every change of the tree lays the rows out again, when the view is next
+    // painted (as Qt does for most of them): followSelection knows it waits.
+    const auto layoutWaits = [this] {
+        m_layoutPending = true;
+        scheduleDelayedItemsLayout();
+    };
+    connect(m_items.get(), &QAbstractItemModel::rowsInserted, this, layoutWaits);
+    connect(m_items.get(), &QAbstractItemModel::rowsRemoved, this, layoutWaits);
+    connect(m_items.get(), &QAbstractItemModel::rowsMoved, this, layoutWaits);
+    connect(m_items.get(), &QAbstractItemModel::modelReset, this, layoutWaits);
+    connect(m_items.get(), &QAbstractItemModel::layoutChanged, this, layoutWaits);
     connect(m_items.get(), &TreeItemModel::nodeExpandedChanged, this, &TreeView::followExpanded);
     connect(m_items.get(), &TreeItemModel::selectedNodeChanged, this, &TreeView::followSelection);
     connect(m_items.get(), &TreeItemModel::structureChanged, this, &TreeView::followSelection);
@@ -165,10 +179,43 @@ void TreeView::followSelection()
 {
     QScopedValueRollback following(m_following, true);
     const QModelIndex index = m_items->indexOf(m_tree.selectedNode());
+    if (m_layoutPending && isVisible() && !QAccessible::isActive()) {
+        // The rows wait to be laid out again after a change of the tree
+        // (laid out when next painted): the view takes its current node at
+        // once without placing it, which would lay out every row now, for
+        // each of thousands of tasks; it is painted whole, and the node is
+        // brought into view once the event loop comes back.
+        {
+            const QSignalBlocker quiet(selectionModel());
+            if (index.isValid())
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            else
+                selectionModel()->clear();
+        }
+        viewport()->update();
+        if (index.isValid() && hasAutoScroll() && !std::exchange(m_scrollWaits, true))
+            QMetaObject::invokeMethod(this, &TreeView::scrollToSelectionAfterLayout, Qt::QueuedConnection);
+        return;
+    }
     if (index.isValid())
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else
         selectionModel()->clear();
+}
+
+void TreeView::scrollToSelectionAfterLayout()
+{
+    if (!std::exchange(m_scrollWaits, false))
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current == m_items->indexOf(m_tree.selectedNode()))
+        scrollTo(current);
+}
+
+void TreeView::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    m_layoutPending = false;
 }
 
 /* Reporting the user's changes. */

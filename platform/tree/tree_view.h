@@ -50,6 +50,8 @@ public:
     // itself as the source).
     void beginDrag();
 
+    void doItemsLayout() override;
+
 protected:
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -68,6 +70,7 @@ private:
     void followTree();
     void followExpanded(Node node);
     void followSelection();
+    void scrollToSelectionAfterLayout();
     void reportExpanded(const QModelIndex &index, bool expanded);
     void reportCurrent(const QModelIndex &current);
     QPoint toTwips(QPointF viewportPosition) const;
@@ -79,6 +82,8 @@ private:
     QIcon m_dragIcon;
     bool m_following = false; // the view is being set from the model: report nothing back
     bool m_pressing = false;  // inside a mouse press, which raises its own node click
+    bool m_layoutPending = false; // the tree changed since the rows were last laid out
+    bool m_scrollWaits = false;   // the selected node is brought into view once they are
     QObject *m_dragSource = nullptr;
     QPoint m_dragPosition; // in twips, for the leave that carries none
 };

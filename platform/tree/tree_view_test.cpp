@@ -228,3 +228,32 @@ TEST_F(TreeViewTest, TheFourDisplayStylesShowSignsAndPicturesAtOnce)
         m_view->grab(); // draws with the style without failing
     }
 }
+
+// A node added and selected among many is the view's current one at once;
+// a key pressed before the view is painted again moves from it; the node is
+// brought into view once the event loop comes back.
+TEST_F(TreeViewTest, ANodeSelectedRightAfterAChangeOfTheTreeIsCurrentAtOnceAndComesIntoView)
+{
+    const Node root = m_tree.node("0A");
+    for (int n = 5; n < 300; ++n)
+        m_tree.add(root, Relation::Child, QStringLiteral("%1A").arg(n), QStringLiteral("Task %1").arg(n));
+    QApplication::processEvents();
+    const Node pasted = m_tree.add(m_tree.node("150A"), Relation::Next, "1000A", "Pasted");
+    m_tree.setSelectedNode(pasted);
+    EXPECT_EQ(m_view->currentIndex(), indexOf("Pasted"));
+    EXPECT_TRUE(m_view->selectionModel()->isSelected(indexOf("Pasted")));
+    EXPECT_EQ(m_view->selectionModel()->selectedIndexes().size(), 1);
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &down);
+    EXPECT_EQ(m_tree.selectedNode(), m_tree.node("151A"));
+    EXPECT_EQ(m_view->currentIndex(), indexOf("Task 151"));
+
+    m_tree.remove(m_tree.node("4A"));
+    m_tree.setSelectedNode(m_tree.node("280A"));
+    EXPECT_EQ(m_view->currentIndex(), indexOf("Task 280"));
+    QApplication::processEvents();
+    EXPECT_EQ(m_view->currentIndex(), indexOf("Task 280"));
+    EXPECT_TRUE(m_view->viewport()->rect().contains(m_view->visualRect(indexOf("Task 280"))));
+    EXPECT_EQ(hitAt(labelCentre("Task 280")), m_tree.node("280A"));
+}
