@@ -87,12 +87,16 @@ std::pair<int, int> branchBillRows(EstimateContext &estimate, int treeRow)
     return {first, rowAfterOwnBlock(book, treeRow) - 1};
 }
 
+// Each task row from `fromRow` on (a row whose code cell holds something;
+// its value is asked, not its text, which would be formatted) takes its position.
 void writePositions(sheet::Workbook &book, int fromRow)
 {
     const int last = book.lastRow(kTreeSheet);
-    for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row)
-        if (!book.text(kTreeSheet, row, TreeColumn::Code).isEmpty())
+    for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row) {
+        const sheet::Value code = book.value(kTreeSheet, row, TreeColumn::Code);
+        if (code.isText() ? !code.text().isEmpty() : !code.isEmpty())
             book.setNumber(kTreeSheet, row, TreeColumn::Position, row - kFirstTaskRow);
+    }
 }
 
 // The keys of the nodes from `position` on move by `shift`, all at once.
