@@ -2038,8 +2038,11 @@ public:
         editMode = EditMode::None;
         if (m_pending)
             return; // read in this order at the first use
+        // The record that was current stays current, as on a file.
+        const qint64 rowid = currentRowid();
         sortRows();
-        moveTo(nextLive(-1, true));
+        const int kept = rowid >= 0 ? indexOfRowid(rowid) : -1;
+        moveTo(kept >= 0 ? kept : nextLive(-1, true));
     }
 
     QString index() const override { return m_index; }
