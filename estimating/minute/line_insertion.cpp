@@ -24,16 +24,40 @@ int lastLineOf(EstimateContext &estimate, const QString &task)
     return last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
 }
 
-// Lines `from` and above of `task` move by `shift` (either way), through the
-// offset, so that no two lines ever share a number.
-void shiftLines(db::Database &database, const QString &task, int from, int shift)
+// Above this many statements, a move goes through the offset instead.
+constexpr int kMostStepsOfAMove = 8;
+
+// Lines `from` to `last` of `task` move by `shift` (either way) so that no
+// two lines ever share a number. The lines go in runs of at most |shift|
+// lines, first the run the move leaves free numbers for (the top one going
+// up, the bottom one going down): each run lands on numbers no line holds,
+// and every line is written once. A move of many runs (a few lines moved
+// far) goes up by the offset and then down to its numbers, every line
+// written twice in two statements.
+void shiftLines(db::Database &database, const QString &task, int from, int last, int shift)
 {
-    database.execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber + ? WHERE TaskIndex = ? "
-                                    "AND LineNumber >= ? AND LineNumber <= ?"),
-                     {kRenumberOffset, task, from, kLastOrdinaryLine});
-    database.execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - ? WHERE TaskIndex = ? "
-                                    "AND LineNumber >= ?"),
-                     {kRenumberOffset - shift, task, kRenumberOffset});
+    const int lines = last - from + 1;
+    if (shift == 0 || lines <= 0)
+        return;
+    const int run = std::abs(shift);
+    if ((lines + run - 1) / run > kMostStepsOfAMove) {
+        database.execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber + ? WHERE TaskIndex = ? "
+                                        "AND LineNumber >= ? AND LineNumber <= ?"),
+                         {kRenumberOffset, task, from, last});
+        database.execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - ? WHERE TaskIndex = ? "
+                                        "AND LineNumber >= ?"),
+                         {kRenumberOffset - shift, task, kRenumberOffset});
+        return;
+    }
+    const QString move = QStringLiteral("UPDATE Minute SET LineNumber = LineNumber + ? WHERE TaskIndex = ? "
+                                        "AND LineNumber >= ? AND LineNumber <= ?");
+    if (shift > 0) {
+        for (int top = last; top >= from; top -= run)
+            database.execute(move, {shift, task, std::max(from, top - run + 1), top});
+    } else {
+        for (int bottom = from; bottom <= last; bottom += run)
+            database.execute(move, {shift, task, bottom, std::min(last, bottom + run - 1)});
+    }
 }
 
 } // namespace
@@ -49,7 +73,7 @@ int InsertLinesJustRecall(EstimateContext &estimate, int line, int NbLines)
     const int last = lastLineOf(estimate, task);
     const int n = std::max(0, std::min(NbLines, kLastOrdinaryLine - last));
     if (n > 0 && line >= 1)
-        shiftLines(estimate.WPRObject(), task, line, n);
+        shiftLines(estimate.WPRObject(), task, line, last, n);
     GetLastLineNumber(estimate);
     return line >= 1 ? n : 0;
 }
@@ -100,7 +124,7 @@ RemovedLines RemoveLines(EstimateContext &estimate, int line, int count)
     database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber < ?"),
                      {task, line, end});
     if (end <= last)
-        shiftLines(database, task, end, -removed.count);
+        shiftLines(database, task, end, last, -removed.count);
     if (lastLineOf(estimate, task) == 0)
         AddBlankLine(estimate, task, 1);
     GetLastLineNumber(estimate);

@@ -100,6 +100,51 @@ TEST_F(LineInsertionTest, AGapIsCutSoThatTheLastLineStaysAt9999)
     }
 }
 
+// Lines move in runs when a few runs do, through the offset otherwise: the
+// order and numbers come out the same either way.
+TEST_F(LineInsertionTest, LinesMovedInRunsOrThroughTheOffsetKeepTheirOrder)
+{
+    const struct { int lines; int at; int count; bool insert; } cases[] = {
+        {30, 5, 10, true},  // 26 lines in 3 runs
+        {30, 1, 4, true},   // 30 lines in 8 runs
+        {30, 1, 3, true},   // 10 runs: through the offset
+        {30, 2, 1, true},   // one line in front of 29: through the offset
+        {30, 30, 2, true},  // the last line alone
+        {30, 3, 4, false},  // 24 lines down in 6 runs
+        {30, 2, 1, false},  // 28 lines down by one: through the offset
+        {30, 29, 1, false}, // the last line down by one
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.insert ? "insert " : "remove ") << c.count << " at " << c.at);
+        openWithLines(c.lines);
+        const auto otherLines = [this] {
+            QStringList keys;
+            db::Recordset rows = estimate->WPRObject().openRecordset(
+                QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute WHERE TaskIndex <> ? ORDER BY TaskIndex, "
+                               "LineNumber"),
+                {kFondations}, db::RecordsetType::Snapshot);
+            for (; !rows.eof(); rows.moveNext())
+                keys << rows.value(0).toString() + QLatin1Char('/') + rows.value(1).toString();
+            return keys;
+        };
+        const QStringList othersBefore = otherLines();
+        QStringList expected;
+        for (int line = 1; line <= c.lines; ++line)
+            expected << QStringLiteral("L%1").arg(line);
+        if (c.insert) {
+            EXPECT_EQ(InsertLinesFromHere(*estimate, c.at, c.count), c.count);
+            for (int k = 0; k < c.count; ++k)
+                expected.insert(c.at - 1, QStringLiteral("-"));
+        } else {
+            EXPECT_EQ(RemoveLines(*estimate, c.at, c.count).count, c.count);
+            expected.remove(c.at - 1, c.count);
+        }
+        EXPECT_EQ(lines(), expected);
+        EXPECT_EQ(otherLines(), othersBefore) << "the other tasks' lines stay where they were";
+        estimate.reset();
+    }
+}
+
 TEST_F(LineInsertionTest, AGapWithoutLinesLeavesItsNumbersFreeForTheCaller)
 {
     openWithLines(3);
