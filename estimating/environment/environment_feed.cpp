@@ -297,16 +297,18 @@ private:
 // the database layer lists (a global calculation over an estimate whose
 // lines have not changed then reads none). Lines added or removed, a
 // rollback, another set of fields read or too many rows written: everything
-// is read again. The memory is the only watcher of the Minute table's rows.
+// is read again. The rows written are taken as the feed's (the minute grid
+// follows them too).
 class FeedLineMemory
 {
 public:
-    // A feed starts: what changed since the last one is dropped. The lines
-    // that `held` keeps to write later are read as they will be written.
-    void follow(db::Database &database, const QString &query, int addedCount, HeldLineWrites *held)
+    // A feed starts: what changed since the last one (`changes`) is dropped.
+    // The lines that `held` keeps to write later are read as they will be
+    // written.
+    void follow(db::Database &database, const db::RowChanges &changes, const QString &query, int addedCount,
+                HeldLineWrites *held)
     {
         m_held = held && !held->empty() ? held : nullptr;
-        const db::RowChanges changes = database.takeRowChanges(kLineTable);
         if (changes.unknown || query != m_query || addedCount != m_addedCount) {
             clear();
             m_query = query;
@@ -507,8 +509,6 @@ private:
             minute.added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
         }
     }
-    inline static const QString kLineTable = QStringLiteral("Minute");
-
     void forget(int index)
     {
         KeptMinute &minute = m_minutes[size_t(index)];
@@ -836,7 +836,8 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
     const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate);
-    memory.follow(database, query, addedCount, rollup ? &rollup->lineWrites() : nullptr);
+    memory.follow(database, takeMinuteRowChanges(estimate, MinuteRowReader::EnvironmentFeed), query, addedCount,
+                  rollup ? &rollup->lineWrites() : nullptr);
     // Past a few minutes to read one by one, the rest are read at once.
     constexpr int kMinutesReadOneByOne = 32;
     int minutesToRead = 0;

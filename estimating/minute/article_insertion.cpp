@@ -474,6 +474,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     bool recalc = replacing;
     int made = 0, at = 0;
     db::Workspace &workspace = estimate.MyWorkspace();
+    MinuteLinesToBeInserted(estimate);
     workspace.beginTrans(); // the lines go in whole or not at all
     try {
         if (fromBOQ) {
@@ -580,6 +581,9 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
             grid.reloadAt(row, column, nullptr);
         return false;
     }
+    // At the cursor, the grid may show the new lines alone.
+    if (!fromBOQ && !replacing)
+        MinuteLinesInserted(estimate, at, made);
     if (made < records.size())
         showMessage(msg(6838) + QLatin1Char('\r') + msg(5971) + QLatin1Char(' ') + QString::number(made)
                         + QLatin1Char(' ') + msg(4499),

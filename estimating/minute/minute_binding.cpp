@@ -21,12 +21,14 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minutecolumns/formula_for_row.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/tree/tree_model.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -54,9 +56,10 @@ struct TaskOptions
 };
 
 // The open task's block as the last binding left it, when it was the only
-// block loaded: its rows and the values of its lines as read then (the
-// line query's fields, in row order). A binding that loads other blocks
-// too, or folds or corrects its lines, keeps none.
+// block loaded: its rows, and how many lines it shows (numbered from 1
+// without a gap). A binding that loads other blocks too, or folds or
+// corrects its lines, keeps none. The rows show the lines as they are while
+// no write reached them: the grid's reader of the rows written tells.
 struct BoundMinute
 {
     bool valid = false;
@@ -67,7 +70,21 @@ struct BoundMinute
     int lineNumberOrdinal = -1;
     bool treeEnded = false; // no task after it to load
     QString writingKey;     // what the rows were written with, besides the lines
-    std::vector<std::vector<db::Value>> lines;
+    int lineCount = 0;
+    // An insertion: no line written since the binding when it began, and
+    // where its lines went (none: no insertion to show).
+    bool untouched = false;
+    int insertedAt = 0, insertedCount = 0;
+};
+
+// The rows of Minute updated since each reader's last take. The layer
+// answers one taker; what it answers goes to every reader.
+struct MinuteRowsWritten
+{
+    static constexpr size_t kReaders = size_t(MinuteRowReader::Count);
+    // Past this many rows waiting for a reader, it reads everything again.
+    static constexpr size_t kMostRowsKept = 100000;
+    std::array<db::RowChanges, kReaders> waiting;
 };
 
 // The grid shows each line on its own row as read: no kind folded into
@@ -135,7 +152,8 @@ private:
     TaskOptions readTask(const QString &code);
     int writeHeader(const TaskOptions &task, int start, int &taskRow);
     void writeTaskRowFormulas(const TaskOptions &task, int taskRow, int totalRow);
-    void writeLines(db::Recordset &lines, int firstLineRow, int totalRow);
+    // The row after the last line written.
+    int writeLines(db::Recordset &lines, int firstLineRow, int totalRow);
     void writeHairLines(int firstRow, int lastRow);
     int finishBlock(const QString &code, int start, int totalRow);
     void writeColumnFormulas(int firstLineRow, int lastLineRow);
@@ -320,7 +338,7 @@ void BlockBuilder::writeTaskRowFormulas(const TaskOptions &task, int taskRow, in
     }
 }
 
-void BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalRow)
+int BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalRow)
 {
     KindRowFolding folding(m_estimate, m_writing);
     int runStart = 0;
@@ -331,14 +349,11 @@ void BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalR
         runStart = 0;
     };
     int row = firstLineRow;
-    const int fields = m_record ? lines.fieldCount() : 0;
     for (; !lines.eof() && row < totalRow; lines.moveNext(), ++row) {
-        if (m_record) {
-            std::vector<db::Value> &values = m_record->lines.emplace_back();
-            values.reserve(size_t(fields));
-            for (int f = 0; f < fields; ++f)
-                values.push_back(lines.value(f));
-        }
+        // The block is kept when its lines run from 1 without a gap.
+        if (m_record && m_record->lineNumberOrdinal >= 0
+            && lines.value(m_record->lineNumberOrdinal).toInt() != row - firstLineRow + 1)
+            m_record->lineNumberOrdinal = -1;
         const bool totalsWritten = folding.beforeLine(lines, row);
         const RowLock lock = writeMinuteLine(m_writing, lines, row, totalsWritten);
         const QRgb colour = m_book.format(kMinuteSheet, row, 1).fontColor;
@@ -352,6 +367,7 @@ void BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalR
     }
     closeRun(0, row - 1);
     folding.afterLines(firstLineRow, totalRow - 1);
+    return row;
 }
 
 void BlockBuilder::writeColumnFormulas(int firstLineRow, int lastLineRow)
@@ -513,9 +529,10 @@ int BlockBuilder::build(const QString &code, int start)
         record->lineNumberOrdinal = lines.fieldIndex(QStringLiteral("LineNumber"));
         m_record = record;
     }
-    writeLines(lines, firstLineRow, totalRow);
+    const int afterLines = writeLines(lines, firstLineRow, totalRow);
     if (m_record) {
-        m_record->valid = m_record->lines.size() == size_t(totalRow - firstLineRow);
+        m_record->lineCount = afterLines - firstLineRow;
+        m_record->valid = afterLines == totalRow && m_record->lineNumberOrdinal >= 0;
         m_record = nullptr;
     }
     if (task.unlockForcedPrice && totalRow > firstLineRow && m_openForced.size() < 101)
@@ -548,77 +565,57 @@ int BlockBuilder::finishBlock(const QString &code, int start, int totalRow)
     return next;
 }
 
-// The lines read now against those the block shows: the same, but for
-// `count` new ones from `atLine` on and the numbers of those after them.
-// Only the new rows are written, the others only renumbered, and the rows
-// around them finished as a binding would (total row, task row, line 0).
-// Any other difference (a line written since, removed, folded, locked
-// around the new ones) asks for a binding.
+// The lines inserted at `atLine`, written into the block: the rows of the
+// lines before them are as bound, those after them only renumbered, when
+// no line was written since the binding but for the insertion's own (its
+// new lines, and line 0 with the task's totals). Only the new rows are
+// written, and the rows around them finished as a binding would (total
+// row, task row, line 0). Anything else (a line written since, a locked
+// line at or around the new ones) asks for a binding.
 bool BlockBuilder::insertLines(BoundMinute &bound, int atLine, int &firstRow)
 {
-    const int numberAt = bound.lineNumberOrdinal;
-    if (numberAt < 0 || atLine < 1)
+    const int rows = std::exchange(bound.insertedCount, 0);
+    if (!bound.untouched || rows <= 0 || atLine != bound.insertedAt || atLine < 1 || atLine > bound.lineCount)
         return false;
-    std::vector<std::vector<db::Value>> now;
-    bool lineZero = false;
-    m_estimate.WPRObject().readRows(bound.query, {bound.task, kLastLineNumber}, [&](const db::RowValues &row) {
-        if (row.count() <= numberAt)
-            return;
-        if (row.value(numberAt).toInt() == 0) {
-            lineZero = true;
-            return;
-        }
-        std::vector<db::Value> &values = now.emplace_back();
-        values.reserve(size_t(row.count()));
-        for (int f = 0; f < row.count(); ++f)
-            values.push_back(row.value(f));
-    });
-    const std::vector<std::vector<db::Value>> &was = bound.lines;
-    if (!lineZero || now.size() <= was.size())
+    db::Database &database = m_estimate.WPRObject();
+    // Locked rows are outlined by runs: new rows beside or inside one, or
+    // locked themselves, change the runs.
+    bool locked = false;
+    database.readRows(QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? "
+                                     "AND LineNumber <= ?"),
+                      {bound.task, std::max(1, atLine - 1), atLine + rows}, [&locked](const db::RowValues &row) {
+                          const QString mark = row.value(0).toString();
+                          locked = locked || (mark.size() > 3 && QStringLiteral("SRTUV").contains(mark.at(3)));
+                      });
+    if (locked)
         return false;
-    const size_t count = now.size() - was.size();
-    // Line numbers run from 1 without a gap, before and after.
-    const auto numbered = [numberAt](const std::vector<std::vector<db::Value>> &lines) {
-        for (size_t k = 0; k < lines.size(); ++k) {
-            if (lines[k][size_t(numberAt)].toInt() != int(k) + 1)
-                return false;
-        }
-        return true;
-    };
-    if (!numbered(was) || !numbered(now) || size_t(atLine) > was.size())
-        return false;
-    const size_t at = size_t(atLine) - 1; // index of the first line moved down
-    for (size_t k = 0; k < was.size(); ++k) {
-        const std::vector<db::Value> &before = was[k], &after = now[k < at ? k : k + count];
-        if (before.size() != after.size())
-            return false;
-        for (size_t f = 0; f < before.size(); ++f) {
-            if (int(f) != numberAt && !(before[f] == after[f]))
-                return false;
-        }
-    }
-    const int rows = int(count);
-    db::Recordset lines = m_estimate.WPRObject().openRecordset(
+    db::Recordset lines = database.openRecordset(
         QString(bound.query).replace(QStringLiteral("LineNumber <= ?"),
                                      QStringLiteral("LineNumber >= ? AND LineNumber <= ?")),
         {bound.task, atLine, atLine + rows - 1}, db::RecordsetType::Snapshot);
     mapLineFields(m_writing, lines);
-    // Locked rows are outlined by runs: new rows beside or inside one, or
-    // locked themselves, change the runs.
-    const int freeField = m_writing.ordinal[MinuteField::FreeField];
-    if (freeField < 0)
+    if (m_writing.ordinal[MinuteField::FreeField] < 0)
         return false;
-    const auto locking = [&](const std::vector<db::Value> &line) {
-        const QChar mark = line[size_t(freeField)].toString().leftJustified(10, QLatin1Char(' ')).at(3);
-        return QStringLiteral("SRTUV").contains(mark);
-    };
-    for (size_t k = at == 0 ? 0 : at - 1; k < std::min(now.size(), at + count + 1); ++k) {
-        if (locking(now[k]))
-            return false;
+    // What was written since the insertion (the lines read first: nothing
+    // waits to be written) must be its own lines or line 0.
+    const db::RowChanges written = takeMinuteRowChanges(m_estimate, MinuteRowReader::MinuteGrid);
+    if (written.unknown)
+        return false;
+    if (!written.updatedRows.empty()) {
+        std::vector<qint64> own;
+        database.readRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND (LineNumber = 0 OR "
+                                         "(LineNumber >= ? AND LineNumber <= ?))"),
+                          {bound.task, atLine, atLine + rows - 1},
+                          [&own](const db::RowValues &row) { own.push_back(row.value(0).toLongLong()); });
+        std::sort(own.begin(), own.end());
+        for (const qint64 row : written.updatedRows)
+            if (!std::binary_search(own.begin(), own.end(), row))
+                return false;
     }
+    const int at = atLine - 1; // index of the first line moved down
 
     // The lines after the new ones show their new numbers.
-    for (int r = bound.firstLineRow + int(at); r < bound.totalRow; ++r) {
+    for (int r = bound.firstLineRow + at; r < bound.totalRow; ++r) {
         const double number = m_book.number(kMinuteSheet, r, 3) + rows;
         m_book.setNumber(kMinuteSheet, r, 3, number);
         if (m_grid.LineNumberColumn > 0)
@@ -635,12 +632,12 @@ bool BlockBuilder::insertLines(BoundMinute &bound, int atLine, int &firstRow)
     if (row != foot + rows)
         return false;
     DisplayAttribs(m_writing, foot, foot + rows - 1, false);
-    const int firstNew = bound.firstLineRow + int(at);
+    const int firstNew = bound.firstLineRow + at;
     firstRow = firstNew;
     if (m_book.moveRows(kMinuteSheet, foot, rows, firstNew) != sheet::SheetError::None)
         return false;
     bound.totalRow += rows;
-    bound.lines = std::move(now);
+    bound.lineCount += rows;
     writeTaskRowFormulas(bound.options, bound.taskRow, bound.totalRow);
     writeTotalRow(bound.firstLineRow, bound.totalRow);
     finishBlock(bound.task, bound.start, bound.totalRow);
@@ -876,8 +873,51 @@ bool ShowInsertedMinuteLines(EstimateContext &estimate, int atLine)
     book.recalc();
     for (int row = first; row <= last; ++row)
         book.setRowHeading(kMinuteSheet, row, QString());
+    takeMinuteRowChanges(estimate, MinuteRowReader::MinuteGrid); // line 0 written above
     bound.valid = true;
     return true;
+}
+
+void MinuteLinesToBeInserted(EstimateContext &estimate)
+{
+    BoundMinute &bound = boundMinute(estimate);
+    bound.insertedAt = bound.insertedCount = 0;
+    if (!bound.valid)
+        return;
+    const db::RowChanges written = takeMinuteRowChanges(estimate, MinuteRowReader::MinuteGrid);
+    bound.untouched = !written.unknown && written.updatedRows.empty();
+}
+
+void MinuteLinesInserted(EstimateContext &estimate, int atLine, int count)
+{
+    BoundMinute &bound = boundMinute(estimate);
+    if (!bound.valid || !bound.untouched)
+        return;
+    takeMinuteRowChanges(estimate, MinuteRowReader::MinuteGrid); // the insertion's own
+    bound.insertedAt = atLine;
+    bound.insertedCount = count;
+}
+
+db::RowChanges takeMinuteRowChanges(EstimateContext &estimate, MinuteRowReader reader)
+{
+    MinuteRowsWritten &kept = estimate.subsystemState<MinuteRowsWritten>();
+    db::RowChanges changes = estimate.WPRObject().takeRowChanges(QStringLiteral("Minute"));
+    for (db::RowChanges &waiting : kept.waiting) {
+        waiting.unknown = waiting.unknown || changes.unknown
+                          || waiting.updatedRows.size() + changes.updatedRows.size() > MinuteRowsWritten::kMostRowsKept;
+        if (waiting.unknown) {
+            waiting.updatedRows.clear();
+            waiting.fieldWrites.clear();
+            continue;
+        }
+        waiting.updatedRows.insert(waiting.updatedRows.end(), changes.updatedRows.begin(), changes.updatedRows.end());
+        waiting.fieldWrites.insert(waiting.fieldWrites.end(), changes.fieldWrites.begin(), changes.fieldWrites.end());
+    }
+    db::RowChanges &waiting = kept.waiting[size_t(reader)];
+    db::RowChanges taken = std::move(waiting);
+    waiting = db::RowChanges{};
+    waiting.unknown = false;
+    return taken;
 }
 
 void BindToODBC(EstimateContext &estimate)
@@ -904,6 +944,9 @@ void BindToODBC(EstimateContext &estimate)
         book.setMaxRow(kMinuteSheet, 5);
     }
     endBinding(estimate, grid, book);
+    // The grid shows the lines as they are now.
+    if (boundMinute(estimate).valid)
+        takeMinuteRowChanges(estimate, MinuteRowReader::MinuteGrid);
 }
 
 } // namespace kz

@@ -26,6 +26,9 @@ class EstimateContext;
 namespace sheet {
 class Workbook;
 }
+namespace db {
+struct RowChanges;
+}
 
 // Field ordinals of `Minute` (the catalogue's order).
 namespace MinuteField {
@@ -116,6 +119,21 @@ void BindToODBC(EstimateContext &estimate);
 // in that state or the minute's lines are not the ones it shows but for
 // the insertion: the caller binds the grid again.
 bool ShowInsertedMinuteLines(EstimateContext &estimate, int atLine);
+// An insertion into the open minute tells the grid what it writes: before
+// its first write, then once its `count` lines are in at line `atLine` (the
+// lines after them moved down). The grid is updated only when no other
+// write reached the minute's lines since it was bound, and none but the new
+// lines and line 0 since the insertion.
+void MinuteLinesToBeInserted(EstimateContext &estimate);
+void MinuteLinesInserted(EstimateContext &estimate, int atLine, int count);
+
+/* Rows written */
+// The readers of the rows of `Minute` updated through the estimate's
+// connection. The database layer lists them for one taker: every reader
+// takes them here, each since its own last take (its first take answers
+// "unknown", as the layer's does).
+enum class MinuteRowReader { EnvironmentFeed, MinuteGrid, Count };
+db::RowChanges takeMinuteRowChanges(EstimateContext &estimate, MinuteRowReader reader);
 // The column rebuild alone (the first half of a binding with ODBCIsBinded 0).
 void RebuildMinuteColumns(EstimateContext &estimate);
 
