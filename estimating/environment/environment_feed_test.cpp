@@ -638,6 +638,8 @@ TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenM
         if (sql.count(QLatin1Char('?')) == 2)
             params << peinture;
         ASSERT_EQ(database.execute(sql, params), 1);
+        // The minute grid takes the rows written as well: the feed still finds them.
+        takeMinuteRowChanges(estimate(), MinuteRowReader::MinuteGrid);
         GetAllDataForEnvironnement(estimate(), true, false);
         EXPECT_EQ(cell(4, 7, 3), QString::fromLatin1(c.supplies)) << "supply kind 3";
         EXPECT_EQ(cell(3, 6, 4), QString::fromLatin1(c.hours)) << "hours of kind 2";

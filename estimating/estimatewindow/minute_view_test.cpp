@@ -825,6 +825,21 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         window->estimate().WPRObject().execute(
             QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Pierre' WHERE LineNumberSupplyKind = 3"));
     };
+    const auto lineWritten = [this] {
+        EstimateContext &estimate = window->estimate();
+        estimate.WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET Description = 'Changée' WHERE TaskIndex = ? AND LineNumber = 100"),
+            {estimate.document().TaskCurrentlyOpen});
+    };
+    // A total out of date, shown by a binding: the article's calculation
+    // writes that line again too.
+    const auto staleTotal = [this] {
+        EstimateContext &estimate = window->estimate();
+        estimate.WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET TotalSupply = 999 WHERE TaskIndex = ? AND LineNumber = 10"),
+            {estimate.document().TaskCurrentlyOpen});
+        window->minuteView().reload();
+    };
     const Case cases[] = {
         {"at the top of a long minute", manyLines(140), {}, "2A", 1, 12, {}, true},
         {"in the middle", manyLines(140), {}, "2A", 70, 30, {}, true},
@@ -840,6 +855,8 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         {"with an added list column", manyLines(140), {}, "2A", 70, 5, pickList, false},
         {"a short minute followed by others", manyLines(6), manyLines(4), "2A", 3, 5, {}, false},
         {"a kind renamed since the binding", manyLines(140), {}, "2A", 70, 5, {}, false, kindRenamed},
+        {"a line written since the binding", manyLines(140), {}, "2A", 70, 5, {}, false, lineWritten},
+        {"a line's total the calculation writes again", manyLines(140), {}, "2A", 70, 5, {}, false, staleTotal},
     };
     installWindowHooks();
     int estimateNumber = 0;
