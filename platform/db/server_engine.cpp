@@ -650,6 +650,8 @@ struct ServerRows
     quint64 lockEpoch = 0;
     std::vector<int> updateOrdinals;
     QString updateSql;
+    std::vector<int> insertOrdinals; // the fields of the last AddNew, and its statement
+    QString insertSql;
     std::vector<ServerRow> rows;
     std::shared_ptr<ColumnStore> store; // a table's fields, by column
     int live = 0;
@@ -1887,6 +1889,7 @@ public:
             m_rows->tableKey.clear();
             m_rows->lockStatement.clear();
             m_rows->updateOrdinals.clear();
+            m_rows->insertSql.clear();
             m_rows->baseColumns.clear();
             m_rows->selectList.clear();
             for (const FieldDef &field : fields)
@@ -2203,7 +2206,9 @@ public:
             values.append(value);
             keyChanged = keyChanged || std::find(m_keyOrdinals.begin(), m_keyOrdinals.end(), ordinal) != m_keyOrdinals.end();
         }
-        const bool sameUpdate = editMode == EditMode::Editing && !m_rows->updateSql.isEmpty() && ordinals == m_rows->updateOrdinals;
+        // The statement of the last Update or AddNew of the same fields again.
+        const bool sameUpdate = editMode == EditMode::Editing ? !m_rows->updateSql.isEmpty() && ordinals == m_rows->updateOrdinals
+                                                              : !m_rows->insertSql.isEmpty() && ordinals == m_rows->insertOrdinals;
         QStringList columns, marks;
         if (!sameUpdate)
             for (int ordinal : ordinals) {
@@ -2212,11 +2217,14 @@ public:
             }
         const QString table = sameUpdate ? QString() : serverIdentifier(m_rows->baseTable);
         if (editMode == EditMode::Adding) {
-            const QString sql = columns.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING kz_rowid").arg(table)
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING kz_rowid")
-                                          .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-            Result result = server.run(sql, values, true);
+            if (!sameUpdate) {
+                m_rows->insertSql = columns.isEmpty()
+                                        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING kz_rowid").arg(table)
+                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING kz_rowid")
+                                              .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                m_rows->insertOrdinals = ordinals;
+            }
+            Result result = server.run(m_rows->insertSql, values, true);
             const qint64 rowid = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
             ++server.rowsetGeneration;
             server.rowsUnknown();
@@ -2854,6 +2862,7 @@ private:
         m_rows->tableKey.clear();
         m_rows->lockStatement.clear();
         m_rows->updateOrdinals.clear();
+        m_rows->insertSql.clear();
         m_rows->baseColumns = baseColumns;
         m_rows->selectList.clear();
         const int count = PQntuples(result.get());
