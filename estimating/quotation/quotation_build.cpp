@@ -15,6 +15,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/fitted_sizes.h"
 #include "price_rounding.h"
+#include "rollup_memory.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -359,12 +360,19 @@ int finishWalk(Build &b)
 int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
 {
     db::Recordset &tasks = b.estimate.WPRCloneRecordset();
+    // The roll-up's memory takes every record read here: the first roll-up
+    // after the build reads none of them again.
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(b.estimate);
+    if (memory)
+        memory->startPriming(b.estimate.WPRObject());
     startWalk(b);
     tasks.moveFirst();
     for (; !tasks.eof(); tasks.moveNext()) {
         const QString code = field(b.estimate, "WPRIndex").toString();
         if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
             break;
+        if (memory)
+            memory->primeRecord(tasks);
         showRecordProgress(b);
         const int position = field(b.estimate, "WPRPosOnScreen").toInt();
         const int optionMode = field(b.estimate, "WPRIsAnOption").toInt();
@@ -380,7 +388,17 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
         writeTask(b, task.parent, task.level);
         b.read = nullptr;
     }
-    writeForcedStateRepairs(b.estimate.WPRObject(), b.repairs);
+    if (memory) {
+        // The records from the estimate's total line on, which the walk leaves.
+        if (!tasks.eof()) {
+            db::Recordset rest = tasks.clone();
+            rest.setBookmark(tasks.bookmark());
+            for (; !rest.eof(); rest.moveNext())
+                memory->primeRecord(rest);
+        }
+        memory->finishPriming(b.estimate.WPRObject());
+    }
+    writeForcedStateRepairs(b.estimate.WPRObject(), b.repairs, memory.get());
     return finishWalk(b);
 }
 

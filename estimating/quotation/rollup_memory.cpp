@@ -49,6 +49,7 @@ RollupMemory::~RollupMemory() = default;
 PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
 {
     m_preparedForChange = false;
+    m_priming.reset(); // a walk left unfinished primes nothing
     // Held writes are given to a run without the kind costs only.
     if (!m_held.empty() && (withKindCosts || m_withKindCosts))
         database.flushDeferredWrites();
@@ -442,6 +443,15 @@ void RollupMemory::writeHeld(db::Database &database)
     }
 }
 
+void RollupMemory::recordWrittenAtRow(qint64 rowNumber, const WrittenFields &fields)
+{
+    // A row the memory does not know is read again by the next run.
+    if (!m_valid)
+        return;
+    if (const auto found = m_indexOfRow.constFind(rowNumber); found != m_indexOfRow.cend())
+        recordWritten(m_written.tasks[size_t(found.value())].code, fields);
+}
+
 void RollupMemory::recordWritten(const QString &code, const WrittenFields &fields)
 {
     ToldWrites &told = m_told[code];
@@ -665,6 +675,57 @@ void RollupMemory::readAll(db::Database &database, bool withKindCosts)
     // The reads above were ours.
     database.takeRowChanges(kTaskTable);
     m_told.clear();
+    m_valid = true;
+}
+
+void RollupMemory::startPriming(db::Database &database)
+{
+    m_priming.reset();
+    if (!nothingWaits())
+        database.flushDeferredWrites();
+    if (!nothingWaits())
+        return;
+    // What the memory held is replaced by the walk's records, or read again.
+    m_valid = false;
+    database.takeRowChanges(kTaskTable);
+    m_priming.emplace();
+}
+
+void RollupMemory::primeRecord(const db::Recordset &records)
+{
+    if (!m_priming || m_priming->failed)
+        return;
+    TaskPrices task;
+    qint64 rowNumber = 0;
+    if (!m_priming->reader.read(records, task, rowNumber)) {
+        m_priming->failed = true;
+        return;
+    }
+    m_priming->tasks.push_back(std::move(task));
+    m_priming->rowNumbers.push_back(rowNumber);
+}
+
+void RollupMemory::finishPriming(db::Database &database)
+{
+    if (!m_priming)
+        return;
+    Priming priming = std::move(*m_priming);
+    m_priming.reset();
+    // Any write of the table since the walk began (the file no longer holds
+    // what it read), or a row read twice: the next run reads the table.
+    const db::RowChanges changes = database.takeRowChanges(kTaskTable);
+    if (priming.failed || changes.unknown || !changes.updatedRows.empty() || !nothingWaits())
+        return;
+    std::vector<qint64> rows = priming.rowNumbers;
+    std::sort(rows.begin(), rows.end());
+    if (std::adjacent_find(rows.begin(), rows.end()) != rows.end())
+        return;
+    m_written = taskPricesInCodeOrder(std::move(priming.tasks), std::move(priming.rowNumbers));
+    m_withKindCosts = false;
+    m_preparedForChange = false;
+    m_told.clear();
+    m_alwaysWritten.clear();
+    rebuildFromWritten();
     m_valid = true;
 }
 

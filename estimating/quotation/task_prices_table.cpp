@@ -4,6 +4,7 @@
 #include "rollup_memory.h"
 #include "common/estimatefile/task_codes.h"
 #include "platform/db/recordset.h"
+#include "platform/text/collation.h"
 
 #include <QHash>
 
@@ -294,6 +295,60 @@ TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
             if (withKindCosts)
                 table.kindCosts.push_back(readKindCosts(row));
         });
+    return table;
+}
+
+bool TaskRecordReader::read(const db::Recordset &records, TaskPrices &task, qint64 &rowNumber)
+{
+    if (records.eof() || records.bof())
+        return false;
+    if (m_ordinals.empty() || records.fieldListId() != m_fieldList) {
+        m_ordinals.clear();
+        for (const FieldBinding &binding : kFields) {
+            const int ordinal = records.fieldIndex(QStringView(binding.name));
+            if (ordinal < 0) {
+                m_ordinals.clear();
+                return false;
+            }
+            m_ordinals.push_back(ordinal);
+        }
+        m_fieldList = records.fieldListId();
+    }
+    // A table recordset's bookmark is the record's row number.
+    bool number = false;
+    rowNumber = records.bookmark().toLongLong(&number);
+    if (!number)
+        return false;
+    task = TaskPrices();
+    for (size_t k = 0; k < std::size(kFields); ++k)
+        kFields[k].read(task, records.value(m_ordinals[k]));
+    return true;
+}
+
+TaskPricesTable taskPricesInCodeOrder(std::vector<TaskPrices> tasks, std::vector<qint64> rowNumbers)
+{
+    Q_ASSERT(tasks.size() == rowNumbers.size());
+    // readTaskPrices' order: the code (under the database's collation), the position, the row.
+    std::vector<size_t> order(tasks.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (const int byCode = text::compareText(tasks[a].code, tasks[b].code); byCode != 0)
+            return byCode < 0;
+        if (tasks[a].position != tasks[b].position)
+            return tasks[a].position < tasks[b].position;
+        return rowNumbers[a] < rowNumbers[b];
+    });
+    TaskPricesTable table;
+    table.tasks.reserve(order.size());
+    table.rowNumbers.reserve(order.size());
+    for (const size_t k : order) {
+        // The first record past the tree ends the read.
+        if (!isTreeTaskCode(tasks[k].code))
+            break;
+        table.tasks.push_back(std::move(tasks[k]));
+        table.rowNumbers.push_back(rowNumbers[k]);
+    }
     return table;
 }
 

@@ -37,6 +37,25 @@ TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
                     TaskKindCosts &kindCosts);
 
+// Reads task records from a table recordset over WordProc, at whatever record
+// it stands on, as readTaskPrices reads each (without the kind costs): a walk
+// over the records for another purpose reads them for the roll-up too.
+class TaskRecordReader
+{
+public:
+    // False when the recordset lacks one of the fields or stands on no record.
+    bool read(const db::Recordset &records, TaskPrices &task, qint64 &rowNumber);
+
+private:
+    quint64 m_fieldList = 0;
+    std::vector<int> m_ordinals; // per field of the read, its ordinal in the recordset
+};
+
+// The records `tasks` (at rows `rowNumbers`), read in any order by
+// TaskRecordReader, as readTaskPrices without the kind costs gives them when
+// they are the whole table.
+TaskPricesTable taskPricesInCodeOrder(std::vector<TaskPrices> tasks, std::vector<qint64> rowNumbers);
+
 // Gives `task` the value of WordProc's field `field` as a read of the record
 // would; false when TaskPrices does not hold that field.
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value);

@@ -205,6 +205,70 @@ TEST_F(SmallEstimate, ATextWrittenInPlaceIsSeenByTheNextRunWhenTheRollUpReadsIt)
     }
 }
 
+// A walk over every record in screen order (the loading's build) primes the
+// memory with what a read of the whole table gives: the tree's records in
+// code order with their row numbers, those past the estimate's total line
+// included, those past the tree left out. The first run then reads nothing
+// (a write made through another connection, which the memory cannot see, is
+// not seen); a write of the table during the walk, or a record the walk
+// could not read, leaves the memory to read the table.
+TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
+{
+    addTask("ZZ00000000000000", 5, 1, 0);
+    addTask("0104000000000000", 30000, 2, 8); // past the total line on the screen
+    m_tasks.update();
+    m_tasks.close();
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRThirdLines = 'third', WPRBordValue02 = 1.5, "
+                                      "WPRCoeff = 1.25 WHERE WPRIndex = '0102000000000000'"));
+    const TaskPricesTable read = readTaskPrices(m_database, false);
+    ASSERT_EQ(read.tasks.size(), 6u);
+    enum class During { Nothing, WriteOfTheTable, WriteOfAnotherTable, WrongRecordset };
+    for (const During during : {During::Nothing, During::WriteOfTheTable, During::WriteOfAnotherTable,
+                                During::WrongRecordset}) {
+        SCOPED_TRACE(int(during));
+        RollupMemory memory(false);
+        memory.startPriming(m_database);
+        Recordset walk = during == During::WrongRecordset
+                             ? m_database.openRecordset(QStringLiteral("SELECT WPRIndex FROM WordProc"))
+                             : m_database.openTable(QStringLiteral("WordProc"));
+        if (during != During::WrongRecordset)
+            walk.setIndex(QStringLiteral("ScreenIndex"));
+        for (walk.moveFirst(); !walk.eof(); walk.moveNext()) {
+            memory.primeRecord(walk);
+            if (walk.value(u"WPRIndex").toString() == QLatin1String("0103000000000000")) {
+                if (during == During::WriteOfTheTable)
+                    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRLabel = WPRLabel WHERE WPRIndex = ?"),
+                                       {QStringLiteral("0101000000000000")});
+                if (during == During::WriteOfAnotherTable)
+                    m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 6"));
+            }
+        }
+        walk.close();
+        memory.finishPriming(m_database);
+        {
+            Workspace other;
+            other.openDatabase(m_path).execute(
+                QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 321 WHERE WPRIndex = '0102000000000000'"));
+        }
+        const std::vector<TaskPrices> &kept = memory.rollup(m_database, false).tasks();
+        const bool primed = during == During::Nothing || during == During::WriteOfAnotherTable;
+        ASSERT_EQ(kept.size(), read.tasks.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            TaskPrices expected = read.tasks[i];
+            if (!primed && expected.code == QLatin1String("0102000000000000"))
+                expected.prDataFromMinute = 321;
+            EXPECT_EQ(kept[i], expected) << kept[i].code.toStdString();
+        }
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 10 WHERE WPRIndex = '0102000000000000'"));
+        // The row numbers by which the memory writes: a task changed by a run is written to its own record.
+        memory.rollup(m_database, false).task(1).pricePerUnit = 77;
+        memory.keepRunResults(m_database, {1});
+        EXPECT_EQ(readTaskPrices(m_database, false).tasks[1].pricePerUnit, 77);
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPricePerUnit = ? WHERE WPRIndex = ?"),
+                           {read.tasks[1].pricePerUnit, read.tasks[1].code});
+    }
+}
+
 TEST_F(SmallEstimate, StaleMarkersAndRecalculationMarks)
 {
     markAllTaskTotalsStale(m_database);

@@ -1,5 +1,6 @@
 #include "tree_row_writer.h"
 #include "quotation_settings.h"
+#include "rollup_memory.h"
 #include "task_prices.h"
 #include "task_prices_table.h"
 
@@ -605,15 +606,26 @@ void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const W
     totalsRowWritten(estimate, row);
 }
 
-void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs)
+void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs, RollupMemory *memory)
 {
     const QString clear = QStringLiteral("UPDATE WordProc SET WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, "
                                          "WPRForcedTotalPrice = NULL, WPRForcedMode = 0 WHERE rowid = ?");
-    for (const qint64 row : repairs.valuesCleared)
+    const RollupMemory::WrittenFields cleared{{QStringLiteral("WPRForcedCoeff"), db::Value()},
+                                              {QStringLiteral("WPRForcedPricePerUnit"), db::Value()},
+                                              {QStringLiteral("WPRForcedTotalPrice"), db::Value()},
+                                              {QStringLiteral("WPRForcedMode"), 0}};
+    for (const qint64 row : repairs.valuesCleared) {
         database.execute(clear, {row});
+        if (memory)
+            memory->recordWrittenAtRow(row, cleared);
+    }
     const QString modeOff = QStringLiteral("UPDATE WordProc SET WPRForcedMode = 0 WHERE rowid = ?");
-    for (const qint64 row : repairs.modeOff)
+    const RollupMemory::WrittenFields off{{QStringLiteral("WPRForcedMode"), 0}};
+    for (const qint64 row : repairs.modeOff) {
         database.execute(modeOff, {row});
+        if (memory)
+            memory->recordWrittenAtRow(row, off);
+    }
     repairs = {};
 }
 

@@ -30,6 +30,7 @@ class Workbook;
 db::Value recordField(db::Recordset &records, const char *name);
 
 class EstimateContext;
+class RollupMemory;
 
 // `RowRunning` is the task's tree row r. With `EnsurePositionning` the window's
 // WordProc recordset is put on the task of row r and `RowInSheet2ForReindexing`
@@ -50,8 +51,9 @@ struct ForcedStateRepairs
     std::vector<qint64> modeOff;       // forced mode off
     bool empty() const { return valuesCleared.empty() && modeOff.empty(); }
 };
-// Writes the corrections `repairs` holds into the task table, then empties it.
-void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs);
+// Writes the corrections `repairs` holds into the task table, then empties
+// it; `memory`, when given, is told of each record written.
+void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs, RollupMemory *memory = nullptr);
 
 // What a walk over the task table already read of the current task record:
 // its level (ReturnIndent of its code), whether its position has sub-tasks

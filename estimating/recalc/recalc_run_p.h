@@ -5,6 +5,8 @@
 
 #include "common/user_prompts.h"
 
+#include <QHash>
+
 #include <array>
 #include <vector>
 #include <optional>
@@ -72,6 +74,19 @@ struct RecalcRun
     // (fieldsRead().size() values per line, in lineBuffer's order).
     QString lineQuery;
     QString taskRowsQuery; // the same from the task's first row on, with line 0's Unit last
+    // The rows readTaskRows reads, of every task, read in one statement
+    // before the walk (readEveryTaskRows): a task's are taken from here while
+    // the line table's rows are as they were then (its row write count has
+    // not moved) and none of the task's lines waits to be written.
+    struct RowsReadAhead
+    {
+        int columns = 0;                 // values per row
+        std::vector<db::Value> values;   // the rows, one after the other
+        // Per task (its code's collation key), its first row and the row past its last.
+        QHash<QString, std::pair<int, int>> rowsOfTask;
+        quint64 lineRowWrites = 0;       // the line table's row write count when they were read
+    };
+    std::optional<RowsReadAhead> rowsAhead;
     std::vector<db::Value> formulaInputs;
     // An update run: the log's entries so far, and whether a task logged any.
     QStringList updateLog;
@@ -131,6 +146,11 @@ struct FirstRowRead
 // is line 0, what it holds of the totals goes into `stored`. nullopt when
 // the task has no such row (nothing waits then).
 std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored);
+
+// Reads the rows readTaskRows reads of every task at once, for the walk of a
+// run that reads the rows of most tasks and holds its line writes: one
+// statement over the line table instead of one per task.
+void readEveryTaskRows(RecalcRun &run);
 
 // Runs `statements`, the run's own statements of the lines of `taskCode`
 // (reads, and writes by its code), past the line writes the run holds for

@@ -16,6 +16,8 @@ namespace kz {
 namespace {
 
 const QString kAllTasks = QStringLiteral("CALCALLTASKS");
+// Below this many tasks whose rows a run reads, each task's are read alone.
+constexpr size_t kFewestTasksReadAhead = 64;
 
 DiscountAnswer askAboutDiscount(UserPrompts &prompts, const MinuteLine &line)
 {
@@ -314,6 +316,15 @@ void writeUpdateLog(RecalcRun &run, bool cancelled)
                      MessageIcon::Critical, MessageButtons::Ok, 1});
 }
 
+// Whether the walk passes `task` only when the quick test finds it stale;
+// otherwise its rows are read once, for the walk and for its pass.
+bool quickTestFirst(const RecalcRun &run, const WalkedTask &task)
+{
+    const LineRules &rules = run.input.rules;
+    return run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0
+           && !rules.groupPricing && !task.dataIsWrong && !run.input.specialColumns;
+}
+
 // One task of an all-task run; false when the walk must end.
 bool walkTask(RecalcRun &run, WalkedTask &task)
 {
@@ -332,11 +343,7 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     if (run.input.hasSubTasks && run.input.hasSubTasks(task.position))
         return true;
 
-    const LineRules &rules = run.input.rules;
-    // Without the quick test every task is passed: its rows are read once,
-    // for the walk and for its pass.
-    const bool quickTest = run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0
-                           && !rules.groupPricing && !task.dataIsWrong && !run.input.specialColumns;
+    const bool quickTest = quickTestFirst(run, task);
     const bool update = run.mode == RunMode::UpdateFromDatabases;
     bool readable = true;
     try {
@@ -433,6 +440,15 @@ bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft, st
     bool badCode = false;
     cancelled = false;
     std::vector<WalkedTask> tasks = tasksInScreenOrder(run.input);
+    // Most tasks' rows to be read: they are read in one go.
+    if (run.mode != RunMode::UpdateFromDatabases && run.input.heldLines) {
+        size_t rowsRead = 0;
+        for (const WalkedTask &task : tasks)
+            if (!quickTestFirst(run, task) && !(run.input.hasSubTasks && run.input.hasSubTasks(task.position)))
+                ++rowsRead;
+        if (rowsRead >= kFewestTasksReadAhead && rowsRead * 2 >= tasks.size())
+            readEveryTaskRows(run);
+    }
     if (recordsLeft)
         recordsLeft->reserve(tasks.size());
     if (recordsWaited)

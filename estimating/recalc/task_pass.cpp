@@ -7,6 +7,7 @@
 #include "common/user_prompts.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/line_sheets.h"
+#include "platform/text/collation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -688,7 +689,9 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
 
 } // namespace
 
-std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored)
+namespace {
+
+const QString &taskRowsQueryOf(RecalcRun &run)
 {
     if (run.taskRowsQuery.isEmpty()) {
         run.taskRowsQuery = lineQueryOf(run);
@@ -696,14 +699,75 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
         run.taskRowsQuery.replace(QStringLiteral("LineNumber >= 1 AND LineNumber <= ?"),
                                   QStringLiteral("LineNumber <= ?"));
     }
+    return run.taskRowsQuery;
+}
+
+// A row kept by readEveryTaskRows, read as the statement's row was.
+class RowReadAhead final : public db::RowValues
+{
+public:
+    RowReadAhead(const db::Value *values, int count) : m_values(values), m_count(count) {}
+    int count() const override { return m_count; }
+    db::Value value(int column) const override { return m_values[column]; }
+
+private:
+    const db::Value *m_values;
+    int m_count;
+};
+
+} // namespace
+
+void readEveryTaskRows(RecalcRun &run)
+{
+    run.rowsAhead.reset();
+    HeldLineWrites *held = run.input.heldLines;
+    if (!held)
+        return;
+    // The query of one task's rows over every task, its rows together and
+    // in the order of each task's own read, its code last.
+    QString sql = taskRowsQueryOf(run);
+    sql.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", TaskIndex FROM Minute"));
+    sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
+    sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
+    RecalcRun::RowsReadAhead ahead;
+    QString lastCode, lastKey;
+    std::pair<int, int> *rows = nullptr;
+    int rowCount = 0;
+    held->runPastHeld([&] {
+        run.input.database.readRows(sql, {kLastOrdinaryLine}, [&](const db::RowValues &row) {
+            const int columns = row.count() - 1;
+            const db::Value code = row.value(columns);
+            if (code.isNull())
+                return; // no task reads it
+            ahead.columns = columns;
+            const QString text = code.toString();
+            if (!rows || text != lastCode) {
+                const QString key = text::collationKey(text);
+                if (!rows || key != lastKey) {
+                    rows = &ahead.rowsOfTask[key];
+                    *rows = {rowCount, rowCount};
+                    lastKey = key;
+                }
+                lastCode = text;
+            }
+            for (int column = 0; column < columns; ++column)
+                ahead.values.push_back(row.value(column));
+            rows->second = ++rowCount;
+        });
+    });
+    ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
+    run.rowsAhead = std::move(ahead);
+}
+
+std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored)
+{
     const ColumnFormulas *formulas = run.input.columnFormulas.get();
     const int unitColumn = kFirstFormulaInput + (formulas ? int(formulas->fieldsRead().size()) : 0);
     run.lineBuffer.clear();
     run.formulaInputs.clear();
     run.linesRead = false;
     std::optional<FirstRowRead> first;
-    onTaskLines(run, taskCode, [&] {
-    run.input.database.readRows(run.taskRowsQuery, {taskCode, kLastOrdinaryLine}, [&](const db::RowValues &row) {
+    const auto take = [&](const db::RowValues &row) {
         const int lineNumber = row.value(1).toInt();
         if (!first) {
             const db::Value supplyKind = row.value(5);
@@ -717,8 +781,21 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
         }
         if (lineNumber >= 1)
             keepLine(run, row);
-    });
-    });
+    };
+    if (run.rowsAhead && run.input.database.tableRowWriteCount(QStringLiteral("Minute")) != run.rowsAhead->lineRowWrites)
+        run.rowsAhead.reset(); // the file's lines are no longer those read
+    HeldLineWrites *held = run.input.heldLines;
+    if (run.rowsAhead && held && !held->holdsTask(taskCode)) {
+        const RecalcRun::RowsReadAhead &ahead = *run.rowsAhead;
+        const auto rows = ahead.rowsOfTask.constFind(text::collationKey(taskCode));
+        if (rows != ahead.rowsOfTask.cend())
+            for (int row = rows->first; row < rows->second; ++row)
+                take(RowReadAhead(&ahead.values[size_t(row) * size_t(ahead.columns)], ahead.columns));
+    } else {
+        onTaskLines(run, taskCode, [&] {
+            run.input.database.readRows(taskRowsQueryOf(run), {taskCode, kLastOrdinaryLine}, take);
+        });
+    }
     run.linesRead = first.has_value();
     return first;
 }
