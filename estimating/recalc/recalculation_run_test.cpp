@@ -491,6 +491,77 @@ TEST_F(RecalcRunTest, LineWritesHeldForLaterLeaveTheFileAsWritesMadeAtOnce)
     EXPECT_EQ(lines(), atOnce) << "the close writes them";
 }
 
+// A run over many tasks whose line writes wait reads every task's rows in one
+// statement: it leaves the file, the records and the totals a run reading
+// each task's rows leaves, whatever the rows (lines 0, 1 and 2; line 0 alone;
+// lines past the ordinary ones; a code spelt in another case; lines of no
+// task), also after a write of the line table in the middle of the walk (a
+// task given its line 0), after which each task's rows are read again.
+TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskByTaskLeaves)
+{
+    const auto leafCode = [](int n) { return QStringLiteral("01") + QString::number(n + 10) + QString(12, QLatin1Char('0')); };
+    for (int n = 0; n < 80; ++n)
+        m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                          "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
+                           {n == 7 ? QStringLiteral("01AB000000000000") : leafCode(n), 5 + n});
+    const auto prepare = [&] {
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPRDataFromMinute = 0"));
+        const auto line = [this](const QString &task, int number, double quantity, double price, int kind) {
+            m_database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                              "SupplyKind, TimePerUnit, TimeKind, FreeField, Unit) "
+                                              "VALUES (?, ?, ?, ?, ?, 0.5, 1, '', ?)"),
+                               {task, number, quantity, price, kind, number == 0 ? QStringLiteral("RECALC!") : QString()});
+        };
+        for (int n = 0; n < 80; ++n) {
+            const QString task = n == 7 ? QStringLiteral("01ab000000000000") : leafCode(n);
+            if (n != 60)
+                line(task, 0, 0, 0, 0); // the 60th task is given its line 0 by the run
+            if (n % 4 != 1)
+                line(task, 1, n + 1, 2.5, 1);
+            if (n % 4 == 2)
+                line(task, 2, 3, n * 0.25, 0);
+            if (n % 4 == 3)
+                line(task, 10000, 9, 9, 0);
+        }
+        m_database.execute(QStringLiteral("INSERT INTO Minute (LineNumber, Quantity, PricePerUnit) VALUES (1, 5, 5)"));
+        for (const char *task : {kFoundations, kWalls, kPainting})
+            addLineZero(task, 0, QStringLiteral("RECALC!"));
+        addLine(kFoundations, 1, 3, 1.005, 1);
+        addLine(kPainting, 1, 4, 2.5, 1);
+    };
+    const auto file = [this] {
+        QStringList rows;
+        for (const QString &sql :
+             {QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber, rowid"),
+              QStringLiteral("SELECT WPRIndex, WPRDataIsWrong, WPRPRDataFromMinute, WPRPVFromMinute, "
+                             "WPRTotalPVFromMinute FROM WordProc ORDER BY WPRIndex")})
+            m_database.readRows(sql, {}, [&rows](const db::RowValues &row) {
+                QStringList fields;
+                for (int k = 0; k < row.count(); ++k)
+                    fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
+                rows << fields.join(QLatin1Char('|'));
+            });
+        return rows.join(QLatin1Char('\n')).toStdString();
+    };
+    m_input.workspace = &m_workspace;
+    allTasks();
+    prepare();
+    runRecalculation(m_input, m_state);
+    const std::string taskByTask = file();
+    const double cost = m_state.MinuteTotalCost;
+
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    m_input.heldLines = &held->lines;
+    prepare();
+    runRecalculation(m_input, m_state);
+    EXPECT_GE(held->lines.size(), 100u);
+    EXPECT_EQ(file(), taskByTask);
+    EXPECT_EQ(m_state.MinuteTotalCost, cost);
+    EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+}
+
 TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)
 {
     m_database.execute(QStringLiteral("UPDATE WordProc SET WPRLabel = ?, WPRThirdLines = ? WHERE WPRIndex = ?"),

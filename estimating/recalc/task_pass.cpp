@@ -730,26 +730,27 @@ void readEveryTaskRows(RecalcRun &run)
     sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
     sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
     RecalcRun::RowsReadAhead ahead;
-    QString lastCode, lastKey;
+    QByteArray lastCode; // as the engine gives it, compared before it is made a text
+    QString lastKey;
     std::pair<int, int> *rows = nullptr;
     int rowCount = 0;
     held->runPastHeld([&] {
         run.input.database.readRows(sql, {kLastOrdinaryLine}, [&](const db::RowValues &row) {
             const int columns = row.count() - 1;
-            const db::Value code = row.value(columns);
-            if (code.isNull())
+            const QByteArray code = row.utf8(columns);
+            if (code.isEmpty() && row.value(columns).isNull())
                 return; // no task reads it
-            ahead.columns = columns;
-            const QString text = code.toString();
-            if (!rows || text != lastCode) {
-                const QString key = text::collationKey(text);
+            if (!rows || code != lastCode) {
+                const QString key = text::collationKey(QString::fromUtf8(code));
                 if (!rows || key != lastKey) {
                     rows = &ahead.rowsOfTask[key];
                     *rows = {rowCount, rowCount};
                     lastKey = key;
                 }
-                lastCode = text;
+                lastCode = code;
+                lastCode.detach();
             }
+            ahead.columns = columns;
             for (int column = 0; column < columns; ++column)
                 ahead.values.push_back(row.value(column));
             rows->second = ++rowCount;

@@ -881,7 +881,7 @@ void SqliteConnection::writeDeferred()
 {
     const auto *tables = dynamic_cast<const DeferredWritesOfTables *>(deferredWrites.get());
     for (RowWatch &watch : rowWatches)
-        if (!tables || tables->mayWriteTable(QString::fromUtf8(watch.table))) {
+        if (!tables || tables->mayWriteTable(watch.name)) {
             ++watch.writes;
             ++watch.announced;
         }
@@ -902,6 +902,7 @@ SqliteConnection::RowWatch &SqliteConnection::watchOf(const QString &table)
         return *watch;
     RowWatch fresh;
     fresh.table = name;
+    fresh.name = table;
     fresh.hookedAtCount = hookedChanges;
     fresh.totalAtCount = sqlite3_total_changes64(db);
     rowWatches.push_back(std::move(fresh));

@@ -147,6 +147,7 @@ struct SqliteConnection final : Connection
     struct RowWatch
     {
         QByteArray table;            // as named in SQL, compared case-blind
+        QString name;                // the same, as a deferred writer is asked about it
         std::vector<qint64> rows;
         std::vector<std::pair<qint64, QString>> fieldWrites; // of rows, those of one known field
         bool unknown = true;
