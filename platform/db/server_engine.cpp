@@ -1906,8 +1906,11 @@ public:
     // in that order with their keys.
     void ensureRows() const
     {
-        if (!m_pending)
-            return;
+        if (m_pending) [[unlikely]]
+            readPendingRows();
+    }
+    [[gnu::noinline]] void readPendingRows() const
+    {
         auto *self = const_cast<ServerRecordset *>(this);
         self->m_pending = false;
         if (!database->isConnected())
@@ -2577,6 +2580,13 @@ private:
         ensureRows();
         if (!m_table || m_rows->rowsetGeneration == serverOf(*this).rowsetGeneration)
             return;
+        readAgain();
+    }
+
+    // The rows read again, the current one found by its row number (or
+    // where it stood, when it went).
+    [[gnu::noinline]] void readAgain()
+    {
         const qint64 rowid = m_current >= 0 && m_current < int(m_rows->rows.size()) ? m_rows->rows[size_t(m_current)].rowid : -1;
         const bool atEnd = m_current >= int(m_rows->rows.size());
         const ServerRow *current = m_current >= 0 && !atEnd ? &m_rows->rows[size_t(m_current)] : nullptr;
