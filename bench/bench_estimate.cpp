@@ -10,7 +10,10 @@
 //   just opened, until the root's total is on the tree sheet (the progress
 //   panel's own start-up delay included, as a user waits for it);
 // - BM_SellingPrices: "Somme des prix de vente" clicked on the estimate just
-//   opened, until the bill's grand total is on the sheet;
+//   opened, until the bill's grand total is on the sheet; for both, the
+//   counter idle_write_ms is what the file's writes left for the window's
+//   next idle moment take, and idle_recalc_ms the formulas of the quotation
+//   workbook not read yet, computed there, both outside the timing;
 // - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
 //   middle of the tree sheet (keys into the grid, Return), then the deferred
 //   roll-up run at once, until the root's total on the sheet shows it (the
@@ -245,12 +248,26 @@ double billGrandTotal(const sheet::Workbook &book)
     return total > 0 ? book.number(kBillSheet, total, 9) : 0;
 }
 
+// What a calculation, a task's delete or a paste leaves for the window's next
+// idle moment, timed apart: the file's writes, then the formulas fed by the
+// rows written or moved, computed with the redraw that follows.
+void runIdleWork(Poste &window, double &writes, double &recalc)
+{
+    QElapsedTimer idle;
+    idle.start();
+    window.estimate().WPRObject().flushDeferredWrites();
+    writes += double(idle.nsecsElapsed()) / 1e6;
+    idle.restart();
+    flushRollupMemoryNow(window.estimate());
+    recalc += double(idle.nsecsElapsed()) / 1e6;
+}
+
 void runCalculation(benchmark::State &state, const char *tool)
 {
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    double root = 0, bill = 0, idleWrites = 0;
+    double root = 0, bill = 0, idleWrites = 0, idleRecalc = 0;
     const int tasks = int(state.range(0));
     const double leafTotal = leafCostTotal(tasks);
     if (tasks == kTaskCount && std::abs(leafTotal - kLeafCostTotal) > 0.005) {
@@ -271,10 +288,7 @@ void runCalculation(benchmark::State &state, const char *tool)
         root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         bill = billGrandTotal(book);
         state.PauseTiming();
-        QElapsedTimer idle;
-        idle.start();
-        window->estimate().WPRObject().flushDeferredWrites();
-        idleWrites += double(idle.nsecsElapsed()) / 1e6;
+        runIdleWork(*window, idleWrites, idleRecalc);
         if (std::abs(root - leafTotal) > 0.005) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
                                     .arg(root, 0, 'f', 4).arg(leafTotal, 0, 'f', 4).toUtf8().constData());
@@ -286,6 +300,7 @@ void runCalculation(benchmark::State &state, const char *tool)
     state.counters["root_total"] = root;
     state.counters["bill_total"] = bill;
     state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
+    state.counters["idle_recalc_ms"] = state.iterations() > 0 ? idleRecalc / double(state.iterations()) : 0;
     report(state, archive);
 }
 
@@ -536,20 +551,6 @@ void selectRow(Poste &window, int row)
     catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(row - kFirstTaskRow)));
     window.quotationView().setActiveCell(row, 1);
     window.estimate().readCurrentTask();
-}
-
-// What a task's delete or paste leaves for the window's next idle moment,
-// timed apart: the file's writes, then the formulas fed by the rows that
-// moved, computed with the redraw that follows.
-void runIdleWork(Poste &window, double &writes, double &recalc)
-{
-    QElapsedTimer idle;
-    idle.start();
-    window.estimate().WPRObject().flushDeferredWrites();
-    writes += double(idle.nsecsElapsed()) / 1e6;
-    idle.restart();
-    flushRollupMemoryNow(window.estimate());
-    recalc += double(idle.nsecsElapsed()) / 1e6;
 }
 
 void BM_DeleteTask(benchmark::State &state)

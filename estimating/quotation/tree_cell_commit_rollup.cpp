@@ -181,8 +181,23 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
         book.setNumber(kTreeSheet, treeSheetRowOfPosition(rewrite.position), TreeColumn::Quantity, rewrite.quantity);
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
     const bool sheetsReplaced = estimate.subsystemState<SheetsReplacedAfterRollUp>().pending;
-    if ((!computeLater && !sheetsReplaced) || !book.autoRecalc())
+    if (withinCalculation) {
+        // A calculation's roll-up changes tens of thousands of cells, and the
+        // formulas they feed (the parents' sums, the bill's references) all
+        // change with them: they are computed on the window's next idle
+        // moment, after the calculation; a cell read or painted before is
+        // computed as it is read, and a save computes everything first.
+        if (!book.recalcLeftForLater()) {
+            book.leaveRecalcForLater();
+            if (book.recalcLeftForLater())
+                flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
+                    estimate.quotation().recalc();
+                    estimate.redrawQuotation();
+                });
+        }
+    } else if ((!computeLater && !sheetsReplaced) || !book.autoRecalc()) {
         book.recalc();
+    }
     // The grid shows the new prices (or their "#N/A"), not the ones it last painted.
     estimate.redrawQuotation();
     // The run left out what NoMessageAtAll suppresses.

@@ -68,7 +68,8 @@ void warnGap(const GapWarning &warning)
 }
 
 // The automatic recalculation of the quotation workbook is off for the life
-// of the guard; it is switched on again and the workbook recalculated at the end.
+// of the guard; it is switched on again and the workbook recalculated at the
+// end, unless the pass's roll-up left that to the window's idle moment.
 class QuotationRecalcPaused
 {
 public:
@@ -76,7 +77,8 @@ public:
     ~QuotationRecalcPaused()
     {
         m_book.setAutoRecalc(true);
-        m_book.recalc();
+        if (!m_book.recalcLeftForLater())
+            m_book.recalc();
     }
     QuotationRecalcPaused(const QuotationRecalcPaused &) = delete;
     QuotationRecalcPaused &operator=(const QuotationRecalcPaused &) = delete;

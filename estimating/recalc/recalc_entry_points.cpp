@@ -41,7 +41,8 @@ const QString kLineTable = QStringLiteral("Minute"), kTaskTable = QStringLiteral
 
 // The windows stay disabled for the life of the guard.
 // The automatic recalculation of the quotation workbook stays off for the
-// life of the guard; when it was on, the workbook is recalculated at the end.
+// life of the guard; when it was on, the workbook is recalculated at the end,
+// unless the calculation's roll-up left that to the window's idle moment.
 class QuotationRecalcOff
 {
 public:
@@ -52,7 +53,7 @@ public:
     ~QuotationRecalcOff()
     {
         m_book.setAutoRecalc(m_wasOn);
-        if (m_wasOn)
+        if (m_wasOn && !m_book.recalcLeftForLater())
             m_book.recalc();
     }
     QuotationRecalcOff(const QuotationRecalcOff &) = delete;

@@ -322,7 +322,7 @@ void Workbook::Impl::settle()
 {
     if (interrupted)
         return;
-    if (autoRecalc && !dirty.empty() && !calculating)
+    if (computesOnRead() && !dirty.empty() && !calculating)
         computeDirty();
 }
 
@@ -331,7 +331,7 @@ void Workbook::Impl::settle()
 // it as well the file holds the last values.
 void Workbook::Impl::settleForWriting()
 {
-    if (autoRecalc && !dirty.empty() && !calculating) {
+    if (computesOnRead() && !dirty.empty() && !calculating) {
         interrupted = false;
         computeDirty();
     }
@@ -368,7 +368,7 @@ void Workbook::Impl::calculationEnded()
 // dirty formulas wait for their own reads, a save, a copy or recalc().
 void Workbook::Impl::bringUpToDate(const CellSlot &slot)
 {
-    if (!autoRecalc || calculating || interrupted || slot.formula < 0
+    if (!computesOnRead() || calculating || interrupted || slot.formula < 0
         || formulas[slot.formula].state != FormulaState::Dirty)
         return;
     calculating = true;
@@ -435,6 +435,9 @@ void Workbook::Impl::computeDirty()
     cycleCells.clear();
     cycleStartValues.clear();
     calculating = false;
+    // Everything computed: nothing waits for a later recalculation.
+    if (!interrupted)
+        recalcLater = false;
     calculationEnded();
 }
 

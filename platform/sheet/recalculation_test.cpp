@@ -645,6 +645,68 @@ TEST(Recalculation, ANumberIsWrittenOnlyWhereItChanges)
     EXPECT_EQ(book.cellType(1, 3, 1), CellType::Empty);
 }
 
+// Work left for a later recalc(), automatic recalculation off (inside a
+// calculation) or on: a read computes the cell it reads and its precedents
+// only, turning automatic recalculation on computes nothing, and a save,
+// turning it off or recalc() compute everything and end the wait.
+TEST(Recalculation, WorkLeftForLaterIsComputedAsItIsReadAndAllAtOnceBeforeASave)
+{
+    enum Ending { Saved, TurnedOff, Recalculated };
+    for (const bool automatic : {false, true})
+        for (const Ending ending : {Saved, TurnedOff, Recalculated}) {
+            SCOPED_TRACE(testing::Message() << "automatic " << automatic << " ending " << int(ending));
+            Workbook book;
+            book.insertSheets(2, 1);
+            for (int r = 1; r <= 1000; ++r) {
+                book.setNumber(1, r, 1, r);
+                book.setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+                book.setFormula(2, r, 1, QStringLiteral("Sheet1!B%1").arg(r));
+            }
+            book.setFormula(1, 1, 3, QStringLiteral("SUM(B1:B1000)"));
+            ASSERT_EQ(book.number(1, 1, 3), 1001000);
+            book.setAutoRecalc(automatic);
+            book.leaveRecalcForLater();
+            EXPECT_FALSE(book.recalcLeftForLater()) << "nothing was pending";
+            for (int r = 1; r <= 1000; ++r)
+                book.setNumberIfChanged(1, r, 1, 10 * r);
+            book.leaveRecalcForLater();
+            EXPECT_TRUE(book.recalcLeftForLater());
+            // A read computes what it reads; the rest still waits.
+            EXPECT_EQ(book.number(2, 7, 1), 140);
+            EXPECT_EQ(book.number(1, 1, 3), 10010000);
+            EXPECT_TRUE(book.calculationPending());
+            book.setAutoRecalc(true);
+            EXPECT_TRUE(book.calculationPending()) << "turning automatic recalculation on computes nothing";
+            EXPECT_TRUE(book.recalcLeftForLater());
+            // A change made meanwhile waits with the rest.
+            book.setNumber(1, 500, 1, 0);
+            Workbook copy;
+            switch (ending) {
+            case Saved:
+                ASSERT_EQ(copy.fromBytes(book.toBytes()), SheetError::None);
+                break;
+            case TurnedOff:
+                book.setAutoRecalc(false);
+                ASSERT_EQ(copy.fromBytes(book.toBytes()), SheetError::None);
+                break;
+            case Recalculated:
+                book.recalc();
+                ASSERT_EQ(copy.fromBytes(book.toBytes()), SheetError::None);
+                break;
+            }
+            EXPECT_FALSE(book.calculationPending());
+            EXPECT_FALSE(book.recalcLeftForLater());
+            // The file holds every value, the one of the change made meanwhile too.
+            copy.setAutoRecalc(false);
+            for (int r = 1; r <= 1000; ++r) {
+                const double expected = r == 500 ? 0 : 20.0 * r;
+                ASSERT_EQ(copy.number(1, r, 2), expected) << r;
+                ASSERT_EQ(copy.number(2, r, 1), expected) << r;
+            }
+            EXPECT_EQ(copy.number(1, 1, 3), 10010000 - 10000);
+        }
+}
+
 // The cells a formula listens to, kept in place up to two and in a list
 // beyond: added, taken from the end, or replaced by the last one (as rows
 // deleted under them do), they stay the very list a vector would hold.

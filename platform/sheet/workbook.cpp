@@ -226,6 +226,7 @@ void Workbook::Impl::reset()
         palette[i + 1] = 0xff000000 | kDefaultPalette[i];
     defaultFont = FontSpec();
     autoRecalc = true;
+    recalcLater = false;
     iteration = false;
     maxIterations = 100;
     maxChange = 0.001;
@@ -1004,10 +1005,20 @@ bool Workbook::autoRecalc() const { return d->autoRecalc; }
 
 void Workbook::setAutoRecalc(bool on)
 {
-    // What was changed while automatic calculation was on is computed before it stops.
-    d->settle();
+    // What was changed while automatic calculation was on is computed before
+    // it stops; what was left for later still waits when it starts.
+    if (!on || !d->recalcLater)
+        d->settle();
     d->autoRecalc = on;
 }
+
+void Workbook::leaveRecalcForLater()
+{
+    if (!d->dirty.empty())
+        d->recalcLater = true;
+}
+
+bool Workbook::recalcLeftForLater() const { return d->recalcLater; }
 
 void Workbook::recalc()
 {

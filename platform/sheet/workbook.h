@@ -264,6 +264,14 @@ public:
     void setAutoRecalc(bool on);
     // Recalculates what changed since the last calculation and every volatile formula.
     void recalc();
+    // Leaves what is pending to the caller's later recalc() (a window's idle
+    // moment, say), automatic recalculation on or off: until then a read
+    // computes the cell it reads and what that cell reads, and a save, a copy,
+    // a sort or turning automatic recalculation off compute everything
+    // pending, as with automatic recalculation; turning it on computes
+    // nothing. A recalc() that computes everything ends the wait.
+    void leaveRecalcForLater();
+    bool recalcLeftForLater() const;
     // Recalculates every formula.
     void recalcAll();
     void setIteration(bool on, int maxIterations = 100, double maxChange = 0.001);

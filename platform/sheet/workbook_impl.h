@@ -280,6 +280,10 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::unordered_set<int> volatileFormulas;
     std::unordered_set<int> subtotalFormulas;  // computed again when rows are hidden or shown
     bool autoRecalc = true;
+    // What is pending waits for the owner's later recalc(): reads compute
+    // as with automatic recalculation (leaveRecalcForLater).
+    bool recalcLater = false;
+    bool computesOnRead() const { return autoRecalc || recalcLater; }
     bool iteration = false;
     int maxIterations = 100;
     double maxChange = 0.001;

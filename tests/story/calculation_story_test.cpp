@@ -6,7 +6,8 @@
 //   selling prices out of date and the windows enabled.
 // - The prices of a cost or selling-price calculation, whose records are
 //   written after the click, are what the file holds once saved, closed and
-//   reopened, and what the window shows again.
+//   reopened, and what the window shows again; the quotation workbook
+//   written for the report generator right after the click holds them too.
 
 #include "story.h"
 
@@ -17,6 +18,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
+#include "common/report_hand_off_format.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "common/estimatefile/task_codes.h"
@@ -448,6 +450,59 @@ TEST_F(CalculationStory, CalculatedPricesAreTheOnesSavedAndReopened)
         expectSameCells(shown, sheetsShown(), "reopened");
     }
     snapshot("prices-after-reopening");
+}
+
+// What a calculation's roll-up feeds on the quotation workbook (the parents'
+// sums, the bill's references) is computed when the window is next idle, or
+// as soon as it is read or written to a file: the workbook the report
+// generator is handed right after the click, saved to disk, holds the values
+// the window shows; saved, closed and reopened, the bill shows the same
+// totals.
+TEST_F(CalculationStory, TheWorkbookWrittenRightAfterACalculationHoldsItsTotals)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Remise.DEV"), 12, 16));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        click(tool);
+        // Nothing of the quotation read since the click: the hand-off writes
+        // it (the margin being nil, the user is asked whether to go on).
+        QFile::remove(reportWorkbookPath());
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        click("ID_Generateuretats");
+        m_prompts->clear();
+        sheet::Workbook handedOff;
+        ASSERT_EQ(handedOff.read(reportWorkbookPath()), sheet::SheetError::None)
+            << m_prompts->messageTexts().join('|').toStdString();
+        handedOff.setAutoRecalc(false); // the values as the file holds them
+        const sheet::Workbook &shown = estimate().quotation();
+        const int billTotalRow = int(shown.number(kBillSheet, 1, kBillTotalRowCell));
+        ASSERT_GT(billTotalRow, 0);
+        const double billTotal = shown.number(kBillSheet, billTotalRow, 9);
+        EXPECT_GT(billTotal, 0);
+        EXPECT_EQ(handedOff.number(kBillSheet, billTotalRow, 9), billTotal);
+        QStringList bill;
+        for (const auto &[sheetNumber, lastColumn] : {std::pair{kTreeSheet, int(TreeColumn::LinkGroup)},
+                                                       std::pair{kBillSheet, int(BillColumn::LastHiddenColumn)}})
+            for (int row = 1; row <= shown.lastRow(sheetNumber); ++row)
+                for (int column = 1; column <= lastColumn; ++column) {
+                    SCOPED_TRACE(testing::Message() << sheetNumber << '!' << row << ',' << column);
+                    ASSERT_EQ(handedOff.text(sheetNumber, row, column), shown.text(sheetNumber, row, column));
+                    if (sheetNumber == kBillSheet)
+                        bill << shown.text(sheetNumber, row, column);
+                }
+        ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Remise.DVZ"))));
+        const sheet::Workbook &reopened = estimate().quotation();
+        EXPECT_EQ(reopened.number(kBillSheet, billTotalRow, 9), billTotal);
+        QStringList billReopened;
+        for (int row = 1; row <= reopened.lastRow(kBillSheet); ++row)
+            for (int column = 1; column <= int(BillColumn::LastHiddenColumn); ++column)
+                billReopened << reopened.text(kBillSheet, row, column);
+        EXPECT_EQ(billReopened, bill);
+    }
+    snapshot("bill-after-reopening");
 }
 
 // The minute lines a calculation computes reach the file, however soon the
