@@ -396,9 +396,10 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
             for (; !rest.eof(); rest.moveNext())
                 memory->primeRecord(rest);
         }
-        memory->finishPriming(b.estimate.WPRObject());
     }
     writeForcedStateRepairs(b.estimate.WPRObject(), b.repairs, memory.get());
+    if (memory)
+        memory->finishPriming(b.estimate.WPRObject());
     return finishWalk(b);
 }
 

@@ -443,15 +443,6 @@ void RollupMemory::writeHeld(db::Database &database)
     }
 }
 
-void RollupMemory::recordWrittenAtRow(qint64 rowNumber, const WrittenFields &fields)
-{
-    // A row the memory does not know is read again by the next run.
-    if (!m_valid)
-        return;
-    if (const auto found = m_indexOfRow.constFind(rowNumber); found != m_indexOfRow.cend())
-        recordWritten(m_written.tasks[size_t(found.value())].code, fields);
-}
-
 void RollupMemory::recordWritten(const QString &code, const WrittenFields &fields)
 {
     ToldWrites &told = m_told[code];
@@ -705,21 +696,50 @@ void RollupMemory::primeRecord(const db::Recordset &records)
     m_priming->rowNumbers.push_back(rowNumber);
 }
 
+void RollupMemory::primedRecordWritten(qint64 rowNumber, const WrittenFields &fields)
+{
+    if (m_priming && !m_priming->failed)
+        m_priming->written.emplace_back(rowNumber, fields);
+}
+
 void RollupMemory::finishPriming(db::Database &database)
 {
     if (!m_priming)
         return;
     Priming priming = std::move(*m_priming);
     m_priming.reset();
-    // Any write of the table since the walk began (the file no longer holds
-    // what it read), or a row read twice: the next run reads the table.
+    // Any write of the table since the walk began but the walk's own told
+    // writes (the file no longer holds what was read), or a row read twice:
+    // the next run reads the table.
     const db::RowChanges changes = database.takeRowChanges(kTaskTable);
-    if (priming.failed || changes.unknown || !changes.updatedRows.empty() || !nothingWaits())
+    if (priming.failed || changes.unknown || !nothingWaits())
+        return;
+    std::vector<qint64> told;
+    told.reserve(priming.written.size());
+    for (const auto &write : priming.written)
+        told.push_back(write.first);
+    std::vector<qint64> updated = changes.updatedRows;
+    std::sort(told.begin(), told.end());
+    std::sort(updated.begin(), updated.end());
+    if (told != updated)
         return;
     std::vector<qint64> rows = priming.rowNumbers;
     std::sort(rows.begin(), rows.end());
     if (std::adjacent_find(rows.begin(), rows.end()) != rows.end())
         return;
+    if (!priming.written.empty()) {
+        QHash<qint64, size_t> read;
+        read.reserve(qsizetype(priming.rowNumbers.size()));
+        for (size_t k = 0; k < priming.rowNumbers.size(); ++k)
+            read.insert(priming.rowNumbers[k], k);
+        for (const auto &[row, fields] : priming.written) {
+            const auto found = read.constFind(row);
+            if (found == read.cend())
+                return;
+            for (const auto &[field, value] : fields)
+                readTaskField(priming.tasks[found.value()], field, value);
+        }
+    }
     m_written = taskPricesInCodeOrder(std::move(priming.tasks), std::move(priming.rowNumbers));
     m_withKindCosts = false;
     m_preparedForChange = false;

@@ -96,17 +96,6 @@ public:
     // Whether the memory's writes wait (it defers and is installed on `database`).
     bool defersWrites(db::Database &database) const { return m_deferring && database.hasDeferredWrites(); }
 
-    // A walk over every task record for another purpose (the build of the
-    // sheets when the estimate opens) gives the memory what it reads, so that
-    // the next run reads none of them: startPriming before the walk's first
-    // read, primeRecord at every record it stands on, in any order, then
-    // finishPriming. The memory then holds the table as a read of it all
-    // would, unless something waited to be written or the table was written
-    // meanwhile: the next run reads it then.
-    void startPriming(db::Database &database);
-    void primeRecord(const db::Recordset &records);
-    void finishPriming(db::Database &database);
-
     // Writes the pending records (the database layer calls it).
     void flush(db::Database &database) override;
     // What waits is written to the task table only.
@@ -118,8 +107,20 @@ public:
     // (after an all-task recalculation, which writes every leaf).
     using WrittenFields = std::vector<std::pair<QString, db::Value>>;
     void recordWritten(const QString &code, const WrittenFields &fields);
-    // The same for the record at row `rowNumber`.
-    void recordWrittenAtRow(qint64 rowNumber, const WrittenFields &fields);
+
+    // A walk over every task record for another purpose (the build of the
+    // sheets when the estimate opens) gives the memory what it reads, so that
+    // the next run reads none of them: startPriming before the walk's first
+    // read, primeRecord at every record it stands on, in any order, then
+    // finishPriming. The memory then holds the table as a read of it all
+    // would, unless something waited to be written or the table was written
+    // meanwhile: the next run reads it then. The walk's own writes of records
+    // it read (corrections it makes once it is over), told by row number
+    // before finishPriming, are taken too.
+    void startPriming(db::Database &database);
+    void primeRecord(const db::Recordset &records);
+    void primedRecordWritten(qint64 rowNumber, const WrittenFields &fields);
+    void finishPriming(db::Database &database);
 
     // Another writer leaves its write of fields of the record of `code` to
     // the memory (a global calculation's task run, whose records the roll-up
@@ -202,6 +203,7 @@ private:
         TaskRecordReader reader;
         std::vector<TaskPrices> tasks;
         std::vector<qint64> rowNumbers;
+        std::vector<std::pair<qint64, WrittenFields>> written; // the walk's own writes
         bool failed = false;
     };
     std::optional<Priming> m_priming;

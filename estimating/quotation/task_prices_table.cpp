@@ -332,13 +332,17 @@ TaskPricesTable taskPricesInCodeOrder(std::vector<TaskPrices> tasks, std::vector
     std::vector<size_t> order(tasks.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto before = [&](size_t a, size_t b) {
         if (const int byCode = text::compareText(tasks[a].code, tasks[b].code); byCode != 0)
             return byCode < 0;
         if (tasks[a].position != tasks[b].position)
             return tasks[a].position < tasks[b].position;
         return rowNumbers[a] < rowNumbers[b];
-    });
+    };
+    // Read in screen order, the tasks of a tree whose tasks were never moved
+    // are in code order already.
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::sort(order.begin(), order.end(), before);
     TaskPricesTable table;
     table.tasks.reserve(order.size());
     table.rowNumbers.reserve(order.size());

@@ -208,10 +208,11 @@ TEST_F(SmallEstimate, ATextWrittenInPlaceIsSeenByTheNextRunWhenTheRollUpReadsIt)
 // A walk over every record in screen order (the loading's build) primes the
 // memory with what a read of the whole table gives: the tree's records in
 // code order with their row numbers, those past the estimate's total line
-// included, those past the tree left out. The first run then reads nothing
-// (a write made through another connection, which the memory cannot see, is
-// not seen); a write of the table during the walk, or a record the walk
-// could not read, leaves the memory to read the table.
+// included, those past the tree left out, the walk's own writes told of
+// taken. The first run then reads nothing (a write made through another
+// connection, which the memory cannot see, is not seen); a write of the
+// table not told of, or a record the walk could not read, leaves the memory
+// to read the table.
 TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
 {
     addTask("ZZ00000000000000", 5, 1, 0);
@@ -222,9 +223,12 @@ TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
                                       "WPRCoeff = 1.25 WHERE WPRIndex = '0102000000000000'"));
     const TaskPricesTable read = readTaskPrices(m_database, false);
     ASSERT_EQ(read.tasks.size(), 6u);
-    enum class During { Nothing, WriteOfTheTable, WriteOfAnotherTable, WrongRecordset };
+    const QString written = QStringLiteral("0103000000000000");
+    const size_t writtenIndex = 3;
+    ASSERT_EQ(read.tasks[writtenIndex].code, written);
+    enum class During { Nothing, WriteOfTheTable, WriteOfAnotherTable, WrongRecordset, WriteToldOf };
     for (const During during : {During::Nothing, During::WriteOfTheTable, During::WriteOfAnotherTable,
-                                During::WrongRecordset}) {
+                                During::WrongRecordset, During::WriteToldOf}) {
         SCOPED_TRACE(int(during));
         RollupMemory memory(false);
         memory.startPriming(m_database);
@@ -244,6 +248,11 @@ TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
             }
         }
         walk.close();
+        if (during == During::WriteToldOf) {
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRCoeff = 2.5 WHERE rowid = ?"),
+                               {read.rowNumbers[writtenIndex]});
+            memory.primedRecordWritten(read.rowNumbers[writtenIndex], {{QStringLiteral("WPRCoeff"), 2.5}});
+        }
         memory.finishPriming(m_database);
         {
             Workspace other;
@@ -251,12 +260,15 @@ TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
                 QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 321 WHERE WPRIndex = '0102000000000000'"));
         }
         const std::vector<TaskPrices> &kept = memory.rollup(m_database, false).tasks();
-        const bool primed = during == During::Nothing || during == During::WriteOfAnotherTable;
+        const bool primed = during == During::Nothing || during == During::WriteOfAnotherTable
+                            || during == During::WriteToldOf;
         ASSERT_EQ(kept.size(), read.tasks.size());
         for (size_t i = 0; i < kept.size(); ++i) {
             TaskPrices expected = read.tasks[i];
             if (!primed && expected.code == QLatin1String("0102000000000000"))
                 expected.prDataFromMinute = 321;
+            if (during == During::WriteToldOf && i == writtenIndex)
+                expected.coeff = 2.5f;
             EXPECT_EQ(kept[i], expected) << kept[i].code.toStdString();
         }
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 10 WHERE WPRIndex = '0102000000000000'"));
@@ -266,6 +278,8 @@ TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
         EXPECT_EQ(readTaskPrices(m_database, false).tasks[1].pricePerUnit, 77);
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPricePerUnit = ? WHERE WPRIndex = ?"),
                            {read.tasks[1].pricePerUnit, read.tasks[1].code});
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRCoeff = ? WHERE WPRIndex = ?"),
+                           {double(read.tasks[writtenIndex].coeff), written});
     }
 }
 

@@ -617,14 +617,14 @@ void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs
     for (const qint64 row : repairs.valuesCleared) {
         database.execute(clear, {row});
         if (memory)
-            memory->recordWrittenAtRow(row, cleared);
+            memory->primedRecordWritten(row, cleared);
     }
     const QString modeOff = QStringLiteral("UPDATE WordProc SET WPRForcedMode = 0 WHERE rowid = ?");
     const RollupMemory::WrittenFields off{{QStringLiteral("WPRForcedMode"), 0}};
     for (const qint64 row : repairs.modeOff) {
         database.execute(modeOff, {row});
         if (memory)
-            memory->recordWrittenAtRow(row, off);
+            memory->primedRecordWritten(row, off);
     }
     repairs = {};
 }

@@ -52,7 +52,8 @@ struct ForcedStateRepairs
     bool empty() const { return valuesCleared.empty() && modeOff.empty(); }
 };
 // Writes the corrections `repairs` holds into the task table, then empties
-// it; `memory`, when given, is told of each record written.
+// it; `memory`, when given, is told of each record written by the walk that
+// primes it.
 void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs, RollupMemory *memory = nullptr);
 
 // What a walk over the task table already read of the current task record:

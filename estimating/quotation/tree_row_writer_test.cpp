@@ -1,5 +1,7 @@
 #include "tree_row_writer.h"
 #include "quotation_build.h"
+#include "rollup_memory.h"
+#include "task_prices_table.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -94,6 +96,31 @@ TEST_F(TreeRowWriter, TheLoadingStoresTheCorrectedForcedState)
         EXPECT_TRUE(field(u"WPRForcedCoeff").isNull());
         EXPECT_TRUE(field(u"WPRForcedPricePerUnit").isNull());
         EXPECT_EQ(field(u"WPRForcedTotalPrice").isNull(), c.valuesCleared);
+    }
+}
+
+// The loading's build gives the roll-up's memory the records it walks over,
+// corrected as it stores them: the first roll-up starts from the records as
+// the file holds them.
+TEST_F(TreeRowWriter, TheLoadingLeavesTheRollUpTheRecordsAsStored)
+{
+    const char *changes[] = {
+        "WPRForcedMode = NULL, WPRForcedCoeff = 1.5",
+        "WPRForcedMode = 0, WPRForcedPricePerUnit = 40, WPRForcedTotalPrice = 0",
+        "WPRForcedMode = -1, WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, WPRForcedTotalPrice = 30",
+        "WPRDataIsWrong = -1, WPRTotalPVFromMinute = -1, WPRQuantity = 0, WPRThirdLines = 'trois'",
+    };
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        load(QString::fromLatin1(change));
+        db::Database database = estimate->WPRObject();
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(*estimate);
+        ASSERT_TRUE(memory);
+        const std::vector<TaskPrices> kept = memory->rollup(database, false).tasks();
+        const std::vector<TaskPrices> stored = readTaskPrices(database, false).tasks;
+        ASSERT_EQ(kept.size(), stored.size());
+        for (size_t k = 0; k < kept.size(); ++k)
+            EXPECT_EQ(kept[k], stored[k]) << stored[k].code.toStdString();
     }
 }
 
