@@ -6,6 +6,7 @@
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/rollup_memory.h"
+#include "common/estimatefile/position_key.h"
 #include "common/estimatefile/row_memo.h"
 #include "common/estimatefile/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -15,6 +16,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kz {
@@ -107,8 +109,14 @@ void writePositions(sheet::Workbook &book, int fromRow)
 void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift, int lastPosition)
 {
     if (!catalog.find(nodeKeyOfPosition(lastPosition + 1))) {
+        // Each key lent from one place, until the next is asked for.
+        std::optional<PositionKey> lent;
+        const auto keyOf = [&lent](int p) {
+            lent.emplace(p);
+            return lent->view();
+        };
         try {
-            catalog.shiftKeys(position, lastPosition, shift, nodeKeyOfPosition);
+            catalog.shiftKeys(position, lastPosition, shift, keyOf);
             return;
         } catch (const tree::TreeError &) {
         }

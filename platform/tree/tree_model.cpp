@@ -329,35 +329,49 @@ void TreeModel::shiftKeys(int first, int last, int shift, const std::function<QS
 {
     if (first > last || shift == 0)
         return;
-    const int low = std::min(first, first + shift);
-    const int high = std::max(last, last + shift);
-    std::vector<QString> keys;
-    keys.reserve(size_t(high - low + 1));
-    for (int n = low; n <= high; ++n)
-        keys.push_back(keyOf(n));
-    const auto keyAt = [&keys, low](int n) -> const QString & { return keys[size_t(n - low)]; };
     const auto inSet = [first, last](int n) { return n >= first && n <= last; };
     // Every check before the first change: nothing changes on a refusal.
     std::vector<NodeData *> nodes;
     nodes.reserve(size_t(last - first + 1));
     for (int n = first; n <= last; ++n) {
-        NodeData *data = keyAt(n).isEmpty() ? nullptr : d->byKey.value(keyAt(n));
+        const QString key = keyOf(n);
+        NodeData *data = key.isEmpty() ? nullptr : d->byKey.value(key);
         if (!data)
             throw TreeError(TreeError::NoSuchNode);
         nodes.push_back(data);
     }
-    for (int n = first + shift; n <= last + shift; ++n)
-        if (!inSet(n) && (keyAt(n).isEmpty() || d->byKey.contains(keyAt(n))))
+    for (int n = first + shift; n <= last + shift; ++n) {
+        if (inSet(n))
+            continue;
+        const QString key = keyOf(n);
+        if (key.isEmpty() || d->byKey.contains(key))
             throw TreeError(TreeError::DuplicateKey);
-    for (int n = first; n <= last; ++n) {
-        NodeData *data = nodes[size_t(n - first)];
-        d->byKey[keyAt(n + shift)] = data;
-        data->key = keyAt(n + shift);
     }
+    // A node whose new key another node of the set holds takes that very
+    // string, read before that node takes its own: upwards from the last,
+    // downwards from the first. Only the keys new to the set are made.
+    const auto take = [&](int n) {
+        NodeData *data = nodes[size_t(n - first)];
+        QString key;
+        if (inSet(n + shift)) {
+            key = nodes[size_t(n + shift - first)]->key;
+        } else {
+            const QString made = keyOf(n + shift);
+            key = QString(made.constData(), made.size()); // its own copy of what keyOf may lend
+        }
+        d->byKey[key] = data;
+        data->key = std::move(key);
+    };
+    if (shift > 0)
+        for (int n = first; n <= last; ++n)
+            take(n);
+    else
+        for (int n = last; n >= first; --n)
+            take(n);
     // The keys no node of the set took.
     for (int n = first; n <= last; ++n)
         if (!inSet(n - shift))
-            d->byKey.remove(keyAt(n));
+            d->byKey.remove(keyOf(n));
 }
 
 QString TreeModel::text(Node node) const

@@ -83,9 +83,11 @@ public:
     void renameKeys(const std::vector<std::pair<QString, QString>> &renames);
     // The nodes keyed keyOf(first) to keyOf(last) take the keys keyOf(first +
     // shift) to keyOf(last + shift), all together, as renameKeys would (keys
-    // numbered by keyOf, distinct for distinct numbers, such as positions):
-    // each key is made once, and a key that passes from one of them to
-    // another is looked up once, not taken out and put back.
+    // numbered by keyOf, distinct for distinct numbers, such as positions).
+    // keyOf may answer a string over storage of its own, valid until its next
+    // call (QString::fromRawData): what the model keeps, it copies. A key that
+    // passes from one node of the set to another is looked up once and not
+    // made again; only the keys new to the set are.
     void shiftKeys(int first, int last, int shift, const std::function<QString(int)> &keyOf);
     QString text(Node node) const;
     void setText(Node node, const QString &text);

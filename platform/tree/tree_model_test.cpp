@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 using namespace kz::tree;
 
 namespace {
@@ -345,7 +348,15 @@ TEST(TreeModel, KeysRenamedTogetherOrNotAtAll)
 // them, each node keeping its text; a refused shift leaves every key as it was.
 TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
 {
-    const auto keyOf = [](int n) { return QString::number(n) + QLatin1Char('A'); };
+    const auto ownKey = [](int n) { return QString::number(n) + QLatin1Char('A'); };
+    // The same keys lent from one buffer, valid until the next is asked for.
+    std::array<QChar, 16> lent{};
+    const std::function<QString(int)> lentKey = [&lent, &ownKey](int n) {
+        const QString key = ownKey(n);
+        std::copy(key.begin(), key.end(), lent.begin());
+        return QString::fromRawData(lent.data(), key.size());
+    };
+    const auto keyOf = ownKey;
     struct Case
     {
         const char *name;
@@ -361,8 +372,10 @@ TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
         {"a key held outside", 2, 3, 1, "", TreeError::DuplicateKey},
         {"a key missing", 4, 5, 1, "", TreeError::NoSuchNode},
     };
+    for (const bool lendKeys : {false, true})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(lendKeys ? "keys lent" : "keys of their own");
         TreeModel tree;
         buildEstimate(tree);
         const QString before = describe(tree);
@@ -372,7 +385,7 @@ TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
                 textsBefore << tree.text(node);
         int error = -1;
         try {
-            tree.shiftKeys(c.first, c.last, c.shift, keyOf);
+            tree.shiftKeys(c.first, c.last, c.shift, lendKeys ? lentKey : std::function<QString(int)>(ownKey));
         } catch (const TreeError &refused) {
             error = int(refused.kind());
         }
