@@ -831,6 +831,12 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
             QStringLiteral("UPDATE Minute SET Description = 'Changée' WHERE TaskIndex = ? AND LineNumber = 100"),
             {estimate.document().TaskCurrentlyOpen});
     };
+    const auto lineZeroWritten = [this] {
+        EstimateContext &estimate = window->estimate();
+        estimate.WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET Familly = '+' WHERE TaskIndex = ? AND LineNumber = 0"),
+            {estimate.document().TaskCurrentlyOpen});
+    };
     // A total out of date, shown by a binding: the article's calculation
     // writes that line again too.
     const auto staleTotal = [this] {
@@ -856,6 +862,7 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         {"a short minute followed by others", manyLines(6), manyLines(4), "2A", 3, 5, {}, false},
         {"a kind renamed since the binding", manyLines(140), {}, "2A", 70, 5, {}, false, kindRenamed},
         {"a line written since the binding", manyLines(140), {}, "2A", 70, 5, {}, false, lineWritten},
+        {"line 0 written since the binding", manyLines(140), {}, "2A", 70, 5, {}, true, lineZeroWritten},
         {"a line's total the calculation writes again", manyLines(140), {}, "2A", 70, 5, {}, false, staleTotal},
     };
     installWindowHooks();

@@ -885,7 +885,16 @@ void MinuteLinesToBeInserted(EstimateContext &estimate)
     if (!bound.valid)
         return;
     const db::RowChanges written = takeMinuteRowChanges(estimate, MinuteRowReader::MinuteGrid);
-    bound.untouched = !written.unknown && written.updatedRows.empty();
+    bound.untouched = !written.unknown;
+    // Line 0 (the task's totals, its marks) shows on no line row.
+    if (bound.untouched && !written.updatedRows.empty()) {
+        qint64 lineZero = 0;
+        estimate.WPRObject().readRows(
+            QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {bound.task},
+            [&lineZero](const db::RowValues &row) { lineZero = row.value(0).toLongLong(); });
+        for (const qint64 row : written.updatedRows)
+            bound.untouched = bound.untouched && row == lineZero;
+    }
 }
 
 void MinuteLinesInserted(EstimateContext &estimate, int atLine, int count)
