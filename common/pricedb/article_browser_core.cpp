@@ -242,6 +242,7 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
     m_connectionLost = false;
     m_pattern.clear();
     m_page.clear();
+    m_pageReadAt.reset();
     db::Workspace &workspace = m_workspace;
     int failures = 0;
     bool readOnly = false;
@@ -309,6 +310,8 @@ void ArticleBrowserCore::dropConnection()
     m_recordset = {};
     m_database = {};
     m_countUpTo.reset();
+    m_pageReadAt.reset();
+    m_rowToFollow.reset();
 }
 
 void ArticleBrowserCore::close()
@@ -319,6 +322,7 @@ void ArticleBrowserCore::close()
 
 void ArticleBrowserCore::disconnect()
 {
+    settleFollowedRow();
     try {
         if (m_recordset.isOpen() && !m_recordset.eof() && !m_recordset.bof())
             m_pendingBookmark = m_recordset.bookmark();
@@ -691,6 +695,7 @@ ArticlePageRow ArticleBrowserCore::readRow()
 int ArticleBrowserCore::fillPage(int markAt, QString *marked)
 {
     m_page.clear();
+    m_pageReadAt.reset();
     if (!m_recordset.isOpen())
         return 0;
     if (!m_pendingBookmark.isEmpty()) {
@@ -729,7 +734,15 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
     } catch (const Error &) {
         // A page that cannot be read further shows what was read.
     }
+    if (isTable())
+        m_pageReadAt = m_database.writeGeneration();
     return read;
+}
+
+bool ArticleBrowserCore::rowAsRead(int row) const
+{
+    return m_pageReadAt && *m_pageReadAt == m_database.writeGeneration() && m_pendingBookmark.isEmpty() && row >= 1
+           && row <= m_page.size() && !m_page[row - 1].bookmark.isEmpty();
 }
 
 int ArticleBrowserCore::rowOf(const ArticleKeyArray &keys) const
@@ -743,8 +756,46 @@ int ArticleBrowserCore::rowOf(const ArticleKeyArray &keys) const
     return 0;
 }
 
+bool ArticleBrowserCore::followRow(int row)
+{
+    if (!rowAsRead(row))
+        return positionOnRow(row);
+    m_rowToFollow = RowToFollow{m_page[row - 1].bookmark, recordsetPlace()};
+    return true;
+}
+
+QString ArticleBrowserCore::recordsetPlace() const
+{
+    try {
+        if (!m_recordset.isOpen())
+            return {};
+        if (m_recordset.eof() || m_recordset.bof())
+            return m_recordset.eof() ? QStringLiteral("eof") : QStringLiteral("bof");
+        return m_recordset.bookmark();
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+void ArticleBrowserCore::settleFollowedRow()
+{
+    if (!m_rowToFollow)
+        return;
+    const RowToFollow follow = *std::exchange(m_rowToFollow, std::nullopt);
+    // Moved since by something else: that place stands, as it would have.
+    if (recordsetPlace() != follow.from)
+        return;
+    try {
+        m_recordset.setBookmark(follow.bookmark);
+    } catch (const Error &error) {
+        if (error.number() == db::engine::kNetworkError)
+            m_connectionLost = true;
+    }
+}
+
 bool ArticleBrowserCore::positionOnRow(int row)
 {
+    m_rowToFollow.reset();
     if (row < 1 || row > m_page.size() || m_page[row - 1].bookmark.isEmpty())
         return false;
     try {
@@ -819,6 +870,7 @@ int ArticleBrowserCore::repageForward(int from, int step)
     // from there at once, and that article is met on the way (or the end).
     const int half = kArticlePageRows / 2;
     const QList<ArticlePageRow> before = m_page;
+    const std::optional<quint64> beforeReadAt = m_pageReadAt;
     QString target;
     int back = 0;
     int read = -1;
@@ -845,6 +897,7 @@ int ArticleBrowserCore::repageForward(int from, int step)
     }
     if (read < 0) {
         m_page = before;
+        m_pageReadAt = beforeReadAt;
         target.clear();
         m_recordset.setBookmark(m_page[from - 1].bookmark);
         back = 0;
@@ -862,6 +915,7 @@ int ArticleBrowserCore::repageForward(int from, int step)
         if (!end || read <= back + 1) {
             // No article after the current one: the page stays.
             m_page = before;
+            m_pageReadAt = beforeReadAt;
             return 0;
         }
         // The end came first: the key reaches the last article.
@@ -1000,6 +1054,7 @@ double ArticleBrowserCore::currentPercent()
 
 QString ArticleBrowserCore::keyAtPercent(double percent)
 {
+    settleFollowedRow();
     try {
         const QString kept = m_recordset.bookmark();
         m_recordset.setPercentPosition(std::clamp(percent, 0.0, 100.0));
@@ -1403,6 +1458,7 @@ bool ArticleBrowserCore::reconnect()
     // it, which articles added or deleted meanwhile may have shifted: its
     // rows are found again by the keys they were read with.
     m_page = page;
+    m_pageReadAt.reset();
     if (!isTable()) {
         for (ArticlePageRow &row : m_page) {
             ArticleKeyArray keys;

@@ -224,6 +224,16 @@ public:
     // when the row shows none or the article is gone, or when the server
     // does not answer (connectionLost() then tells so).
     bool positionOnRow(int row);
+    // Whether page row `row` shows an article of a table as the page read
+    // it, nothing having been written through this connection since: the
+    // article is there, and what the page holds of it is what it holds.
+    bool rowAsRead(int row) const;
+    // The window's current row changed to `row`: true when it shows an
+    // article. A row as the page read it is taken so; the recordset is put
+    // on its article when something needs the recordset's place (the next
+    // positionOnRow, a disconnection, the scroll bar's key), unless it was
+    // moved meanwhile. Any other row is positioned on at once.
+    bool followRow(int row);
     // A field of the current article; Null when there is none.
     db::Value currentValue(int field) const;
     // The transfer buffer's records of the selection, in selection order; an
@@ -450,6 +460,20 @@ private:
         int count = 0;
     };
     std::optional<CountUpTo> m_countUpTo;
+    // The write generation of the connection when fillPage last read the
+    // page of a table (none after anything else changed the page).
+    std::optional<quint64> m_pageReadAt;
+    // The row followed without positioning, and the recordset's place then.
+    struct RowToFollow
+    {
+        QString bookmark;
+        QString from;
+    };
+    std::optional<RowToFollow> m_rowToFollow;
+    // The recordset's place: its bookmark, "eof", "bof", or empty.
+    QString recordsetPlace() const;
+    // Puts the recordset on the row followed, unless it was moved since.
+    void settleFollowedRow();
     QString m_path;
     int m_folderNumber = 1;
     int m_fieldCount = 0;

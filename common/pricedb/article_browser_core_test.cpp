@@ -21,6 +21,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList &texts, std::ostream *out) { *out << texts.join(" | ").toStdString(); }
 
@@ -592,6 +594,41 @@ TEST_F(ArticleBrowserCoreTest, ADisconnectedBrowserComesBackAtItsArticle)
     ASSERT_TRUE(core.open(path, 1));
     core.sizeColumns({}, false);
     EXPECT_EQ(core.page()[0].cells[2], "Article 030");
+}
+
+// A current row taken as the page read it leaves the browser where
+// positioning on it would have: a disconnection comes back at the same
+// article, whatever moved the recordset in between.
+TEST_F(ArticleBrowserCoreTest, ARowFollowedAsReadLeavesThePlaceAPositionedRowWould)
+{
+    const QString path = numbered(120);
+    const std::pair<const char *, std::function<void(ArticleBrowserCore &)>> meanwhile[] = {
+        {"nothing", [](ArticleBrowserCore &) {}},
+        {"another row positioned", [](ArticleBrowserCore &core) { core.positionOnRow(40); }},
+        {"a search", [](ArticleBrowserCore &core) { core.search(QStringLiteral("Article 07")); }},
+        {"the scroll bar's key", [](ArticleBrowserCore &core) { core.keyAtPercent(80); }},
+        {"a row written", [](ArticleBrowserCore &core) {
+             QStringList cells = core.page()[9].cells;
+             cells[8] = QStringLiteral("12");
+             core.writeRow(10, cells);
+         }},
+    };
+    for (const auto &[what, action] : meanwhile) {
+        SCOPED_TRACE(what);
+        QStringList cameBack;
+        for (const bool follow : {false, true}) {
+            ArticleBrowserCore core;
+            ASSERT_TRUE(core.open(path, 1));
+            core.sizeColumns({}, true);
+            EXPECT_TRUE(follow ? core.followRow(30) : core.positionOnRow(30));
+            action(core);
+            core.disconnect();
+            ASSERT_TRUE(core.open(path, 1));
+            core.sizeColumns({}, false);
+            cameBack << core.page()[0].cells[2];
+        }
+        EXPECT_EQ(cameBack[1], cameBack[0]);
+    }
 }
 
 TEST_F(ArticleBrowserCoreTest, TheStateFileKeepsItsEightLines)

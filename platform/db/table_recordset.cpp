@@ -737,7 +737,13 @@ private:
             sqlite3_reset(stmt);
             return false;
         }
-        detachCursor();
+        // The new position replaces the cursor's: its keys are not taken.
+        if (m_live && m_where == Where::OnRecord)
+            keepReads();
+        if (m_cursor.stmt)
+            sqlite3_reset(m_cursor.stmt);
+        m_cursor.stmt = nullptr;
+        m_live = false;
         m_keys.clear();
         for (size_t i = 0; i < m_keyFields.size(); ++i)
             m_keys.append(rawColumn(stmt, int(i + 1)));

@@ -834,7 +834,12 @@ void ListArtMatrix::F1BookART_SelChange()
     if (row != m_lastQuantityRow)
         m_lastQuantityRow = 0;
     ShowRowTextPanel();
-    if (!m_core.positionOnRow(row)) {
+    // A row shown as the page read it needs no positioning to be shown: the
+    // recordset is put on it when the window is next idle (the scroll bar's
+    // follow-up below) or something needs its place; at once for the
+    // discount of its family.
+    const bool article = m_core.discountBaseOpen() ? m_core.positionOnRow(row) : m_core.followRow(row);
+    if (!article) {
         // No article under the cursor (an empty database): no price nor date to show.
         for (QLabel *label : m_totals)
             label->clear();
@@ -847,9 +852,16 @@ void ListArtMatrix::F1BookART_SelChange()
     ShowArticleInfo();
     m_attachmentTimer.start();
     if (!m_searchDriven && m_core.displayMode() != 1) {
-        // The search box shows the current article's sort field.
-        m_search->setText(shown(row, m_core.activeIndex() + 2));
-        m_search->selectAll();
+        // The search box shows the current article's sort field, selected;
+        // a box showing it so already is left as it is (not laid out again).
+        const QString text = shown(row, m_core.activeIndex() + 2);
+        const bool shownSo = m_search->text() == text && m_search->selectedText() == text
+                             && m_search->cursorPosition() == text.size() && !m_search->isModified()
+                             && !m_search->isUndoAvailable() && !m_search->isRedoAvailable();
+        if (!shownSo) {
+            m_search->setText(text);
+            m_search->selectAll();
+        }
     }
 }
 
