@@ -1745,11 +1745,9 @@ TEST_P(RecordLockingTest, AnEditAfterAStaleReadFails)
 
 // A value read before Edit is compared as it was read, whatever happened to
 // the record in between: another field read for the first time, a cursor
-// let go at the end of a transaction, or (on the
-// server, where clones share the rows read) a clone locking the same record,
+// let go at the end of a transaction, or a clone locking the same record,
 // has it read afresh with another process's change, and the Edit still fails
-// with 3197; read again after a move, it edits. (A file's lock taken by a
-// clone counts as a write of the connection, which drops the reads.)
+// with 3197; read again after a move, it edits.
 TEST_P(RecordLockingTest, AReadIsComparedAsReadWhenTheRecordWasReadAgainSince)
 {
     {
@@ -1791,8 +1789,6 @@ TEST_P(RecordLockingTest, AReadIsComparedAsReadWhenTheRecordWasReadAgainSince)
     int next = 10;
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        if (GetParam() == TestEngine::File && &test == &cases[3])
-            continue;
         // The second record is reached once the field was asked: read as the walk reads.
         Recordset pair = db.openTable(QStringLiteral("Pair"));
         pair.value(u"Value");

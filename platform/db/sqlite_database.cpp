@@ -253,7 +253,15 @@ void SqliteConnection::takeWriteLock(RecordsetState *editor)
         if (rc != SQLITE_OK)
             throwSqlite(db, rc);
     }
-    ++generation; // rows cached before are read again under the lock
+    // Rows cached before are read again under the lock. The lock writes
+    // nothing: what the recordsets read before it is still theirs to have
+    // compared by their Edit, each value kept as read before its row is read
+    // again.
+    keepReadsOfAll();
+    const quint64 before = generation++;
+    for (RecordsetState *recordset : recordsets)
+        if (recordset->readsGeneration == before)
+            recordset->readsGeneration = generation;
 }
 
 void SqliteConnection::endEditTransaction(RecordsetState *editor)
