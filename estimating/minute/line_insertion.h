@@ -4,10 +4,10 @@
 // IndexOnTaskAndLine: line 0 is the task's own line, the ordinary lines are
 // numbered 1 to 9999 without gaps after every operation here.
 //
-// A renumbering moves the lines concerned up by 20000 first, then down to
-// their new numbers, so that no statement gives a line a number that another
-// line of the task still holds. Numbers of 20000 and above exist only inside
-// one call.
+// A renumbering never gives a line a number that another line of the task
+// still holds: the lines move in a few runs that each land on free numbers,
+// or, when that would take many runs, up by 20000 first and then down to
+// their new numbers. Numbers of 20000 and above exist only inside one call.
 //
 // Every routine works on the window's estimate database inside the window's
 // open minute transaction: the caller sets the undo point before
