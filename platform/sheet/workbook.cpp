@@ -724,9 +724,15 @@ bool Workbook::setNumberIfChanged(int sheet, int row, int column, double number)
     if (!d->validCell(sheet, row, column) || !std::isfinite(number))
         return false;
     SheetData &data = *d->sheetAt(sheet);
-    if (const CellSlot *slot = data.columns[column].find(row);
-        slot && slot->formula < 0 && slot->value.isNumber() && slot->value.number() == number)
-        return false;
+    CellSlot *slot = data.columns[column].find(row);
+    if (slot && slot->formula < 0) {
+        if (slot->value.isNumber() && slot->value.number() == number)
+            return false;
+        // A constant changes in its own cell, found once.
+        slot->value = Value(number);
+        d->cellChanged(data.id, row, column);
+        return true;
+    }
     d->setConstant(data, row, column, Value(number));
     return true;
 }
