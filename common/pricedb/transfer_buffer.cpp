@@ -6,9 +6,12 @@
 #include "common/separators.h"
 #include "common/text_helpers.h"
 #include "platform/sys/durable_files.h"
+#include "platform/text/windows_1252.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <vector>
 
 
 namespace kz {
@@ -63,20 +66,29 @@ bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, boo
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray &line : lines)
+    const QByteArray bytes = file.readAll();
+    // The lines as views of the bytes read, without their line ends.
+    std::vector<QByteArrayView> lines;
+    for (qsizetype from = 0;;) {
+        const qsizetype end = bytes.indexOf('\n', from);
+        QByteArrayView line(bytes.constData() + from, (end < 0 ? bytes.size() : end) - from);
         if (line.endsWith('\r'))
             line.chop(1);
+        lines.push_back(line);
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
     if (lines.size() < 2)
         return false;
-    const int count = AnsiText(lines[1]).trimmed().toInt();
+    const int count = text::fromWindows1252(lines[1]).trimmed().toInt();
     for (int record = 0; record < count; ++record) {
-        const qsizetype first = 2 + qsizetype(record) * kTransferRecordLines;
+        const size_t first = 2 + size_t(record) * kTransferRecordLines;
         if (first + kTransferRecordLines > lines.size())
             break; // the file ends inside this record
         TransferRecord values;
         for (int line = 0; line < kTransferRecordLines; ++line) {
-            const QString text = AnsiText(lines[first + line]);
+            const QString text = text::fromWindows1252(lines[first + size_t(line)]);
             values[size_t(line)] = QuotesToApostrophes(line == 0 && fixedWidthLineZero ? text : text.trimmed());
         }
         records << values;
