@@ -502,7 +502,7 @@ TEST_F(CalculationStory, TheWorkbookWrittenRightAfterACalculationHoldsItsTotals)
                 billReopened << reopened.text(kBillSheet, row, column);
         EXPECT_EQ(billReopened, bill);
     }
-    snapshot("bill-after-reopening");
+    snapshot("prices-after-hand-off-and-reopening");
 }
 
 // The minute lines a calculation computes reach the file, however soon the
