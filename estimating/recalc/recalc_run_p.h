@@ -149,8 +149,9 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
 
 // Reads the rows readTaskRows reads of every task at once, for the walk of a
 // run that reads the rows of most tasks and holds its line writes: one
-// statement over the line table instead of one per task.
-void readEveryTaskRows(RecalcRun &run);
+// statement over the line table instead of one per task. `tasksRead`: how
+// many tasks' rows the walk is to read.
+void readEveryTaskRows(RecalcRun &run, size_t tasksRead);
 
 // Runs `statements`, the run's own statements of the lines of `taskCode`
 // (reads, and writes by its code), past the line writes the run holds for

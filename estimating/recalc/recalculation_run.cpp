@@ -447,7 +447,7 @@ bool runAllTasks(RecalcRun &run, bool &cancelled, WalkedRecords *recordsLeft, st
             if (!quickTestFirst(run, task) && !(run.input.hasSubTasks && run.input.hasSubTasks(task.position)))
                 ++rowsRead;
         if (rowsRead >= kFewestTasksReadAhead && rowsRead * 2 >= tasks.size())
-            readEveryTaskRows(run);
+            readEveryTaskRows(run, rowsRead);
     }
     if (recordsLeft)
         recordsLeft->reserve(tasks.size());

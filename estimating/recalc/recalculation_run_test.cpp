@@ -105,6 +105,18 @@ protected:
     {
         m_state.DialogSubMode = QStringLiteral("CALCALLTASKS");
     }
+    // The rows `sql` reads, each as its fields' texts joined by '|'.
+    QStringList rowTexts(const QString &sql)
+    {
+        QStringList rows;
+        m_database.readRows(sql, {}, [&rows](const db::RowValues &row) {
+            QStringList fields;
+            for (int k = 0; k < row.count(); ++k)
+                fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
+            rows << fields.join(QLatin1Char('|'));
+        });
+        return rows;
+    }
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -437,18 +449,12 @@ TEST_F(RecalcRunTest, LineWritesHeldForLaterLeaveTheFileAsWritesMadeAtOnce)
         addLine(kPainting, 1, 4, 2.5, 1);
     };
     const auto lines = [this] {
-        QStringList rows;
-        m_database.readRows(
-            QStringLiteral("SELECT TaskIndex, LineNumber, Unit, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, "
-                           "TimeUnit, KSPForSupply, KSPForTime, LineSellingPrice, FreeDouble1, FreeField, LocalDouble, "
-                           "SupplyKind, TimeKind, FreeDouble2 FROM Minute ORDER BY TaskIndex, LineNumber"),
-            {}, [&rows](const db::RowValues &row) {
-                QStringList fields;
-                for (int k = 0; k < row.count(); ++k)
-                    fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
-                rows << fields.join(QLatin1Char('|'));
-            });
-        return rows.join(QLatin1Char('\n')).toStdString();
+        return rowTexts(QStringLiteral(
+                            "SELECT TaskIndex, LineNumber, Unit, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, "
+                            "TimeUnit, KSPForSupply, KSPForTime, LineSellingPrice, FreeDouble1, FreeField, LocalDouble, "
+                            "SupplyKind, TimeKind, FreeDouble2 FROM Minute ORDER BY TaskIndex, LineNumber"))
+            .join(QLatin1Char('\n'))
+            .toStdString();
     };
     m_input.workspace = &m_workspace;
     m_input.rules.CalcReallyEverything = true;
@@ -531,17 +537,10 @@ TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskBy
         addLine(kPainting, 1, 4, 2.5, 1);
     };
     const auto file = [this] {
-        QStringList rows;
-        for (const QString &sql :
-             {QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber, rowid"),
-              QStringLiteral("SELECT WPRIndex, WPRDataIsWrong, WPRPRDataFromMinute, WPRPVFromMinute, "
-                             "WPRTotalPVFromMinute FROM WordProc ORDER BY WPRIndex")})
-            m_database.readRows(sql, {}, [&rows](const db::RowValues &row) {
-                QStringList fields;
-                for (int k = 0; k < row.count(); ++k)
-                    fields << (row.value(k).isNull() ? QStringLiteral("<null>") : row.value(k).toString());
-                rows << fields.join(QLatin1Char('|'));
-            });
+        const QStringList rows = rowTexts(QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber, rowid"))
+                                 + rowTexts(QStringLiteral("SELECT WPRIndex, WPRDataIsWrong, WPRPRDataFromMinute, "
+                                                           "WPRPVFromMinute, WPRTotalPVFromMinute FROM WordProc "
+                                                           "ORDER BY WPRIndex"));
         return rows.join(QLatin1Char('\n')).toStdString();
     };
     m_input.workspace = &m_workspace;

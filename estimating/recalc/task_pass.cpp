@@ -717,7 +717,7 @@ private:
 
 } // namespace
 
-void readEveryTaskRows(RecalcRun &run)
+void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
 {
     run.rowsAhead.reset();
     HeldLineWrites *held = run.input.heldLines;
@@ -750,6 +750,8 @@ void readEveryTaskRows(RecalcRun &run)
                 lastCode = code;
                 lastCode.detach();
             }
+            if (ahead.values.empty())
+                ahead.values.reserve(2 * tasksRead * size_t(columns)); // lines 0 and 1 of each, at least
             ahead.columns = columns;
             for (int column = 0; column < columns; ++column)
                 ahead.values.push_back(row.value(column));
