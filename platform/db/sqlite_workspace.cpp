@@ -481,9 +481,12 @@ void SqliteConnection::copyLogWhenIdle()
 
 void SqliteConnection::keepFewPagesInMemory()
 {
-    // 8 MB in place of the 32 MB an open gives: the pages of the indexes a
-    // browser walks again and again (its families, its sort orders) stay.
-    execSql(db, "PRAGMA cache_size=-8192");
+    // 2 MB in place of the 32 MB an open gives, as much as a connection
+    // keeps by default: the upper pages of the indexes a browser walks again
+    // and again (its families, its sort orders) stay, and a walk reaching
+    // pages it never read soon reuses the memory of the oldest instead of
+    // allocating and touching more at every page.
+    execSql(db, "PRAGMA cache_size=-2048");
 }
 
 // --- Engine ------------------------------------------------------------------------------
