@@ -50,8 +50,14 @@ public:
         for (const QPointer<QObject> &object : m_held) {
             if (!object)
                 continue;
-            if (auto *widget = qobject_cast<QWidget *>(object.data()))
+            if (auto *widget = qobject_cast<QWidget *>(object.data())) {
                 widget->update();
+                // A window whose update request was held still counts it as
+                // posted, so update() alone would never ask again: the window
+                // stayed undrawn for good.
+                if (widget->isWindow())
+                    QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            }
             else if (auto *window = qobject_cast<QWindow *>(object.data()))
                 QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
         }

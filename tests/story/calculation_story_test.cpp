@@ -42,6 +42,26 @@ using namespace kz;
 
 namespace {
 
+// Counts the paintings of a window and its children.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget &window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->window() == &m_window)
+                ++paints;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
 class CalculationStory : public Story
 {
 protected:
@@ -302,7 +322,10 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
         // it compute nothing until the next calculation.
         const QString shownAtStop = shown(kCircleCells, kCircleColumn);
         ASSERT_TRUE(waitForWindow());
-        clickCell(1, kCircleColumn);
+        // The window is drawn again: a click on another cell shows.
+        PaintCount paintCount(*window().window());
+        clickCell(escape ? 2 : 1, kCircleColumn);
+        EXPECT_TRUE(waitUntil([&] { return paintCount.paints > 0; })) << "the window is never drawn again";
         EXPECT_EQ(shown(kCircleCells, kCircleColumn), shownAtStop);
         EXPECT_EQ(book.number(1, kCircleCells, kCircleColumn), held);
         EXPECT_EQ(book.number(1, 1, kCircleColumn), held) << "the circle's cells iterated alike";
