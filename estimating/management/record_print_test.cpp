@@ -59,9 +59,12 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The text of each page, the ligatures a font draws for "ff" or "fi" read back
+// as their letters.
 QStringList pdfPages(const QString &pdf)
 {
     QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                            .normalized(QString::NormalizationForm_KC)
                             .split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
