@@ -4,13 +4,13 @@
 
 #include "common/message_table.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <memory>
@@ -139,18 +139,26 @@ private:
     // the others must not start again. Stopped within an operation (the
     // windows disabled by it), the stop holds until the operation enabled
     // the windows again; stopped in a calculation the watch disabled the
-    // windows for, until the event loop had control once. Either way the
-    // action is over and the program waits for the user.
+    // windows for, until the event loop is about to wait for the user. Either
+    // way the action is over and the program waits for the user. Events the
+    // action handles itself on its way (a progress panel's, a redraw's) do
+    // not end the hold: they run timers, but never wait.
     void holdStop()
     {
         m_stopHeld = true;
         m_stoppedInOperation = !m_disabledWindows && WindowsDisabled == -1;
         m_enabledCountAtStop = WindowsEnabledCount;
         m_loopReached = false;
-        QTimer::singleShot(0, qApp, [weak = weak_from_this()] {
-            if (const std::shared_ptr<CalculationWatch> watch = weak.lock())
-                watch->m_loopReached = true;
-        });
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(
+                dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp,
+                [weak = weak_from_this()] {
+                    if (const std::shared_ptr<CalculationWatch> watch = weak.lock())
+                        watch->m_loopReached = true;
+                },
+                Qt::SingleShotConnection);
+        else
+            m_loopReached = true;
     }
     bool stopHeld()
     {

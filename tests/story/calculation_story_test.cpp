@@ -326,6 +326,7 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
         PaintCount paintCount(*window().window());
         clickCell(escape ? 2 : 1, kCircleColumn);
         EXPECT_TRUE(waitUntil([&] { return paintCount.paints > 0; })) << "the window is never drawn again";
+        snapshot(escape ? "stopped-by-escape" : "stopped-by-cancel");
         EXPECT_EQ(shown(kCircleCells, kCircleColumn), shownAtStop);
         EXPECT_EQ(book.number(1, kCircleCells, kCircleColumn), held);
         EXPECT_EQ(book.number(1, 1, kCircleColumn), held) << "the circle's cells iterated alike";
