@@ -57,8 +57,7 @@ public:
                 // stayed undrawn for good.
                 if (widget->isWindow())
                     QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-            }
-            else if (auto *window = qobject_cast<QWindow *>(object.data()))
+            } else if (auto *window = qobject_cast<QWindow *>(object.data()))
                 QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
         }
         m_held.clear();
