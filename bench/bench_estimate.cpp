@@ -544,13 +544,15 @@ int middleLeafWithSibling(const sheet::Workbook &book)
     return 0;
 }
 
-// Selects the task of tree row `row` as a click on its node does.
+// Selects the task of tree row `row` as a click on its node does, then lets
+// the window show the selection, as it does before the user's next click.
 void selectRow(Poste &window, int row)
 {
     tree::TreeModel &catalog = window.estimate().Catalog();
     catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(row - kFirstTaskRow)));
     window.quotationView().setActiveCell(row, 1);
     window.estimate().readCurrentTask();
+    QCoreApplication::processEvents();
 }
 
 void BM_DeleteTask(benchmark::State &state)
@@ -564,6 +566,11 @@ void BM_DeleteTask(benchmark::State &state)
     sheet::Workbook &book = window->estimate().quotation();
     window->quotationView().show();
     double idleWrites = 0, idleRecalc = 0;
+    // What the calculation left for the window's next idle moment is done
+    // there, long before the user's first delete (the paste's copy does it
+    // as it starts).
+    runIdleWork(*window, idleWrites, idleRecalc);
+    idleWrites = idleRecalc = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const int row = middleLeafWithSibling(book);
