@@ -237,6 +237,9 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
     if (!found)
         return;
     SheetListeners &s = *found;
+    // A listener whose new row stays in its block changes its row where it
+    // is (most of them: a few rows inserted or deleted move a block's rows
+    // within it); the others leave their block for their new one.
     std::vector<CellEntry> moving;
     for (int c = 1; c <= kMaxColumns; ++c) {
         auto &blocks = s.cells[c];
@@ -245,26 +248,32 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
         moving.clear();
         const int lastBlock = std::min(lastRow >> kCellBlockBits, int(blocks.size()) - 1);
         for (int b = firstRow >> kCellBlockBits; b <= lastBlock; ++b) {
-            auto &entries = blocks[b].entries;
+            Bucket<CellEntry> &bucket = blocks[b];
+            auto &entries = bucket.entries;
             for (std::size_t i = 0; i < entries.size();) {
-                if (entries[i].row >= firstRow && entries[i].row <= lastRow) {
-                    moving.push_back(entries[i]);
-                    entries[i] = entries.back();
-                    entries.pop_back();
-                } else {
+                CellEntry &e = entries[i];
+                if (e.row < firstRow || e.row > lastRow) {
                     ++i;
+                    continue;
                 }
+                if (listening)
+                    listening->push_back(e.formula);
+                const int row = mapRow(e.row);
+                if (Impl::validCell(row, c) && row >> kCellBlockBits == b) {
+                    e.row = row;
+                    bucket.firstRow = std::min(bucket.firstRow, row);
+                    bucket.lastRow = std::max(bucket.lastRow, row);
+                    ++i;
+                    continue;
+                }
+                if (Impl::validCell(row, c))
+                    moving.push_back({row, e.formula});
+                e = entries.back();
+                entries.pop_back();
             }
         }
-        for (CellEntry &e : moving) {
-            if (listening)
-                listening->push_back(e.formula);
-            const int row = mapRow(e.row);
-            if (!Impl::validCell(row, c))
-                continue;
-            e.row = row;
-            blocks[row >> kCellBlockBits].add(e, row, row);
-        }
+        for (const CellEntry &e : moving)
+            blocks[e.row >> kCellBlockBits].add(e, e.row, e.row);
     }
     for (int id = 0; id < int(d->ranges.size()); ++id) {
         RangeEntry &entry = d->ranges[id];
