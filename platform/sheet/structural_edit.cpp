@@ -841,9 +841,22 @@ struct FormulaShifter
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
         const bool bySides = wholeRowsOnly();
+        // Whole rows moving on every sheet of the edit: a cell above the
+        // first row any of them changes stays where it is, and one that
+        // reads none of the rows that move is passed by at once.
+        int firstChangedRow = 0;
+        if (std::all_of(shifts.list.begin(), shifts.list.end(), [](const Shift &shift) {
+                return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns;
+            })) {
+            firstChangedRow = kMaxRows + 1;
+            for (const Shift &shift : shifts.list)
+                firstChangedRow = std::min(firstChangedRow, shift.firstChanged());
+        }
         for (int f = 0; f < int(d.formulas.size()); ++f) {
             FormulaCell &cell = d.formulas[f];
             if (cell.sheetId < 0)
+                continue;
+            if (listening && cell.row < firstChangedRow && !(*listening)[std::size_t(f)])
                 continue;
             int newRow = cell.row, newColumn = cell.column;
             const Shift *own = shifts.of(cell.sheetId);
