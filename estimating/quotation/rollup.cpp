@@ -107,6 +107,44 @@ TaskTreeShape TaskTreeShape::of(const std::vector<TaskPrices> &tasks)
     return shape;
 }
 
+bool TaskTreeShape::eraseBranch(int first, int count)
+{
+    const int size = int(levels.size());
+    if (!wellFormed || first <= 0 || count <= 0 || first + count > size)
+        return false;
+    // One whole branch: its root and every task after it deeper than it.
+    const int level = levels[size_t(first)];
+    for (int i = first + 1; i < first + count; ++i)
+        if (levels[size_t(i)] <= level)
+            return false;
+    if (first + count < size && levels[size_t(first + count)] > level)
+        return false;
+    // The tasks after the branch keep their parents (none of them is in the
+    // branch, which ends before a task of its root's level or above), one
+    // place earlier when after it; so do their children.
+    const int parent = parents[size_t(first)];
+    const auto renumber = [first, count](int &index) {
+        if (index >= first + count)
+            index -= count;
+    };
+    levels.erase(levels.begin() + first, levels.begin() + first + count);
+    hasChildren.erase(hasChildren.begin() + first, hasChildren.begin() + first + count);
+    parents.erase(parents.begin() + first, parents.begin() + first + count);
+    children.erase(children.begin() + first, children.begin() + first + count);
+    for (int &p : parents)
+        renumber(p);
+    if (parent >= 0) {
+        std::vector<int> &siblings = children[size_t(parent)];
+        if (const auto root = std::find(siblings.begin(), siblings.end(), first); root != siblings.end())
+            siblings.erase(root);
+        hasChildren[size_t(parent)] = siblings.empty() ? 0 : 1;
+    }
+    for (std::vector<int> &list : children)
+        for (int &child : list)
+            renumber(child);
+    return true;
+}
+
 /* One run: failures and guarded assignments */
 
 RollupRun::RollupRun(std::vector<TaskPrices> &tasks, const std::vector<TaskKindCosts> &kindCosts,
@@ -771,7 +809,8 @@ void PriceRollup::eraseTasks(int first, int count)
         d->shares.erase(d->shares.begin() + first, d->shares.begin() + first + count);
         d->linkedAtLastRun.erase(d->linkedAtLastRun.begin() + first, d->linkedAtLastRun.begin() + first + count);
     }
-    d->shape = TaskTreeShape::of(d->tasks);
+    if (!d->shape.eraseBranch(first, count))
+        d->shape = TaskTreeShape::of(d->tasks);
     noteBranchChange(*d, complete, linked, parent, first, 0);
 }
 

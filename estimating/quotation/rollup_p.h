@@ -24,6 +24,10 @@ struct TaskTreeShape
     bool wellFormed = true;         // one root, every other task one level below its parent
 
     static TaskTreeShape of(const std::vector<TaskPrices> &tasks);
+    // The shape once tasks `first` to first + count - 1, a whole branch of a
+    // well-formed tree, are erased, as of() would give it; false (the shape
+    // left as it was) for anything else.
+    bool eraseBranch(int first, int count);
     int lastIndex() const { return int(levels.size()) - 1; }
 };
 

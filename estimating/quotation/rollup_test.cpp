@@ -485,6 +485,7 @@ TEST(Rollup, ABranchTakenOutOrPutInInPlaceRollsUpAsARollupMadeAnew)
         {"a branch in the middle taken out", 1, 3, {}},
         {"the last task taken out", 7, 1, {}},
         {"the last branch taken out", 5, 3, {}},
+        {"the first of two sub-tasks taken out", 2, 1, {}},
         {"a branch put in at the end", 8, 0, branch},
         {"a leaf put in after the first child's last", 4, 0, {Task("010103", 2).cost(9)}},
     };
