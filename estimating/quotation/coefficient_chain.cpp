@@ -42,8 +42,24 @@ RowOrder rowOrderOf(const std::vector<TaskPrices> &tasks)
         return tasks[a].position != tasks[b].position ? tasks[a].position < tasks[b].position
                                                       : tasks[a].code < tasks[b].code;
     };
-    if (!std::is_sorted(order.rows.begin(), order.rows.end(), byPosition))
-        std::sort(order.rows.begin(), order.rows.end(), byPosition);
+    // The tasks come in a few runs in order at most: a branch put in stands
+    // at its positions while those of the tasks after it wait to be
+    // renumbered. The runs are merged one after the other; more of them are
+    // sorted.
+    constexpr std::size_t kMostRuns = 8;
+    std::vector<std::size_t> runStarts{0};
+    for (std::size_t i = 1; i < order.rows.size() && runStarts.size() <= kMostRuns; ++i)
+        if (byPosition(order.rows[i], order.rows[i - 1]))
+            runStarts.push_back(i);
+    const auto begin = order.rows.begin();
+    if (runStarts.size() > kMostRuns) {
+        std::sort(begin, order.rows.end(), byPosition);
+    } else {
+        for (std::size_t k = 1; k < runStarts.size(); ++k) {
+            const std::size_t end = k + 1 < runStarts.size() ? runStarts[k + 1] : order.rows.size();
+            std::inplace_merge(begin, begin + std::ptrdiff_t(runStarts[k]), begin + std::ptrdiff_t(end), byPosition);
+        }
+    }
     return order;
 }
 

@@ -226,3 +226,33 @@ TEST(InternalQuantities, TheEnvironmentsCountAgreesWithTheRollUp)
         EXPECT_EQ(count(rollup), c.total);
     }
 }
+
+// The tasks are walked in the order of their positions, which may differ
+// from their codes' for a while (a branch put in stands at its positions
+// before the tasks after it are renumbered): in a few runs in order, or in
+// many.
+TEST(InternalQuantities, TasksAreWalkedInTheOrderOfTheirPositions)
+{
+    std::vector<TaskPrices> tasks = estimate({Task("01"), Task("0101", 2), Task("010101", 3), Task("0102", 5),
+                                              Task("010201", 7)});
+    // Positions 0, 1, 3, 2, 4: two runs in order.
+    tasks[2].position = 3;
+    tasks[3].position = 2;
+    RollupRunState state;
+    RecallInternalQuantities(tasks, false, false, state);
+    EXPECT_EQ(field(tasks, "0101", "internalQuantity"), QStringLiteral("2"));
+    EXPECT_EQ(field(tasks, "0102", "internalQuantity"), QStringLiteral("5"));
+    EXPECT_EQ(field(tasks, "010101", "internalQuantity"), QStringLiteral("15")) << "walked after 0102";
+    EXPECT_EQ(field(tasks, "010201", "internalQuantity"), QStringLiteral("35"));
+
+    // Ten sub-tasks of the root at positions in the reverse order of their codes.
+    std::vector<TaskPrices> many = estimate({Task("01"), Task("0101", 1), Task("0102", 2), Task("0103", 3),
+                                             Task("0104", 4), Task("0105", 5), Task("0106", 6), Task("0107", 7),
+                                             Task("0108", 8), Task("0109", 9), Task("0110", 10)});
+    for (std::size_t i = 1; i < many.size(); ++i)
+        many[i].position = int(many.size() - i);
+    RollupRunState manyState;
+    RecallInternalQuantities(many, false, false, manyState);
+    EXPECT_EQ(field(many, "0103", "internalQuantity"), QStringLiteral("3"));
+    EXPECT_EQ(field(many, "0110", "internalQuantity"), QStringLiteral("10"));
+}
