@@ -76,7 +76,14 @@ struct MinuteLine
     double KSPForSupply = 0, KSPForTime = 0;
     double LineSellingPrice = 0, FreeDouble1 = 0;
     std::optional<double> FreeDouble2;          // forced unit selling price; -1 forced to zero
-    QString FreeField = QString(10, QLatin1Char(' '));
+    QString FreeField = blankFreeField();
+
+    // Ten blanks, shared by the lines made: a line's own text is made when it is written.
+    static const QString &blankFreeField()
+    {
+        static const QString blank(10, QLatin1Char(' '));
+        return blank;
+    }
 };
 
 // The sums of one task while its lines are computed; a new task starts from

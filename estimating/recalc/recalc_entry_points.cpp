@@ -268,6 +268,11 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         if ((state.FromCalculGlobal == -1 || state.FromCalculPR == -1) && state.DialogMode == QLatin1String("RECALCUL")
             && state.DialogSubMode == QLatin1String("CALCALLTASKS"))
             input.heldLines = state.neighbours->heldLineWrites();
+        if (input.heldLines) {
+            if (!state.rowsAheadRoom)
+                state.rowsAheadRoom = makeRowsReadAheadRoom();
+            input.rowsAheadRoom = state.rowsAheadRoom;
+        }
     }
     try {
         input.rates = kindRatesOf(estimate);

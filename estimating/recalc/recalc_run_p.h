@@ -8,8 +8,10 @@
 #include <QHash>
 
 #include <array>
-#include <vector>
+#include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace kz {
 
@@ -39,6 +41,50 @@ struct ReadLine
     bool amountsStored = false; // its totals, selling price and FreeDouble1 are not Null
 };
 
+// The first row of a task's minute, as readTaskRows found it.
+struct FirstRowRead
+{
+    int lineNumber = 0;
+    int supplyKind = 0;
+};
+
+// Line 0 as a task's rows' read found it first: Unit, TotalSupply, TotalTime,
+// TotalAmountForTime, TotalCost, LineSellingPrice and SupplyKind, its
+// FreeDouble2 and its row key (StoredTotals).
+struct LineZeroRead
+{
+    std::array<db::Value, 7> totals;
+    db::Value sheets;
+    qint64 row = 0;
+};
+
+// The rows readTaskRows reads, of every task, read in one statement before
+// the walk (readEveryTaskRows): a task's are taken from here while the line
+// table's rows are as they were then (its row write count has not moved) and
+// none of the task's lines waits to be written. Its room is kept from one
+// run to the next (clear()).
+struct RowsReadAhead
+{
+    struct Task
+    {
+        FirstRowRead first;
+        LineZeroRead zero;              // when its first row is line 0
+        size_t lines = 0, linesEnd = 0; // its lines from 1 on, in `lines`
+    };
+    std::vector<Task> tasks;
+    std::vector<ReadLine> lines;
+    // The formulas' inputs of each line, in the order of `lines`.
+    std::vector<db::Value> formulaInputs;
+    size_t inputsPerLine = 0;
+    // Per task, its code's collation key: its index in `tasks`.
+    QHash<QString, int> taskOf;
+    quint64 lineRowWrites = 0;       // the line table's row write count when they were read
+    bool taken = false;              // a run reads into it (a run within that run takes its own)
+
+    // Empty again, the room of its vectors kept.
+    void clear();
+};
+
 // One run: its input, the window's state, and what the passes tell the walk.
 struct RecalcRun
 {
@@ -65,7 +111,7 @@ struct RecalcRun
     TaskRecordFields recordFieldsWritten;
     // Those handed over, whose write waits (walkFieldsOf).
     quint8 recordFieldsHeld = 0;
-    std::vector<ReadLine> lineBuffer; // the lines of the task being passed
+    std::vector<ReadLine> lineBuffer; // the lines of the task being passed, when read for it alone
     // The walk read the lines of the task it passes next along with its
     // line 0 (readTaskRows): its pass takes them instead of reading them again.
     bool linesRead = false;
@@ -74,25 +120,25 @@ struct RecalcRun
     // (fieldsRead().size() values per line, in lineBuffer's order).
     QString lineQuery;
     QString taskRowsQuery; // the same from the task's first row on, with line 0's Unit last
-    // The rows readTaskRows reads, of every task, read in one statement
-    // before the walk (readEveryTaskRows): a task's are taken from here while
-    // the line table's rows are as they were then (its row write count has
-    // not moved) and none of the task's lines waits to be written.
-    struct RowsReadAhead
-    {
-        int columns = 0;                 // values per row
-        std::vector<db::Value> values;   // the rows, one after the other
-        // Per task (its code's collation key), its first row and the row past its last.
-        QHash<QString, std::pair<int, int>> rowsOfTask;
-        quint64 lineRowWrites = 0;       // the line table's row write count when they were read
-    };
-    std::optional<RowsReadAhead> rowsAhead;
     std::vector<db::Value> formulaInputs;
+    // The lines of the task passed next and their formulas' inputs, as
+    // readTaskRows or the pass read them: lineBuffer's and formulaInputs',
+    // or those read ahead.
+    std::span<const ReadLine> passLines;
+    std::span<const db::Value> passInputs;
+    // The rows of every task read ahead (readEveryTaskRows), while they
+    // hold, and the room they lie in, taken for the run: the one the input
+    // lends, or the run's own.
+    RowsReadAhead *rowsAhead = nullptr;
+    std::shared_ptr<RowsReadAhead> rowsAheadRoom;
     // An update run: the log's entries so far, and whether a task logged any.
     QStringList updateLog;
     bool updateLogged = false;
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
+    ~RecalcRun();
+    RecalcRun(const RecalcRun &) = delete;
+    RecalcRun &operator=(const RecalcRun &) = delete;
     UserPrompts &prompts() const;
     // A message or question of the run, counted.
     MessageAnswer message(const MessageRequest &request);
@@ -133,16 +179,10 @@ bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, co
 PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother = {},
                  const StoredTotals *stored = nullptr);
 
-// The first row of a task's minute, as readTaskRows found it.
-struct FirstRowRead
-{
-    int lineNumber = 0;
-    int supplyKind = 0;
-};
-
 // The rows of `taskCode` up to its last ordinary line, read in one
-// statement for the walk and the pass: the lines from 1 on wait in
-// run.lineBuffer for the task's pass (run.linesRead), and when the first row
+// statement for the walk and the pass (or taken from those read ahead): the
+// lines from 1 on wait in run.passLines for the task's pass (run.linesRead),
+// and when the first row
 // is line 0, what it holds of the totals goes into `stored`. nullopt when
 // the task has no such row (nothing waits then).
 std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored);

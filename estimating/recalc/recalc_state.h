@@ -28,6 +28,7 @@ class EstimateContext;
 using TaskRecordFields = std::vector<std::pair<QString, db::Value>>;
 
 class HeldLineWrites;
+struct RowsReadAhead;
 
 class RecalcNeighbours
 {
@@ -195,6 +196,9 @@ struct RecalcState
     std::optional<WholeTaskRun> lastWholeTaskRun;
 
     std::shared_ptr<RecalcNeighbours> neighbours;
+    // The room the runs over every task read the rows of the tasks into,
+    // kept from one run to the next (made at the first).
+    std::shared_ptr<RowsReadAhead> rowsAheadRoom;
     // Set by the caller of an "UPDATE" run for the run.
     TaskUpdate updateTask;
 };

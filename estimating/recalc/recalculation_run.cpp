@@ -583,6 +583,12 @@ RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
 {
 }
 
+RecalcRun::~RecalcRun()
+{
+    if (rowsAheadRoom)
+        rowsAheadRoom->taken = false;
+}
+
 MessageAnswer RecalcRun::message(const MessageRequest &request)
 {
     ++messagesShown;

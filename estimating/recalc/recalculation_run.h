@@ -29,6 +29,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kz {
@@ -91,6 +92,11 @@ struct RecalcRunInput
     // the roll-up's records (held_line_writes.h); nullptr: the run writes
     // them at once.
     HeldLineWrites *heldLines = nullptr;
+    // Where a run that holds its line writes reads the rows of every task
+    // ahead, lent by the window from one run to the next so that a large
+    // estimate's rows land in memory already in use (makeRowsReadAheadRoom);
+    // nullptr: the run makes its own.
+    std::shared_ptr<RowsReadAhead> rowsAheadRoom;
     // An "UPDATE" run: the update of one task's lines from the price
     // databases (see RecalcState::updateTask), and the file of its log.
     TaskUpdate updateTask;
@@ -146,6 +152,9 @@ WalkedRecords walkedRecords(const RecalcRunInput &input);
 // reading them. False also when it cannot tell (a field whose write waited
 // then waits no more).
 bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, const std::vector<quint8> &waited);
+
+// An empty room for the rows a run reads ahead (RecalcRunInput::rowsAheadRoom).
+std::shared_ptr<RowsReadAhead> makeRowsReadAheadRoom();
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and
 // the shared results are in `state`.

@@ -645,6 +645,61 @@ TEST_F(RecalcRunTest, ACancelledRunLeavesEveryTaskEitherDoneOrMarked)
     EXPECT_EQ(taskField(kPainting, "WPRPRDataFromMinute"), QStringLiteral("30"));
 }
 
+// The rows a run reads ahead go into room lent from one run to the next: a
+// run after one cancelled midway, the lines written in between (tasks given
+// more lines, tasks left with line 0 alone, other prices), leaves what a run
+// reading each task's rows leaves.
+TEST_F(RecalcRunTest, RowsReadAheadIntoRoomKeptFromACancelledRunAreThoseOfTheFileNow)
+{
+    const auto leafCode = [](int n) { return QStringLiteral("01") + QString::number(n + 10) + QString(12, QLatin1Char('0')); };
+    for (int n = 0; n < 80; ++n)
+        m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                          "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
+                           {leafCode(n), 5 + n});
+    const auto prepare = [&](bool later) {
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPRDataFromMinute = 0"));
+        for (int n = 0; n < 80; ++n) {
+            const int lines = later ? n % 3 : 2;
+            for (int number = 0; number <= lines; ++number)
+                m_database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                                  "SupplyKind, TimePerUnit, TimeKind, FreeField, Unit) "
+                                                  "VALUES (?, ?, ?, ?, ?, 0.5, 1, '', ?)"),
+                                   {leafCode(n), number, number == 0 ? 0 : n + number, later ? 1.5 + number : 2.5,
+                                    number % 2, number == 0 ? QStringLiteral("RECALC!") : QString()});
+        }
+    };
+    const auto file = [this] {
+        const QStringList rows = rowTexts(QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber, rowid"))
+                                 + rowTexts(QStringLiteral("SELECT WPRIndex, WPRDataIsWrong, WPRPRDataFromMinute, "
+                                                           "WPRPVFromMinute, WPRTotalPVFromMinute FROM WordProc "
+                                                           "ORDER BY WPRIndex"));
+        return rows.join(QLatin1Char('\n')).toStdString();
+    };
+    m_input.workspace = &m_workspace;
+    allTasks();
+    prepare(true);
+    runRecalculation(m_input, m_state);
+    const std::string taskByTask = file();
+    const double cost = m_state.MinuteTotalCost;
+
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    m_input.heldLines = &held->lines;
+    m_input.rowsAheadRoom = makeRowsReadAheadRoom();
+    prepare(false);
+    CancellingProgress progress(m_state, 60);
+    m_input.progress = &progress;
+    runRecalculation(m_input, m_state);
+    ASSERT_EQ(m_state.GlobalCancel, -1);
+    m_input.progress = nullptr;
+    prepare(true);
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(file(), taskByTask);
+    EXPECT_EQ(m_state.MinuteTotalCost, cost);
+    EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+}
+
 TEST_F(RecalcRunTest, ACancelClickedAsThePanelFirstShowsStopsTheRun)
 {
     for (const char *task : {kFoundations, kWalls}) {

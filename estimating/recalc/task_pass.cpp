@@ -58,39 +58,47 @@ const QString kLineAmountsWrite = QStringLiteral(
 const QString kKindsWrite = QStringLiteral(
     "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
-// A line read by kLineQuery (column 0 is the row key). `kindsStored`: none
-// of its currency, kinds and marks is Null (they are as they read);
-// `coefficientsStored` the same for its selling coefficients.
-MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored, bool &coefficientsStored)
+// A line read by kLineQuery (column 0 is the row key), each of its
+// columns read once. `kindsStored`: none of its currency, kinds and marks is
+// Null (they are as they read); `coefficientsStored` the same for its
+// selling coefficients; `amountsStored` for its totals, selling price and
+// FreeDouble1.
+void readLineOf(const db::RowValues &row, ReadLine &read)
 {
-    MinuteLine line;
-    kindsStored = !rows.value(4).isNull() && !rows.value(5).isNull() && !rows.value(11).isNull()
-                  && !rows.value(21).isNull();
-    coefficientsStored = !rows.value(16).isNull() && !rows.value(17).isNull();
-    line.LineNumber = rows.value(1).toInt();
-    line.Quantity = rows.value(2).toDouble();
-    line.PricePerUnit = rows.value(3).toDouble();
-    line.LocalDouble = rows.value(4).toInt();
-    line.SupplyKind = rows.value(5).toInt();
-    line.PriceOff = rows.value(6).toDouble();
-    line.CoeffOnPrice = rows.value(7).toDouble();
-    line.TotalSupply = rows.value(8).toDouble();
-    line.TimePerUnit = rows.value(9).toDouble();
-    if (!rows.value(10).isNull())
-        line.TimeUnit = rows.value(10).toString();
-    line.TimeKind = rows.value(11).toInt();
-    line.CoeffOnTime = rows.value(12).toDouble();
-    line.TotalTime = rows.value(13).toDouble();
-    line.TotalAmountForTime = rows.value(14).toDouble();
-    line.TotalCost = rows.value(15).toDouble();
-    line.KSPForSupply = rows.value(16).toDouble();
-    line.KSPForTime = rows.value(17).toDouble();
-    line.LineSellingPrice = rows.value(18).toDouble();
-    line.FreeDouble1 = rows.value(19).toDouble();
-    if (!rows.value(20).isNull())
-        line.FreeDouble2 = rows.value(20).toDouble();
-    line.FreeField = rows.value(21).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(21).toString();
-    return line;
+    std::array<db::Value, 22> v;
+    for (int column = 0; column < 22; ++column)
+        v[size_t(column)] = row.value(column);
+    MinuteLine &line = read.line;
+    read.row = v[0].toLongLong();
+    read.kindsStored = !v[4].isNull() && !v[5].isNull() && !v[11].isNull() && !v[21].isNull();
+    read.coefficientsStored = !v[16].isNull() && !v[17].isNull();
+    read.amountsStored = true;
+    for (size_t column : {8, 13, 14, 15, 18, 19})
+        read.amountsStored = read.amountsStored && !v[column].isNull();
+    line.LineNumber = v[1].toInt();
+    line.Quantity = v[2].toDouble();
+    line.PricePerUnit = v[3].toDouble();
+    line.LocalDouble = v[4].toInt();
+    line.SupplyKind = v[5].toInt();
+    line.PriceOff = v[6].toDouble();
+    line.CoeffOnPrice = v[7].toDouble();
+    line.TotalSupply = v[8].toDouble();
+    line.TimePerUnit = v[9].toDouble();
+    if (!v[10].isNull())
+        line.TimeUnit = v[10].toString();
+    line.TimeKind = v[11].toInt();
+    line.CoeffOnTime = v[12].toDouble();
+    line.TotalTime = v[13].toDouble();
+    line.TotalAmountForTime = v[14].toDouble();
+    line.TotalCost = v[15].toDouble();
+    line.KSPForSupply = v[16].toDouble();
+    line.KSPForTime = v[17].toDouble();
+    line.LineSellingPrice = v[18].toDouble();
+    line.FreeDouble1 = v[19].toDouble();
+    if (!v[20].isNull())
+        line.FreeDouble2 = v[20].toDouble();
+    if (!v[21].isNull())
+        line.FreeField = v[21].toString();
 }
 
 // The computed line: its totals, and its kinds and marks unless `read` holds
@@ -274,20 +282,22 @@ const QString &lineQueryOf(RecalcRun &run)
 
 constexpr int kFirstFormulaInput = 22;
 
-// A line read by lineQueryOf (or readTaskRows), kept with its formulas'
-// inputs for the pass.
-void keepLine(RecalcRun &run, const db::RowValues &row)
+// A line read by lineQueryOf (or readTaskRows), kept in `lines` with its
+// formulas' inputs (`inputCount` of them) in `inputs`.
+void keepLine(const db::RowValues &row, size_t inputCount, std::vector<ReadLine> &lines,
+              std::vector<db::Value> &inputs)
 {
-    ReadLine &read = run.lineBuffer.emplace_back();
-    read.row = row.value(0).toLongLong();
-    read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
-    read.amountsStored = true;
-    for (int column : {8, 13, 14, 15, 18, 19})
-        read.amountsStored = read.amountsStored && !row.value(column).isNull();
-    if (const ColumnFormulas *formulas = run.input.columnFormulas.get())
-        for (size_t i = 0; i < formulas->fieldsRead().size(); ++i)
-            run.formulaInputs.push_back(row.value(int(kFirstFormulaInput + i)));
+    readLineOf(row, lines.emplace_back());
+    for (size_t i = 0; i < inputCount; ++i)
+        inputs.push_back(row.value(int(kFirstFormulaInput + i)));
 }
+
+size_t formulaInputCount(const RecalcRun &run)
+{
+    const ColumnFormulas *formulas = run.input.columnFormulas.get();
+    return formulas ? formulas->fieldsRead().size() : 0;
+}
+
 // Field ordinals the computation gives.
 enum : int {
     MinuteFieldLocalDouble = 6, MinuteFieldSupplyKind = 7, MinuteFieldTotalSupply = 10, MinuteFieldTimeKind = 13,
@@ -431,18 +441,24 @@ void walkLines(Pass &pass)
     db::Database &database = run.input.database;
     int lineInProgress = 0;
     try {
-        std::vector<ReadLine> &lines = run.lineBuffer;
         const ColumnFormulas *formulas = run.input.columnFormulas.get();
-        const size_t inputCount = formulas ? formulas->fieldsRead().size() : 0;
-        std::vector<db::Value> &inputs = run.formulaInputs;
+        const size_t inputCount = formulaInputCount(run);
         if (!std::exchange(run.linesRead, false)) {
-            lines.clear();
-            inputs.clear();
+            run.lineBuffer.clear();
+            run.formulaInputs.clear();
+            run.passLines = {};
+            run.passInputs = {};
             onTaskLines(run, pass.taskCode, [&] {
                 database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
-                                  [&run](const db::RowValues &row) { keepLine(run, row); });
+                                  [&](const db::RowValues &row) {
+                                      keepLine(row, inputCount, run.lineBuffer, run.formulaInputs);
+                                  });
             });
+            run.passLines = run.lineBuffer;
+            run.passInputs = run.formulaInputs;
         }
+        const std::span<const ReadLine> lines = run.passLines;
+        const std::span<const db::Value> inputs = run.passInputs;
         std::optional<LineFormulaRun> formulaRun;
         if (formulas)
             formulaRun.emplace(LineFormulaRun{*formulas, {}, {}});
@@ -702,103 +718,150 @@ const QString &taskRowsQueryOf(RecalcRun &run)
     return run.taskRowsQuery;
 }
 
-// A row kept by readEveryTaskRows, read as the statement's row was.
-class RowReadAhead final : public db::RowValues
+// Takes one of a task's rows as read by taskRowsQueryOf, in their order:
+// the first row (and line 0's totals, when it is line 0), the lines from 1
+// on with their formulas' inputs. `unitColumn`: where line 0's Unit is.
+void takeTaskRow(const db::RowValues &row, int unitColumn, size_t inputCount, std::optional<FirstRowRead> &first,
+                 LineZeroRead &zero, std::vector<ReadLine> &lines, std::vector<db::Value> &inputs)
 {
-public:
-    RowReadAhead(const db::Value *values, int count) : m_values(values), m_count(count) {}
-    int count() const override { return m_count; }
-    db::Value value(int column) const override { return m_values[column]; }
+    const int lineNumber = row.value(1).toInt();
+    if (!first) {
+        const db::Value supplyKind = row.value(5);
+        first = FirstRowRead{lineNumber, supplyKind.toInt()};
+        if (lineNumber == 0) {
+            zero.totals = std::array<db::Value, 7>{row.value(unitColumn), row.value(8),  row.value(13), row.value(14),
+                                                   row.value(15),         row.value(18), supplyKind};
+            zero.sheets = row.value(20);
+            zero.row = row.value(0).toLongLong();
+        }
+    }
+    if (lineNumber >= 1)
+        keepLine(row, inputCount, lines, inputs);
+}
 
-private:
-    const db::Value *m_values;
-    int m_count;
-};
+void takeLineZero(const std::optional<FirstRowRead> &first, const LineZeroRead &zero, StoredTotals &stored)
+{
+    if (!first || first->lineNumber != 0)
+        return;
+    stored.lineZero = zero.totals;
+    stored.lineZeroSheets = zero.sheets;
+    stored.lineZeroRow = zero.row;
+}
 
 } // namespace
 
+void RowsReadAhead::clear()
+{
+    tasks.clear();
+    lines.clear();
+    formulaInputs.clear();
+    taskOf.clear();
+    lineRowWrites = 0;
+}
+
+std::shared_ptr<RowsReadAhead> makeRowsReadAheadRoom()
+{
+    return std::make_shared<RowsReadAhead>();
+}
+
 void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
 {
-    run.rowsAhead.reset();
+    run.rowsAhead = nullptr;
     HeldLineWrites *held = run.input.heldLines;
     if (!held)
         return;
+    if (!run.rowsAheadRoom) {
+        run.rowsAheadRoom = run.input.rowsAheadRoom;
+        if (!run.rowsAheadRoom || run.rowsAheadRoom->taken)
+            run.rowsAheadRoom = makeRowsReadAheadRoom();
+        run.rowsAheadRoom->taken = true;
+    }
+    RowsReadAhead &ahead = *run.rowsAheadRoom;
+    ahead.clear();
     // The query of one task's rows over every task, its rows together and
     // in the order of each task's own read, its code last.
     QString sql = taskRowsQueryOf(run);
     sql.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", TaskIndex FROM Minute"));
     sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
     sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
-    RecalcRun::RowsReadAhead ahead;
+    const size_t inputCount = formulaInputCount(run);
+    ahead.inputsPerLine = inputCount;
+    ahead.tasks.reserve(tasksRead);
+    ahead.taskOf.reserve(qsizetype(tasksRead));
+    ahead.lines.reserve(std::max(ahead.lines.capacity(), 4 * tasksRead));
     QByteArray lastCode; // as the engine gives it, compared before it is made a text
     QString lastKey;
-    std::pair<int, int> *rows = nullptr;
-    int rowCount = 0;
+    RowsReadAhead::Task *task = nullptr;
+    std::optional<FirstRowRead> first;
     held->runPastHeld([&] {
         run.input.database.readRows(sql, {kLastOrdinaryLine}, [&](const db::RowValues &row) {
             const int columns = row.count() - 1;
             const QByteArray code = row.utf8(columns);
             if (code.isEmpty() && row.value(columns).isNull())
                 return; // no task reads it
-            if (!rows || code != lastCode) {
+            if (!task || code != lastCode) {
                 const QString key = text::collationKey(QString::fromUtf8(code));
-                if (!rows || key != lastKey) {
-                    rows = &ahead.rowsOfTask[key];
-                    *rows = {rowCount, rowCount};
+                if (!task || key != lastKey) {
+                    // A code met again keeps the rows of its last run.
+                    const auto at = ahead.taskOf.find(key);
+                    if (at == ahead.taskOf.end()) {
+                        ahead.taskOf.insert(key, int(ahead.tasks.size()));
+                        task = &ahead.tasks.emplace_back();
+                    } else {
+                        task = &ahead.tasks[size_t(*at)];
+                    }
+                    *task = RowsReadAhead::Task{};
+                    task->lines = task->linesEnd = ahead.lines.size();
+                    first.reset();
                     lastKey = key;
                 }
                 lastCode = code;
                 lastCode.detach();
             }
-            if (ahead.values.empty())
-                ahead.values.reserve(2 * tasksRead * size_t(columns)); // lines 0 and 1 of each, at least
-            ahead.columns = columns;
-            for (int column = 0; column < columns; ++column)
-                ahead.values.push_back(row.value(column));
-            rows->second = ++rowCount;
+            takeTaskRow(row, columns - 1, inputCount, first, task->zero, ahead.lines, ahead.formulaInputs);
+            task->first = *first;
+            task->linesEnd = ahead.lines.size();
         });
     });
     ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
-    run.rowsAhead = std::move(ahead);
+    run.rowsAhead = &ahead;
 }
 
 std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored)
 {
-    const ColumnFormulas *formulas = run.input.columnFormulas.get();
-    const int unitColumn = kFirstFormulaInput + (formulas ? int(formulas->fieldsRead().size()) : 0);
+    const size_t inputCount = formulaInputCount(run);
+    const int unitColumn = kFirstFormulaInput + int(inputCount);
     run.lineBuffer.clear();
     run.formulaInputs.clear();
+    run.passLines = {};
+    run.passInputs = {};
     run.linesRead = false;
-    std::optional<FirstRowRead> first;
-    const auto take = [&](const db::RowValues &row) {
-        const int lineNumber = row.value(1).toInt();
-        if (!first) {
-            const db::Value supplyKind = row.value(5);
-            first = FirstRowRead{lineNumber, supplyKind.toInt()};
-            if (lineNumber == 0) {
-                stored.lineZero = std::array<db::Value, 7>{row.value(unitColumn), row.value(8), row.value(13),
-                                                           row.value(14), row.value(15), row.value(18), supplyKind};
-                stored.lineZeroSheets = row.value(20);
-                stored.lineZeroRow = row.value(0).toLongLong();
-            }
-        }
-        if (lineNumber >= 1)
-            keepLine(run, row);
-    };
     if (run.rowsAhead && run.input.database.tableRowWriteCount(QStringLiteral("Minute")) != run.rowsAhead->lineRowWrites)
-        run.rowsAhead.reset(); // the file's lines are no longer those read
+        run.rowsAhead = nullptr; // the file's lines are no longer those read
     HeldLineWrites *held = run.input.heldLines;
     if (run.rowsAhead && held && !held->holdsTask(taskCode)) {
-        const RecalcRun::RowsReadAhead &ahead = *run.rowsAhead;
-        const auto rows = ahead.rowsOfTask.constFind(text::collationKey(taskCode));
-        if (rows != ahead.rowsOfTask.cend())
-            for (int row = rows->first; row < rows->second; ++row)
-                take(RowReadAhead(&ahead.values[size_t(row) * size_t(ahead.columns)], ahead.columns));
-    } else {
-        onTaskLines(run, taskCode, [&] {
-            run.input.database.readRows(taskRowsQueryOf(run), {taskCode, kLastOrdinaryLine}, take);
-        });
+        const RowsReadAhead &ahead = *run.rowsAhead;
+        const auto found = ahead.taskOf.constFind(text::collationKey(taskCode));
+        if (found == ahead.taskOf.cend())
+            return std::nullopt;
+        const RowsReadAhead::Task &task = ahead.tasks[size_t(*found)];
+        takeLineZero(task.first, task.zero, stored);
+        run.passLines = std::span<const ReadLine>(ahead.lines).subspan(task.lines, task.linesEnd - task.lines);
+        run.passInputs = std::span<const db::Value>(ahead.formulaInputs)
+                             .subspan(task.lines * ahead.inputsPerLine, (task.linesEnd - task.lines) * ahead.inputsPerLine);
+        run.linesRead = true;
+        return task.first;
     }
+    std::optional<FirstRowRead> first;
+    LineZeroRead zero;
+    onTaskLines(run, taskCode, [&] {
+        run.input.database.readRows(taskRowsQueryOf(run), {taskCode, kLastOrdinaryLine}, [&](const db::RowValues &row) {
+            takeTaskRow(row, unitColumn, inputCount, first, zero, run.lineBuffer, run.formulaInputs);
+        });
+    });
+    takeLineZero(first, zero, stored);
+    run.passLines = run.lineBuffer;
+    run.passInputs = run.formulaInputs;
     run.linesRead = first.has_value();
     return first;
 }
