@@ -830,6 +830,74 @@ struct FormulaShifter
         return SideKey{cell.formula.get(), cell.sheetId, rows, sides};
     }
 
+    // The rows a cell of `form` on sheet `sheetId` may stand on for every
+    // relative corner of its references on a shifted sheet to lie after the
+    // edit (past the deleted rows, not pushed off the sheet): there
+    // sideKeyOf gives the same key for any such cell, whose sides are
+    // `sides` (an absolute corner is on the same side for every cell).
+    // Empty when no row does so for every cell alike (a whole line, an
+    // absolute corner in the deleted rows or pushed off, an area with one
+    // absolute corner, a corner the key cannot hold, no corner).
+    struct AfterEdit
+    {
+        int firstRow = 1, lastRow = 0, corners = 0;
+        std::uint64_t sides = 0;
+    };
+    AfterEdit afterEditRows(const Formula &form, int sheetId) const
+    {
+        AfterEdit after{1, kMaxRows, 0, 0};
+        const AfterEdit none;
+        for (const Token &t : form.tokens) {
+            if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
+                continue;
+            const Shift *shift = shifts.of(t.sheet >= 0 ? t.sheet : sheetId);
+            if (!shift)
+                continue;
+            if ((t.flags & (kWholeColumns | kWholeRows)) || after.corners + 2 > 64)
+                return none;
+            const bool isArea = t.kind == TokenKind::Area;
+            const RefCorner &last = isArea ? t.last : t.first;
+            if (t.first.rowAbsolute != last.rowAbsolute || t.first.row > last.row
+                || (t.first.rowAbsolute && t.first.row < 1))
+                return none;
+            // The first row after the edit, and the last one not pushed off.
+            const int firstAfter = shift->count > 0 ? shift->at : shift->deletedLast() + 1;
+            const int lastKept = shift->count > 0 ? shift->limit() - shift->count : kMaxRows;
+            for (const RefCorner *corner : {&t.first, &last}) {
+                if (!corner->rowAbsolute) {
+                    after.firstRow = std::max(after.firstRow, firstAfter - corner->row);
+                    after.lastRow = std::min(after.lastRow, lastKept - corner->row);
+                    after.sides |= std::uint64_t(1) << after.corners;
+                } else if (corner->row >= shift->at) {
+                    if (corner->row < firstAfter || corner->row > lastKept)
+                        return none;
+                    after.sides |= std::uint64_t(1) << after.corners;
+                }
+                ++after.corners;
+            }
+        }
+        return after.corners > 0 && after.firstRow <= after.lastRow ? after : none;
+    }
+
+    // What the cells of one form moving alike were last given, when all of
+    // them after the edit take it: a cell of that form, sheet and move
+    // standing in those rows takes it at once. By the form's address; the
+    // side forms hold the form, so that the address names no other.
+    struct FormAfterEdit
+    {
+        const Formula *formula = nullptr;
+        int sheetId = 0, rows = 0;
+        AfterEdit after;
+        std::shared_ptr<const Formula> to;
+        bool extentChanged = false, targetsMoved = false;
+    };
+    static std::size_t memoSlotOf(const Formula *formula)
+    {
+        const auto address = std::uintptr_t(formula);
+        return std::size_t((address >> 4) ^ (address >> 14)) & (kFormMemoSize - 1);
+    }
+    static constexpr std::size_t kFormMemoSize = 1024; // a power of two
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
     // With `listening` (by formula: whether it reads a row the edit moves),
@@ -840,6 +908,7 @@ struct FormulaShifter
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
+        std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         // Whole rows moving on every sheet of the edit: a cell above the
         // first row any of them changes stays where it is, and one that
@@ -869,13 +938,38 @@ struct FormulaShifter
                 continue;
             // A form held by this cell alone is rewritten in place below.
             std::optional<SideKey> side;
-            if (bySides && cell.formula.use_count() > 1)
+            if (bySides && cell.formula.use_count() > 1) {
+                // A filled column after the edit: its cells take what the
+                // first of them took.
+                const FormAfterEdit &memo = formMemo[memoSlotOf(cell.formula.get())];
+                if (memo.formula == cell.formula.get() && memo.sheetId == cell.sheetId
+                    && memo.rows == newRow - cell.row && cell.row >= memo.after.firstRow
+                    && cell.row <= memo.after.lastRow) {
+                    cell.row = newRow;
+                    cell.column = newColumn;
+                    if (memo.to)
+                        cell.formula = memo.to;
+                    if (memo.targetsMoved && moved)
+                        moved->push_back(f);
+                    if (memo.extentChanged || (ownerMoved && cell.formula->usesPosition))
+                        changed.push_back(f);
+                    continue;
+                }
                 side = sideKeyOf(cell, newRow - cell.row);
+            }
             // Nothing moves for a cell that stays and reads only rows before the edits.
             if (side && !ownerMoved && side->sides == 0)
                 continue;
             if (side) {
                 if (const SideForm *known = sideForms.find(*side)) {
+                    // Found a second time: remembered for the cells of its
+                    // form after the edit, when this one is one of them.
+                    const AfterEdit after = afterEditRows(*cell.formula, cell.sheetId);
+                    if (after.corners > 0 && cell.row >= after.firstRow && cell.row <= after.lastRow
+                        && side->sides == after.sides)
+                        formMemo[memoSlotOf(cell.formula.get())] =
+                            FormAfterEdit{cell.formula.get(), cell.sheetId, side->rows, after,
+                                          known->to,          known->extentChanged, known->targetsMoved};
                     cell.row = newRow;
                     cell.column = newColumn;
                     if (known->to)

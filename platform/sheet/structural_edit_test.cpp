@@ -443,6 +443,8 @@ TEST(StructuralEdit, SharedFormsReadingAcrossEditedRowsTakeTheirOwnTargetsRows)
         {"inserted on the read sheet, deleted on the reading one", {5, 4}, {12, -3}},
         {"deleted on the read sheet, inserted on the reading one", {15, -2}, {1, 5}},
         {"rows inserted on the read sheet only", {11, 1}, {0, 0}},
+        {"rows inserted on both above the absolute row read", {2, 2}, {1, 3}},
+        {"rows deleted on both above the absolute row read", {1, -1}, {2, -1}},
     };
     constexpr int kRows = 24;
     for (const auto &c : cases) {
@@ -476,8 +478,10 @@ TEST(StructuralEdit, SharedFormsReadingAcrossEditedRowsTakeTheirOwnTargetsRows)
                     EXPECT_EQ(book.number(2, row, 1), 10 * (r + 2));
                 }
                 if (c.one(r) && c.one(r + 3) && c.one(3)) {
-                    EXPECT_EQ(book.formula(2, row, 2),
-                              QStringLiteral("SUM(Sheet1!A%1:A%2)+Sheet1!$A$3").arg(c.one(r)).arg(c.one(r + 3)));
+                    EXPECT_EQ(book.formula(2, row, 2), QStringLiteral("SUM(Sheet1!A%1:A%2)+Sheet1!$A$%3")
+                                                           .arg(c.one(r))
+                                                           .arg(c.one(r + 3))
+                                                           .arg(c.one(3)));
                     EXPECT_EQ(book.number(2, row, 2), sumOf(r, r + 3));
                 }
                 if (two(r + 1)) {
