@@ -145,6 +145,60 @@ bool TaskTreeShape::eraseBranch(int first, int count)
     return true;
 }
 
+bool TaskTreeShape::insertBranch(int first, const std::vector<int> &added)
+{
+    const int size = int(levels.size());
+    const int count = int(added.size());
+    if (!wellFormed || first <= 0 || first > size || count == 0)
+        return false;
+    // One whole branch, put before a task of its root's level or above.
+    const int level = added.front();
+    for (int k = 1; k < count; ++k)
+        if (added[size_t(k)] <= level)
+            return false;
+    if (first < size && levels[size_t(first)] > level)
+        return false;
+    // Its root's parent: the nearest task before it of a lower level, one
+    // level up; each of its other tasks' the nearest of a lower level in it.
+    int parent = first - 1;
+    while (parent >= 0 && levels[size_t(parent)] >= level)
+        --parent;
+    if (parent < 0 || levels[size_t(parent)] != level - 1)
+        return false;
+    std::vector<int> branchParents(size_t(count), parent);
+    for (int k = 1; k < count; ++k) {
+        int above = k - 1;
+        while (added[size_t(above)] >= added[size_t(k)])
+            --above;
+        if (added[size_t(above)] != added[size_t(k)] - 1)
+            return false;
+        branchParents[size_t(k)] = first + above;
+    }
+    // The tasks after it keep their parents (it ends before a task of its
+    // root's level or above), renumbered; so do their children.
+    const auto renumber = [first, count](int &index) {
+        if (index >= first)
+            index += count;
+    };
+    for (int &p : parents)
+        renumber(p);
+    for (std::vector<int> &list : children)
+        for (int &child : list)
+            renumber(child);
+    levels.insert(levels.begin() + first, added.begin(), added.end());
+    hasChildren.insert(hasChildren.begin() + first, size_t(count), 0);
+    parents.insert(parents.begin() + first, branchParents.begin(), branchParents.end());
+    children.insert(children.begin() + first, size_t(count), std::vector<int>());
+    std::vector<int> &siblings = children[size_t(parent)];
+    siblings.insert(std::lower_bound(siblings.begin(), siblings.end(), first), first);
+    hasChildren[size_t(parent)] = 1;
+    for (int k = 1; k < count; ++k) {
+        children[size_t(branchParents[size_t(k)])].push_back(first + k);
+        hasChildren[size_t(branchParents[size_t(k)])] = 1;
+    }
+    return true;
+}
+
 /* One run: failures and guarded assignments */
 
 RollupRun::RollupRun(std::vector<TaskPrices> &tasks, const std::vector<TaskKindCosts> &kindCosts,
@@ -834,8 +888,12 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
         d->shares.insert(d->shares.begin() + first, size_t(count), TaskShare{});
         d->linkedAtLastRun.insert(d->linkedAtLastRun.begin() + first, size_t(count), 0);
     }
-    const std::vector<char> hadChildren = std::move(d->shape.hasChildren);
-    d->shape = TaskTreeShape::of(d->tasks);
+    const std::vector<char> hadChildren = d->shape.hasChildren;
+    std::vector<int> addedLevels(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        addedLevels[size_t(k)] = qBound(1, ReturnIndent(d->tasks[size_t(first + k)].code), kMaxTaskLevel);
+    if (!d->shape.insertBranch(first, addedLevels))
+        d->shape = TaskTreeShape::of(d->tasks);
     const int parent = count > 0 && first > 0 ? d->shape.parents[size_t(first)] : -1;
     // A leaf that becomes a parent is priced otherwise: the whole tree is walked.
     const bool leafBecameParent = parent >= 0 && (size_t(parent) >= hadChildren.size() || !hadChildren[size_t(parent)]);

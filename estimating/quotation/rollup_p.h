@@ -28,6 +28,10 @@ struct TaskTreeShape
     // well-formed tree, are erased, as of() would give it; false (the shape
     // left as it was) for anything else.
     bool eraseBranch(int first, int count);
+    // The shape once tasks of levels `added`, a whole branch, are put in at
+    // `first` of a well-formed tree, which they leave well formed, as of()
+    // would give it; false (the shape left as it was) for anything else.
+    bool insertBranch(int first, const std::vector<int> &added);
     int lastIndex() const { return int(levels.size()) - 1; }
 };
 

@@ -488,6 +488,7 @@ TEST(Rollup, ABranchTakenOutOrPutInInPlaceRollsUpAsARollupMadeAnew)
         {"the first of two sub-tasks taken out", 2, 1, {}},
         {"a branch put in at the end", 8, 0, branch},
         {"a leaf put in after the first child's last", 4, 0, {Task("010103", 2).cost(9)}},
+        {"a branch put in after the first child's last", 4, 0, {Task("010103", 2), Task("01010301", 3).cost(4)}},
     };
     const RollupSettings settings = settingsWith(1, 12.5);
     for (const auto &c : cases) {
