@@ -308,6 +308,8 @@ struct RollupModel
         int first = 0, count = 0;
     };
     std::optional<BranchChange> branchChange;
+    // A task whose inputs alone changed since a complete run (taskInputsChanged).
+    std::optional<int> changedTask;
 
     const TaskKindCosts &costsOf(int index) const;
     bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
@@ -811,6 +813,7 @@ void startAnew(RollupModel &model)
     model.lastSettings = RollupSettings();
     model.linkedAtLastRun.clear();
     model.branchChange.reset();
+    model.changedTask.reset();
 }
 
 // Whether one of the tasks `first` to first + count - 1 is in a link group
@@ -832,8 +835,8 @@ bool anyLinked(const RollupModel &model, int first, int count)
 // whole tree.
 void noteBranchChange(RollupModel &model, bool lastRunComplete, bool reachesFurther, int parent, int first, int count)
 {
-    const bool alone = lastRunComplete && !model.branchChange && !reachesFurther && model.shape.wellFormed && parent >= 0
-                       && model.shape.hasChildren[size_t(parent)];
+    const bool alone = lastRunComplete && !model.branchChange && !model.changedTask && !reachesFurther
+                       && model.shape.wellFormed && parent >= 0 && model.shape.hasChildren[size_t(parent)];
     if (!alone) {
         startAnew(model);
         return;
@@ -904,6 +907,17 @@ void PriceRollup::forgetLastRun()
 {
     d->lastRunComplete = false;
     d->branchChange.reset();
+    d->changedTask.reset();
+}
+
+void PriceRollup::taskInputsChanged(int index)
+{
+    // Two tasks, or a task and a branch: the next run walks the whole tree.
+    if (d->branchChange || (d->changedTask && *d->changedTask != index) || index < 0 || index >= taskCount()) {
+        forgetLastRun();
+        return;
+    }
+    d->changedTask = index;
 }
 
 PriceRollup::~PriceRollup() = default;
@@ -956,6 +970,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     result.ArrondiWord = settings.ArrondiWord;
     result.wholeTreeWalked = true;
     d->branchChange.reset();
+    d->changedTask.reset();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -1099,6 +1114,10 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
 
 RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state)
 {
+    if (d->changedTask) {
+        const int index = *std::exchange(d->changedTask, std::nullopt);
+        return rollUpAfterTaskChange(index, given, state);
+    }
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
     if (!d->branchChangeRollUpGivesTheSame(settings, state))
@@ -1110,6 +1129,7 @@ RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &st
 
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state)
 {
+    d->changedTask.reset();
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
     if (!d->branchRollUpGivesTheSame(index, settings, state))

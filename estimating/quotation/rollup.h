@@ -62,6 +62,11 @@ public:
     void insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts);
     // The tasks' inputs changed otherwise since the last run: the next one walks the whole tree.
     void forgetLastRun();
+    // The inputs of task `index` alone changed since the last run (its
+    // minute cost, price, quantity, forcing or coefficient, set through
+    // task()): the next rollUp is rollUpAfterTaskChange of that task. A
+    // second task, or a branch taken out or put in, and it walks the whole tree.
+    void taskInputsChanged(int index);
 
     int taskCount() const;
     const std::vector<TaskPrices> &tasks() const;
@@ -85,7 +90,7 @@ public:
     // with the same settings, a well-formed tree, no option marks due, no
     // forced price compensated) and no link group in the branch, and a
     // parent that keeps sub-tasks; otherwise, or when nothing was taken out
-    // or put in, the whole roll-up.
+    // or put in, the whole roll-up. After taskInputsChanged, rollUpAfterTaskChange.
     RollupResult rollUp(const RollupSettings &settings, RollupRunState &state);
     // The roll-up after the inputs of one task changed (its minute cost, price,
     // quantity, forcing or coefficient): the task and its ancestors only, when

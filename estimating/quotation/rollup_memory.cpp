@@ -43,6 +43,20 @@ RollupMemoryState &memoryState(EstimateContext &estimate)
 
 } // namespace
 
+namespace {
+
+// Whether `now` stands where `before` stood in the tree and prices with the
+// same tasks around it: the same code and place, option mark and link or
+// bill coefficients. What else differs is the task's own inputs.
+bool sameTaskInTree(const TaskPrices &before, const TaskPrices &now)
+{
+    return now.code == before.code && now.position == before.position && now.optionMode == before.optionMode
+           && now.bordText01 == before.bordText01 && now.bordText02 == before.bordText02
+           && now.bordValues == before.bordValues;
+}
+
+} // namespace
+
 RollupMemory::RollupMemory(bool deferring) : m_deferring(deferring) {}
 RollupMemory::~RollupMemory() = default;
 
@@ -71,13 +85,28 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         // changes nothing the memory holds.
         const std::vector<qint64> updated = updatesOfReadFields(changes);
         std::vector<qint64> others;
-        // Records changed since the last run: it cannot be followed by a
-        // roll-up of one branch alone.
-        if (!updated.empty())
+        // The record of one task changed since the last run (a price or a
+        // quantity typed): the next run may price that task and its
+        // ancestors only, when what changed are its inputs. Records of
+        // several tasks changed: it cannot be followed by a roll-up of one
+        // branch alone.
+        const int onlyTask = onlyTaskOfRows(updated);
+        std::optional<TaskPrices> lastRun;
+        if (onlyTask >= 0)
+            lastRun = m_rollup->task(onlyTask);
+        else if (!updated.empty())
             m_rollup->forgetLastRun();
         if (!updated.empty()
-            && (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others))))
+            && (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others)))) {
             readAll(database, withKindCosts);
+            lastRun.reset();
+        }
+        if (lastRun) {
+            if (sameTaskInTree(*lastRun, m_rollup->task(onlyTask)))
+                m_rollup->taskInputsChanged(onlyTask);
+            else
+                m_rollup->forgetLastRun();
+        }
     }
     m_told.clear();
     if (!m_held.empty())
@@ -111,6 +140,18 @@ bool containsWord(QStringView text, QLatin1String word)
 }
 
 } // namespace
+
+int RollupMemory::onlyTaskOfRows(const std::vector<qint64> &rows) const
+{
+    int index = -1;
+    for (const qint64 row : rows) {
+        const auto found = m_indexOfRow.constFind(row);
+        if (found == m_indexOfRow.cend() || (index >= 0 && found.value() != index))
+            return -1;
+        index = found.value();
+    }
+    return index;
+}
 
 std::vector<qint64> RollupMemory::updatesOfReadFields(const db::RowChanges &changes)
 {

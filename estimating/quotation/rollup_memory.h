@@ -183,6 +183,9 @@ private:
     // The rows of `changes` less the updates of a field no read of the
     // records takes, once per such update.
     static std::vector<qint64> updatesOfReadFields(const db::RowChanges &changes);
+    // The index of the task whose record all of `rows` are; -1 when they
+    // are of several records, of one the memory does not hold, or none.
+    int onlyTaskOfRows(const std::vector<qint64> &rows) const;
     // Reads again the records at `changedRows`; false when the whole table must be read.
     bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
     std::vector<TaskKindCosts> kindCostsOfRollup() const;

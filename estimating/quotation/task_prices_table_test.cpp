@@ -9,6 +9,7 @@
 #include "task_prices_markers.h"
 #include "platform/db/recordset.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -624,6 +625,58 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingWaitThroughACalculationsRun)
         workspace.commitTrans();
         EXPECT_EQ(storedQuantity(), internal->toDouble()) << "what the reader was told is what the file takes";
         EXPECT_EQ(memory->waitingFieldAtRow(row, QStringLiteral("WPRInternalQuantity")), std::nullopt);
+    }
+}
+
+// The record of one leaf changed after a run (a price or a quantity typed):
+// the next run prices that leaf and its ancestors only, and leaves every task
+// as a whole run of the file does. Two records changed, or a change of the
+// leaf's place in the pricing (its option mark), and it walks the whole tree.
+TEST_F(SmallEstimate, ARunAfterOneLeafsRecordChangedPricesThatLeafAndItsAncestorsOnly)
+{
+    struct Case
+    {
+        const char *change;
+        std::vector<std::pair<const char *, const char *>> writes; // assignment, task code
+        bool wholeTree;
+    };
+    const Case cases[] = {
+        {"a leaf's cost", {{"WPRPRDataFromMinute = 20", "0102000000000000"}}, false},
+        {"a leaf's price and quantity",
+         {{"WPRPricePerUnit = 12.5, WPRQuantity = 4", "01A1000000000000"}}, false},
+        {"a forced leaf's coefficient", {{"WPRForcedCoeff = 35", "0103000000000000"}}, false},
+        {"two records of one leaf", {{"WPRPRDataFromMinute = 21", "0102000000000000"}, {"WPRQuantity = 3", "0102000000000000"}}, false},
+        {"two leaves", {{"WPRPRDataFromMinute = 20", "0102000000000000"}, {"WPRPRDataFromMinute = 6", "01A1000000000000"}}, true},
+        {"an option mark", {{"WPRIsAnOption = 1", "0102000000000000"}}, true},
+    };
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        m_database.close();
+        ASSERT_TRUE(QFile::remove(m_path));
+        SetUp(); // the estimate as it was made
+        RollupMemory memory(false);
+        RollupRunState state;
+        state.InternalQTIsOk = false;
+        ASSERT_TRUE(rollUpEstimateDatabase(m_database, memory, settings, state).wholeTreeWalked);
+        for (const auto &[assignment, code] : c.writes)
+            m_database.execute(QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(QLatin1String(assignment)),
+                               {QString::fromLatin1(code)});
+        state.InternalQTIsOk = false;
+        EXPECT_EQ(rollUpEstimateDatabase(m_database, memory, settings, state).wholeTreeWalked, c.wholeTree);
+
+        RollupMemory fresh(false);
+        RollupRunState freshState;
+        freshState.InternalQTIsOk = false;
+        const RollupResult again = rollUpEstimateDatabase(m_database, fresh, settings, freshState);
+        EXPECT_TRUE(again.changedTasks.empty()) << "a whole run of the file changes nothing more";
+        const PriceRollup &rolled = memory.rollup(m_database, false);
+        const PriceRollup &whole = fresh.rollup(m_database, false);
+        ASSERT_EQ(rolled.taskCount(), whole.taskCount());
+        for (int i = 0; i < whole.taskCount(); ++i) {
+            SCOPED_TRACE(whole.task(i).code.toStdString());
+            EXPECT_EQ(rolled.task(i), whole.task(i));
+        }
     }
 }
 
