@@ -547,6 +547,38 @@ QString browserNumberText(double value, int decimals)
     if (value == 0)
         value = 0; // -0 shows as 0
     if (decimals >= 0 && decimals <= 6 && std::fabs(value) < 1e9) {
+        // Most values are a whole number of their last decimal: scaled up,
+        // that whole number divided back gives the value, so its text of
+        // `decimals` decimals reads back as the value and is that writing.
+        static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+        const double units = std::nearbyint(value * kScale[decimals]);
+        if (units / kScale[decimals] == value) {
+            const bool negative = units < 0;
+            quint64 rest = quint64(std::fabs(units));
+            char digits[24]; // the digits from the last one
+            int count = 0;
+            do {
+                digits[count++] = char('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            while (count <= decimals)
+                digits[count++] = '0';
+            const int whole = count - decimals;
+            const qsizetype separator = decimals > 0 ? DecimalSeparator.size() : 0;
+            QString text((negative ? 1 : 0) + whole + separator + decimals, Qt::Uninitialized);
+            QChar *out = text.data();
+            if (negative)
+                *out++ = QLatin1Char('-');
+            for (int i = count - 1; i >= decimals; --i)
+                *out++ = QLatin1Char(digits[i]);
+            if (decimals > 0) {
+                for (QChar c : std::as_const(DecimalSeparator))
+                    *out++ = c;
+                for (int i = decimals - 1; i >= 0; --i)
+                    *out++ = QLatin1Char(digits[i]);
+            }
+            return text;
+        }
         char digits[40];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
         if (error == std::errc()) {
@@ -614,19 +646,26 @@ ArticlePageRow ArticleBrowserCore::readRow()
     row.bookmark = m_recordset.bookmark();
     // Each field is read from the recordset once, for its cell and for the
     // values the row keeps; a field that cannot be read is asked again, and
-    // fails as it did.
-    std::vector<std::optional<Value>> held(size_t(std::max(0, m_fieldCount)));
-    const auto valueOf = [&](int field) -> Value {
-        if (field < 0 || field >= int(held.size()))
-            return m_recordset.value(field);
-        std::optional<Value> &slot = held[size_t(field)];
-        if (!slot)
+    // fails as it did. The slots are the core's, kept from row to row.
+    const size_t fieldCount = size_t(std::max(0, m_fieldCount));
+    m_rowValues.resize(fieldCount);
+    m_rowValueRead.assign(fieldCount, 0);
+    Value outside;
+    const auto valueOf = [&](int field) -> const Value & {
+        if (field < 0 || size_t(field) >= fieldCount) {
+            outside = m_recordset.value(field);
+            return outside;
+        }
+        Value &slot = m_rowValues[size_t(field)];
+        if (!m_rowValueRead[size_t(field)]) {
             slot = m_recordset.value(field);
-        return *slot;
+            m_rowValueRead[size_t(field)] = 1;
+        }
+        return slot;
     };
     const auto textOf = [&](int field) {
         try {
-            const Value value = valueOf(field);
+            const Value &value = valueOf(field);
             return value.isNull() ? QString() : value.toString();
         } catch (const Error &) {
             return QString();

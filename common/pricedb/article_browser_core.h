@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kz {
 
@@ -514,6 +515,10 @@ private:
     int m_patternField = 0;
     int m_displayMode = 0;
     QList<ArticlePageRow> m_page;
+    // readRow's values of the row being read, by field, and whether each
+    // was read yet: kept from row to row, not allocated for each.
+    std::vector<db::Value> m_rowValues;
+    std::vector<char> m_rowValueRead;
     QString m_pendingBookmark;
     ArticleSelection m_selection;
 };
