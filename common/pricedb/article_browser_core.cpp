@@ -733,6 +733,10 @@ ArticlePageRow ArticleBrowserCore::readRow()
 
 int ArticleBrowserCore::fillPage(int markAt, QString *marked)
 {
+    // The page as it was read: its rows are taken again as they are while
+    // nothing was written since, by this connection or another.
+    const QList<ArticlePageRow> earlier = m_page;
+    const std::optional<PageRead> earlierRead = m_pageReadAt;
     m_page.clear();
     m_pageReadAt.reset();
     if (!m_recordset.isOpen())
@@ -748,6 +752,21 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
         }
         m_pendingBookmark.clear();
     }
+    const bool table = isTable();
+    std::optional<quint64> othersVersion;
+    if (table) {
+        try {
+            othersVersion = m_database.othersWriteVersion();
+        } catch (const Error &) {
+        }
+    }
+    // The earlier rows are taken in a run, from the one the page starts
+    // with; the page's last row is always read (the recordset stays on it
+    // with its fields read).
+    bool takeEarlier = table && othersVersion && earlierRead && earlierRead->othersVersion == othersVersion
+                       && earlierRead->generation == m_database.writeGeneration()
+                       && earlierRead->displayMode == m_displayMode && !earlier.isEmpty();
+    qsizetype nextEarlier = -1;
     int read = 0;
     bool passedOver = true;
     try {
@@ -755,14 +774,29 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
             if (marked && read == markAt)
                 *marked = m_recordset.bookmark();
             ++read;
-            ArticlePageRow row = readRow();
+            std::optional<ArticlePageRow> taken;
+            if (takeEarlier && m_page.size() < kArticlePageRows - 1) {
+                const QString bookmark = m_recordset.bookmark();
+                if (nextEarlier < 0) {
+                    for (qsizetype i = 0; i < earlier.size() && nextEarlier < 0; ++i)
+                        if (earlier[i].bookmark == bookmark)
+                            nextEarlier = i;
+                }
+                if (nextEarlier >= 0 && nextEarlier < earlier.size() && earlier[nextEarlier].bookmark == bookmark) {
+                    taken = earlier[nextEarlier++];
+                    taken->cells[1] = m_selection.quantityOf(bookmark);
+                } else {
+                    takeEarlier = false;
+                }
+            }
+            ArticlePageRow row = taken ? std::move(*taken) : readRow();
             bool empty = true;
             for (int column = 2; column <= 6; ++column)
                 empty = empty && row.cells[column].isEmpty();
             if (!empty) {
                 row.followsRowAbove = !passedOver;
                 passedOver = false;
-                m_page << row;
+                m_page << std::move(row);
                 if (m_page.size() >= kArticlePageRows)
                     break;
             } else {
@@ -773,14 +807,14 @@ int ArticleBrowserCore::fillPage(int markAt, QString *marked)
     } catch (const Error &) {
         // A page that cannot be read further shows what was read.
     }
-    if (isTable())
-        m_pageReadAt = m_database.writeGeneration();
+    if (table)
+        m_pageReadAt = PageRead{m_database.writeGeneration(), othersVersion, m_displayMode};
     return read;
 }
 
 bool ArticleBrowserCore::rowAsRead(int row) const
 {
-    return m_pageReadAt && *m_pageReadAt == m_database.writeGeneration() && m_pendingBookmark.isEmpty() && row >= 1
+    return m_pageReadAt && m_pageReadAt->generation == m_database.writeGeneration() && m_pendingBookmark.isEmpty() && row >= 1
            && row <= m_page.size() && !m_page[row - 1].bookmark.isEmpty();
 }
 
@@ -909,7 +943,7 @@ int ArticleBrowserCore::repageForward(int from, int step)
     // from there at once, and that article is met on the way (or the end).
     const int half = kArticlePageRows / 2;
     const QList<ArticlePageRow> before = m_page;
-    const std::optional<quint64> beforeReadAt = m_pageReadAt;
+    const std::optional<PageRead> beforeReadAt = m_pageReadAt;
     QString target;
     int back = 0;
     int read = -1;

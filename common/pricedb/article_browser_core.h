@@ -461,9 +461,18 @@ private:
         int count = 0;
     };
     std::optional<CountUpTo> m_countUpTo;
-    // The write generation of the connection when fillPage last read the
-    // page of a table (none after anything else changed the page).
-    std::optional<quint64> m_pageReadAt;
+    // When fillPage last read the page of a table (none after anything else
+    // changed the page): the write generation of the connection then, the
+    // others' write version taken before its first row was read (none when
+    // it could not be taken) and the display mode it was read in. The next
+    // fill takes the rows it holds as they are while all three stand.
+    struct PageRead
+    {
+        quint64 generation = 0;
+        std::optional<quint64> othersVersion;
+        int displayMode = 0;
+    };
+    std::optional<PageRead> m_pageReadAt;
     // The row followed without positioning, and the recordset's place then.
     struct RowToFollow
     {

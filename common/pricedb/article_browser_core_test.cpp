@@ -194,6 +194,49 @@ TEST_F(ArticleBrowserCoreTest, PageDownCountsTheArticlesAddedBeforeTheCurrentRow
     }
 }
 
+// The rows a Page Down finds on the page already are shown as they now
+// stand: another user's change since the page was read shows, as it would
+// had every row been read again.
+TEST_F(ArticleBrowserCoreTest, PageDownShowsTheRowsItHeldAsAnotherUserLeftThem)
+{
+    const QString path = numbered(120);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    ASSERT_EQ(core.sizeColumns({}, true), 1);
+    ASSERT_EQ(core.page()[45].cells[2], "Article 046");
+    const QString unit = core.page()[45].cells[7];
+    {
+        db::Workspace workspace;
+        db::Database other = workspace.openDatabase(path);
+        other.execute(QStringLiteral("UPDATE Articles SET Unit = 'KG' WHERE Description = 'Article 046'"));
+    }
+    // From row 50 by 20: the new page starts at article 045.
+    const int row = core.repage(ArticleBrowserCore::PageKey::PageDown, 50, 20);
+    ASSERT_EQ(core.page()[row - 1].cells[2], "Article 070");
+    ASSERT_EQ(core.page()[0].cells[2], "Article 045");
+    EXPECT_EQ(core.page()[1].cells[7], "KG");
+    EXPECT_EQ(core.page()[2].cells[7], unit);
+    EXPECT_EQ(core.page()[1].read[5].toString(), "KG");
+
+    // Nothing written since: the next page shows the same as a browser
+    // reading every row.
+    const int next = core.repage(ArticleBrowserCore::PageKey::PageDown, 50, 20);
+    ArticleBrowserCore reader;
+    ASSERT_TRUE(reader.open(path, 1));
+    ArticleKeyArray keys;
+    for (int field = 0; field < 5; ++field)
+        keys[size_t(field)] = core.page()[0].read[field].toString();
+    reader.sizeColumns(keys, false);
+    ASSERT_EQ(reader.page().first().bookmark, core.page().first().bookmark);
+    ASSERT_EQ(reader.rowCount(), core.rowCount());
+    for (int i = 0; i < core.rowCount(); ++i) {
+        EXPECT_EQ(core.page()[i].cells, reader.page()[i].cells) << i;
+        EXPECT_EQ(core.page()[i].read, reader.page()[i].read) << i;
+        EXPECT_EQ(core.page()[i].followsRowAbove, i > 0) << i;
+    }
+    EXPECT_EQ(core.page()[next - 1].cells[2], "Article 114");
+}
+
 TEST_F(ArticleBrowserCoreTest, SortingOnEachIndexShowsItsOrderAndKeepsTheArticle)
 {
     const QString path = makeArticleDatabase(folders.data(), "Tarif.kzb",
