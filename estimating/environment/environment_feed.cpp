@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 #include <cmath>
@@ -234,7 +236,28 @@ struct KeptLine
 {
     LineFields fields;
     int supplier = 0, family = 0, userField = 0;
+    qint64 row = 0;
 };
+
+// The number of `fields` that column `column` of the line query fills, or nullptr.
+double *numberOfColumn(LineFields &fields, int column)
+{
+    switch (column) {
+    case Quantity: return &fields.quantity;
+    case PricePerUnit: return &fields.pricePerUnit;
+    case LocalDouble: return &fields.currency;
+    case SupplyKind: return &fields.supplyKind;
+    case PriceOff: return &fields.priceOff;
+    case CoeffOnPrice: return &fields.coeffOnPrice;
+    case TotalSupply: return &fields.totalSupply;
+    case TimePerUnit: return &fields.timePerUnit;
+    case TimeKind: return &fields.timeKind;
+    case CoeffOnTime: return &fields.coeffOnTime;
+    case TotalTime: return &fields.totalTime;
+    case TotalAmountForTime: return &fields.totalAmountForTime;
+    default: return nullptr;
+    }
+}
 
 // A minute as the feed read it last. A minute whose first line is not line
 // 1 counts nothing; of the others only the lines of a quantity are kept,
@@ -402,33 +425,87 @@ public:
         query.replace(oneMinute, QStringLiteral(", TaskIndex FROM Minute WHERE "));
         query.chop(byLine.size());
         query += QStringLiteral(" ORDER BY TaskIndex, LineNumber");
-        const int codeColumn = FirstAddedField + m_addedCount;
-        std::vector<int> filled;
-        QByteArray groupCode;
-        int index = -1;
-        bool take = false, first = true;
+        EveryMinuteRead read;
         try {
-            readPastHeld(database, query, {}, [&](const db::RowValues &line) {
-                const QByteArray code = line.utf8(codeColumn);
-                if (index < 0
-                    || text::compareUtf8Text(code.constData(), int(code.size()), groupCode.constData(),
-                                             int(groupCode.size())) != 0) {
-                    groupCode = QByteArray(code.constData(), code.size());
-                    index = indexOf(QString::fromUtf8(groupCode));
-                    take = !m_minutes[size_t(index)].read;
-                    if (take)
-                        filled.push_back(index);
-                    first = true;
-                }
-                if (take)
-                    takeLine(index, line, first);
-            });
+            readPastHeld(database, query, {}, [&](const db::RowValues &line) { takeLineOfEvery(read, line); });
         } catch (...) {
             clear();
             throw;
         }
-        for (const int read : filled)
-            m_minutes[size_t(read)].read = true;
+        for (const int filled : read.filled)
+            m_minutes[size_t(filled)].read = true;
+    }
+
+    // The columns of the read of every minute: those of the query of one,
+    // and the task's code.
+    QStringList columnsOfEveryMinute() const
+    {
+        const qsizetype from = m_query.indexOf(QLatin1String("SELECT ")) + 7;
+        const qsizetype to = m_query.indexOf(QLatin1String(" FROM Minute"));
+        QStringList columns;
+        if (from < 7 || to < from)
+            return columns;
+        for (const QString &column : m_query.mid(from, to - from).split(QLatin1Char(',')))
+            columns << column.trimmed();
+        columns << QStringLiteral("TaskIndex");
+        return columns;
+    }
+
+    // The memory made afresh of the rows of every minute that another
+    // reader reads (in the columns columnsOfEveryMinute gives, in its
+    // order), as the file holds them, without the line writes held: first
+    // start(), then each row, then finish().
+    void startAlong(const QString &query, int addedCount)
+    {
+        clear();
+        m_query = query;
+        m_addedCount = addedCount;
+        m_fieldOfColumn = heldFieldsOf(query);
+        m_held = nullptr;
+        m_along = EveryMinuteRead();
+    }
+    void takeAlong(const db::RowValues &line)
+    {
+        const double number = line.number(LineNumber);
+        if (number >= kFirstLine && number <= kLastLine)
+            takeLineOfEvery(m_along, line);
+    }
+    void finishAlong()
+    {
+        for (const int filled : m_along.filled)
+            m_minutes[size_t(filled)].read = true;
+        m_along = EveryMinuteRead();
+    }
+    const QString &query() const { return m_query; }
+    int addedCount() const { return m_addedCount; }
+
+    // Takes the memory `along` made (startAlong) instead of its own, the
+    // lines `held` keeps to write laid over its lines.
+    void adopt(FeedLineMemory &&along, HeldLineWrites *held)
+    {
+        *this = std::move(along);
+        m_held = held && !held->empty() ? held : nullptr;
+        if (!m_held)
+            return;
+        for (KeptMinute &minute : m_minutes) {
+            for (size_t k = 0; k < minute.lines.size(); ++k) {
+                KeptLine &kept = minute.lines[k];
+                const HeldLineWrites::Line *line = m_held->line(kept.row);
+                if (!line)
+                    continue;
+                for (size_t column = 0; column < m_fieldOfColumn.size(); ++column) {
+                    const int field = m_fieldOfColumn[column];
+                    if (field < 0 || !line->holds(field))
+                        continue;
+                    const db::Value &value = line->values[size_t(field)];
+                    if (double *number = numberOfColumn(kept.fields, int(column)))
+                        *number = value.isNull() ? 0 : value.toDouble();
+                    else if (const int added = int(column) - FirstAddedField; added >= 0 && added < m_addedCount)
+                        minute.added[k * size_t(m_addedCount) + size_t(added)] =
+                            value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+                }
+            }
+        }
     }
 
     const QByteArray &text(int number) const { return m_texts[size_t(number)]; }
@@ -459,6 +536,34 @@ public:
 
 private:
     static constexpr size_t kMostRowsLookedAt = 4000;
+
+    // A read of every minute under way: the group of lines of the codes the
+    // collation takes for the same, the minute it fills (-1: none yet),
+    // whether it takes them, and the minutes filled.
+    struct EveryMinuteRead
+    {
+        std::vector<int> filled;
+        QByteArray groupCode;
+        int index = -1;
+        bool take = false, first = true;
+    };
+    // A row of the read of every minute.
+    void takeLineOfEvery(EveryMinuteRead &read, const db::RowValues &line)
+    {
+        const QByteArray code = line.utf8(FirstAddedField + m_addedCount);
+        if (read.index < 0
+            || text::compareUtf8Text(code.constData(), int(code.size()), read.groupCode.constData(),
+                                     int(read.groupCode.size())) != 0) {
+            read.groupCode = QByteArray(code.constData(), code.size());
+            read.index = indexOf(QString::fromUtf8(read.groupCode));
+            read.take = !m_minutes[size_t(read.index)].read;
+            if (read.take)
+                read.filled.push_back(read.index);
+            read.first = true;
+        }
+        if (read.take)
+            takeLine(read.index, line, read.first);
+    }
 
     // The held field each column of `query` reads, -1 for the others.
     static std::vector<int> heldFieldsOf(const QString &query)
@@ -492,7 +597,8 @@ private:
     void takeLine(int index, const db::RowValues &line, bool &first)
     {
         KeptMinute &minute = m_minutes[size_t(index)];
-        m_minuteOfRow[line.value(RowKey).toLongLong()] = index;
+        const qint64 row = qint64(line.number(RowKey));
+        m_minuteOfRow[row] = index;
         if (first) {
             first = false;
             minute.counted = line.number(LineNumber) == kFirstLine;
@@ -501,6 +607,7 @@ private:
             return;
         KeptLine &kept = minute.lines.emplace_back();
         readNumbers(line, kept.fields);
+        kept.row = row;
         kept.supplier = textNumber(line.utf8(Supplier));
         kept.family = textNumber(line.utf8(Familly));
         kept.userField = textNumber(line.utf8(UserDefinedField));
@@ -538,6 +645,7 @@ private:
     std::unordered_map<qint64, int> m_minuteOfRow; // row number -> the minute it was read with
     std::vector<QByteArray> m_texts;
     std::unordered_map<QByteArray, int, BytesHash> m_textNumbers;
+    EveryMinuteRead m_along; // the read of another reader under way (startAlong)
 };
 
 // The kind or currency number a field holds, -1 outside 0 to 99.
@@ -690,6 +798,116 @@ double addedValue(const double *added, int index)
 
 double numberOfAdded(double value) { return std::isnan(value) ? 0 : value; }
 
+// The fields the feed reads of the lines besides the fixed ones: those of
+// the list sheets' bindings, and with `userColumnsCounted` the fields of the
+// shown user columns.
+ListSums listSumsOf(EstimateContext &estimate, bool userColumnsCounted)
+{
+    ListSums sums;
+    sums.bindings = listBindings(estimate);
+    for (const ListBinding &binding : sums.bindings)
+        for (const QString &field : {binding.field, binding.fieldOne, binding.fieldTwo})
+            if (!field.isEmpty() && !sums.fields.contains(field))
+                sums.fields << field;
+    // The selling-price pass reads the same fields, so that it finds the
+    // lines the main pass kept.
+    if (userColumnsCounted) {
+        const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+        for (int n = 1; n <= kUserColumns; ++n) {
+            const int position = columns[size_t(kFirstUserColumn + n - 1)].PositionOfField;
+            if (position < 1 || position > 256)
+                continue;
+            sums.userColumns.push_back(n);
+            const QString field = userColumnField(n);
+            if (!sums.fields.contains(field))
+                sums.fields << field;
+            sums.userColumnFields.push_back(sums.fieldIndex(field));
+        }
+    }
+    return sums;
+}
+
+// The query of a minute's lines with the fields of `sums` after the fixed ones.
+QString lineQueryOf(const ListSums &sums)
+{
+    QString query = kLineQuery;
+    if (!sums.fields.isEmpty())
+        query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
+                                                           + QStringLiteral(" FROM Minute"));
+    return query;
+}
+
+// The rows of every minute that a calculation's run reads before its walk,
+// read along with its own (recalc_state.h): made into the feed's line
+// memory as the file holds them, and handed to the feed that follows while
+// the file's lines are still those (the line table's row write count has not
+// moved); the lines the run holds to write are laid over them then.
+class FeedLinesAlong final : public LinesReadAlong
+{
+public:
+    explicit FeedLinesAlong(EstimateContext &estimate) : m_estimate(estimate) {}
+
+    QStringList columns() override
+    {
+        const bool userColumnsCounted = minuteGridState(m_estimate).ThereAreAddedColsInODBC == -1;
+        const ListSums sums = listSumsOf(m_estimate, userColumnsCounted);
+        m_query = lineQueryOf(sums);
+        m_addedCount = int(sums.fields.size());
+        m_read.reset();
+        FeedLineMemory columnsOf;
+        columnsOf.startAlong(m_query, m_addedCount);
+        return columnsOf.columnsOfEveryMinute();
+    }
+    void begin() override
+    {
+        m_read.reset();
+        m_lines = std::make_unique<FeedLineMemory>();
+        m_lines->startAlong(m_query, m_addedCount);
+    }
+    void row(const db::RowValues &row) override
+    {
+        if (m_lines)
+            m_lines->takeAlong(row);
+    }
+    void end(quint64 lineRowWrites) override
+    {
+        if (!m_lines)
+            return;
+        m_lines->finishAlong();
+        m_read = lineRowWrites;
+    }
+
+    // The feed of `query` starts: `memory` takes the lines read along
+    // instead of its own when they still hold. They are handed once.
+    void handTo(FeedLineMemory &memory, db::Database &database, const QString &query, int addedCount,
+                HeldLineWrites *held)
+    {
+        std::unique_ptr<FeedLineMemory> lines = std::move(m_lines);
+        const std::optional<quint64> read = std::exchange(m_read, std::nullopt);
+        if (!lines || !read || lines->query() != query || lines->addedCount() != addedCount
+            || database.tableRowWriteCount(QStringLiteral("Minute")) != *read)
+            return;
+        memory.adopt(std::move(*lines), held);
+    }
+
+private:
+    EstimateContext &m_estimate;
+    QString m_query;
+    int m_addedCount = 0;
+    std::unique_ptr<FeedLineMemory> m_lines;
+    std::optional<quint64> m_read; // the row write count when the read ended
+};
+
+struct FeedLinesAlongSlot
+{
+    std::shared_ptr<FeedLinesAlong> along;
+};
+
+FeedLinesAlongSlot &feedLinesAlong(EstimateContext &estimate)
+{
+    return estimate.subsystemState<FeedLinesAlongSlot>();
+}
+
 // Clears the bound list sheets' sums before the walk; the selling-price
 // pass clears only the columns that sum the lines' selling prices.
 void clearListSheets(sheet::Workbook &book, const ListSums &sums, bool perKind, bool sellingPass)
@@ -806,38 +1024,21 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const EstimateRates &rates = estimateRates(estimate);
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
     const bool perKind = estimate.window().FourthEnvirWord & 0x2;
-    ListSums sums;
-    sums.bindings = listBindings(estimate);
-    for (const ListBinding &binding : sums.bindings)
-        for (const QString &field : {binding.field, binding.fieldOne, binding.fieldTwo})
-            if (!field.isEmpty() && !sums.fields.contains(field))
-                sums.fields << field;
-    clearListSheets(book, sums, perKind, sellingPass);
     totals.userColumnsCounted = minuteGridState(estimate).ThereAreAddedColsInODBC == -1;
-    // The selling-price pass reads the same fields, so that it finds the
-    // lines the main pass kept.
-    if (totals.userColumnsCounted) {
-        const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
-        for (int n = 1; n <= kUserColumns; ++n) {
-            const int position = columns[size_t(kFirstUserColumn + n - 1)].PositionOfField;
-            if (position < 1 || position > 256)
-                continue;
-            sums.userColumns.push_back(n);
-            const QString field = userColumnField(n);
-            if (!sums.fields.contains(field))
-                sums.fields << field;
-            sums.userColumnFields.push_back(sums.fieldIndex(field));
-        }
-    }
-    QString query = kLineQuery;
-    if (!sums.fields.isEmpty())
-        query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
-                                                           + QStringLiteral(" FROM Minute"));
+    const ListSums sums = listSumsOf(estimate, totals.userColumnsCounted);
+    clearListSheets(book, sums, perKind, sellingPass);
+    const QString query = lineQueryOf(sums);
     const int addedCount = int(sums.fields.size());
     FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
     const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate);
+    HeldLineWrites *held = rollup ? &rollup->lineWrites() : nullptr;
     memory.follow(database, takeMinuteRowChanges(estimate, MinuteRowReader::EnvironmentFeed), query, addedCount,
-                  rollup ? &rollup->lineWrites() : nullptr);
+                  held);
+    // The lines a calculation's run just read of every task, when the file
+    // still holds them as read, with the writes it holds: not read again.
+    if (!sellingPass)
+        if (const std::shared_ptr<FeedLinesAlong> along = feedLinesAlong(estimate).along)
+            along->handTo(memory, database, query, addedCount, held);
     // Past a few minutes to read one by one, the rest are read at once.
     constexpr int kMinutesReadOneByOne = 32;
     int minutesToRead = 0;
@@ -1717,6 +1918,14 @@ bool feedEnvironment(EstimateContext &estimate, bool ToDisplayPVOnly)
 }
 
 } // namespace
+
+std::shared_ptr<LinesReadAlong> environmentLinesReadAlong(EstimateContext &estimate)
+{
+    std::shared_ptr<FeedLinesAlong> &along = feedLinesAlong(estimate).along;
+    if (!along)
+        along = std::make_shared<FeedLinesAlong>(estimate);
+    return along;
+}
 
 void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly)
 {

@@ -23,9 +23,12 @@
 // quantity is not 0. Every line's amounts count times the task's internal
 // quantity.
 
+#include <memory>
+
 namespace kz {
 
 class EstimateContext;
+class LinesReadAlong;
 
 // `LetSheetHidden`: the calling calculation shows the workbook itself.
 // `ToDisplayPVOnly`: the pass after the roll-up, which refreshes only the
@@ -33,6 +36,12 @@ class EstimateContext;
 // selling-price calculation that was stopped (CalculMayGoOn 0) the main
 // pass writes nothing.
 void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly);
+
+// The reader along of a calculation's run over every task (recalc_state.h's
+// RecalcNeighbours::linesReadAlong): the rows of every minute the run reads
+// before its walk, which the feed that follows takes instead of reading the
+// lines again while the file still holds them as read.
+std::shared_ptr<LinesReadAlong> environmentLinesReadAlong(EstimateContext &estimate);
 
 // SetNamesFromBordereau: the names of the environment workbook that hold the
 // quotation's totals (its selling total, its total and its cost without the

@@ -13,6 +13,7 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_state.h"
@@ -647,6 +648,88 @@ TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenM
     }
 }
 
+// The rows of every minute a calculation's run reads before its walk, shown
+// to the feed's reader along in the columns it asks for (the supplier
+// included, which the run does not read): the feed that follows counts them
+// instead of reading the lines again, with the line writes held laid over
+// them, while the file holds the lines as they were read. A line written
+// since, or a read that broke off, has the feed read the lines again.
+TEST_F(EnvironmentFeedTest, TheLinesARunReadCountWhileTheFileStillHoldsThemAsRead)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x1;
+    // The foundations count twice, the painting three times.
+    addLines({
+        {kFondations, 1, 1, 3, 100, 0, 0, 0, 0, 0, 0},
+        {kPeinture, 0, 1, 3, 5000, 0, 0, 0, 0, 0, 0},
+        {kPeinture, 1, 1, 3, 5, 0, 0, 0, 0, 0, 0},
+    });
+    database.execute(QStringLiteral("UPDATE Minute SET Supplier = 'Yves' WHERE TaskIndex = ?"),
+                     {QString::fromLatin1(kFondations)});
+    qint64 foundationsRow = 0;
+    database.readRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ?"), {QString::fromLatin1(kFondations)},
+                      [&foundationsRow](const db::RowValues &row) { foundationsRow = qint64(row.number(0)); });
+
+    // A row as the run shows it, its supplier "Along" instead of the file's.
+    class ShownRow final : public db::RowValues
+    {
+    public:
+        explicit ShownRow(std::vector<db::Value> values) : m_values(std::move(values)) {}
+        int count() const override { return int(m_values.size()); }
+        db::Value value(int column) const override { return m_values[size_t(column)]; }
+
+    private:
+        std::vector<db::Value> m_values;
+    };
+    const std::shared_ptr<LinesReadAlong> along = environmentLinesReadAlong(estimate());
+    const auto readAlong = [&](bool ended) {
+        const QStringList columns = along->columns();
+        const qsizetype supplier = columns.indexOf(QStringLiteral("Supplier"));
+        ASSERT_GE(supplier, 0);
+        along->begin();
+        database.readRows(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                              + QStringLiteral(" FROM Minute WHERE LineNumber <= 9999 ORDER BY TaskIndex, LineNumber"),
+                          {}, [&](const db::RowValues &row) {
+                              std::vector<db::Value> values;
+                              for (int k = 0; k < row.count(); ++k)
+                                  values.push_back(k == supplier && !row.value(k).toString().isEmpty()
+                                                       ? db::Value(QStringLiteral("Along"))
+                                                       : row.value(k));
+                              along->row(ShownRow(std::move(values)));
+                          });
+        if (ended)
+            along->end(database.tableRowWriteCount(QStringLiteral("Minute")));
+    };
+    const auto feed = [this] {
+        GetAllDataForEnvironnement(estimate(), true, false);
+        return std::make_pair(cell(4, 7, 3), environment().text(5, 4, 1));
+    };
+    ASSERT_EQ(feed(), std::make_pair(QStringLiteral("215"), QStringLiteral("YVES")));
+
+    readAlong(true);
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("215"), QStringLiteral("ALONG"))) << "the rows read along";
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("215"), QStringLiteral("ALONG"))) << "and kept";
+
+    readAlong(true);
+    database.execute(QStringLiteral("UPDATE Minute SET TotalSupply = 150 WHERE rowid = ?"), {foundationsRow});
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("315"), QStringLiteral("YVES"))) << "a line written since";
+
+    readAlong(false);
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("315"), QStringLiteral("YVES"))) << "a read broken off";
+
+    const std::shared_ptr<RollupMemory> rollup = rollupMemory(estimate());
+    ASSERT_TRUE(rollup && rollup->defersWrites(database));
+    readAlong(true);
+    rollup->lineWrites().hold(database, QString::fromLatin1(kFondations), foundationsRow,
+                              {{HeldLineWrites::TotalSupply, 200}});
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("415"), QStringLiteral("ALONG"))) << "a line write held";
+    database.flushDeferredWrites();
+    EXPECT_EQ(feed(), std::make_pair(QStringLiteral("415"), QStringLiteral("YVES"))) << "once written";
+}
+
 // A feed that finds many minutes to read reads them all at once: the lines
 // count as when each minute was read by itself, also those of a minute
 // whose lines spell its task's code otherwise (the codes compare without
@@ -704,6 +787,62 @@ TEST(EnvironmentFeedOfManyMinutes, LinesSpellingTheirTasksCodeOtherwiseCountAsTh
         FreeEstimateWindowSlot(0);
         delete window;
     }
+}
+
+// A global calculation over many tasks, whose feed takes the lines its run
+// read of every task with the totals the run computed and holds to write
+// later, and the supplier, family and user field of each line, which the run
+// does not read: it fills the sheets and tables as a feed reading the lines
+// once they are written.
+TEST(EnvironmentFeedOfManyMinutes, AGlobalCalculationCountsTheLinesItsRunReadAsAFeedReadingThemWritten)
+{
+    constexpr int kLeaves = 70;
+    EstimateWindowTestBed bed;
+    std::vector<QByteArray> codes;
+    std::vector<FixtureTask> tasks{{"0100000000000000", 0, "", "", 1, 0}};
+    for (int leaf = 1; leaf <= kLeaves; ++leaf)
+        codes.push_back(QByteArray("01") + QByteArray::number(leaf).rightJustified(2, '0') + QByteArray(12, '0'));
+    for (int k = 0; k < kLeaves; ++k)
+        tasks.push_back({codes[size_t(k)].constData(), k + 1, "Tâche", "u", double(1 + k % 3), 1});
+    QPointer<Poste> window = bed.openWindow(bed.makeEstimate(QStringLiteral("Many.DEV"), tasks));
+    ASSERT_FALSE(window->loadingFailed());
+    EstimateContext &estimate = window->estimate();
+    db::Database &database = estimate.WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+        "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, "
+        "LocalDouble) VALUES (?, ?, '', 'u', '', ?, '', ?, ?, '', '', ?, ?, 3, 0, 1, 0, 0.5, 2, 0, 0, ?, 0)");
+    for (int k = 0; k < kLeaves; ++k) {
+        const QString task = QString::fromLatin1(codes[size_t(k)]);
+        for (int line = 0; line <= 2; ++line)
+            database.execute(insert, {task, line, QStringLiteral("Frn%1").arg(k % 4), QStringLiteral("Fam%1").arg(k % 3),
+                                      QStringLiteral("U%1").arg(k % 2), line, line == 0 ? 0 : 1 + k % 5,
+                                      line == 0 ? 0 : 2.5 * line + k});
+    }
+    estimate.window().EnvirWord |= 0x1 | 0x2 | 0x4;
+    const auto sheets = [&estimate] {
+        const sheet::Workbook &book = estimate.workbook(1);
+        QStringList cells;
+        for (int s : {3, 4, 5, 6, 7})
+            for (int row = 4; row <= 12; ++row)
+                for (int column = 1; column <= 8; ++column)
+                    cells << book.text(s, row, column) + QLatin1Char('/')
+                                 + NumberTextNoTrailingZeros(book.number(s, row, column));
+        return cells.join(QLatin1Char('\n')).toStdString();
+    };
+    ScopedScriptedPrompts prompts;
+    CalculGlobal(estimate);
+    const std::string calculated = sheets();
+    EXPECT_NE(NumberTextNoTrailingZeros(estimate.workbook(1).number(4, 7, 3)), QStringLiteral("0"))
+        << "the run's totals";
+    database.flushDeferredWrites();
+    GetAllDataForEnvironnement(estimate, true, false);
+    EXPECT_EQ(sheets(), calculated);
+    FreeEstimateWindowSlot(0);
+    delete window;
 }
 
 TEST_F(EnvironmentFeedTest, AFullTableCountsTheRestWithTheLinesWithoutAValue)

@@ -61,6 +61,7 @@ public:
         return memory && memory->defersWrites(m_estimate.WPRObject()) ? &memory->lineWrites() : nullptr;
     }
     void writeHeldWritesWhenIdle() override { flushRollupMemoryWhenIdle(m_estimate); }
+    std::shared_ptr<LinesReadAlong> linesReadAlong() override { return environmentLinesReadAlong(m_estimate); }
     void readTaskRecordsPastHeldWrites(const std::function<void()> &read) override
     {
         if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))

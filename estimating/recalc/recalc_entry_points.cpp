@@ -273,6 +273,8 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
                 state.rowsAheadRoom = makeRowsReadAheadRoom();
             input.rowsAheadRoom = state.rowsAheadRoom;
         }
+        if (input.heldLines)
+            input.linesReadAlong = state.neighbours->linesReadAlong();
     }
     try {
         input.rates = kindRatesOf(estimate);

@@ -30,6 +30,29 @@ using TaskRecordFields = std::vector<std::pair<QString, db::Value>>;
 class HeldLineWrites;
 struct RowsReadAhead;
 
+namespace db {
+class RowValues;
+}
+
+// Another reader of every task's lines, shown the rows a run reads ahead of
+// its walk (readEveryTaskRows) so that it need not read them again: the
+// columns it names are read along with the run's own, and each row is shown
+// to it with its columns in that order.
+class LinesReadAlong
+{
+public:
+    virtual ~LinesReadAlong() = default;
+    // The columns of the line table it reads (names, or "rowid").
+    virtual QStringList columns() = 0;
+    // The read starts; then each row of a task, as the run reads them (by
+    // task code, then line number); then the read ended, when the line
+    // table's row write count is `lineRowWrites`. A read that fails ends
+    // without the last call.
+    virtual void begin() = 0;
+    virtual void row(const db::RowValues &row) = 0;
+    virtual void end(quint64 lineRowWrites) = 0;
+};
+
 class RecalcNeighbours
 {
 public:
@@ -75,6 +98,9 @@ public:
     // them at once), and the request to write what waits on the window's
     // next idle moment.
     virtual HeldLineWrites *heldLineWrites() { return nullptr; }
+    // Who is shown the rows such a run reads of every task before its walk
+    // (LinesReadAlong), nullptr: nobody.
+    virtual std::shared_ptr<LinesReadAlong> linesReadAlong() { return nullptr; }
     virtual void writeHeldWritesWhenIdle() {}
     // A run wrote these fields of the task record of `code` (WordProc's
     // names and the values written): the roll-up's memory of the records

@@ -97,6 +97,9 @@ struct RecalcRunInput
     // estimate's rows land in memory already in use (makeRowsReadAheadRoom);
     // nullptr: the run makes its own.
     std::shared_ptr<RowsReadAhead> rowsAheadRoom;
+    // Shown the rows a run that holds its line writes reads of every task
+    // before its walk (recalc_state.h); nullptr: nobody.
+    std::shared_ptr<LinesReadAlong> linesReadAlong;
     // An "UPDATE" run: the update of one task's lines from the price
     // databases (see RecalcState::updateTask), and the file of its log.
     TaskUpdate updateTask;

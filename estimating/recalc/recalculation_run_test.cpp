@@ -14,6 +14,7 @@
 #include <QFile>
 #include <map>
 #include <memory>
+#include <optional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -559,6 +560,70 @@ TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskBy
     EXPECT_EQ(file(), taskByTask);
     EXPECT_EQ(m_state.MinuteTotalCost, cost);
     EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+}
+
+// A run that reads every task's rows at once shows them to a reader along,
+// in the columns it asks for and in its order (a column the run reads named
+// in another case, columns the run does not read): every row a task's pass
+// reads, line 0 included, not the lines past the ordinary ones nor those of
+// no task; then tells it the line table's row write count.
+TEST_F(RecalcRunTest, AReaderAlongIsShownTheRowsOfEveryTaskInItsOwnColumns)
+{
+    class Recorder final : public LinesReadAlong
+    {
+    public:
+        QStringList columns() override
+        {
+            return {QStringLiteral("Supplier"), QStringLiteral("lineNumber"), QStringLiteral("TaskIndex"),
+                    QStringLiteral("Familly")};
+        }
+        void begin() override
+        {
+            rows.clear();
+            ended.reset();
+        }
+        void row(const db::RowValues &row) override
+        {
+            QStringList values;
+            for (int k = 0; k < row.count(); ++k)
+                values << row.value(k).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        void end(quint64 lineRowWrites) override { ended = lineRowWrites; }
+        QStringList rows;
+        std::optional<quint64> ended;
+    };
+    // Leaves of rows only: none is given its line 0 by the run.
+    for (const char *task : {kFoundations, kWalls, kPainting})
+        m_database.execute(QStringLiteral("DELETE * FROM WordProc WHERE WPRIndex = ?"), {code(task)});
+    const auto leafCode = [](int n) { return QStringLiteral("01") + QString::number(n + 10) + QString(12, QLatin1Char('0')); };
+    QStringList expected;
+    for (int n = 0; n < 70; ++n) {
+        const QString task = leafCode(n);
+        m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                          "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
+                           {task, 5 + n});
+        const QString insert = QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, SupplyKind, "
+                                              "FreeField, Supplier, Familly) VALUES (?, ?, 1, 2, 1, '', ?, 'F')");
+        for (const int line : {0, 1, 10000})
+            m_database.execute(insert, {task, line, QStringLiteral("S%1").arg(n)});
+        for (const int line : {0, 1})
+            expected << QStringLiteral("S%1|%2|%3|F").arg(n).arg(line).arg(task);
+    }
+    m_database.execute(QStringLiteral("INSERT INTO Minute (LineNumber, Quantity, Supplier) VALUES (1, 5, 'None')"));
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    m_input.workspace = &m_workspace;
+    m_input.heldLines = &held->lines;
+    auto recorder = std::make_shared<Recorder>();
+    m_input.linesReadAlong = recorder;
+    allTasks();
+    runRecalculation(m_input, m_state);
+    EXPECT_FALSE(held->lines.empty());
+    EXPECT_EQ(recorder->rows, expected);
+    ASSERT_TRUE(recorder->ended.has_value());
+    EXPECT_EQ(*recorder->ended, m_database.tableRowWriteCount(QStringLiteral("Minute")))
+        << "the run's writes of the lines wait";
 }
 
 TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)

@@ -718,6 +718,58 @@ const QString &taskRowsQueryOf(RecalcRun &run)
     return run.taskRowsQuery;
 }
 
+// A row of readEveryTaskRows as the reader along sees it: its columns in
+// the reader's order.
+class RowAlong final : public db::RowValues
+{
+public:
+    RowAlong(const db::RowValues &row, const std::vector<int> &columns) : m_row(row), m_columns(columns) {}
+    int count() const override { return int(m_columns.size()); }
+    db::Value value(int column) const override { return m_row.value(m_columns[size_t(column)]); }
+    QByteArray utf8(int column) const override { return m_row.utf8(m_columns[size_t(column)]); }
+    double number(int column) const override { return m_row.number(m_columns[size_t(column)]); }
+
+private:
+    const db::RowValues &m_row;
+    const std::vector<int> &m_columns;
+};
+
+// The columns of `sql`'s SELECT list, as written.
+QStringList selectedColumns(const QString &sql)
+{
+    const qsizetype from = sql.indexOf(QLatin1String("SELECT ")) + 7;
+    const qsizetype to = sql.indexOf(QLatin1String(" FROM "));
+    QStringList columns;
+    if (from < 7 || to < from)
+        return columns;
+    for (const QString &column : sql.mid(from, to - from).split(QLatin1Char(',')))
+        columns << column.trimmed();
+    return columns;
+}
+
+// The columns of the reader along `along` in the statement `sql`: those the
+// run reads already where it reads them, the others added at its end.
+std::vector<int> columnsAlong(LinesReadAlong &along, QString &sql)
+{
+    QStringList selected = selectedColumns(sql);
+    std::vector<int> columns;
+    QString added;
+    for (const QString &name : along.columns()) {
+        qsizetype at = -1;
+        for (qsizetype k = 0; at < 0 && k < selected.size(); ++k)
+            if (selected[k].compare(name, Qt::CaseInsensitive) == 0)
+                at = k;
+        if (at < 0) {
+            at = selected.size();
+            selected << name;
+            added += QStringLiteral(", ") + name;
+        }
+        columns.push_back(int(at));
+    }
+    sql.replace(QStringLiteral(" FROM Minute"), added + QStringLiteral(" FROM Minute"));
+    return columns;
+}
+
 // Takes one of a task's rows as read by taskRowsQueryOf, in their order:
 // the first row (and line 0's totals, when it is line 0), the lines from 1
 // on with their formulas' inputs. `unitColumn`: where line 0's Unit is.
@@ -789,16 +841,24 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     ahead.tasks.reserve(tasksRead);
     ahead.taskOf.reserve(qsizetype(tasksRead));
     ahead.lines.reserve(std::max(ahead.lines.capacity(), 4 * tasksRead));
+    // The run's own columns, its code last; a reader along reads its own after them.
+    const int codeColumn = int(selectedColumns(sql).size()) - 1;
+    const std::shared_ptr<LinesReadAlong> along = run.input.linesReadAlong;
+    const std::vector<int> alongColumns = along ? columnsAlong(*along, sql) : std::vector<int>();
+    if (along)
+        along->begin();
     QByteArray lastCode; // as the engine gives it, compared before it is made a text
     QString lastKey;
     RowsReadAhead::Task *task = nullptr;
     std::optional<FirstRowRead> first;
     held->runPastHeld([&] {
         run.input.database.readRows(sql, {kLastOrdinaryLine}, [&](const db::RowValues &row) {
-            const int columns = row.count() - 1;
+            const int columns = codeColumn;
             const QByteArray code = row.utf8(columns);
             if (code.isEmpty() && row.value(columns).isNull())
                 return; // no task reads it
+            if (along)
+                along->row(RowAlong(row, alongColumns));
             if (!task || code != lastCode) {
                 const QString key = text::collationKey(QString::fromUtf8(code));
                 if (!task || key != lastKey) {
@@ -824,6 +884,8 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
         });
     });
     ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
+    if (along)
+        along->end(ahead.lineRowWrites);
     run.rowsAhead = &ahead;
 }
 
