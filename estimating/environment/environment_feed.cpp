@@ -1078,6 +1078,10 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
             {}, [&screenTasks](const db::RowValues &task) {
                 screenTasks.push_back({task.value(0).toString(), int(numberOf(task.value(1))), numberOf(task.value(2))});
             });
+    const std::vector<bool> parents = positionsWithSubTasks(estimate);
+    const auto hasSubTasks = [&parents](int position) {
+        return position >= 0 && size_t(position) < parents.size() && parents[size_t(position)];
+    };
     for (const RollupMemory::ScreenTask &task : screenTasks) {
         const QString &code = task.code;
         if (code.startsWith(QLatin1String("FF")))
@@ -1085,7 +1089,7 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         const double quantity = task.internalQuantity;
         const auto option = options.constFind(code);
         const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
-        if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, task.position))
+        if ((quantity == 0 && optionQuantity == 0) || hasSubTasks(task.position))
             continue;
         const int minuteIndex = memory.indexOf(option != options.constEnd() ? option->minuteOf : code);
         if (!sellingPass)
