@@ -580,8 +580,9 @@ TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndT
 {
     startProgram();
     // Large enough for a fast machine's panel to name two tasks (its passes
-    // come every 40 ms) once the run has read every task's lines at once.
-    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 200, 100));
+    // come every 40 ms) once the run has read every task's lines at once and
+    // takes them where they were read.
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 200, 160));
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
