@@ -80,6 +80,14 @@ void setWindowControls(RegisteredEstimateWindow *window, bool windowEnabled, boo
         window->setGridEnabled(grid, controlsEnabled);
 }
 
+// Holds or releases the switches of every open estimate window.
+void holdWindowSwitches(bool hold)
+{
+    for (int slot = 0; slot <= EstimateWindows.upperBound(); ++slot)
+        if (EstimateWindows.isInUse(slot) && EstimateWindows[slot].SlotWindow)
+            EstimateWindows[slot].SlotWindow->holdEnabledSwitches(hold);
+}
+
 } // namespace
 
 void setMainWindowForInterfaceState(QWidget *window)
@@ -147,12 +155,14 @@ QuietWindowsDisabledGuard::QuietWindowsDisabledGuard()
 {
     if (commandBarHolder())
         commandBarHolder()(true);
+    holdWindowSwitches(true);
     SetWindowsEnabled(0);
 }
 
 QuietWindowsDisabledGuard::~QuietWindowsDisabledGuard()
 {
     SetWindowsEnabled(-1);
+    holdWindowSwitches(false);
     if (commandBarHolder())
         commandBarHolder()(false);
 }

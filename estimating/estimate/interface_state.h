@@ -70,7 +70,8 @@ public:
 // silent pass of the engine): the user can reach nothing meanwhile, so the
 // command bar's widgets are not switched off and on again; they show the
 // bar's state when the guard ends. The windows are switched as by the plain
-// guard.
+// guard, under a hold of their switches (RegisteredEstimateWindow): their
+// widgets show the last switch when the guard ends.
 class QuietWindowsDisabledGuard
 {
 public:

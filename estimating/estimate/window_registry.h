@@ -42,6 +42,11 @@ public:
     virtual void setWindowEnabled(bool enabled) = 0;
     virtual void setTreeEnabled(bool enabled) = 0;
     virtual void setGridEnabled(int grid, bool enabled) = 0;
+    // Counted holds on those switches, for work that handles no event
+    // meanwhile: a window that holds them may keep its widgets as they are and
+    // give them only the last switch when the last hold is released (a
+    // disabling undone before anything is drawn changes nothing on screen).
+    virtual void holdEnabledSwitches(bool) {}
     virtual void focusTree() = 0;
     virtual void focusGrid(int grid) = 0;
 

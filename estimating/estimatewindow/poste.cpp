@@ -1453,10 +1453,30 @@ void Poste::unloadWindow()
     }
 }
 
-void Poste::setWindowEnabled(bool enabled) { setEnabled(enabled); }
-void Poste::setTreeEnabled(bool enabled) { m_tree->setEnabled(enabled); }
+void Poste::setWindowEnabled(bool enabled)
+{
+    if (m_switchHolds > 0)
+        m_heldSwitches[0] = enabled;
+    else
+        setEnabled(enabled);
+}
+
+void Poste::setTreeEnabled(bool enabled)
+{
+    if (m_switchHolds > 0)
+        m_heldSwitches[1] = enabled;
+    else
+        m_tree->setEnabled(enabled);
+}
+
 void Poste::setGridEnabled(int grid, bool enabled)
 {
+    if (grid < 0 || grid > 2)
+        return;
+    if (m_switchHolds > 0) {
+        m_heldSwitches[size_t(4 - grid)] = enabled;
+        return;
+    }
     if (grid == 0)
         m_quotationView->setEnabled(enabled);
     else if (grid == 1)
@@ -1464,6 +1484,46 @@ void Poste::setGridEnabled(int grid, bool enabled)
     else if (grid == 2)
         m_minuteView->grid().setEnabled(enabled);
 }
+// A disabling undone before any event is handled would only have the whole
+// window drawn again as it was: while held, the switches are noted and the
+// widgets take the last ones when the last hold ends. Should an event loop
+// run meanwhile (a message shown), the widgets take them before it handles
+// anything, and the switches reach them directly from then on.
+void Poste::holdEnabledSwitches(bool hold)
+{
+    if (hold) {
+        ++m_switchHolds;
+        if (!m_switchWakePosted) {
+            m_switchWakePosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_switchWakePosted = false;
+                    if (m_switchHolds > 0) {
+                        m_switchHolds = 0;
+                        applyHeldSwitches();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_switchHolds == 0 || --m_switchHolds > 0)
+        return;
+    applyHeldSwitches();
+}
+
+void Poste::applyHeldSwitches()
+{
+    if (const std::optional<bool> window = std::exchange(m_heldSwitches[0], std::nullopt))
+        setWindowEnabled(*window);
+    if (const std::optional<bool> tree = std::exchange(m_heldSwitches[1], std::nullopt))
+        setTreeEnabled(*tree);
+    for (int grid = 2; grid >= 0; --grid)
+        if (const std::optional<bool> enabled = std::exchange(m_heldSwitches[size_t(4 - grid)], std::nullopt))
+            setGridEnabled(grid, *enabled);
+}
+
 void Poste::focusTree() { m_tree->setFocus(); }
 void Poste::focusGrid(int grid)
 {

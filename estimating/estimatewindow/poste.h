@@ -13,8 +13,10 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QMdiArea;
@@ -263,6 +265,7 @@ public:
     void setWindowEnabled(bool enabled) override;
     void setTreeEnabled(bool enabled) override;
     void setGridEnabled(int grid, bool enabled) override;
+    void holdEnabledSwitches(bool hold) override;
     void focusTree() override;
     void focusGrid(int grid) override;
     void closeEstimate() override;
@@ -368,6 +371,12 @@ private:
     QTimer m_timer4;                // the tip goes 1.5 s later
     QTimer m_blinker;
     bool m_blinkShown = true;
+    // The interface switch's last settings while its switches are held: the
+    // window, the tree and the grids 2, 1, 0 (the order they are switched in).
+    std::array<std::optional<bool>, 5> m_heldSwitches;
+    int m_switchHolds = 0;
+    bool m_switchWakePosted = false;
+    void applyHeldSwitches();
 };
 
 // The bar's tools that open the environment on the kinds, the rates and the currencies.

@@ -1,6 +1,7 @@
 #include "poste.h"
 
 #include "estimate_window_test_support.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
@@ -620,6 +621,69 @@ TEST(Poste, TheEnvironmentTakesTheNewTotalsOnceTheirWritingIsOver)
     EXPECT_NE(environment.nameDefinition(QStringLiteral("BORD_TotalPrix")), QStringLiteral("300"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->finishingPutOffWork(); }, 10000));
     EXPECT_EQ(environment.nameDefinition(QStringLiteral("BORD_TotalPrix")), QStringLiteral("300"));
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+// The EnabledChange events a widget receives.
+class EnabledChanges : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+};
+
+// A silent pass of the engine disables the interface without switching the
+// window's widgets off and on again: they take the state the pass leaves,
+// and take the disabling at once should an event loop run during the pass.
+TEST(Poste, AQuietPassLeavesTheWidgetsInTheStateItEndsIn)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Quiet.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    window->show();
+    SetWindowsEnabled(-1);
+    QCoreApplication::processEvents();
+    sheet::SheetView &grid = window->quotationView();
+    EnabledChanges changes;
+    grid.installEventFilter(&changes);
+
+    {
+        const QuietWindowsDisabledGuard quiet;
+        EXPECT_EQ(WindowsDisabled, -1);
+        EXPECT_TRUE(grid.isEnabled());
+    }
+    EXPECT_EQ(WindowsDisabled, 0);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(grid.isEnabled());
+    EXPECT_EQ(changes.count, 0);
+
+    {
+        const QuietWindowsDisabledGuard quiet;
+        OperationInProgress = -1;
+    }
+    EXPECT_FALSE(window->isEnabled()) << "the operation around the pass keeps the window disabled";
+    EXPECT_FALSE(grid.isEnabled());
+    OperationInProgress = 0;
+    SetWindowsEnabled(-1);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(grid.isEnabled());
+
+    {
+        const QuietWindowsDisabledGuard quiet;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->isEnabled()) << "events handled during the pass find the window disabled";
+        EXPECT_FALSE(grid.isEnabled());
+        SetWindowsEnabled(0);
+    }
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(grid.isEnabled());
+    grid.removeEventFilter(&changes);
     FreeEstimateWindowSlot(0);
     delete window;
 }
