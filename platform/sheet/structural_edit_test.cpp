@@ -580,7 +580,7 @@ TEST(StructuralEdit, RowSettingsFollowTheirRowsThroughInsertionsAndDeletions)
 // again, and a cell that stays is rewritten only if it reads a moved row).
 TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJustTyped)
 {
-    constexpr int kRows = 30, kColumns = 9;
+    constexpr int kRows = 30, kColumns = 10;
     const auto build = [](Workbook &book, bool withName) {
         book.insertSheets(2, 1);
         for (int r = 1; r <= kRows; ++r) {
@@ -594,6 +594,8 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
             book.setFormula(1, r, 6, QStringLiteral("Sheet2!$A$5*A%1").arg(r));
             book.setFormula(1, r, 7, QStringLiteral("SUM($A$2:$A$20)"));
             book.setFormula(1, r, 8, QStringLiteral("ROW()+A%1").arg(r));
+            // A filled column reading rows near the end of the sheet.
+            book.setFormula(1, r, 10, QStringLiteral("A%1*2").arg(r + 65500));
             book.setFormula(2, r, 2, QStringLiteral("Sheet1!B%1*2").arg(r));
             book.setFormula(2, r, 3, QStringLiteral("SUM(Sheet1!A%1:A%2)+A%3").arg(r).arg(r + 4).arg(r));
             book.setFormula(2, r, 4, QStringLiteral("Sheet1!$A$3+Sheet1!A%1").arg(r + 1));
