@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace kz {
@@ -64,20 +65,31 @@ int HeldLineWrites::fieldOf(const QString &name)
 }
 
 void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 row,
-                          std::initializer_list<std::pair<Field, db::Value>> values)
+                          std::span<const std::pair<Field, db::Value>> values)
 {
     const int level = database.transactionLevel();
+    qsizetype at = indexOf(row);
     // One held write per line, of one level: a line held in another level
     // is written first (with everything that waits).
-    if (const auto found = m_lines.find(row); found != m_lines.end() && found->second.level != level)
+    if (at >= 0 && m_lines[size_t(at)].second.level != level) {
         database.flushDeferredWrites();
-    auto [found, added] = m_lines.try_emplace(row);
-    Line &line = found->second;
-    if (added) {
-        line.task = task;
-        line.level = level;
-        m_tasks.insert(task);
+        at = indexOf(row);
     }
+    if (at < 0) {
+        at = qsizetype(m_lines.size());
+        if (m_indexOfRow.isEmpty())
+            m_indexOfRow.reserve(qsizetype(m_lines.capacity()));
+        Line &added =
+            m_lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(row), std::forward_as_tuple()).second;
+        added.task = task;
+        added.level = level;
+        m_indexOfRow.insert(row, at);
+        if (task != m_lastTask) {
+            m_tasks.insert(task);
+            m_lastTask = task;
+        }
+    }
+    Line &line = m_lines[size_t(at)].second;
     for (const auto &[field, value] : values) {
         line.fields |= 1u << field;
         line.values[size_t(field)] = value;
@@ -86,6 +98,17 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
     // see the line writes them first.
     const auto announcing = raised(m_announcing);
     database.writesDeferred();
+}
+
+void HeldLineWrites::indexLines()
+{
+    m_indexOfRow.clear();
+    m_tasks.clear();
+    m_lastTask.clear();
+    for (size_t at = 0; at < m_lines.size(); ++at) {
+        m_indexOfRow.insert(m_lines[at].first, qsizetype(at));
+        m_tasks.insert(m_lines[at].second.task);
+    }
 }
 
 void HeldLineWrites::runPastHeld(db::Database &database, const QString &task, const std::function<void()> &run)
@@ -121,15 +144,10 @@ bool HeldLineWrites::mustFlushBeforeStep(db::TransactionStep step, int level)
             held.second.level = std::min(held.second.level, level - 1);
         return false;
     case db::TransactionStep::Rollback:
-        m_tasks.clear();
-        for (auto held = m_lines.begin(); held != m_lines.end();) {
-            if (held->second.level >= level) {
-                held = m_lines.erase(held);
-            } else {
-                m_tasks.insert(held->second.task);
-                ++held;
-            }
-        }
+        m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
+                                     [level](const auto &held) { return held.second.level >= level; }),
+                      m_lines.end());
+        indexLines();
         return false;
     }
     return true;
@@ -139,19 +157,22 @@ void HeldLineWrites::write(db::Database &database)
 {
     if (m_lines.empty())
         return;
-    const std::unordered_map<qint64, Line> lines = std::move(m_lines);
-    m_lines.clear();
+    // The lines written are taken out first: a statement below sees none.
+    Lines lines;
+    lines.swap(m_lines);
+    m_indexOfRow.clear();
     m_tasks.clear();
+    m_lastTask.clear();
     // In the file's order, each set of fields by one statement.
-    std::vector<qint64> rows;
-    rows.reserve(lines.size());
-    for (const auto &held : lines)
-        rows.push_back(held.first);
-    std::sort(rows.begin(), rows.end());
+    std::vector<quint32> order(lines.size());
+    for (size_t at = 0; at < lines.size(); ++at)
+        order[at] = quint32(at);
+    std::sort(order.begin(), order.end(), [&lines](quint32 a, quint32 b) { return lines[a].first < lines[b].first; });
     QHash<quint32, QString> statements;
     db::Params params;
-    for (const qint64 row : rows) {
-        const Line &line = lines.at(row);
+    for (const quint32 at : order) {
+        const qint64 row = lines[at].first;
+        const Line &line = lines[at].second;
         QString &sql = statements[line.fields];
         if (sql.isEmpty()) {
             QStringList assignments;
@@ -168,6 +189,10 @@ void HeldLineWrites::write(db::Database &database)
         params << row;
         database.execute(sql, params);
     }
+    // Their room is kept for the lines of the next run.
+    lines.clear();
+    if (m_lines.empty())
+        m_lines.swap(lines);
 }
 
 } // namespace kz

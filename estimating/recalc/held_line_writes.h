@@ -20,13 +20,15 @@
 
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <array>
 #include <functional>
 #include <initializer_list>
-#include <unordered_map>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace kz {
 
@@ -67,6 +69,9 @@ public:
         bool holds(int field) const { return fields & (1u << field); }
     };
 
+    // The lines held, each with its row, in the order they were first held.
+    using Lines = std::vector<std::pair<qint64, Line>>;
+
     bool empty() const { return m_lines.empty(); }
     size_t size() const { return m_lines.size(); }
     // Whether a line of `task` waits.
@@ -74,16 +79,21 @@ public:
     // The line at row `row` as it waits, or nullptr.
     const Line *line(qint64 row) const
     {
-        const auto found = m_lines.find(row);
-        return found == m_lines.end() ? nullptr : &found->second;
+        const qsizetype at = indexOf(row);
+        return at < 0 ? nullptr : &m_lines[size_t(at)].second;
     }
-    const std::unordered_map<qint64, Line> &lines() const { return m_lines; }
+    const Lines &lines() const { return m_lines; }
 
     // Keeps the write of `values` to the line of `task` at row `row`, in the
     // database's current transaction level, and tells the database, which
     // writes it before the next statement that may see it.
     void hold(db::Database &database, const QString &task, qint64 row,
-              std::initializer_list<std::pair<Field, db::Value>> values);
+              std::span<const std::pair<Field, db::Value>> values);
+    void hold(db::Database &database, const QString &task, qint64 row,
+              std::initializer_list<std::pair<Field, db::Value>> values)
+    {
+        hold(database, task, row, std::span<const std::pair<Field, db::Value>>(values.begin(), values.size()));
+    }
     // True while hold() tells the database: what waits writes the line table.
     bool announcing() const { return m_announcing; }
 
@@ -101,8 +111,20 @@ public:
     void write(db::Database &database);
 
 private:
-    std::unordered_map<qint64, Line> m_lines;
+    // The index in m_lines of the line at `row`, -1 when none waits.
+    qsizetype indexOf(qint64 row) const
+    {
+        if (!m_lines.empty() && m_lines.back().first == row)
+            return qsizetype(m_lines.size()) - 1;
+        return m_indexOfRow.value(row, -1);
+    }
+    void indexLines();
+
+    // The lines, in room kept from one write to the next, with an index by row.
+    Lines m_lines;
+    QHash<qint64, qsizetype> m_indexOfRow;
     QSet<QString> m_tasks;
+    QString m_lastTask; // the task last put in m_tasks: its next lines need no look-up
     bool m_announcing = false;
     bool m_pastHeld = false;
 };

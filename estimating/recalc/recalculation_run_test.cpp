@@ -498,6 +498,67 @@ TEST_F(RecalcRunTest, LineWritesHeldForLaterLeaveTheFileAsWritesMadeAtOnce)
     EXPECT_EQ(lines(), atOnce) << "the close writes them";
 }
 
+// The held lines are kept in the order they were first held and found by
+// their rows: a line held again after another takes the new fields with its
+// own, a write leaves nothing held (the next lines held in its room are found
+// alone), and a rollback drops the lines of its level and their tasks.
+TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsAcrossAHoldAgainAWriteAndARollback)
+{
+    addLine(kFoundations, 1, 1, 10, 0);
+    addLine(kFoundations, 2, 1, 10, 0);
+    addLine(kWalls, 1, 1, 10, 0);
+    const auto rowOf = [this](const char *task, int number) {
+        qint64 row = 0;
+        m_database.readRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                            {code(task), number}, [&row](const db::RowValues &values) { row = values.value(0).toLongLong(); });
+        return row;
+    };
+    const qint64 first = rowOf(kFoundations, 1), second = rowOf(kFoundations, 2), walls = rowOf(kWalls, 1);
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    HeldLineWrites &lines = held->lines;
+    using F = HeldLineWrites::Field;
+    lines.hold(m_database, code(kFoundations), first, {{F::TotalSupply, 5.0}});
+    lines.hold(m_database, code(kFoundations), second, {{F::TotalSupply, 6.0}});
+    lines.hold(m_database, code(kFoundations), first, {{F::TotalCost, 7.0}});
+    EXPECT_EQ(lines.size(), 2u);
+    ASSERT_NE(lines.line(first), nullptr);
+    EXPECT_TRUE(lines.line(first)->holds(F::TotalSupply));
+    EXPECT_EQ(lines.line(first)->values[F::TotalCost].toDouble(), 7.0);
+    ASSERT_NE(lines.line(second), nullptr);
+    EXPECT_EQ(lines.line(second)->values[F::TotalSupply].toDouble(), 6.0);
+    EXPECT_EQ(lines.line(walls), nullptr);
+    EXPECT_TRUE(lines.holdsTask(code(kFoundations)));
+    EXPECT_FALSE(lines.holdsTask(code(kWalls)));
+
+    m_database.flushDeferredWrites();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(lines.holdsTask(code(kFoundations)));
+    EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("5"));
+    EXPECT_EQ(lineField(kFoundations, 1, "TotalCost"), QStringLiteral("7"));
+    EXPECT_EQ(lineField(kFoundations, 2, "TotalSupply"), QStringLiteral("6"));
+
+    lines.hold(m_database, code(kWalls), walls, {{F::TotalSupply, 8.0}});
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.line(first), nullptr);
+    ASSERT_NE(lines.line(walls), nullptr);
+    EXPECT_EQ(lines.line(walls)->values[F::TotalSupply].toDouble(), 8.0);
+    m_database.flushDeferredWrites();
+
+    {
+        db::TransactionGuard undoPoint(m_workspace);
+        lines.hold(m_database, code(kWalls), walls, {{F::TotalSupply, 9.0}});
+        lines.hold(m_database, code(kFoundations), second, {{F::TotalSupply, 9.0}});
+        EXPECT_TRUE(lines.holdsTask(code(kWalls)));
+    }
+    EXPECT_TRUE(lines.empty()) << "the level they were held in was rolled back";
+    EXPECT_EQ(lines.line(walls), nullptr);
+    EXPECT_FALSE(lines.holdsTask(code(kWalls)));
+    EXPECT_FALSE(lines.holdsTask(code(kFoundations)));
+    EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("8"));
+    EXPECT_EQ(lineField(kFoundations, 2, "TotalSupply"), QStringLiteral("6"));
+}
+
 // A run over many tasks whose line writes wait reads every task's rows in one
 // statement: it leaves the file, the records and the totals a run reading
 // each task's rows leaves, whatever the rows (lines 0, 1 and 2; line 0 alone;

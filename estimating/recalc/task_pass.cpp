@@ -122,18 +122,27 @@ void writeLine(RecalcRun &run, const QString &taskCode, const ReadLine &read, co
         && line.FreeDouble1 == read.line.FreeDouble1)
         return;
     if (HeldLineWrites *held = run.input.heldLines) {
+        // One hold of every field written.
         using F = HeldLineWrites::Field;
-        held->hold(database, taskCode, row,
-                   {{F::TotalSupply, line.TotalSupply}, {F::TotalTime, line.TotalTime},
-                    {F::TotalAmountForTime, line.TotalAmountForTime}, {F::TotalCost, line.TotalCost},
-                    {F::LineSellingPrice, line.LineSellingPrice}, {F::FreeDouble1, line.FreeDouble1}});
-        if (!coefficientsAsStored)
-            held->hold(database, taskCode, row,
-                       {{F::TimeUnit, timeUnit}, {F::KSPForSupply, line.KSPForSupply}, {F::KSPForTime, line.KSPForTime}});
-        if (!kindsAsStored)
-            held->hold(database, taskCode, row,
-                       {{F::FreeField, line.FreeField}, {F::LocalDouble, line.LocalDouble},
-                        {F::SupplyKind, line.SupplyKind}, {F::TimeKind, line.TimeKind}});
+        std::array<std::pair<F, db::Value>, 13> fields{{{F::TotalSupply, line.TotalSupply},
+                                                        {F::TotalTime, line.TotalTime},
+                                                        {F::TotalAmountForTime, line.TotalAmountForTime},
+                                                        {F::TotalCost, line.TotalCost},
+                                                        {F::LineSellingPrice, line.LineSellingPrice},
+                                                        {F::FreeDouble1, line.FreeDouble1}}};
+        size_t count = 6;
+        if (!coefficientsAsStored) {
+            fields[count++] = {F::TimeUnit, timeUnit};
+            fields[count++] = {F::KSPForSupply, line.KSPForSupply};
+            fields[count++] = {F::KSPForTime, line.KSPForTime};
+        }
+        if (!kindsAsStored) {
+            fields[count++] = {F::FreeField, line.FreeField};
+            fields[count++] = {F::LocalDouble, line.LocalDouble};
+            fields[count++] = {F::SupplyKind, line.SupplyKind};
+            fields[count++] = {F::TimeKind, line.TimeKind};
+        }
+        held->hold(database, taskCode, row, std::span<const std::pair<F, db::Value>>(fields.data(), count));
         return;
     }
     if (coefficientsAsStored)
@@ -661,12 +670,17 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
         // The row the walk read: the write is held like the lines'.
         using F = HeldLineWrites::Field;
         HeldLineWrites &held = *run.input.heldLines;
+        const std::array<std::pair<F, db::Value>, 8> fields{
+            {{F::Unit, totals[0]},
+             {F::TotalSupply, totals[1]},
+             {F::TotalTime, totals[2]},
+             {F::TotalAmountForTime, totals[3]},
+             {F::TotalCost, totals[4]},
+             {F::LineSellingPrice, totals[5]},
+             {F::SupplyKind, totals[6]},
+             {F::FreeDouble2, sheetsMark ? db::Value(*sheetsMark) : db::Value()}}};
         held.hold(database, pass.taskCode, lineZeroRow,
-                  {{F::Unit, totals[0]}, {F::TotalSupply, totals[1]}, {F::TotalTime, totals[2]},
-                   {F::TotalAmountForTime, totals[3]}, {F::TotalCost, totals[4]}, {F::LineSellingPrice, totals[5]},
-                   {F::SupplyKind, totals[6]}});
-        if (sheetsMark)
-            held.hold(database, pass.taskCode, lineZeroRow, {{F::FreeDouble2, *sheetsMark}});
+                  std::span<const std::pair<F, db::Value>>(fields.data(), sheetsMark ? 8 : 7));
         writtenByRow = true;
         sheetsMark.reset();
     } else if (!alreadyStored && lineZeroRow != 0) {
