@@ -49,11 +49,23 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
 {
     QByteArray bytes = "Buffer to transfer data from articles database to minute\r\n";
     bytes += AnsiBytes(QString::number(records.size())) + "\r\n";
+    bytes.reserve(bytes.size() + records.size() * kTransferRecordLines * 16);
+    // Each value on its line, in the Windows code page ('?' for a character
+    // it lacks); a line break inside it (CR LF, a lone CR or LF) is a blank.
     for (const TransferRecord &record : records)
-        for (QString value : record) {
-            value.replace(QLatin1String("\r\n"), QLatin1String(" "));
-            value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            bytes += AnsiBytes(value) + "\r\n";
+        for (const QString &value : record) {
+            const qsizetype size = value.size();
+            for (qsizetype k = 0; k < size; ++k) {
+                const QChar c = value[k];
+                if (c == u'\r' || c == u'\n') {
+                    bytes += ' ';
+                    if (c == u'\r' && k + 1 < size && value[k + 1] == u'\n')
+                        ++k;
+                } else {
+                    bytes += text::windows1252Byte(c).value_or('?');
+                }
+            }
+            bytes += "\r\n";
         }
     if (!sys::writeFileWhole(path, bytes, sys::FolderFlush::Yes, error))
         return false;
