@@ -423,12 +423,31 @@ int RollupMemory::indexOfCode(const QString &code) const
     return at != m_written.tasks.end() && at->code == code ? int(at - m_written.tasks.begin()) : -1;
 }
 
+namespace {
+
+// The index after `before` when the task there has code `code` and the one
+// before it sorts lower: where a search of the code would find it (codes
+// that come in the tasks' order, as a walk in screen order gives them);
+// -1 otherwise.
+int indexNextTo(const std::vector<TaskPrices> &tasks, const QString &code, int before)
+{
+    const size_t next = size_t(before + 1);
+    if (before >= -1 && next < tasks.size() && tasks[next].code == code
+        && (next == 0 || text::compareText(tasks[next - 1].code, code) < 0))
+        return int(next);
+    return -1;
+}
+
+} // namespace
+
 bool RollupMemory::takeHeld()
 {
     std::vector<int> indexes;
     indexes.reserve(m_held.size());
+    int index = -1;
     for (const HeldWrite &held : m_held) {
-        const int index = indexOfCode(held.code);
+        const int next = indexNextTo(m_written.tasks, held.code, index);
+        index = next >= 0 ? next : indexOfCode(held.code);
         if (index < 0)
             return false;
         indexes.push_back(index);
@@ -500,10 +519,14 @@ bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::v
         return true;
     }
     // The layer lists a row once per statement that updated it.
-    std::unordered_map<qint64, int> updates;
-    for (const qint64 row : changedRows)
-        ++updates[row];
-    for (const auto &[row, count] : updates) {
+    std::vector<qint64> rows = changedRows;
+    std::sort(rows.begin(), rows.end());
+    for (size_t first = 0, end = 0; first < rows.size(); first = end) {
+        const qint64 row = rows[first];
+        end = first + 1;
+        while (end < rows.size() && rows[end] == row)
+            ++end;
+        const int count = int(end - first);
         const auto found = m_indexOfRow.constFind(row);
         const auto told = found == m_indexOfRow.cend()
                               ? m_told.cend()
