@@ -135,7 +135,7 @@ public:
     {
         if (m_started.elapsed() < kRecalculPanelDelay)
             return;
-        if (m_last.isValid() && m_last.elapsed() < kRecalculPanelPoll)
+        if (m_last.isValid() && m_last.elapsed() < recalculPanelPoll())
             return;
         estimate.processEvents();
         m_last.start();

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kz {
 
 Recalcul::Recalcul(EstimateContext &estimate, QWidget *parent)
@@ -54,9 +56,16 @@ void Recalcul::reject()
         CommandCalc1_Click();
 }
 
+namespace {
+int panelPoll = kRecalculPanelPoll;
+} // namespace
+
+int recalculPanelPoll() { return panelPoll; }
+void setRecalculPanelPoll(int ms) { panelPoll = std::max(0, ms); }
+
 bool Recalcul::due() const
 {
-    return !m_firstPassDone || m_lastPass.elapsed() >= kRecalculPanelPoll;
+    return !m_firstPassDone || m_lastPass.elapsed() >= panelPoll;
 }
 
 void Recalcul::setTaskText(const QString &text)
@@ -70,7 +79,7 @@ void Recalcul::setCounterText(const QString &text)
 }
 
 // The run's first event pass at once (a cancel clicked before is heard),
-// then one every kRecalculPanelPoll at most.
+// then one every recalculPanelPoll() at most.
 void Recalcul::processEvents()
 {
     if (!due())

@@ -23,6 +23,12 @@ class EstimateContext;
 inline constexpr int kRecalculPanelDelay = 300; // ms before the panel shows
 inline constexpr int kRecalculPanelPoll = 40;   // ms between two event passes
 
+// The time between two event passes of a run's panel, kRecalculPanelPoll
+// unless set otherwise: a driver of the program that must see every task a
+// run names (and cancel it at one) sets 0, then puts it back.
+int recalculPanelPoll();
+void setRecalculPanelPoll(int ms);
+
 class Recalcul : public QDialog, public RecalcProgress
 {
 public:

@@ -21,6 +21,7 @@
 #include "common/report_hand_off_format.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalcul_panel.h"
 #include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <map>
 
@@ -579,10 +581,11 @@ TEST_F(CalculationStory, CalculatedMinuteLinesAreTheOnesSavedAndReopened)
 TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndTheWindowsEnabled)
 {
     startProgram();
-    // Large enough for a fast machine's panel to name two tasks (its passes
-    // come every 40 ms) once the run has read every task's lines at once and
-    // takes them where they were read.
-    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 200, 160));
+    // The panel's passes at every task it names, however fast the machine:
+    // the cancel comes at the second one whatever the load.
+    setRecalculPanelPoll(0);
+    const auto pollBack = qScopeGuard([] { setRecalculPanelPoll(kRecalculPanelPoll); });
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 20, 20));
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
