@@ -440,14 +440,9 @@ public:
     // and the task's code.
     QStringList columnsOfEveryMinute() const
     {
-        const qsizetype from = m_query.indexOf(QLatin1String("SELECT ")) + 7;
-        const qsizetype to = m_query.indexOf(QLatin1String(" FROM Minute"));
-        QStringList columns;
-        if (from < 7 || to < from)
-            return columns;
-        for (const QString &column : m_query.mid(from, to - from).split(QLatin1Char(',')))
-            columns << column.trimmed();
-        columns << QStringLiteral("TaskIndex");
+        QStringList columns = selectedColumns(m_query);
+        if (!columns.isEmpty())
+            columns << QStringLiteral("TaskIndex");
         return columns;
     }
 

@@ -53,6 +53,9 @@ public:
     virtual void end(quint64 lineRowWrites) = 0;
 };
 
+// The columns of `sql`'s SELECT list, as written.
+QStringList selectedColumns(const QString &sql);
+
 class RecalcNeighbours
 {
 public:

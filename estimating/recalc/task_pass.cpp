@@ -748,18 +748,6 @@ private:
     const std::vector<int> &m_columns;
 };
 
-// The columns of `sql`'s SELECT list, as written.
-QStringList selectedColumns(const QString &sql)
-{
-    const qsizetype from = sql.indexOf(QLatin1String("SELECT ")) + 7;
-    const qsizetype to = sql.indexOf(QLatin1String(" FROM "));
-    QStringList columns;
-    if (from < 7 || to < from)
-        return columns;
-    for (const QString &column : sql.mid(from, to - from).split(QLatin1Char(',')))
-        columns << column.trimmed();
-    return columns;
-}
 
 // The columns of the reader along `along` in the statement `sql`: those the
 // run reads already where it reads them, the others added at its end.
@@ -1047,6 +1035,18 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
         }
     }
     return run.state.GlobalCancel == -1 ? PassEnd::Cancelled : PassEnd::Complete;
+}
+
+QStringList selectedColumns(const QString &sql)
+{
+    const qsizetype from = sql.indexOf(QLatin1String("SELECT ")) + 7;
+    const qsizetype to = sql.indexOf(QLatin1String(" FROM "));
+    QStringList columns;
+    if (from < 7 || to < from)
+        return columns;
+    for (const QString &column : sql.mid(from, to - from).split(QLatin1Char(',')))
+        columns << column.trimmed();
+    return columns;
 }
 
 } // namespace kz
