@@ -4,6 +4,7 @@
 // the panel's totals follow a change, the in-cell lists commit codes, and a
 // long minute scrolls by the wheel within its task.
 
+#include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
 
@@ -12,7 +13,10 @@
 #include "common/field_catalogue.h"
 #include "common/separators.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/article_insertion.h"
 #include "estimating/minute/line_recompute.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
@@ -937,6 +941,119 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
                 << " of " << bound.lastRow << ": " << describe(updated.formats[f]) << " / " << describe(bound.formats[f]);
         EXPECT_EQ(height, heightOnLineZero());
         EXPECT_EQ(grid().number(kMinuteSheet, rowOf(task, 1) + 0, 3), 1);
+    }
+}
+
+// Articles taken in at the cursor end as the task's calculation leaves them,
+// whether they go in with the totals it gives them or it writes them after:
+// every field of every line of the task is the same either way (the date of
+// the change apart), with or without the calculation of every line, at the
+// top or in the middle, inside a print group, after a gap in the lines.
+TEST_F(MinuteViewTest, ArticlesEndAsTheCalculationLeavesThemWhetherTheyGoInWithTheirTotals)
+{
+    const auto lines = [](std::initializer_list<int> numbers, const char *groupFreeField = "", int groupFrom = 0,
+                          int groupTo = -1) {
+        std::vector<FixtureLine> made;
+        for (int k : numbers)
+            made.push_back({k, "Ligne", double(k % 4), 1.5 * k, 0, k % 3 == 0 ? 3 : 0, 1, 0,
+                            k >= groupFrom && k <= groupTo ? groupFreeField : ""});
+        return made;
+    };
+    const auto article = [](int k, double quantity) {
+        TransferRecord r = emptyTransferRecord();
+        r[kTransferDescription] = QStringLiteral("Article %1").arg(k);
+        r[kTransferUnit] = QStringLiteral("u");
+        r[kTransferPrice] = transferNumber(k * 1.37);
+        r[kTransferDiscount] = transferNumber(k % 2 ? 12.5 : 0);
+        r[kTransferQuantity] = transferNumber(quantity);
+        r[kTransferSupplyKind] = transferNumber(k % 3 == 0 ? 3 : 0);
+        r[kTransferTime] = transferNumber(k % 2 ? 0.75 : 0);
+        r[kTransferTimeKind] = transferNumber(k % 2 ? 7 : 0);
+        r[kTransferCurrency] = k % 4 == 0 ? QStringLiteral("USD") : QString();
+        if (k % 5 == 0)
+            r[kTransferForcedPrice] = transferNumber(9.99);
+        return r;
+    };
+    QList<TransferRecord> articles;
+    for (int k = 1; k <= 12; ++k)
+        articles << article(k, k % 6 == 0 ? 0 : k * 0.5);
+    const auto ordinary = lines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    struct Case
+    {
+        const char *what;
+        std::vector<FixtureLine> fondations;
+        int atLine;
+        bool everyLine;
+    };
+    const Case cases[] = {
+        {"in the middle, every line calculated", ordinary, 10, true},
+        {"in the middle, the lines to calculate only", ordinary, 10, false},
+        {"at the top", ordinary, 1, true},
+        {"in front of the last line", ordinary, 20, false},
+        {"inside a print group", lines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "  G", 4, 9), 6, true},
+        {"after a gap in the lines", lines({1, 2, 3, 5, 6, 7, 8, 9, 10}), 7, true},
+        {"before a gap in the lines", lines({1, 2, 3, 4, 5, 6, 8, 9, 10}), 3, false},
+    };
+    installWindowHooks();
+    int estimateNumber = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList ends[2];
+        for (const bool withTotals : {false, true}) {
+            if (window)
+                window->unloadWindow();
+            window.reset();
+            EstimateWindows.reset();
+            open(c.fondations, {}, [](db::Database &database) {
+                database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Maçon', "
+                                                "HoursRatesInBasisDouble = 12.5 WHERE LineNumberHoursRates = 7"));
+                database.execute(
+                    QStringLiteral("UPDATE CurrencyTable SET KMoneyVersusBasis = 1.1 WHERE LineNumberDouble = 2"));
+            }, QStringLiteral("Totals%1.DEV").arg(++estimateNumber));
+            calculate();
+            openMinuteOf("2A");
+            EstimateContext &estimate = window->estimate();
+            estimate.document().CalcReallyEverything = c.everyLine ? -1 : 0;
+            const QString task = estimate.document().TaskCurrentlyOpen;
+            const int at = rowOf(task, c.atLine);
+            ASSERT_GT(at, 0);
+            window->minuteView().grid().setActiveCell(at, column(MinuteField::Description));
+            QString error;
+            ASSERT_TRUE(writeTransferBuffer(transferBufferPath(), articles, &error)) << error.toStdString();
+            if (withTotals) {
+                ASSERT_TRUE(transferIntoMinute({QStringLiteral("01 - Tarif.kzb"), false, 0}));
+            } else {
+                // The transfer as it runs when the calculation writes the new lines.
+                CommitAndBeginTrans(estimate, false, QString());
+                MinuteViewEditGrid editGrid(estimate, window->minuteView());
+                ArticleInsertion insertion;
+                insertion.FileOfBase = QStringLiteral("01 - Tarif.kzb");
+                insertion.FileHandlingData = transferBufferPath();
+                const int row = editGrid.activeRow(), col = editGrid.activeColumn();
+                ASSERT_TRUE(MinuteInsertArticles(estimate, editGrid, insertion));
+                if (minuteState(estimate).MinuteInErrorCalc == -1)
+                    MinuteRecalcTask(estimate, false, false);
+                editGrid.reloadAfterInsertion(row, col, c.atLine);
+            }
+            estimate.WPRObject().readRows(
+                QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber"), {task},
+                [&](const db::RowValues &row) {
+                    QStringList fields;
+                    for (int k = 0; k < row.count(); ++k) {
+                        if (k == 23) // AlterDate: the moment of the change
+                            continue;
+                        const db::Value v = row.value(k);
+                        fields << QString::number(int(v.kind())) + QLatin1Char(':')
+                                      + (v.kind() == db::Value::Kind::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                                             : v.toString());
+                    }
+                    ends[withTotals ? 1 : 0] << fields.join(QLatin1Char('|'));
+                });
+        }
+        ASSERT_EQ(ends[0].size(), ends[1].size());
+        EXPECT_GT(ends[0].size(), 20);
+        for (qsizetype k = 0; k < ends[0].size(); ++k)
+            EXPECT_EQ(ends[0][k].toStdString(), ends[1][k].toStdString()) << "row " << k;
     }
 }
 

@@ -102,6 +102,7 @@ bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
     insertion.GroupInserting = transfer.groupInserting;
     insertion.ThatWasAVDB = transfer.fromVirtual;
     insertion.ReplaceTheCurrentSelection = transfer.replaceSelection && !fromBOQ;
+    insertion.RecalculatedAfter = true;
     const int row = fromBOQ ? 0 : grid.activeRow(), column = fromBOQ ? 0 : grid.activeColumn();
     // The line the articles go in front of, unless they replace lines.
     const int atLine = fromBOQ || insertion.ReplaceTheCurrentSelection

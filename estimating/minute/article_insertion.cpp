@@ -18,6 +18,8 @@
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/new_line_totals.h"
+#include "estimating/recalc/recalc_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
@@ -317,6 +319,21 @@ QList<double> quantitiesOf(EstimateContext &estimate, const QString &task, int f
     return quantities;
 }
 
+// The calculation of the open task follows the insertion at once when it
+// is asked for: none is held off, and the task is the one it recalculates.
+bool calculationFollows(EstimateContext &estimate, const QString &task)
+{
+    return minuteState(estimate).SuppressMinuteRecalc != -1
+           && estimate.document().options.number(QStringLiteral("Min_DoNotCalcAuto")) == 0
+           && recalcState(estimate).OpenTaskCode == task;
+}
+
+// A whole number 0..99 held in a double (a kind or currency as stored).
+bool isKind(double value)
+{
+    return value >= 0 && value <= 99 && value == std::floor(value);
+}
+
 } // namespace
 
 QString GroupLineFreeField(const QString &family, const QString &extended, int newDataOptions, int lockTheConfig)
@@ -500,6 +517,12 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         }
         const bool insideGroup = freeFieldMark(hereField, kPrintGroupMark) == u'G';
         const QString freeField = newFreeField(insideGroup, insertion.LockTheConfig);
+        // With the calculation following, a line it would write goes in with
+        // what it would write (looked at before the lines below move).
+        std::optional<NewLineTotals> totals;
+        if (insertion.RecalculatedAfter && !insertion.GroupInserting && !records.isEmpty()
+            && calculationFollows(estimate, task))
+            totals = NewLineTotals::forTask(estimate, task, at);
         made = records.isEmpty() ? 0 : InsertLinesJustRecall(estimate, at, int(records.size()));
         const double now = db::dateSerial(QDateTime::currentDateTime());
         for (int j = 0; j < made; ++j) {
@@ -527,22 +550,63 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                 timeKind >= 0 && timeKind < 100 ? rates.HoursRateUnitName[size_t(timeKind)].trimmed() : QString();
             if (group.noLabour)
                 timeUnit.clear();
-            database.execute(
-                QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
-                               "LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, Supplier, "
-                               "Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, AlterDate, "
-                               "DatabaseSource, FreeField, IndexForWholeMinute) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                {task, at + j, insertion.GroupInserting ? group.description : r[kTransferDescription],
-                 r[kTransferUnit], quantity, price, currency, number(kTransferSupplyKind), discount,
-                 group.noLabour ? 0.0 : number(kTransferTime), timeUnit, group.noLabour ? 0 : timeKind,
-                 r[kTransferSupplier], r[kTransferReference], r[kTransferFamily], r[kTransferUserField],
-                 number(insertion.GroupInserting ? kTransferQuantity : kTransferForcedPrice),
-                 ValueOfLocalNumber(r[kTransferAlterDate]), now,
-                 insertion.GroupInserting ? group.source
-                 : insertion.ThatWasAVDB  ? recordSource(r[kTransferSource])
-                                          : insertion.FileOfBase,
-                 insertion.GroupInserting ? group.freeField : freeField});
+            const double supplyKind = number(kTransferSupplyKind);
+            const double time = group.noLabour ? 0.0 : number(kTransferTime);
+            const double forced = number(insertion.GroupInserting ? kTransferQuantity : kTransferForcedPrice);
+            const QString &lineFreeField = insertion.GroupInserting ? group.freeField : freeField;
+            // The line as the calculation would read it back, its totals and
+            // coefficients the table's defaults. Only a line whose record
+            // nothing else writes (no text, sheet or further values) and
+            // whose values the record holds as they are.
+            MinuteLine line;
+            line.LineNumber = at + j;
+            line.Quantity = quantity;
+            line.PricePerUnit = price;
+            line.LocalDouble = currency;
+            line.SupplyKind = isKind(supplyKind) ? int(supplyKind) : 0;
+            line.PriceOff = discount;
+            line.TimePerUnit = time;
+            line.TimeUnit = timeUnit;
+            line.TimeKind = group.noLabour ? 0 : timeKind;
+            line.KSPForSupply = line.KSPForTime = 1;
+            line.FreeDouble2 = forced;
+            line.FreeField = lineFreeField;
+            const bool withTotals =
+                totals && quantity != 0 && std::isfinite(quantity) && std::isfinite(price) && std::isfinite(discount)
+                && std::isfinite(time) && std::isfinite(forced) && isKind(supplyKind) && isKind(line.TimeKind)
+                && isKind(currency) && r[kTransferExtended].isEmpty() && r[kTransferComment].isEmpty()
+                && r[kTransferTextFile].trimmed().isEmpty() && r[kTransferSheetFile].trimmed().isEmpty()
+                && !(replacing && groupedField > 0) && totals->compute(line);
+            const QString description = insertion.GroupInserting ? group.description : r[kTransferDescription];
+            const QString source = insertion.GroupInserting ? group.source
+                                   : insertion.ThatWasAVDB  ? recordSource(r[kTransferSource])
+                                                            : insertion.FileOfBase;
+            if (withTotals)
+                database.execute(
+                    QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
+                                   "PricePerUnit, LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, "
+                                   "Supplier, Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, "
+                                   "AlterDate, DatabaseSource, FreeField, IndexForWholeMinute, TotalSupply, TotalTime, "
+                                   "TotalAmountForTime, TotalCost, KSPForSupply, KSPForTime, LineSellingPrice, "
+                                   "FreeDouble1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   "?, 0, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {task, at + j, description, r[kTransferUnit], quantity, price, line.LocalDouble, line.SupplyKind,
+                     discount, time, line.TimeUnit.value_or(QString()), line.TimeKind, r[kTransferSupplier],
+                     r[kTransferReference], r[kTransferFamily], r[kTransferUserField], forced,
+                     ValueOfLocalNumber(r[kTransferAlterDate]), now, source, line.FreeField, line.TotalSupply,
+                     line.TotalTime, line.TotalAmountForTime, line.TotalCost, line.KSPForSupply, line.KSPForTime,
+                     line.LineSellingPrice, line.FreeDouble1});
+            else
+                database.execute(
+                    QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
+                                   "PricePerUnit, LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, "
+                                   "Supplier, Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, "
+                                   "AlterDate, DatabaseSource, FreeField, IndexForWholeMinute) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                    {task, at + j, description, r[kTransferUnit], quantity, price, currency, supplyKind, discount,
+                     time, timeUnit, group.noLabour ? 0 : timeKind, r[kTransferSupplier], r[kTransferReference],
+                     r[kTransferFamily], r[kTransferUserField], forced, ValueOfLocalNumber(r[kTransferAlterDate]), now,
+                     source, lineFreeField});
             storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
             completeInsertedLine(estimate, task, at + j, r, valueTold, insertion.GroupInserting ? groupedField : 0);
             if (replacing && groupedField > 0 && !insertion.GroupInserting)

@@ -40,6 +40,10 @@ struct ArticleInsertion
     // The buffer comes from a virtual database: each line takes the source
     // designation of its record (line 16) instead of FileOfBase.
     bool ThatWasAVDB = false;
+    // The caller recalculates the open task's lines right after the
+    // insertion when it leaves MinuteInErrorCalc set: the lines may go in
+    // with the totals that calculation gives them.
+    bool RecalculatedAfter = false;
 };
 
 // Inserts the buffer's articles. True when the lines went in (an empty
