@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 
@@ -22,6 +24,34 @@ MinuteTransferHook &installedTransfer()
 {
     static MinuteTransferHook hook;
     return hook;
+}
+
+// A byte whose character (Windows-1252) is a blank at a value's end: the
+// ASCII blanks and controls tab to carriage return, and the no-break space.
+// No other byte of the code page reads as a blank.
+bool isBlankByte(char byte)
+{
+    const auto b = uchar(byte);
+    return b == 0x20 || (b >= 0x09 && b <= 0x0D) || b == 0xA0;
+}
+
+// The value of a record's line as the insertion takes it: its blanks
+// trimmed off both ends unless `keepBlanks`, decoded, its double quotes made
+// apostrophes; one string made, in place.
+QString recordValue(QByteArrayView line, bool keepBlanks)
+{
+    if (!keepBlanks) {
+        while (!line.isEmpty() && isBlankByte(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && isBlankByte(line.back()))
+            line.chop(1);
+    }
+    QString value = text::fromWindows1252(line);
+    if (std::memchr(line.data(), '"', size_t(line.size())))
+        for (QChar &c : value)
+            if (c == u'"')
+                c = u'\'';
+    return value;
 }
 
 } // namespace
@@ -94,16 +124,15 @@ bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, boo
     if (lines.size() < 2)
         return false;
     const int count = text::fromWindows1252(lines[1]).trimmed().toInt();
+    records.reserve(std::min(qsizetype(std::max(count, 0)), qsizetype(lines.size() / kTransferRecordLines)));
     for (int record = 0; record < count; ++record) {
         const size_t first = 2 + size_t(record) * kTransferRecordLines;
         if (first + kTransferRecordLines > lines.size())
             break; // the file ends inside this record
         TransferRecord values;
-        for (int line = 0; line < kTransferRecordLines; ++line) {
-            const QString text = text::fromWindows1252(lines[first + size_t(line)]);
-            values[size_t(line)] = QuotesToApostrophes(line == 0 && fixedWidthLineZero ? text : text.trimmed());
-        }
-        records << values;
+        for (int line = 0; line < kTransferRecordLines; ++line)
+            values[size_t(line)] = recordValue(lines[first + size_t(line)], line == 0 && fixedWidthLineZero);
+        records.push_back(std::move(values));
     }
     return true;
 }

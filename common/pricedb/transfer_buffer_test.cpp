@@ -181,5 +181,54 @@ TEST(TransferBuffer, BytesTheCodePageLeavesUndefinedReadAndWriteBackAsThemselves
     EXPECT_TRUE(file.readAll().contains(odd + "\r\n"));
 }
 
+// A value is read as its bytes decoded, trimmed and its double quotes made
+// apostrophes: the blanks trimmed are those the decoded text has at its
+// ends (tabs, line controls, the no-break space), never a character of the
+// code page's upper half; the fixed-width line 0 of a group keeps them.
+TEST(TransferBuffer, AValueIsTrimmedOfTheBlanksItsTextHasAndTakesApostrophes)
+{
+    const QByteArray values[] = {
+        "Plain",
+        "  Tuile \"canal\"  ",
+        "\t\x0b\x0c Ardoise\xa0\xa0",
+        "\xa0",
+        "   ",
+        "",
+        "\x85 Points \x85",
+        "\x81\x8d Octets \x9d",
+        "\"\"",
+        " \xe9t\xe9 \x80 ",
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZArticl.TMP"));
+    for (const bool fixedWidth : {false, true}) {
+        for (const QByteArray &bytes : values) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray buffer = "Buffer to transfer data from articles database to minute\r\n1\r\n";
+            for (int line = 0; line < kTransferRecordLines; ++line)
+                buffer += bytes + "\r\n";
+            file.write(buffer);
+            file.close();
+            QList<TransferRecord> read;
+            ASSERT_TRUE(readTransferBuffer(path, read, fixedWidth));
+            ASSERT_EQ(read.size(), 1);
+            QString decoded;
+            for (const char byte : bytes) {
+                const auto b = uchar(byte);
+                static const char16_t high[32] = {
+                    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+                decoded += QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+            }
+            QString trimmed = decoded.trimmed();
+            EXPECT_EQ(read[0][1], trimmed.replace(u'"', u'\'')) << bytes.toHex().toStdString();
+            QString kept = decoded;
+            EXPECT_EQ(read[0][0], fixedWidth ? kept.replace(u'"', u'\'') : read[0][1]) << bytes.toHex().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace kz
