@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -276,12 +277,28 @@ struct MovedEntry<Container, std::void_t<typename Container::mapped_type>>
     using type = std::pair<int, typename Container::mapped_type>;
 };
 
+// What an edit of whole rows notes of each formula (by index), for the
+// re-encoding to visit only the formulas noted.
+enum FormulaMark : char {
+    kListensToMovedRows = 1,  // listened to a row that moves (the graph)
+    kCellMoves = 2,           // its cell moves
+};
+
 // Applies a shift to cells, formulas, names and sheet settings.
 struct ShiftApplier
 {
     Workbook::Impl &d;
     SheetData &sheet;
     Shift shift;
+    // When whole rows move on every sheet of the edit: the formulas whose
+    // cells move are marked kCellMoves as their cells are.
+    std::vector<char> *marks = nullptr;
+
+    void markMoved(const CellSlot &slot) const
+    {
+        if (marks && slot.formula >= 0)
+            (*marks)[std::size_t(slot.formula)] |= kCellMoves;
+    }
 
     bool inBand(int across) const { return across >= shift.bandFirst && across <= shift.bandLast; }
 
@@ -353,8 +370,20 @@ struct ShiftApplier
                 const std::size_t end = column.lowerBound(shift.deletedLast() + 1);
                 cells.erase(cells.begin() + from, cells.begin() + end);
             }
-            for (std::size_t i = from; i < cells.size(); ++i)
-                cells[i].row += shift.count;
+            // Through plain pointers: a mark written is a char, which the
+            // compiler would otherwise take for a write to the vectors too.
+            CellSlot *const moving = cells.data();
+            const std::size_t size = cells.size();
+            if (char *const marked = marks ? marks->data() : nullptr) {
+                for (std::size_t i = from; i < size; ++i) {
+                    moving[i].row += shift.count;
+                    if (moving[i].formula >= 0)
+                        marked[moving[i].formula] |= kCellMoves;
+                }
+            } else {
+                for (std::size_t i = from; i < size; ++i)
+                    moving[i].row += shift.count;
+            }
             column.hint = 0;
             moveRunsOfColumn(column);
         }
@@ -371,8 +400,10 @@ struct ShiftApplier
             std::vector<CellSlot> &cells = column.cells;
             const auto begin = cells.begin() + std::ptrdiff_t(column.lowerBound(first));
             const auto end = cells.begin() + std::ptrdiff_t(column.lowerBound(last + 1));
-            for (auto it = begin; it != end; ++it)
+            for (auto it = begin; it != end; ++it) {
                 it->row = movedRow(it->row, shift);
+                markMoved(*it);
+            }
             std::sort(begin, end, [](const CellSlot &x, const CellSlot &y) { return x.row < y.row; });
             column.hint = 0;
             if (column.formatRuns.empty())
@@ -670,6 +701,9 @@ struct FormulaShifter
     Workbook::Impl &d;
     const Shifts &shifts;
     std::vector<ShiftApplier> &sheets;
+    // FormulaMark by formula, the cells that moved marked: when whole rows
+    // move on every sheet of the edit.
+    std::vector<char> *marks = nullptr;
 
     static bool inBand(const Shift &shift, int across) { return across >= shift.bandFirst && across <= shift.bandLast; }
 
@@ -898,34 +932,40 @@ struct FormulaShifter
     }
     static constexpr std::size_t kFormMemoSize = 1024; // a power of two
 
+    // The first formula from `f` on that is marked (marks.size() if none),
+    // the marks read eight at a time: most formulas of a long sheet stand
+    // above the edit and read nothing it moves.
+    static std::size_t nextMarked(const std::vector<char> &marks, std::size_t f)
+    {
+        const std::size_t n = marks.size();
+        for (; f + 8 <= n; f += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, marks.data() + f, 8);
+            if (eight)
+                break;
+        }
+        while (f < n && !marks[f])
+            ++f;
+        return f;
+    }
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
-    // With `listening` (by formula: whether it reads a row the edit moves),
-    // a formula whose cell stays and that reads none is passed by without
-    // reading its form: its references keep their encoding.
-    std::vector<int> reencodeFormulas(std::vector<int> *moved, const std::vector<char> *listening)
+    // With `marks` (FormulaMark by formula), only the formulas marked are
+    // visited: one whose cell stays and that reads no row the edit moves
+    // keeps the encoding of its references, and is not even read.
+    std::vector<int> reencodeFormulas(std::vector<int> *moved, const std::vector<char> *marks)
     {
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
-        // Whole rows moving on every sheet of the edit: a cell above the
-        // first row any of them changes stays where it is, and one that
-        // reads none of the rows that move is passed by at once.
-        int firstChangedRow = 0;
-        if (std::all_of(shifts.list.begin(), shifts.list.end(), [](const Shift &shift) {
-                return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns;
-            })) {
-            firstChangedRow = kMaxRows + 1;
-            for (const Shift &shift : shifts.list)
-                firstChangedRow = std::min(firstChangedRow, shift.firstChanged());
-        }
-        for (int f = 0; f < int(d.formulas.size()); ++f) {
-            FormulaCell &cell = d.formulas[f];
+        const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
+        for (std::size_t at = next(0); at < d.formulas.size(); at = next(at + 1)) {
+            const int f = int(at);
+            FormulaCell &cell = d.formulas[at];
             if (cell.sheetId < 0)
-                continue;
-            if (listening && cell.row < firstChangedRow && !(*listening)[std::size_t(f)])
                 continue;
             int newRow = cell.row, newColumn = cell.column;
             const Shift *own = shifts.of(cell.sheetId);
@@ -934,13 +974,14 @@ struct FormulaShifter
                 (own->rows ? newRow : newColumn) = movedPosition(along, *own).value_or(along);
             }
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
-            if (!ownerMoved && listening && !(*listening)[std::size_t(f)])
+            if (!ownerMoved && marks && !((*marks)[at] & kListensToMovedRows))
                 continue;
             // A form held by this cell alone is rewritten in place below.
             std::optional<SideKey> side;
-            if (bySides && cell.formula.use_count() > 1) {
+            if (bySides) {
                 // A filled column after the edit: its cells take what the
-                // first of them took.
+                // first of them took (asked before the form's count of
+                // holders, which is read from another place in memory).
                 const FormAfterEdit &memo = formMemo[memoSlotOf(cell.formula.get())];
                 if (memo.formula == cell.formula.get() && memo.sheetId == cell.sheetId
                     && memo.rows == newRow - cell.row && cell.row >= memo.after.firstRow
@@ -955,7 +996,8 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
-                side = sideKeyOf(cell, newRow - cell.row);
+                if (cell.formula.use_count() > 1)
+                    side = sideKeyOf(cell, newRow - cell.row);
             }
             // Nothing moves for a cell that stays and reads only rows before the edits.
             if (side && !ownerMoved && side->sides == 0)
@@ -1066,9 +1108,9 @@ struct FormulaShifter
         }
     }
 
-    // The cells each formula `listening` tells was registered under follow
-    // their rows, in one walk for every sheet of the edit.
-    void shiftListenedCells(const std::vector<char> &listening)
+    // The cells each formula marked kListensToMovedRows was registered
+    // under follow their rows, in one walk for every sheet of the edit.
+    void shiftListenedCells(const std::vector<char> &marks)
     {
         const auto sheetOf = [this](int sheetId) -> const ShiftApplier * {
             for (const ShiftApplier &sheet : sheets)
@@ -1076,8 +1118,8 @@ struct FormulaShifter
                     return &sheet;
             return nullptr;
         };
-        for (std::size_t f = 0; f < listening.size(); ++f) {
-            if (!listening[f])
+        for (std::size_t f = nextMarked(marks, 0); f < marks.size(); f = nextMarked(marks, f + 1)) {
+            if (!(marks[f] & kListensToMovedRows))
                 continue;
             auto &cells = d.formulaLinks[f].listenedCells;
             for (std::size_t i = 0; i < cells.size();) {
@@ -1122,15 +1164,15 @@ struct FormulaShifter
             return;
         }
         // The graph first: what listened to the rows that move are the only
-        // formulas of cells that stay whose references can change.
+        // formulas of cells that stay whose references can change; with
+        // those whose cells moved, they are the only ones visited.
         std::vector<int> listeners;
         for (ShiftApplier &sheet : sheets)
             sheet.shiftGraphRows(listeners);
-        std::vector<char> listening(d.formulas.size(), 0);
         for (const int f : listeners)
-            listening[std::size_t(f)] = 1;
-        shiftListenedCells(listening);
-        markChanged(reencodeFormulas(nullptr, &listening));
+            (*marks)[std::size_t(f)] |= kListensToMovedRows;
+        shiftListenedCells(*marks);
+        markChanged(reencodeFormulas(nullptr, marks));
     }
 
     void markChanged(const std::vector<int> &changed)
@@ -1161,16 +1203,25 @@ SheetError applyShifts(Workbook::Impl &d, std::vector<std::pair<int, Shift>> edi
     for (SheetData *s : data)
         if (s->isProtected)
             return SheetError::SheetProtected;
+    // Whole rows moving on every sheet: the formulas to re-encode are marked
+    // as the cells move (and as the graph's listeners do).
+    const bool wholeRows = std::all_of(shifts.list.begin(), shifts.list.end(), [](const Shift &shift) {
+        return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns;
+    });
+    std::vector<char> marks;
+    if (wholeRows)
+        marks.assign(d.formulas.size(), 0);
+    std::vector<char> *const marked = wholeRows ? &marks : nullptr;
     std::vector<ShiftApplier> appliers;
     appliers.reserve(data.size());
     for (size_t k = 0; k < data.size(); ++k)
-        appliers.push_back(ShiftApplier{d, *data[k], shifts.list[k]});
+        appliers.push_back(ShiftApplier{d, *data[k], shifts.list[k], marked});
     for (const ShiftApplier &applier : appliers)
         if (applier.wouldLoseData())
             return SheetError::WouldLoseData;
     for (ShiftApplier &applier : appliers)
         applier.moveCells();
-    FormulaShifter{d, shifts, appliers}.apply();
+    FormulaShifter{d, shifts, appliers, marked}.apply();
     for (SheetData *s : data)
         d.valuesChanged(s->id);   // its constants moved
     return SheetError::None;

@@ -727,3 +727,41 @@ TEST(StructuralEdit, AnEditGivingThousandsOfCellsFormsOfTheirOwnKeepsEachTarget)
         }
     }
 }
+
+// The formulas an edit of whole rows visits are those whose cell moves and
+// those reading a row that moves, wherever they were written among the
+// others: first, last, or after any number of formulas the edit passes by.
+TEST(StructuralEdit, AFormulaAmongOthersTheEditPassesByFollowsWhereverItWasWritten)
+{
+    for (int before = 0; before <= 17; ++before)
+        for (const bool readerFirst : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << before << " formulas written first, the reader "
+                                              << (readerFirst ? "first" : "last"));
+            Workbook book;
+            for (int r = 1; r <= 40; ++r)
+                book.setNumber(1, r, 1, r);
+            // Above the edit, reading rows above it: passed by.
+            const auto writePassedBy = [&] {
+                for (int r = 1; r <= before; ++r)
+                    book.setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+            };
+            if (readerFirst)
+                book.setFormula(1, 2, 4, QStringLiteral("A35"));
+            writePassedBy();
+            if (!readerFirst)
+                book.setFormula(1, 2, 4, QStringLiteral("A35"));
+            book.setFormula(1, 30, 3, QStringLiteral("A29+1"));
+            ASSERT_EQ(book.deleteRows(1, 20, 2), SheetError::None);
+            EXPECT_EQ(book.formula(1, 28, 3), QStringLiteral("A27+1"));
+            EXPECT_EQ(book.number(1, 28, 3), 30);
+            EXPECT_EQ(book.formula(1, 2, 4), QStringLiteral("A33"));
+            EXPECT_EQ(book.number(1, 2, 4), 35);
+            for (int r = 1; r <= before; ++r)
+                EXPECT_EQ(book.formula(1, r, 2), QStringLiteral("A%1*2").arg(r)) << r;
+            // Both listen to their new rows.
+            book.setNumber(1, 27, 1, 100);
+            book.setNumber(1, 33, 1, 200);
+            EXPECT_EQ(book.number(1, 28, 3), 101);
+            EXPECT_EQ(book.number(1, 2, 4), 200);
+        }
+}
