@@ -20,7 +20,9 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kz::sheet {
 namespace {
@@ -769,6 +771,13 @@ struct FormulaShifter
     {
         std::shared_ptr<const Formula> from, to; // `to` empty: the form stays
         bool extentChanged = false, targetsMoved = false;
+        // A cell whose form is held by one other holder besides it, waiting
+        // for that holder (-1: none), and the place the cell moves to. When
+        // the other holder is a cell of the same key (two cells of one row
+        // reading the same rows of another sheet), the form is rewritten
+        // where it is, for both, instead of copied.
+        int waiting = -1;
+        int waitingRow = 0, waitingColumn = 0;
     };
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
@@ -778,6 +787,14 @@ struct FormulaShifter
     public:
         SideForms() : m_slots(kFirstCapacity) {}
 
+        // Calls visit(form) for every form of the table.
+        template <typename Visit>
+        void forEach(Visit &&visit)
+        {
+            for (Slot &slot : m_slots)
+                if (slot.key.formula)
+                    visit(slot.form);
+        }
         SideForm *find(const SideKey &key)
         {
             for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
@@ -1003,7 +1020,11 @@ struct FormulaShifter
             if (side && !ownerMoved && side->sides == 0)
                 continue;
             if (side) {
-                if (const SideForm *known = sideForms.find(*side)) {
+                if (SideForm *known = sideForms.find(*side)) {
+                    if (known->waiting >= 0) {
+                        pairUp(*known, f, newRow, newColumn, moved, changed);
+                        continue;
+                    }
                     // Found a second time: remembered for the cells of its
                     // form after the edit, when this one is one of them.
                     const AfterEdit after = afterEditRows(*cell.formula, cell.sheetId);
@@ -1020,6 +1041,11 @@ struct FormulaShifter
                         moved->push_back(f);
                     if (known->extentChanged || (ownerMoved && cell.formula->usesPosition))
                         changed.push_back(f);
+                    continue;
+                }
+                if (cell.formula.use_count() == 2) {
+                    // Its other holder may be a cell of the same key.
+                    sideForms.add(*side, SideForm{nullptr, nullptr, false, false, f, newRow, newColumn});
                     continue;
                 }
                 Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
@@ -1072,7 +1098,90 @@ struct FormulaShifter
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                 changed.push_back(f);
         }
+        // The cells whose other holder did not come with their key take a
+        // copy, as any cell of a shared form does.
+        sideForms.forEach([&](SideForm &form) {
+            if (form.waiting >= 0)
+                moveAlone(form.waiting, form.waitingRow, form.waitingColumn, moved, changed);
+        });
         return changed;
+    }
+
+    // A cell of a shared form takes its new place and a copy of its form
+    // with the references moved (the form itself when they keep their
+    // encoding).
+    void moveAlone(int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    {
+        FormulaCell &cell = d.formulas[std::size_t(f)];
+        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+        Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
+        cell.row = newRow;
+        cell.column = newColumn;
+        if (rewrite.formula)
+            cell.formula = std::make_shared<Formula>(std::move(*rewrite.formula));
+        if (rewrite.targetsMoved && moved)
+            moved->push_back(f);
+        if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
+            changed.push_back(f);
+    }
+
+    // Cell `f`, moving to (newRow, newColumn), has the key of the cell
+    // `form` waits with: the same form, sheet, move and sides. When the two
+    // are the form's only holders, its references are rewritten where they
+    // are, for both; otherwise both take one copy, as the cells of a key do.
+    void pairUp(SideForm &form, int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    {
+        FormulaCell &cell = d.formulas[std::size_t(f)];
+        const int firstCell = form.waiting;
+        form.waiting = -1;
+        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+        Rewrite rewrite;
+        if (cell.formula.use_count() == 2 && !shiftedCacheNames(cell.formula.get())) {
+            // Made modifiable by the pool or by a shift, as every form of a cell is.
+            Formula *const inPlace = const_cast<Formula *>(cell.formula.get());
+            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*inPlace, inPlace);
+            form.from = cell.formula;
+        } else {
+            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
+            form.from = cell.formula;
+            if (rewrite.formula)
+                form.to = std::make_shared<Formula>(std::move(*rewrite.formula));
+        }
+        form.extentChanged = rewrite.extentChanged;
+        form.targetsMoved = rewrite.targetsMoved;
+        for (const auto &[g, row, column] :
+             {std::tuple{firstCell, form.waitingRow, form.waitingColumn}, std::tuple{f, newRow, newColumn}}) {
+            FormulaCell &each = d.formulas[std::size_t(g)];
+            each.row = row;
+            each.column = column;
+            if (form.to)
+                each.formula = form.to;
+            if (form.targetsMoved && moved)
+                moved->push_back(g);
+            if (form.extentChanged || (ownerMoved && each.formula->usesPosition))
+                changed.push_back(g);
+        }
+    }
+
+    // Whether the workbook's memory of shifted forms (Impl::shifted) names
+    // `form` as one it made another from: changed where it is, the form
+    // would then be taken for what it was. (The forms it made are held by
+    // the pool, so a form two cells alone hold is none of them.) Those
+    // forms are listed again only when an entry was made since the last
+    // list: a stale address in the list only keeps a form from changing
+    // where it is.
+    bool shiftedCacheNames(const Formula *form)
+    {
+        if (d.shiftedFormulas.empty())
+            return false;
+        if (d.shiftedFromFormsListedAt != d.shiftedEntriesMade) {
+            d.shiftedFromFormsListedAt = d.shiftedEntriesMade;
+            d.shiftedFromForms.clear();
+            for (const auto &[key, entry] : d.shiftedFormulas)
+                if (!entry.from.expired())
+                    d.shiftedFromForms.insert(key.from);
+        }
+        return d.shiftedFromForms.count(form) > 0;
     }
 
     // Returns whether a name's definition changed.

@@ -765,3 +765,104 @@ TEST(StructuralEdit, AFormulaAmongOthersTheEditPassesByFollowsWhereverItWasWritt
             EXPECT_EQ(book.number(1, 2, 4), 200);
         }
 }
+
+// Cells sharing a form two by two (two columns of a row reading the same row
+// of the other sheet; two rows at the same distance from their targets, on
+// both sides of the edits), through edits of both sheets by different
+// counts: each cell ends as if typed again after the edit, and listens to
+// the cells it reads.
+TEST(StructuralEdit, CellsSharingAFormTwoByTwoEndAsTypedAgain)
+{
+    constexpr int kRows = 24;
+    const auto build = [](Workbook &book) {
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= kRows + 6; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(2, r, 2, 100 + r);
+            book.setNumber(2, r, 3, 200 + r);
+        }
+        for (int r = 1; r <= kRows; ++r) {
+            book.setFormula(1, r, 2, QStringLiteral("Sheet2!B%1").arg(r + 2));
+            book.setFormula(1, r, 3, QStringLiteral("Sheet2!C%1").arg(r + 2));
+            book.setFormula(2, r, 5, QStringLiteral("Sheet1!A%1+1").arg(r + 1));
+            book.setFormula(2, r, 6, QStringLiteral("Sheet1!B%1+1").arg(r + 1));
+        }
+        book.setFormula(1, 4, 4, QStringLiteral("Sheet2!B9"));
+        book.setFormula(1, 20, 4, QStringLiteral("Sheet2!B25"));
+    };
+    const auto typedCopy = [](const Workbook &from, Workbook &to) {
+        to.insertSheets(2, 1);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int sheet = 1; sheet <= 2; ++sheet)
+                for (int r = 1; r <= kRows + 12; ++r)
+                    for (int col = 1; col <= 6; ++col) {
+                        const QString formula = from.formula(sheet, r, col);
+                        if (pass == 0 && formula.isEmpty())
+                            to.setValue(sheet, r, col, from.value(sheet, r, col));
+                        else if (pass == 1 && !formula.isEmpty())
+                            to.setFormula(sheet, r, col,
+                                          formula.contains(QStringLiteral("#REF!")) ? QStringLiteral("#REF!") : formula);
+                    }
+    };
+    const std::vector<std::vector<Workbook::RowEdit>> edits = {
+        {{1, 8, -1}, {2, 10, -3}}, {{1, 6, 1}, {2, 7, 3}}, {{1, 12, -2}, {2, 5, -1}},
+        {{1, 1, 2}, {2, 1, 1}},    {{1, 10, -1}, {2, 15, -4}}, {{1, 3, 3}, {2, 3, 2}},
+    };
+    Workbook book;
+    build(book);
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        Workbook typed;
+        typedCopy(book, typed);
+        ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
+        ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            for (int r = 1; r <= kRows + 12; ++r)
+                for (int col = 1; col <= 6; ++col) {
+                    SCOPED_TRACE(::testing::Message() << "edit " << k << " sheet " << sheet << " row " << r
+                                                      << " column " << col);
+                    if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
+                        ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
+                    }
+                    ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
+                }
+        for (Workbook *edited : {&book, &typed}) {
+            edited->setNumber(2, 9 + int(k), 2, -1 - int(k));
+            edited->setNumber(1, 5 + int(k), 1, 70 + int(k));
+        }
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            for (int r = 1; r <= kRows + 12; ++r)
+                for (int col = 1; col <= 6; ++col)
+                    ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col))
+                        << "edit " << k << " sheet " << sheet << " row " << r << " column " << col;
+    }
+}
+
+// Two cells of a row share a form that a row formula was moved from: a row
+// edit gives them their new form without changing the one the workbook
+// remembers having moved, so that a row formula taking their new form later
+// moves that one.
+TEST(StructuralEdit, AFormTwoCellsShareThatARowFormulaWasMovedFromStaysWhatItWas)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 40; ++r)
+        book.setNumber(2, r, 2, 100 + r);
+    book.setFormula(1, 5, 2, QStringLiteral("Sheet2!B7"));
+    book.setFormula(1, 5, 3, QStringLiteral("Sheet2!C7"));
+    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+    ASSERT_EQ(book.formula(1, 4, 2), QStringLiteral("Sheet2!B5"));
+    {
+        RowFormula kept("Sheet2!B{r}");
+        ASSERT_TRUE(book.holdsFormula(1, 4, 2, kept, 5));
+        ASSERT_EQ(book.setFormula(1, 10, 2, kept, 15), SheetError::None);
+        EXPECT_EQ(book.formula(1, 10, 2), QStringLiteral("Sheet2!B15"));
+    }
+    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+    EXPECT_EQ(book.formula(1, 3, 2), QStringLiteral("Sheet2!B3"));
+    EXPECT_EQ(book.formula(1, 3, 3), QStringLiteral("Sheet2!C3"));
+    RowFormula again("Sheet2!B{r}");
+    ASSERT_TRUE(book.holdsFormula(1, 3, 2, again, 3));
+    ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
+    EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
+    EXPECT_EQ(book.number(1, 20, 2), 128);
+}

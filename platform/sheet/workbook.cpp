@@ -209,6 +209,8 @@ void Workbook::Impl::reset()
     freeFormulas.clear();
     formulaPool.clear();
     shiftedFormulas.clear();
+    shiftedFromForms.clear();
+    shiftedFromFormsListedAt = ~quint64(0);
     forgetParsedFormulas();
     graph.clear();
     dirty.clear();
@@ -386,6 +388,7 @@ std::shared_ptr<const Formula> Workbook::Impl::shifted(const std::shared_ptr<con
         shiftedPruneSize = std::max<std::size_t>(4096, shiftedFormulas.size() * 2);
     }
     shiftedFormulas.insert_or_assign(key, ShiftedFormula{from, to});
+    ++shiftedEntriesMade;
     return to;
 }
 

@@ -264,6 +264,13 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     };
     std::unordered_map<ShiftKey, ShiftedFormula, ShiftKeyHash> shiftedFormulas;
     std::size_t shiftedPruneSize = 4096;
+    // Counts the entries made in shiftedFormulas: a row edit that rewrites
+    // a form where it is first asks whether an entry names it as the form
+    // it was made from (structural_edit.cpp), from a list of those forms it
+    // makes again only when this count changed since.
+    quint64 shiftedEntriesMade = 0;
+    std::unordered_set<const Formula *> shiftedFromForms;
+    quint64 shiftedFromFormsListedAt = ~quint64(0);
     // shiftedFormula(*from, rows, relativeRows) interned; nullptr where it gives nothing.
     std::shared_ptr<const Formula> shifted(const std::shared_ptr<const Formula> &from, int rows,
                                            std::size_t relativeRows);
