@@ -50,6 +50,49 @@ auto raised(bool &flag)
 
 } // namespace
 
+db::Value HeldLineWrites::Values::operator[](size_t field) const
+{
+    switch (m_kinds[field]) {
+    case Kind::Null:
+        break;
+    case Kind::Integer:
+        return db::Value(m_numbers[field].integer);
+    case Kind::Double:
+        return db::Value(m_numbers[field].real);
+    case Kind::Other:
+        return other(m_slotOf[field] - 1u);
+    }
+    return db::Value();
+}
+
+void HeldLineWrites::Values::set(size_t field, const db::Value &value)
+{
+    switch (value.kind()) {
+    case db::Value::Kind::Null:
+        m_kinds[field] = Kind::Null;
+        return;
+    case db::Value::Kind::Integer:
+        m_kinds[field] = Kind::Integer;
+        m_numbers[field].integer = value.toLongLong();
+        return;
+    case db::Value::Kind::Double:
+        m_kinds[field] = Kind::Double;
+        m_numbers[field].real = value.toDouble();
+        return;
+    case db::Value::Kind::Text:
+    case db::Value::Kind::Binary:
+        break;
+    }
+    // A field held as a text again takes the slot it took first.
+    if (m_slotOf[field] == 0) {
+        if (m_otherCount >= kOthersInPlace)
+            m_moreOthers.emplace_back();
+        m_slotOf[field] = ++m_otherCount;
+    }
+    m_kinds[field] = Kind::Other;
+    other(m_slotOf[field] - 1u) = value;
+}
+
 const QString &HeldLineWrites::fieldName(int field)
 {
     return fieldNames()[field];
@@ -92,12 +135,20 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
     Line &line = m_lines[size_t(at)].second;
     for (const auto &[field, value] : values) {
         line.fields |= 1u << field;
-        line.values[size_t(field)] = value;
+        line.values.set(size_t(field), value);
     }
     // As a write would: the cursors let go, and every statement that may
     // see the line writes them first.
     const auto announcing = raised(m_announcing);
     database.writesDeferred();
+}
+
+void HeldLineWrites::reserve(size_t lines)
+{
+    if (lines <= m_lines.capacity())
+        return;
+    m_lines.reserve(lines);
+    m_indexOfRow.reserve(qsizetype(lines));
 }
 
 void HeldLineWrites::indexLines()

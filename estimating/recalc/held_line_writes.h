@@ -58,6 +58,41 @@ public:
     // The field of that name (case-blind), -1 when a run never writes it.
     static int fieldOf(const QString &name);
 
+    // The values a line's fields are to take, in little room: a number or
+    // Null in place, a text (or bytes) in one of two slots, any more of them
+    // in room of their own. values[field] is the value as it was held.
+    class Values
+    {
+    public:
+        db::Value operator[](size_t field) const;
+        void set(size_t field, const db::Value &value);
+
+    private:
+        enum class Kind : quint8 { Null, Integer, Double, Other };
+        static constexpr size_t kOthersInPlace = 2;
+        union Number
+        {
+            qint64 integer;
+            double real;
+        };
+        // The slot of a text or bytes.
+        db::Value &other(size_t slot)
+        {
+            return slot < kOthersInPlace ? m_others[slot] : m_moreOthers[slot - kOthersInPlace];
+        }
+        const db::Value &other(size_t slot) const
+        {
+            return slot < kOthersInPlace ? m_others[slot] : m_moreOthers[slot - kOthersInPlace];
+        }
+        std::array<Number, FieldCount> m_numbers{};
+        std::array<Kind, FieldCount> m_kinds{};
+        // Per field, 1 + the slot it took when it was first held as a text (0: none).
+        std::array<quint8, FieldCount> m_slotOf{};
+        quint8 m_otherCount = 0;
+        std::array<db::Value, kOthersInPlace> m_others;
+        std::vector<db::Value> m_moreOthers;
+    };
+
     // A line as it will be written: the task whose line it is, the
     // transaction level it was held in, the fields written (a bit each).
     struct Line
@@ -65,7 +100,7 @@ public:
         QString task;
         int level = 0;
         quint32 fields = 0;
-        std::array<db::Value, FieldCount> values;
+        Values values;
         bool holds(int field) const { return fields & (1u << field); }
     };
 
@@ -94,6 +129,9 @@ public:
     {
         hold(database, task, row, std::span<const std::pair<Field, db::Value>>(values.begin(), values.size()));
     }
+    // Room for `lines` lines in all, made at once: a run that is to hold
+    // many lines asks for it first, so that they are not moved as they come.
+    void reserve(size_t lines);
     // True while hold() tells the database: what waits writes the line table.
     bool announcing() const { return m_announcing; }
 

@@ -559,6 +559,58 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsAcrossAHoldAgainAWriteAndARoll
     EXPECT_EQ(lineField(kFoundations, 2, "TotalSupply"), QStringLiteral("6"));
 }
 
+// A held line's values are the values held, each of its kind: numbers,
+// integers and Nulls kept in place, texts in slots, a field held as a text
+// again keeping its slot, texts past the slots in room of their own; the
+// write stores each as held.
+TEST_F(RecalcRunTest, HeldLineValuesAreThoseHeldWhateverTheirKindAndHowOftenAFieldIsHeld)
+{
+    using F = HeldLineWrites::Field;
+    HeldLineWrites::Values values;
+    EXPECT_TRUE(values[F::TotalCost].isNull());
+    values.set(F::SupplyKind, db::Value(qint64(7)));
+    values.set(F::TotalCost, 2.5);
+    values.set(F::FreeField, QStringLiteral("ab"));
+    values.set(F::TimeUnit, QStringLiteral("h"));
+    values.set(F::Unit, QStringLiteral("m2"));
+    values.set(F::FreeDouble2, QByteArray("raw"));
+    values.set(F::FreeField, 3.0);
+    values.set(F::FreeField, QStringLiteral("cd"));
+    values.set(F::TimeUnit, db::Value());
+    EXPECT_EQ(values[F::SupplyKind].kind(), db::Value::Kind::Integer);
+    EXPECT_EQ(values[F::SupplyKind].toLongLong(), 7);
+    EXPECT_EQ(values[F::TotalCost].kind(), db::Value::Kind::Double);
+    EXPECT_EQ(values[F::TotalCost].toDouble(), 2.5);
+    EXPECT_EQ(values[F::FreeField], db::Value(QStringLiteral("cd")));
+    EXPECT_TRUE(values[F::TimeUnit].isNull());
+    EXPECT_EQ(values[F::Unit], db::Value(QStringLiteral("m2")));
+    EXPECT_EQ(values[F::FreeDouble2], db::Value(QByteArray("raw")));
+    values.set(F::TimeUnit, QStringLiteral("j"));
+    EXPECT_EQ(values[F::TimeUnit], db::Value(QStringLiteral("j")));
+    EXPECT_EQ(values[F::Unit], db::Value(QStringLiteral("m2")));
+    EXPECT_EQ(values[F::FreeDouble2], db::Value(QByteArray("raw")));
+
+    addLine(kFoundations, 1, 1, 10, 0);
+    qint64 row = 0;
+    m_database.readRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
+                        {code(kFoundations)}, [&row](const db::RowValues &read) { row = read.value(0).toLongLong(); });
+    auto held = std::make_shared<HeldLinesOnly>();
+    m_database.installDeferredWrites(held);
+    held->lines.hold(m_database, code(kFoundations), row,
+                     {{F::SupplyKind, qint64(3)}, {F::TotalCost, 4.5}, {F::TimeUnit, QStringLiteral("h")},
+                      {F::FreeField, QStringLiteral("x")}, {F::Unit, QStringLiteral("u")}});
+    held->lines.hold(m_database, code(kFoundations), row, {{F::TimeUnit, db::Value()}});
+    m_database.flushDeferredWrites();
+    m_database.readRows(QStringLiteral("SELECT SupplyKind, TotalCost, TimeUnit, FreeField, Unit FROM Minute WHERE rowid = ?"),
+                        {row}, [](const db::RowValues &read) {
+                            EXPECT_EQ(read.value(0), db::Value(qint64(3)));
+                            EXPECT_EQ(read.value(1), db::Value(4.5));
+                            EXPECT_TRUE(read.value(2).isNull());
+                            EXPECT_EQ(read.value(3), db::Value(QStringLiteral("x")));
+                            EXPECT_EQ(read.value(4), db::Value(QStringLiteral("u")));
+                        });
+}
+
 // A run over many tasks whose line writes wait reads every task's rows in one
 // statement: it leaves the file, the records and the totals a run reading
 // each task's rows leaves, whatever the rows (lines 0, 1 and 2; line 0 alone;

@@ -886,6 +886,8 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
         });
     });
     ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
+    // Each line read, and each task's line 0, is written at most once.
+    held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());
     if (along)
         along->end(ahead.lineRowWrites);
     run.rowsAhead = &ahead;
