@@ -231,8 +231,19 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 }
 
 void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
-                                const std::function<bool(int &, int &)> &mapSpan, std::vector<int> *listening)
+                                const std::function<bool(int &, int &)> &mapSpan, std::vector<int> *listening,
+                                const PlainRowShift *plain)
 {
+    // A row's new place (0: gone), asked for every listener below the edit.
+    const auto newRow = [&mapRow, plain](int row) {
+        if (!plain)
+            return mapRow(row);
+        if (row < plain->at)
+            return row;
+        if (plain->count < 0)
+            return row < plain->at - plain->count ? 0 : row + plain->count;
+        return row + plain->count <= kMaxRows ? row + plain->count : 0;
+    };
     SheetListeners *found = d->findSheet(sheetId);
     if (!found)
         return;
@@ -258,7 +269,7 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
                 }
                 if (listening)
                     listening->push_back(e.formula);
-                const int row = mapRow(e.row);
+                const int row = newRow(e.row);
                 if (Impl::validCell(row, c) && row >> kCellBlockBits == b) {
                     e.row = row;
                     bucket.firstRow = std::min(bucket.firstRow, row);

@@ -40,9 +40,17 @@ public:
     // reaching into them, whole columns included; a formula may come more
     // than once): the only ones whose references the move can change without
     // their own cell moving.
+    // With `plain`, the rows are inserted or deleted, and a single cell's
+    // row is worked out from it without calling mapRow (which must give
+    // the same).
+    struct PlainRowShift
+    {
+        int at = 1;
+        int count = 0;  // > 0: rows inserted at `at`; < 0: rows `at` to at - count - 1 deleted
+    };
     void shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
                    const std::function<bool(int &first, int &last)> &mapSpan,
-                   std::vector<int> *listening = nullptr);
+                   std::vector<int> *listening = nullptr, const PlainRowShift *plain = nullptr);
     void clear();
 
 private:

@@ -110,7 +110,9 @@ TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
                     last = newLast;
                     return true;
                 };
-                graph.shiftRows(sheetId, 1, kMaxRows, mapRow, mapSpan);
+                // Half the time told as a plain insertion or deletion.
+                const DependencyGraph::PlainRowShift plain{at, insert ? by : -by};
+                graph.shiftRows(sheetId, 1, kMaxRows, mapRow, mapSpan, nullptr, pick(0, 1) ? &plain : nullptr);
                 std::vector<Listened> moved;
                 for (Listened l : model) {
                     if (l.sheetId != sheetId) {
@@ -144,6 +146,45 @@ TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
                     << "round " << round << ", step " << step << ", sheet " << asked << ", row " << row
                     << ", column " << column;
             }
+        }
+    }
+}
+
+// A plain insertion or deletion of rows moves a cell's listeners as the
+// same edit told row by row does: rows pushed off the end of the sheet, the
+// rows deleted and the first and last rows after them.
+TEST(DependencyGraph, APlainRowShiftMovesListenersAsItsRowByRowMapDoes)
+{
+    const int rows[] = {1, 4, 5, 7, 8, 9, 63, 64, 65, 200, kMaxRows - 5, kMaxRows - 4, kMaxRows};
+    const DependencyGraph::PlainRowShift shifts[] = {{5, 3}, {5, -3}, {1, 1}, {1, -4}, {kMaxRows - 4, 2},
+                                                     {kMaxRows, -1}, {64, 60}, {8, -57}};
+    for (const DependencyGraph::PlainRowShift &shift : shifts) {
+        const auto mapRow = [shift](int row) {
+            if (row < shift.at)
+                return row;
+            if (shift.count < 0)
+                return row < shift.at - shift.count ? 0 : row + shift.count;
+            return row + shift.count <= kMaxRows ? row + shift.count : 0;
+        };
+        const auto mapSpan = [](int &, int &) { return false; };
+        DependencyGraph byMap, byShift;
+        for (int k = 0; k < int(std::size(rows)); ++k)
+            for (DependencyGraph *graph : {&byMap, &byShift})
+                graph->addCell(1, rows[k], 2, k);
+        std::vector<int> listenedByMap, listenedByShift;
+        byMap.shiftRows(1, 1, kMaxRows, mapRow, mapSpan, &listenedByMap);
+        byShift.shiftRows(1, 1, kMaxRows, mapRow, mapSpan, &listenedByShift, &shift);
+        std::sort(listenedByMap.begin(), listenedByMap.end());
+        std::sort(listenedByShift.begin(), listenedByShift.end());
+        EXPECT_EQ(listenedByShift, listenedByMap) << shift.at << " " << shift.count;
+        for (int k = 0; k < int(std::size(rows)); ++k) {
+            const int row = mapRow(rows[k]);
+            if (row == 0)
+                continue;
+            EXPECT_EQ(graphListeners(byShift, 1, row, 2), graphListeners(byMap, 1, row, 2))
+                << shift.at << " " << shift.count << " row " << rows[k];
+            EXPECT_EQ(graphListeners(byShift, 1, row, 2), std::vector<int>{k})
+                << shift.at << " " << shift.count << " row " << rows[k];
         }
     }
 }

@@ -671,6 +671,7 @@ struct ShiftApplier
     // the formulas that listened to the rows that move go to `listening`.
     void shiftGraphRows(std::vector<int> &listening)
     {
+        const DependencyGraph::PlainRowShift plain{shift.at, shift.count};
         d.graph.shiftRows(
             shift.sheetId, graphFirst(), graphLast(), [this](int row) { return mapRow(row); },
             [this](int &firstRow, int &lastRow) {
@@ -681,7 +682,7 @@ struct ShiftApplier
                 lastRow = span->second;
                 return true;
             },
-            &listening);
+            &listening, shift.move ? nullptr : &plain);
     }
 
     // The cells, their looks and the sheet's settings.
