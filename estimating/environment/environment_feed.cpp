@@ -30,6 +30,7 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/text/collation.h"
+#include "platform/tree/tree_model.h"
 
 #include <QHash>
 #include <QSet>
@@ -39,6 +40,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 #include <cmath>
@@ -214,9 +216,10 @@ struct LineFields
            totalAmountForTime = 0;
 };
 
-void readNumbers(const db::RowValues &line, LineFields &fields)
+// `quantity`: the line's Quantity, read already.
+void readNumbers(const db::RowValues &line, double quantity, LineFields &fields)
 {
-    fields.quantity = line.number(Quantity);
+    fields.quantity = quantity;
     fields.pricePerUnit = line.number(PricePerUnit);
     fields.currency = line.number(LocalDouble);
     fields.supplyKind = line.number(SupplyKind);
@@ -261,15 +264,14 @@ double *numberOfColumn(LineFields &fields, int column)
 
 // A minute as the feed read it last. A minute whose first line is not line
 // 1 counts nothing; of the others only the lines of a quantity are kept,
-// with the values of the added fields (a missing one as NaN), `added` per
-// line.
+// with the values of the added fields (a missing one as NaN): `lineCount`
+// lines from `firstLine` on in the memory's lines (FeedLineMemory::linesOf).
 struct KeptMinute
 {
     QString code;
     bool read = false; // false: read it again at its next use
     bool counted = true;
-    std::vector<KeptLine> lines;
-    std::vector<double> added;
+    size_t firstLine = 0, lineCount = 0;
 };
 
 // A row of the line table as it reads once the line writes a calculation
@@ -315,6 +317,54 @@ private:
     const std::vector<int> &m_fieldOfColumn;
 };
 
+// The minute each row of the line table was read with: the pairs in the
+// order they are read, sorted by row at the first look-up after a read. Of
+// a row read more than once, the last read tells.
+class MinuteOfRow
+{
+public:
+    void reserve(size_t rows) { m_pairs.reserve(rows); }
+    void add(qint64 row, int minute) { m_pairs.push_back({row, minute}); }
+    void clear()
+    {
+        m_pairs.clear();
+        m_sorted = 0;
+    }
+    // The minute `row` was last read with, -1 for a row not read.
+    int find(qint64 row)
+    {
+        settle();
+        const auto at = std::lower_bound(m_pairs.begin(), m_pairs.end(), row,
+                                         [](const Pair &pair, qint64 wanted) { return pair.row < wanted; });
+        return at != m_pairs.end() && at->row == row ? at->minute : -1;
+    }
+
+private:
+    struct Pair
+    {
+        qint64 row;
+        int minute;
+    };
+    void settle()
+    {
+        if (m_sorted == m_pairs.size())
+            return;
+        const auto byRow = [](const Pair &a, const Pair &b) { return a.row < b.row; };
+        const auto added = m_pairs.begin() + std::ptrdiff_t(m_sorted);
+        // Both stable: the pairs of a row stay in the order they were read.
+        std::stable_sort(added, m_pairs.end(), byRow);
+        std::inplace_merge(m_pairs.begin(), added, m_pairs.end(), byRow);
+        auto kept = m_pairs.begin();
+        for (auto pair = m_pairs.begin(); pair != m_pairs.end(); ++pair)
+            if (pair + 1 == m_pairs.end() || (pair + 1)->row != pair->row)
+                *kept++ = *pair;
+        m_pairs.erase(kept, m_pairs.end());
+        m_sorted = m_pairs.size();
+    }
+    std::vector<Pair> m_pairs;
+    size_t m_sorted = 0; // the pairs sorted by row, one a row, before those read since
+};
+
 // The minutes' lines the feed read, kept between two feeds of the estimate:
 // a feed reads again only the minutes whose lines were written since, which
 // the database layer lists (a global calculation over an estimate whose
@@ -346,8 +396,8 @@ public:
                 return;
             }
             for (const auto &line : m_held->lines())
-                if (const auto known = m_minuteOfRow.find(line.first); known != m_minuteOfRow.end())
-                    forget(known->second);
+                if (const int known = m_minuteOfRow.find(line.first); known >= 0)
+                    forget(known);
         }
         std::vector<qint64> rows = changes.updatedRows;
         std::sort(rows.begin(), rows.end());
@@ -359,8 +409,8 @@ public:
         }
         for (const qint64 row : rows) {
             // The minute the line was read with, and the one that holds it now.
-            if (const auto known = m_minuteOfRow.find(row); known != m_minuteOfRow.end())
-                forget(known->second);
+            if (const int known = m_minuteOfRow.find(row); known >= 0)
+                forget(known);
             database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute WHERE rowid = ?"), {row},
                               [this](const db::RowValues &line) {
                                   const double number = line.number(1);
@@ -371,12 +421,21 @@ public:
                                       forget(*minute);
                               });
         }
+        packLines();
     }
 
     // The minute of `code`, read when the memory does not hold it.
     const KeptMinute &minute(db::Database &database, const QString &code) { return minuteAt(database, indexOf(code)); }
 
-    // The number under which the memory keeps the minute of `code`.
+    // The number under which the memory keeps the minute of `code`; the
+    // one under `guess` is looked at first (a walk of the tasks in the order
+    // the minutes were read finds each next to the one before).
+    int indexOf(const QString &code, int guess)
+    {
+        if (guess >= 0 && size_t(guess) < m_minutes.size() && m_minutes[size_t(guess)].code == code)
+            return guess;
+        return indexOf(code);
+    }
     int indexOf(const QString &code)
     {
         auto found = m_minuteIndex.constFind(code);
@@ -407,6 +466,17 @@ public:
     }
 
     bool isRead(int index) const { return m_minutes[size_t(index)].read; }
+
+    // The kept lines of `minute`, and the values of their added fields
+    // (`addedCount` a line).
+    std::span<const KeptLine> linesOf(const KeptMinute &minute) const
+    {
+        return {m_lines.data() + minute.firstLine, minute.lineCount};
+    }
+    const double *addedOf(const KeptMinute &minute) const
+    {
+        return m_added.data() + minute.firstLine * size_t(m_addedCount);
+    }
 
     // Every minute's lines in one query rather than one query a minute (a
     // feed that finds many minutes to read: the first of an estimate, or one
@@ -449,8 +519,9 @@ public:
     // The memory made afresh of the rows of every minute that another
     // reader reads (in the columns columnsOfEveryMinute gives, in its
     // order), as the file holds them, without the line writes held: first
-    // start(), then each row, then finish().
-    void startAlong(const QString &query, int addedCount)
+    // start(), then each row, then finish(). `tasks`: about how many tasks
+    // the estimate has, for the room kept.
+    void startAlong(const QString &query, int addedCount, size_t tasks = 0)
     {
         clear();
         m_query = query;
@@ -458,12 +529,18 @@ public:
         m_fieldOfColumn = heldFieldsOf(query);
         m_held = nullptr;
         m_along = EveryMinuteRead();
+        m_minuteIndex.reserve(qsizetype(tasks));
+        m_minutes.reserve(tasks);
+        m_lines.reserve(tasks);
+        m_added.reserve(tasks * size_t(addedCount));
+        m_minuteOfRow.reserve(tasks);
+        m_along.filled.reserve(tasks);
     }
     void takeAlong(const db::RowValues &line)
     {
         const double number = line.number(LineNumber);
         if (number >= kFirstLine && number <= kLastLine)
-            takeLineOfEvery(m_along, line);
+            takeLineOfEvery(m_along, line, number);
     }
     void finishAlong()
     {
@@ -482,9 +559,9 @@ public:
         m_held = held && !held->empty() ? held : nullptr;
         if (!m_held)
             return;
-        for (KeptMinute &minute : m_minutes) {
-            for (size_t k = 0; k < minute.lines.size(); ++k) {
-                KeptLine &kept = minute.lines[k];
+        for (const KeptMinute &minute : m_minutes) {
+            for (size_t k = minute.firstLine; k < minute.firstLine + minute.lineCount; ++k) {
+                KeptLine &kept = m_lines[k];
                 const HeldLineWrites::Line *line = m_held->line(kept.row);
                 if (!line)
                     continue;
@@ -496,7 +573,7 @@ public:
                     if (double *number = numberOfColumn(kept.fields, int(column)))
                         *number = value.isNull() ? 0 : value.toDouble();
                     else if (const int added = int(column) - FirstAddedField; added >= 0 && added < m_addedCount)
-                        minute.added[k * size_t(m_addedCount) + size_t(added)] =
+                        m_added[k * size_t(m_addedCount) + size_t(added)] =
                             value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
                 }
             }
@@ -524,6 +601,9 @@ public:
         countedInCalculation = 0;
         m_minuteIndex.clear();
         m_minutes.clear();
+        m_lines.clear();
+        m_added.clear();
+        m_linesLeft = 0;
         m_minuteOfRow.clear();
         m_texts.clear();
         m_textNumbers.clear();
@@ -542,14 +622,18 @@ private:
         int index = -1;
         bool take = false, first = true;
     };
-    // A row of the read of every minute.
-    void takeLineOfEvery(EveryMinuteRead &read, const db::RowValues &line)
+    // A row of the read of every minute (`lineNumber`: its LineNumber when
+    // read already).
+    void takeLineOfEvery(EveryMinuteRead &read, const db::RowValues &line,
+                         std::optional<double> lineNumber = std::nullopt)
     {
         const QByteArray code = line.utf8(FirstAddedField + m_addedCount);
         if (read.index < 0
             || text::compareUtf8Text(code.constData(), int(code.size()), read.groupCode.constData(),
                                      int(read.groupCode.size())) != 0) {
-            read.groupCode = QByteArray(code.constData(), code.size());
+            // The engine's bytes last until the next row: copied into the group's own.
+            read.groupCode.resize(code.size());
+            std::copy_n(code.constData(), code.size(), read.groupCode.data());
             read.index = indexOf(QString::fromUtf8(read.groupCode));
             read.take = !m_minutes[size_t(read.index)].read;
             if (read.take)
@@ -557,7 +641,7 @@ private:
             read.first = true;
         }
         if (read.take)
-            takeLine(read.index, line, read.first);
+            takeLine(read.index, line, read.first, lineNumber);
     }
 
     // The held field each column of `query` reads, -1 for the others.
@@ -588,36 +672,82 @@ private:
     }
 
     // A line of the minute kept under `index`, as its query gives them
-    // (`first` until the first is taken).
-    void takeLine(int index, const db::RowValues &line, bool &first)
+    // (`first` until the first is taken; `lineNumber`: its LineNumber when
+    // read already).
+    void takeLine(int index, const db::RowValues &line, bool &first, std::optional<double> lineNumber = std::nullopt)
     {
         KeptMinute &minute = m_minutes[size_t(index)];
         const qint64 row = qint64(line.number(RowKey));
-        m_minuteOfRow[row] = index;
+        m_minuteOfRow.add(row, index);
         if (first) {
             first = false;
-            minute.counted = line.number(LineNumber) == kFirstLine;
+            minute.counted = (lineNumber ? *lineNumber : line.number(LineNumber)) == kFirstLine;
         }
-        if (!minute.counted || line.number(Quantity) == 0)
+        if (!minute.counted)
             return;
-        KeptLine &kept = minute.lines.emplace_back();
-        readNumbers(line, kept.fields);
+        const double quantity = line.number(Quantity);
+        if (quantity == 0)
+            return;
+        KeptLine &kept = newLineOf(minute);
+        readNumbers(line, quantity, kept.fields);
         kept.row = row;
         kept.supplier = textNumber(line.utf8(Supplier));
         kept.family = textNumber(line.utf8(Familly));
         kept.userField = textNumber(line.utf8(UserDefinedField));
         for (int k = 0; k < m_addedCount; ++k) {
             const db::Value value = line.value(FirstAddedField + k);
-            minute.added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
+            m_added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
         }
+    }
+    // A line added at the end of `minute`'s, its added fields to follow. A
+    // minute's lines stay together: those of a minute taken again after
+    // another's are moved to the end first.
+    KeptLine &newLineOf(KeptMinute &minute)
+    {
+        if (minute.lineCount == 0) {
+            minute.firstLine = m_lines.size();
+        } else if (minute.firstLine + minute.lineCount != m_lines.size()) {
+            const size_t from = minute.firstLine, added = size_t(m_addedCount);
+            minute.firstLine = m_lines.size();
+            m_linesLeft += minute.lineCount;
+            for (size_t k = from; k < from + minute.lineCount; ++k) {
+                m_lines.push_back(m_lines[k]);
+                for (size_t a = 0; a < added; ++a)
+                    m_added.push_back(m_added[k * added + a]);
+            }
+        }
+        ++minute.lineCount;
+        return m_lines.emplace_back();
     }
     void forget(int index)
     {
         KeptMinute &minute = m_minutes[size_t(index)];
         minute.read = false;
         minute.counted = true;
-        minute.lines.clear();
-        minute.added.clear();
+        m_linesLeft += minute.lineCount;
+        minute.lineCount = 0;
+    }
+    // Once the lines no minute holds any more outnumber the others, the
+    // kept ones are moved together.
+    void packLines()
+    {
+        if (m_linesLeft < 1024 || m_linesLeft < m_lines.size() / 2)
+            return;
+        std::vector<KeptLine> lines;
+        std::vector<double> added;
+        lines.reserve(m_lines.size() - m_linesLeft);
+        added.reserve(lines.capacity() * size_t(m_addedCount));
+        for (KeptMinute &minute : m_minutes) {
+            const size_t from = minute.firstLine;
+            minute.firstLine = lines.size();
+            lines.insert(lines.end(), m_lines.begin() + std::ptrdiff_t(from),
+                         m_lines.begin() + std::ptrdiff_t(from + minute.lineCount));
+            added.insert(added.end(), m_added.begin() + std::ptrdiff_t(from * size_t(m_addedCount)),
+                         m_added.begin() + std::ptrdiff_t((from + minute.lineCount) * size_t(m_addedCount)));
+        }
+        m_lines = std::move(lines);
+        m_added = std::move(added);
+        m_linesLeft = 0;
     }
 
     int textNumber(const QByteArray &bytes)
@@ -637,7 +767,10 @@ private:
     std::vector<int> m_fieldOfColumn; // per column of m_query, its held field or -1
     QHash<QString, int> m_minuteIndex;
     std::vector<KeptMinute> m_minutes;
-    std::unordered_map<qint64, int> m_minuteOfRow; // row number -> the minute it was read with
+    std::vector<KeptLine> m_lines; // the kept lines of every minute, each minute's together
+    std::vector<double> m_added;   // their added fields' values, m_addedCount a line
+    size_t m_linesLeft = 0;        // lines of m_lines that no minute holds any more
+    MinuteOfRow m_minuteOfRow;
     std::vector<QByteArray> m_texts;
     std::unordered_map<QByteArray, int, BytesHash> m_textNumbers;
     EveryMinuteRead m_along; // the read of another reader under way (startAlong)
@@ -857,7 +990,8 @@ public:
     {
         m_read.reset();
         m_lines = std::make_unique<FeedLineMemory>();
-        m_lines->startAlong(m_query, m_addedCount);
+        // Room for about a minute a task.
+        m_lines->startAlong(m_query, m_addedCount, size_t(std::max(0, m_estimate.Catalog().count())));
     }
     void row(const db::RowValues &row) override
     {
@@ -1038,13 +1172,15 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     constexpr int kMinutesReadOneByOne = 32;
     int minutesToRead = 0;
     auto addMinute = [&](const KeptMinute &minute, double quantity, double optionQuantity) {
-        for (size_t k = 0; k < minute.lines.size(); ++k) {
-            const KeptLine &line = minute.lines[k];
+        const std::span<const KeptLine> lines = memory.linesOf(minute);
+        const double *const addedOfMinute = memory.addedOf(minute);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const KeptLine &line = lines[k];
             if (sellingPass)
                 addSellingLine(line, memory, quantity, optionQuantity, rates, totals);
             else
                 addLine(line, memory, quantity, optionQuantity, rates, totals);
-            const double *added = minute.added.data() + k * size_t(addedCount);
+            const double *added = addedOfMinute + k * size_t(addedCount);
             if (!sums.userColumns.empty() && !sellingPass)
                 addToUserColumns(totals, sums, added, quantity, optionQuantity);
             if (!sums.bindings.empty())
@@ -1077,6 +1213,7 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
     const auto hasSubTasks = [&parents](int position) {
         return position >= 0 && size_t(position) < parents.size() && parents[size_t(position)];
     };
+    int lastMinuteIndex = -2;
     for (const RollupMemory::ScreenTask &task : screenTasks) {
         const QString &code = task.code;
         if (code.startsWith(QLatin1String("FF")))
@@ -1086,7 +1223,9 @@ FeedTotals collectTotals(EstimateContext &estimate, bool sellingPass, RefreshEnv
         const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
         if ((quantity == 0 && optionQuantity == 0) || hasSubTasks(task.position))
             continue;
-        const int minuteIndex = memory.indexOf(option != options.constEnd() ? option->minuteOf : code);
+        const int minuteIndex =
+            memory.indexOf(option != options.constEnd() ? option->minuteOf : code, lastMinuteIndex + 1);
+        lastMinuteIndex = minuteIndex;
         if (!sellingPass)
             memory.countedTasks.push_back({quantity, optionQuantity, minuteIndex});
         if (!memory.isRead(minuteIndex) && ++minutesToRead == kMinutesReadOneByOne)

@@ -648,6 +648,64 @@ TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenM
     }
 }
 
+// The feed keeps the lines of every minute it read; a minute written since
+// is read again, its old lines dropped, and once most of what it kept is
+// dropped the rest is packed together: every feed still counts each
+// minute's lines, and their user columns, as they are now.
+TEST_F(EnvironmentFeedTest, FeedsAfterMinutesOfManyLinesWereWrittenCountTheirLinesAsTheyAreNow)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    constexpr int kManyLines = 1100;
+    {
+        db::TransactionGuard guard(estimate().MyWorkspace());
+        for (int number = 1; number <= kManyLines; ++number)
+            addLines({{kFondations, number, 1, 3, 1, 0, 0, 0, 0, 0, 0}});
+        guard.commit();
+    }
+    addLines({{kPeinture, 1, 1, 3, 100, 0, 0, 0, 0, 0, 0}, {kPeinture, 2, 1, 3, 1000, 0, 0, 0, 0, 0, 0}});
+    database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = TotalSupply * 2, FreeUSERNumField02 = 5"));
+    minuteGridState(estimate()).ThereAreAddedColsInODBC = -1;
+    MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
+    columns[36].PositionOfField = 20;
+    columns[36].ShownFieldName = QStringLiteral("Surface");
+    columns[37].PositionOfField = 21;
+    columns[37].ShownFieldName = QStringLiteral("Poids");
+    // The foundations count twice, the painting three times.
+    GetAllDataForEnvironnement(estimate(), true, false);
+    ASSERT_EQ(cell(4, 7, 3), QStringLiteral("5500")) << "1100 x 2 + 1100 x 3";
+    ASSERT_EQ(cell(9, 4, 3), QStringLiteral("11000"));
+    ASSERT_EQ(cell(9, 5, 3), QStringLiteral("11030")) << "1100 x 5 x 2 + 2 x 5 x 3";
+
+    const QString fondations = QString::fromLatin1(kFondations), peinture = QString::fromLatin1(kPeinture);
+    const struct
+    {
+        const char *change;
+        QString task;
+        int line;
+        const char *supplies, *userColumn;
+    } cases[] = {
+        {"a line of the foundations written", fondations, 5, "5502", "11004"},
+        {"a line of the painting written", peinture, 1, "5505", "11010"},
+        {"a line of the foundations written again", fondations, 6, "5507", "11014"},
+        {"the painting's other line written", peinture, 2, "5510", "11020"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_EQ(database.execute(QStringLiteral("UPDATE Minute SET TotalSupply = TotalSupply + 1, "
+                                                  "FreeUSERNumField01 = FreeUSERNumField01 + 2 WHERE TaskIndex = ? "
+                                                  "AND LineNumber = ?"),
+                                   {c.task, c.line}),
+                  1);
+        GetAllDataForEnvironnement(estimate(), true, false);
+        EXPECT_EQ(cell(4, 7, 3), QString::fromLatin1(c.supplies)) << "supply kind 3";
+        EXPECT_EQ(cell(9, 4, 3), QString::fromLatin1(c.userColumn)) << "the first user column";
+        EXPECT_EQ(cell(9, 5, 3), QStringLiteral("11030")) << "the second user column";
+    }
+}
+
 // The rows of every minute a calculation's run reads before its walk, shown
 // to the feed's reader along in the columns it asks for (the supplier
 // included, which the run does not read): the feed that follows counts them
