@@ -136,6 +136,10 @@ struct Connection : std::enable_shared_from_this<Connection>
     int level = 0;               // transaction levels applied on this connection
     quint64 generation = 1;      // grows with every write: cached rows compare it
     std::vector<RecordsetState *> recordsets;
+    // Marks every recordset of the connection closed, as the connection
+    // closes: from then on each answers 3420 by its own flag, without asking
+    // the engine whether it is still connected at every call.
+    void closeRecordsets();
     mutable QHash<QString, std::shared_ptr<const TableInfo>> tables; // by lower-case name
 
     void requireOpen() const;
@@ -281,7 +285,7 @@ struct RecordsetState
     std::shared_ptr<Connection> database;
     QList<FieldDef> fields;
     FieldLookup lookup;
-    bool closed = false;
+    bool closed = false; // by its caller, or with its database (Connection::closeRecordsets)
     bool noMatch = false;
     qint64 lastModified = -1; // bookmark number of the record last added or changed
     EditMode editMode = EditMode::None;
@@ -357,7 +361,7 @@ struct RecordsetState
 
     void requireOpen() const
     {
-        if (closed || !database->isConnected())
+        if (closed)
             throwClosed();
     }
     [[noreturn]] static void throwClosed();

@@ -154,6 +154,31 @@ TEST_P(DatabaseTest, TableDefinitionsReadBackExactly)
     EXPECT_EQ(db.tableNames(), QStringList{QStringLiteral("Lines")});
 }
 
+// The recordsets of a database closed under them, opened or read or not,
+// answer 3420 at every call and say they are closed; so do their clones
+// made before.
+TEST_P(DatabaseTest, RecordsetsOfAClosedDatabaseAnswerThatItIsClosed)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T1"), 1);
+    Recordset read = db.openTable(QStringLiteral("Lines"));
+    read.setIndex(QStringLiteral("ByTaskAndLine"));
+    EXPECT_EQ(read.value(u"LineNumber").toInt(), 1);
+    Recordset clone = read.clone();
+    Recordset unread = db.openTable(QStringLiteral("Lines"));
+    Recordset query = db.openRecordset(QStringLiteral("SELECT * FROM Lines"));
+    db.close();
+    for (Recordset *rs : {&read, &clone, &unread, &query}) {
+        EXPECT_FALSE(rs->isOpen());
+        EXPECT_EQ(errorNumberOf([&] { rs->value(u"LineNumber"); }), engine::kObjectClosed);
+        EXPECT_EQ(errorNumberOf([&] { rs->value(0); }), engine::kObjectClosed);
+        EXPECT_EQ(errorNumberOf([&] { rs->eof(); }), engine::kObjectClosed);
+        EXPECT_EQ(errorNumberOf([&] { rs->moveNext(); }), engine::kObjectClosed);
+        rs->close();
+        EXPECT_FALSE(rs->isOpen());
+    }
+}
+
 TEST_P(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
 {
     Database db = createLines(m_workspace);

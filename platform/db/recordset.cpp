@@ -117,6 +117,12 @@ std::vector<std::pair<int, Value>> RecordsetState::takeReads()
     return reads;
 }
 
+void Connection::closeRecordsets()
+{
+    for (RecordsetState *recordset : recordsets)
+        recordset->closed = true;
+}
+
 void Connection::keepReadsOfAll()
 {
     for (RecordsetState *recordset : recordsets)
@@ -169,7 +175,7 @@ inline RecordsetState &Recordset::state() const
     return *m_state;
 }
 
-bool Recordset::isOpen() const { return m_state && !m_state->closed && m_state->database->isConnected(); }
+bool Recordset::isOpen() const { return m_state && !m_state->closed; }
 
 void Recordset::close()
 {

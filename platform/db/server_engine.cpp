@@ -235,9 +235,18 @@ bool binaryReadable(const PGresult *result)
     return true;
 }
 
+// A big-endian 64-bit word of a binary cell, swapped inline (the generic
+// swap of qendian.h is left as a call of its own).
+[[gnu::always_inline]] inline quint64 bigEndianWord(const char *data)
+{
+    quint64 word;
+    std::memcpy(&word, data, sizeof word);
+    return __builtin_bswap64(word);
+}
+
 double binaryDouble(const char *data)
 {
-    const quint64 bits = qFromBigEndian<quint64>(data);
+    const quint64 bits = bigEndianWord(data);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -252,7 +261,7 @@ Value binaryCellValue(const PGresult *result, int row, int column)
     const int length = PQgetlength(result, row, column);
     switch (PQftype(result, column)) {
     case 16: return Value(qint64(data[0] ? -1 : 0));
-    case 20: return Value(qint64(qFromBigEndian<qint64>(data)));
+    case 20: return Value(qint64(bigEndianWord(data)));
     case 21: return Value(qint64(qFromBigEndian<qint16>(data)));
     case 23: return Value(qint64(qFromBigEndian<qint32>(data)));
     case 26: return Value(qint64(qFromBigEndian<quint32>(data)));
@@ -266,7 +275,7 @@ Value binaryCellValue(const PGresult *result, int row, int column)
 qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
 {
     const char *data = PQgetvalue(result, row, column);
-    return binary ? qFromBigEndian<qint64>(data) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
+    return binary ? qint64(bigEndianWord(data)) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
 }
 
 // How a cell of a binary read goes straight into its field's kind: the
@@ -308,7 +317,7 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
     switch (kind) {
     case CellKind::Text: break;
     case CellKind::Double: return Value(binaryDouble(data));
-    case CellKind::Long: return Value(qint64(qFromBigEndian<qint64>(data)));
+    case CellKind::Long: return Value(qint64(bigEndianWord(data)));
     case CellKind::Other: break;
     }
     return {};
@@ -711,7 +720,7 @@ int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, c
     switch (kind) {
     case CellKind::Text: return text::compareUtf8Text(a.data, a.length, b.data, b.length);
     case CellKind::Double: return compareNumbers(binaryDouble(a.data), binaryDouble(b.data));
-    case CellKind::Long: return compareNumbers(double(qFromBigEndian<qint64>(a.data)), double(qFromBigEndian<qint64>(b.data)));
+    case CellKind::Long: return compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
     case CellKind::Other: break;
     }
     return compareValues(readCell(result, rowA, column, binary, type), readCell(result, rowB, column, binary, type));
@@ -900,6 +909,7 @@ struct ServerConnection final : Connection
             return;
         for (RecordsetState *recordset : recordsets)
             recordset->detachCursor();
+        closeRecordsets();
         auto &closed = closedSessions();
         if (closed.size() >= 64)
             closed.erase(closed.begin());

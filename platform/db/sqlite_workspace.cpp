@@ -366,6 +366,7 @@ void SqliteConnection::closeConnection()
     closeKeptWrite();
     for (RecordsetState *recordset : recordsets)
         recordset->releaseStatements();
+    closeRecordsets();
     finalizeStatements();
     sqlite3_close_v2(db); // rolls back what is pending; the last connection merges the log
     db = nullptr;
