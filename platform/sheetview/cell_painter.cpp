@@ -1,4 +1,5 @@
 #include "cell_painter.h"
+#include "text_layout_cache.h"
 
 #include "platform/sheet/number_format.h"
 #include "sheet_geometry.h"
@@ -348,7 +349,10 @@ void CellPainter::paintText(QPainter &painter, const QRectF &rect, const QRectF 
                                    [&metrics](const QString &t) { return double(metrics.horizontalAdvance(t)); },
                                    area.width());
         }
-        painter.drawText(area, flags, text);
+        if (d->options.textLayouts)
+            d->options.textLayouts->drawText(painter, area, flags, text);
+        else
+            painter.drawText(area, flags, text);
         break;
     }
     painter.restore();

@@ -20,11 +20,14 @@ class QPainter;
 
 namespace kz::sheet {
 
+class TextLayoutCache;
+
 struct CellPaintOptions
 {
     double pixelsPerTwip = 1.0 / 15;   // device pixels for one twip
     bool blackAndWhite = false;        // fills dropped, every colour black
     bool showZeroValues = true;
+    TextLayoutCache *textLayouts = nullptr; // the lines a view laid out before, kept from paint to paint
 };
 
 // The text of a number for a cell `width` wide, `widthOf` measuring a text:

@@ -308,6 +308,7 @@ void SheetView::Impl::paint(QPainter &painter, const QSize &size)
     RegionOptions options;
     options.cell.pixelsPerTwip = pixelsPerTwip();
     options.cell.showZeroValues = display.zeroValues;
+    options.cell.textLayouts = &textLayouts;
     options.gridLines = display.gridLines;
     paintRegion(painter, *workbook, sheetNumber(), rows, columns, options);
     paintObjects(painter, size);
@@ -340,7 +341,7 @@ void SheetView::Impl::paintHeadings(QPainter &painter, const std::vector<Band> &
         painter.drawLine(QPointF(box.right() - 0.5, box.top()), QPointF(box.right() - 0.5, box.bottom()));
         painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
         painter.setPen(Qt::black);
-        painter.drawText(box, Qt::AlignCenter, text);
+        textLayouts.drawText(painter, box, Qt::AlignCenter, text);
     };
     const Area &selected = selections.front();
     if (height > 0)

@@ -7,6 +7,7 @@
 #include "sheet_geometry.h"
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
+#include "text_layout_cache.h"
 
 #include <QPointer>
 #include <map>
@@ -27,6 +28,8 @@ struct SheetView::Impl
     int scale = 100;
     bool repaint = true;
     std::map<int, QString> columnHeadings, rowHeadings;
+    // The texts of the cells and headings as laid out by earlier paints.
+    mutable TextLayoutCache textLayouts;
 
     // Cursor: the active cell lies in selections.front(); the anchor is the
     // corner a Shift move or a drag extends from.
