@@ -41,7 +41,12 @@ struct WalkedTask
     bool dataIsWrong = false;
     double costFromMinute = 0;
     bool followsAnother = false;
-    StoredTotals stored;
+    // The record's fields a pass writes, as stored (its line 0's are read
+    // for its pass alone: StoredTotals).
+    struct
+    {
+        db::Value dataIsWrong, costFromMinute, pvFromMinute, totalPVFromMinute;
+    } stored;
     quint8 waited = 0; // the fields whose writes wait (walkFieldsOf), laid over the file's values
 };
 
@@ -217,7 +222,7 @@ void writeRecordTotals(RecalcRun &run, const QString &code, bool dataIsWrong, st
 
 // The quick test of a recalculation in selling-price mode 0: a task whose
 // stored cost agrees with its line 0 and that carries no mark is left alone.
-bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
+bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task, const StoredTotals &stored)
 {
     const bool shown = !run.silent() && run.input.progress->due();
     if (shown) {
@@ -228,10 +233,10 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     std::optional<std::pair<double, QString>> zero; // line 0's TotalCost and Unit
     bool sheetsMarked = false; // line 0 asks for the task's calculation sheets (FreeDouble2 0)
     auto marked = [](const db::Value &mark) { return !mark.isNull() && mark.toDouble() == 0; };
-    if (const auto &lineZero = task.stored.lineZero) {
+    if (const auto &lineZero = stored.lineZero) {
         // As the walk has just read it.
         zero.emplace((*lineZero)[4].toDouble(), (*lineZero)[0].toString());
-        sheetsMarked = marked(task.stored.lineZeroSheets);
+        sheetsMarked = marked(stored.lineZeroSheets);
     } else {
         onTaskLines(run, task.code, [&] {
             run.input.database.readRows(
@@ -343,22 +348,27 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     if (run.input.hasSubTasks && run.input.hasSubTasks(task.position))
         return true;
 
+    StoredTotals stored;
+    stored.dataIsWrong = task.stored.dataIsWrong;
+    stored.costFromMinute = task.stored.costFromMinute;
+    stored.pvFromMinute = task.stored.pvFromMinute;
+    stored.totalPVFromMinute = task.stored.totalPVFromMinute;
     const bool quickTest = quickTestFirst(run, task);
     const bool update = run.mode == RunMode::UpdateFromDatabases;
     bool readable = true;
     try {
         FirstLine first;
         if (!quickTest && !update) {
-            if (const std::optional<FirstRowRead> row = readTaskRows(run, task.code, task.stored))
+            if (const std::optional<FirstRowRead> row = readTaskRows(run, task.code, stored))
                 first = FirstLine{true, true, row->lineNumber, row->supplyKind};
         }
         // The first line found may be another task's: only its key is read.
         if (!first.found)
-            onTaskLines(run, task.code, [&] { first = firstLineOf(database, task.code, &task.stored); });
+            onTaskLines(run, task.code, [&] { first = firstLineOf(database, task.code, &stored); });
         if (!first.found) {
             onTaskLines(run, task.code, [&] {
                 insertFirstLines(run, task);
-                first = firstLineOf(database, task.code, &task.stored);
+                first = firstLineOf(database, task.code, &stored);
             });
         }
         if (first.ofTask && first.supplyKind == -1)
@@ -372,7 +382,7 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     bool recompute = true;
     // With special columns every task's sums are wanted: each is passed.
     if (quickTest && readable)
-        recompute = quickTestSaysRecompute(run, task);
+        recompute = quickTestSaysRecompute(run, task, stored);
     if (!recompute)
         return true;
 
@@ -387,7 +397,7 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     run.recordStateWritten.reset();
     // Nothing since the walk read them wrote the fields of `stored` (the
     // unit and quantity above are others).
-    const PassEnd end = passTask(run, task.code, task.position, task.followsAnother, &task.stored);
+    const PassEnd end = passTask(run, task.code, task.position, task.followsAnother, &stored);
     if (end == PassEnd::BadCode)
         return false;
     if ((end == PassEnd::Complete || end == PassEnd::Linked) && run.input.specialColumns
