@@ -887,7 +887,11 @@ void SqliteConnection::everyTableWritten()
 
 void SqliteConnection::writeDeferred()
 {
-    const auto *tables = dynamic_cast<const DeferredWritesOfTables *>(deferredWrites.get());
+    if (tablesAskedOf.owner_before(deferredWrites) || deferredWrites.owner_before(tablesAskedOf)) {
+        tablesAskedOf = deferredWrites;
+        deferredTables = dynamic_cast<const DeferredWritesOfTables *>(deferredWrites.get());
+    }
+    const DeferredWritesOfTables *tables = deferredTables;
     for (RowWatch &watch : rowWatches)
         if (!tables || tables->mayWriteTable(watch.name)) {
             ++watch.writes;

@@ -6,9 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 class QThread;
 
 namespace kz::db {
+
+class DeferredWritesOfTables;
 
 // Throws the layer's error for an SQLite result (with the connection's message).
 [[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
@@ -163,6 +167,13 @@ struct SqliteConnection final : Connection
         sqlite3_int64 totalAtCount = 0;
     };
     std::vector<RowWatch> rowWatches;
+    // The deferred writes last announced, and what they say of their tables
+    // (nullptr: they may write any table): an announcement per held write
+    // asks once per installed writes, not each time.
+    // The weak pointer keeps their control block: other writes installed
+    // later are never taken for them.
+    std::weak_ptr<DeferredWrites> tablesAskedOf;
+    const DeferredWritesOfTables *deferredTables = nullptr;
     // A row of `table` (of the main database) written: what the update hook
     // tells the watches, also for a text written in place.
     // `field`, when given, is the one field the update wrote.
