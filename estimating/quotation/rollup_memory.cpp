@@ -997,9 +997,12 @@ void RollupMemory::flush(db::Database &database)
 bool RollupMemory::mayWriteTable(const QString &table) const
 {
     // The line writes count for the line table when they are told of.
+    const auto named = [&table](QStringView name) {
+        return table.size() == name.size() && table.compare(name, Qt::CaseInsensitive) == 0;
+    };
     if (m_lines.announcing())
-        return table.compare(QLatin1String("Minute"), Qt::CaseInsensitive) == 0;
-    return table.compare(kTaskTable, Qt::CaseInsensitive) == 0;
+        return named(u"Minute");
+    return named(kTaskTable);
 }
 
 void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
