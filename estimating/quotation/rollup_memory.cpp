@@ -536,12 +536,11 @@ bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::v
             continue;
         }
         const int index = found.value();
-        TaskPrices task = m_written.tasks[size_t(index)];
+        TaskPrices &task = m_written.tasks[size_t(index)];
         // A field the memory does not hold (the unit, the kind costs) is not read either.
         for (const auto &[field, value] : told->fields)
             readTaskField(task, field, value);
         m_rollup->task(index) = task;
-        m_written.tasks[size_t(index)] = std::move(task);
     }
     return true;
 }
