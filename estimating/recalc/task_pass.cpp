@@ -854,6 +854,14 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     RowsReadAhead::Task *task = nullptr;
     std::optional<FirstRowRead> first;
     held->runPastHeld([&] {
+        // Room for every row of the line table at once (a count the engine
+        // keeps at hand), so that the lines are not moved as they come.
+        qint64 rowCount = 0;
+        run.input.database.readRows(QStringLiteral("SELECT COUNT(*) FROM Minute"), {},
+                                    [&rowCount](const db::RowValues &row) { rowCount = row.value(0).toLongLong(); });
+        const size_t lineRoom = size_t(std::max<qint64>(rowCount, 0));
+        ahead.lines.reserve(std::max(ahead.lines.capacity(), lineRoom));
+        ahead.formulaInputs.reserve(std::max(ahead.formulaInputs.capacity(), lineRoom * inputCount));
         run.input.database.readRows(sql, {kLastOrdinaryLine}, [&](const db::RowValues &row) {
             const int columns = codeColumn;
             const QByteArray code = row.utf8(columns);
