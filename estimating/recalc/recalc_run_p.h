@@ -67,6 +67,7 @@ struct RowsReadAhead
 {
     struct Task
     {
+        QString key;                    // its code's collation key
         FirstRowRead first;
         LineZeroRead zero;              // when its first row is line 0
         size_t lines = 0, linesEnd = 0; // its lines from 1 on, in `lines`
@@ -130,6 +131,9 @@ struct RecalcRun
     // hold, and the room they lie in, taken for the run: the one the input
     // lends, or the run's own.
     RowsReadAhead *rowsAhead = nullptr;
+    // The task after the one last taken from them: the walk takes them in
+    // their order, as a rule.
+    size_t nextTaskAhead = 0;
     std::shared_ptr<RowsReadAhead> rowsAheadRoom;
     // An update run: the log's entries so far, and whether a task logged any.
     QStringList updateLog;

@@ -881,6 +881,7 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
                         task = &ahead.tasks[size_t(*at)];
                     }
                     *task = RowsReadAhead::Task{};
+                    task->key = key;
                     task->lines = task->linesEnd = ahead.lines.size();
                     first.reset();
                     lastKey = key;
@@ -894,6 +895,7 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
         });
     });
     ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
+    run.nextTaskAhead = 0;
     // Each line read, and each task's line 0, is written at most once.
     held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());
     if (along)
@@ -915,10 +917,16 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
     HeldLineWrites *held = run.input.heldLines;
     if (run.rowsAhead && held && !held->holdsTask(taskCode)) {
         const RowsReadAhead &ahead = *run.rowsAhead;
-        const auto found = ahead.taskOf.constFind(text::collationKey(taskCode));
-        if (found == ahead.taskOf.cend())
-            return std::nullopt;
-        const RowsReadAhead::Task &task = ahead.tasks[size_t(*found)];
+        const QString key = text::collationKey(taskCode);
+        size_t at = run.nextTaskAhead;
+        if (at >= ahead.tasks.size() || ahead.tasks[at].key != key) {
+            const auto found = ahead.taskOf.constFind(key);
+            if (found == ahead.taskOf.cend())
+                return std::nullopt;
+            at = size_t(*found);
+        }
+        run.nextTaskAhead = at + 1;
+        const RowsReadAhead::Task &task = ahead.tasks[at];
         takeLineZero(task.first, task.zero, stored);
         run.passLines = std::span<const ReadLine>(ahead.lines).subspan(task.lines, task.linesEnd - task.lines);
         run.passInputs = std::span<const db::Value>(ahead.formulaInputs)
