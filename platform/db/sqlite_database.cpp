@@ -907,6 +907,11 @@ SqliteConnection::RowWatch &SqliteConnection::watchOf(const QString &table)
         sqlite3_rollback_hook(db, &onRollback, this);
         hooksInstalled = true;
     }
+    // A table asked for again by the name it was first asked for is found
+    // without making that name bytes.
+    for (RowWatch &watch : rowWatches)
+        if (watch.name == table)
+            return watch;
     const QByteArray name = table.toUtf8();
     auto watch = std::find_if(rowWatches.begin(), rowWatches.end(),
                               [&name](const RowWatch &w) { return qstricmp(w.table.constData(), name.constData()) == 0; });
