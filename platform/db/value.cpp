@@ -32,7 +32,7 @@ double Value::toDouble() const
     }
 }
 
-QString Value::toString() const
+QString Value::toString() const &
 {
     switch (kind()) {
     case Kind::Integer: return QString::number(std::get<qint64>(m_data));
@@ -43,13 +43,27 @@ QString Value::toString() const
     }
 }
 
-QByteArray Value::toByteArray() const
+QString Value::toString() &&
+{
+    if (kind() == Kind::Text)
+        return std::move(std::get<QString>(m_data));
+    return std::as_const(*this).toString();
+}
+
+QByteArray Value::toByteArray() const &
 {
     if (kind() == Kind::Binary)
         return std::get<QByteArray>(m_data);
     if (isNull())
         return {};
     return toString().toUtf8();
+}
+
+QByteArray Value::toByteArray() &&
+{
+    if (kind() == Kind::Binary)
+        return std::move(std::get<QByteArray>(m_data));
+    return std::as_const(*this).toByteArray();
 }
 
 double dateSerial(const QDate &date)

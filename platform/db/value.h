@@ -38,9 +38,13 @@ public:
     int toInt() const { return int(toLongLong()); }
     double toDouble() const;
     bool toBool() const { return toDouble() != 0; }
-    QString toString() const;
+    QString toString() const &;
+    // The same of a value about to go (a field's value just read): its text
+    // is handed over instead of shared.
+    QString toString() &&;
     // The bytes: a text as UTF-8, a number as its text.
-    QByteArray toByteArray() const;
+    QByteArray toByteArray() const &;
+    QByteArray toByteArray() &&;
 
     bool operator==(const Value &other) const { return m_data == other.m_data; }
 
