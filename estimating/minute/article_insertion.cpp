@@ -328,6 +328,23 @@ bool calculationFollows(EstimateContext &estimate, const QString &task)
            && recalcState(estimate).OpenTaskCode == task;
 }
 
+// The statement that writes an inserted line's record; with its totals,
+// the fields the calculation would write go in with it.
+QString insertedLineSql(bool withTotals)
+{
+    QString sql = QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
+                                 "LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, Supplier, "
+                                 "Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, AlterDate, "
+                                 "DatabaseSource, FreeField, IndexForWholeMinute");
+    if (withTotals)
+        sql += QStringLiteral(", TotalSupply, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, KSPForTime, "
+                              "LineSellingPrice, FreeDouble1");
+    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0");
+    if (withTotals)
+        sql += QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?");
+    return sql + QLatin1Char(')');
+}
+
 // A whole number 0..99 held in a double (a kind or currency as stored).
 bool isKind(double value)
 {
@@ -581,32 +598,15 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
             const QString source = insertion.GroupInserting ? group.source
                                    : insertion.ThatWasAVDB  ? recordSource(r[kTransferSource])
                                                             : insertion.FileOfBase;
+            static const QString plainInsert = insertedLineSql(false), totalsInsert = insertedLineSql(true);
+            db::Params values{task, at + j, description, r[kTransferUnit], quantity, price, currency, supplyKind,
+                              discount, time, timeUnit, group.noLabour ? 0 : timeKind, r[kTransferSupplier],
+                              r[kTransferReference], r[kTransferFamily], r[kTransferUserField], forced,
+                              ValueOfLocalNumber(r[kTransferAlterDate]), now, source, lineFreeField};
             if (withTotals)
-                database.execute(
-                    QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
-                                   "PricePerUnit, LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, "
-                                   "Supplier, Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, "
-                                   "AlterDate, DatabaseSource, FreeField, IndexForWholeMinute, TotalSupply, TotalTime, "
-                                   "TotalAmountForTime, TotalCost, KSPForSupply, KSPForTime, LineSellingPrice, "
-                                   "FreeDouble1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                   "?, 0, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {task, at + j, description, r[kTransferUnit], quantity, price, line.LocalDouble, line.SupplyKind,
-                     discount, time, line.TimeUnit.value_or(QString()), line.TimeKind, r[kTransferSupplier],
-                     r[kTransferReference], r[kTransferFamily], r[kTransferUserField], forced,
-                     ValueOfLocalNumber(r[kTransferAlterDate]), now, source, line.FreeField, line.TotalSupply,
-                     line.TotalTime, line.TotalAmountForTime, line.TotalCost, line.KSPForSupply, line.KSPForTime,
-                     line.LineSellingPrice, line.FreeDouble1});
-            else
-                database.execute(
-                    QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
-                                   "PricePerUnit, LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, "
-                                   "Supplier, Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, "
-                                   "AlterDate, DatabaseSource, FreeField, IndexForWholeMinute) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                    {task, at + j, description, r[kTransferUnit], quantity, price, currency, supplyKind, discount,
-                     time, timeUnit, group.noLabour ? 0 : timeKind, r[kTransferSupplier], r[kTransferReference],
-                     r[kTransferFamily], r[kTransferUserField], forced, ValueOfLocalNumber(r[kTransferAlterDate]), now,
-                     source, lineFreeField});
+                values << line.TotalSupply << line.TotalTime << line.TotalAmountForTime << line.TotalCost
+                       << line.KSPForSupply << line.KSPForTime << line.LineSellingPrice << line.FreeDouble1;
+            database.execute(withTotals ? totalsInsert : plainInsert, values);
             storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
             completeInsertedLine(estimate, task, at + j, r, valueTold, insertion.GroupInserting ? groupedField : 0);
             if (replacing && groupedField > 0 && !insertion.GroupInserting)
