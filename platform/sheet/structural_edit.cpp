@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -391,22 +392,50 @@ struct ShiftApplier
         }
     }
 
+    // [begin, middle) and [middle, end) change places, the smaller one
+    // waiting aside while the other slides over.
+    static void turnBlocksRound(std::vector<CellSlot>::iterator begin, std::vector<CellSlot>::iterator middle,
+                                std::vector<CellSlot>::iterator end)
+    {
+        if (begin == middle || middle == end)
+            return;
+        if (middle - begin <= end - middle) {
+            std::vector<CellSlot> aside(std::make_move_iterator(begin), std::make_move_iterator(middle));
+            const auto rest = std::move(middle, end, begin);
+            std::move(aside.begin(), aside.end(), rest);
+        } else {
+            std::vector<CellSlot> aside(std::make_move_iterator(middle), std::make_move_iterator(end));
+            std::move_backward(begin, middle, end);
+            std::move(aside.begin(), aside.end(), begin);
+        }
+    }
+
     // A move: the cells of the rows that change place take their new rows,
     // then keep the column in order; so do the runs, cut where the moved
     // rows begin and end.
     void moveBlockOfColumns()
     {
         const int first = shift.movedFirst(), last = shift.movedLast();
+        // The rows moved and the rows they pass over are two blocks that
+        // change places, each keeping its order: the cells in order again
+        // are the two blocks turned round, without a sort.
+        const int movedEnd = shift.from + shift.count;
+        const bool twoBlocks = shift.at < shift.from || shift.at > movedEnd - 1;
+        const int secondBlock = shift.at < shift.from ? shift.from : movedEnd;
         for (int c = 1; c <= kMaxColumns; ++c) {
             Column &column = sheet.columns[c];
             std::vector<CellSlot> &cells = column.cells;
             const auto begin = cells.begin() + std::ptrdiff_t(column.lowerBound(first));
             const auto end = cells.begin() + std::ptrdiff_t(column.lowerBound(last + 1));
+            const auto middle = twoBlocks ? cells.begin() + std::ptrdiff_t(column.lowerBound(secondBlock)) : end;
             for (auto it = begin; it != end; ++it) {
                 it->row = movedRow(it->row, shift);
                 markMoved(*it);
             }
-            std::sort(begin, end, [](const CellSlot &x, const CellSlot &y) { return x.row < y.row; });
+            if (twoBlocks)
+                turnBlocksRound(begin, middle, end);
+            else
+                std::sort(begin, end, [](const CellSlot &x, const CellSlot &y) { return x.row < y.row; });
             column.hint = 0;
             if (column.formatRuns.empty())
                 continue;

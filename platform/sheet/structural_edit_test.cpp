@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -219,6 +220,49 @@ TEST(StructuralEdit, MovedRowsTakeTheirCellsLooksAndReferences)
             EXPECT_EQ(book.format(1, r, 4).italic, r == c.fifthRow || r == c.sixthRow) << "row " << r;
             EXPECT_EQ(book.rowHeight(1, r) == 600, r == c.sixthRow) << "row " << r;
         }
+    }
+}
+
+// Columns with cells on some rows only (in the rows moved, in the rows they
+// pass over, in both or in neither) end with every value on the row the
+// move took it to, whichever way the rows go.
+TEST(StructuralEdit, AMoveKeepsTheCellsOfColumnsWithGapsInOrder)
+{
+    const struct
+    {
+        int first, count, before;
+    } moves[] = {{5, 2, 9}, {5, 2, 2}, {8, 3, 1}, {1, 3, 12}, {2, 1, 20}, {15, 4, 3}, {3, 10, 16}};
+    constexpr int kRows = 20, kColumns = 6;
+    // Column c holds a cell on row r when r is a multiple of c (column 1 every row).
+    const auto held = [](int row, int column) { return row % column == 0; };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(::testing::Message() << "rows " << m.first << " to " << m.first + m.count - 1 << " before "
+                                        << m.before);
+        Workbook book;
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kColumns; ++c)
+                if (held(r, c))
+                    book.setNumber(1, r, c, r * 100 + c);
+        ASSERT_EQ(book.moveRows(1, m.first, m.count, m.before), SheetError::None);
+        // The rows in their new order, moved by hand.
+        std::vector<int> order;
+        for (int r = 1; r <= kRows; ++r)
+            order.push_back(r);
+        std::vector<int> block(order.begin() + (m.first - 1), order.begin() + (m.first - 1 + m.count));
+        order.erase(order.begin() + (m.first - 1), order.begin() + (m.first - 1 + m.count));
+        const int at = m.before > m.first ? m.before - 1 - m.count : m.before - 1;
+        order.insert(order.begin() + at, block.begin(), block.end());
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kColumns; ++c) {
+                const int was = order[size_t(r - 1)];
+                if (held(was, c))
+                    EXPECT_EQ(book.number(1, r, c), was * 100 + c) << "row " << r << ", column " << c;
+                else
+                    EXPECT_TRUE(book.text(1, r, c).isEmpty()) << "row " << r << ", column " << c;
+            }
+        // A cell written after the move finds its column in order.
+        book.setNumber(1, kRows + 1, 2, 1);
+        EXPECT_EQ(book.number(1, kRows + 1, 2), 1);
     }
 }
 
