@@ -370,7 +370,10 @@ struct ShiftApplier
             std::size_t from = column.lowerBound(shift.at);
             if (shift.count < 0) {
                 const std::size_t end = column.lowerBound(shift.deletedLast() + 1);
-                cells.erase(cells.begin() + from, cells.begin() + end);
+                if (end > from) {
+                    closeUpColumn(column, from, end);
+                    continue;
+                }
             }
             // Through plain pointers: a mark written is a char, which the
             // compiler would otherwise take for a write to the vectors too.
@@ -389,6 +392,33 @@ struct ShiftApplier
             column.hint = 0;
             moveRunsOfColumn(column);
         }
+    }
+
+    // Rows deleted where the column has cells (indexes `from` to `end`):
+    // each cell after them moves up into place and takes its new row in one
+    // pass over the rest of the column, instead of the column being closed
+    // up first and its rows renumbered in a second pass (on a long sheet,
+    // the cells below the edit are more than the caches hold).
+    void closeUpColumn(Column &column, std::size_t from, std::size_t end)
+    {
+        std::vector<CellSlot> &cells = column.cells;
+        CellSlot *const data = cells.data();
+        const std::size_t size = cells.size();
+        char *const marked = marks ? marks->data() : nullptr;
+        std::size_t write = from;
+        for (std::size_t read = end; read < size; ++read, ++write) {
+            CellSlot &to = data[write];
+            CellSlot &moved = data[read];
+            to.row = moved.row + shift.count;
+            to.formula = moved.formula;
+            to.format = moved.format;
+            to.value = std::move(moved.value);
+            if (marked && to.formula >= 0)
+                marked[to.formula] |= kCellMoves;
+        }
+        cells.resize(write);
+        column.hint = 0;
+        moveRunsOfColumn(column);
     }
 
     // A move: the cells of the rows that change place take their new rows,
