@@ -802,13 +802,14 @@ struct FormulaShifter
     {
         std::shared_ptr<const Formula> from, to; // `to` empty: the form stays
         bool extentChanged = false, targetsMoved = false;
-        // A cell whose form is held by one other holder besides it, waiting
-        // for that holder (-1: none), and the place the cell moves to. When
-        // the other holder is a cell of the same key (two cells of one row
-        // reading the same rows of another sheet), the form is rewritten
-        // where it is, for both, instead of copied.
+        // The cells of a form held by a few holders, waiting for the others
+        // (the first of them in FormulaShifter::waitingCells, -1: none), and
+        // how many wait. When every holder of the form is a cell of the same
+        // key (the columns of one row reading the same row of another
+        // sheet), the form is rewritten where it is, for all of them,
+        // instead of copied.
         int waiting = -1;
-        int waitingRow = 0, waitingColumn = 0;
+        int waitingCount = 0;
     };
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
@@ -1053,7 +1054,7 @@ struct FormulaShifter
             if (side) {
                 if (SideForm *known = sideForms.find(*side)) {
                     if (known->waiting >= 0) {
-                        pairUp(*known, f, newRow, newColumn, moved, changed);
+                        joinWaiting(*known, f, newRow, newColumn, moved, changed);
                         continue;
                     }
                     // Found a second time: remembered for the cells of its
@@ -1074,9 +1075,12 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
-                if (cell.formula.use_count() == 2) {
-                    // Its other holder may be a cell of the same key.
-                    sideForms.add(*side, SideForm{nullptr, nullptr, false, false, f, newRow, newColumn});
+                if (cell.formula.use_count() <= kMostWaiting) {
+                    // Its other holders may be cells of the same key.
+                    SideForm form;
+                    form.waiting = addWaiting(f, newRow, newColumn, -1);
+                    form.waitingCount = 1;
+                    sideForms.add(*side, std::move(form));
                     continue;
                 }
                 Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
@@ -1129,69 +1133,83 @@ struct FormulaShifter
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                 changed.push_back(f);
         }
-        // The cells whose other holder did not come with their key take a
-        // copy, as any cell of a shared form does.
+        // The cells whose other holders did not all come with their key
+        // take one copy, as the cells of a key sharing a form do.
         sideForms.forEach([&](SideForm &form) {
             if (form.waiting >= 0)
-                moveAlone(form.waiting, form.waitingRow, form.waitingColumn, moved, changed);
+                rewriteWaiting(form, moved, changed);
         });
         return changed;
     }
 
-    // A cell of a shared form takes its new place and a copy of its form
-    // with the references moved (the form itself when they keep their
-    // encoding).
-    void moveAlone(int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    // A cell waiting with the others of its key for the form's remaining
+    // holders: where it goes, and the next cell of the key (-1: none).
+    struct WaitingCell
     {
-        FormulaCell &cell = d.formulas[std::size_t(f)];
-        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
-        Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
-        cell.row = newRow;
-        cell.column = newColumn;
-        if (rewrite.formula)
-            cell.formula = std::make_shared<Formula>(std::move(*rewrite.formula));
-        if (rewrite.targetsMoved && moved)
-            moved->push_back(f);
-        if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
-            changed.push_back(f);
+        int formula, row, column, next;
+    };
+    std::vector<WaitingCell> waitingCells;
+    // The most holders a form may have for its cells to wait for each other:
+    // the columns of one row reading the same row of another sheet, not a
+    // filled column, whose cells take what the first of them took.
+    static constexpr long kMostWaiting = 16;
+
+    int addWaiting(int f, int row, int column, int next)
+    {
+        waitingCells.push_back({f, row, column, next});
+        return int(waitingCells.size()) - 1;
     }
 
-    // Cell `f`, moving to (newRow, newColumn), has the key of the cell
-    // `form` waits with: the same form, sheet, move and sides. When the two
-    // are the form's only holders, its references are rewritten where they
-    // are, for both; otherwise both take one copy, as the cells of a key do.
-    void pairUp(SideForm &form, int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    // Cell `f`, moving to (newRow, newColumn), has the key of the cells
+    // `form` waits with: the same form, sheet, move and sides. Once every
+    // holder of the form is one of them, the form is rewritten for all.
+    void joinWaiting(SideForm &form, int f, int newRow, int newColumn, std::vector<int> *moved,
+                     std::vector<int> &changed)
     {
-        FormulaCell &cell = d.formulas[std::size_t(f)];
-        const int firstCell = form.waiting;
-        form.waiting = -1;
-        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+        form.waiting = addWaiting(f, newRow, newColumn, form.waiting);
+        ++form.waitingCount;
+        if (d.formulas[std::size_t(f)].formula.use_count() == form.waitingCount)
+            rewriteWaiting(form, moved, changed);
+    }
+
+    // The cells waiting in `form` take their new places and their form with
+    // the references moved: the form itself, rewritten where it is, when
+    // they are its only holders; otherwise one copy for them all (the form
+    // itself when the references keep their encoding).
+    void rewriteWaiting(SideForm &form, std::vector<int> *moved, std::vector<int> &changed)
+    {
+        const WaitingCell &first = waitingCells[std::size_t(form.waiting)];
+        const FormulaCell &cell = d.formulas[std::size_t(first.formula)];
+        const bool ownerMoved = first.row != cell.row || first.column != cell.column;
+        Reencoder reencoder(shifts, cell.sheetId, cell.row, cell.column, first.row, first.column);
         Rewrite rewrite;
-        if (cell.formula.use_count() == 2 && !shiftedCacheNames(cell.formula.get())) {
+        const bool alone = cell.formula.use_count() == form.waitingCount && !shiftedCacheNames(cell.formula.get());
+        form.from = cell.formula;
+        if (alone) {
             // Made modifiable by the pool or by a shift, as every form of a cell is.
             Formula *const inPlace = const_cast<Formula *>(cell.formula.get());
-            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*inPlace, inPlace);
-            form.from = cell.formula;
+            rewrite = reencoder.run(*inPlace, inPlace);
         } else {
-            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
-            form.from = cell.formula;
+            rewrite = reencoder.run(*cell.formula);
             if (rewrite.formula)
                 form.to = std::make_shared<Formula>(std::move(*rewrite.formula));
         }
         form.extentChanged = rewrite.extentChanged;
         form.targetsMoved = rewrite.targetsMoved;
-        for (const auto &[g, row, column] :
-             {std::tuple{firstCell, form.waitingRow, form.waitingColumn}, std::tuple{f, newRow, newColumn}}) {
-            FormulaCell &each = d.formulas[std::size_t(g)];
-            each.row = row;
-            each.column = column;
+        for (int w = form.waiting; w >= 0; w = waitingCells[std::size_t(w)].next) {
+            const WaitingCell &waiting = waitingCells[std::size_t(w)];
+            FormulaCell &each = d.formulas[std::size_t(waiting.formula)];
+            each.row = waiting.row;
+            each.column = waiting.column;
             if (form.to)
                 each.formula = form.to;
             if (form.targetsMoved && moved)
-                moved->push_back(g);
+                moved->push_back(waiting.formula);
             if (form.extentChanged || (ownerMoved && each.formula->usesPosition))
-                changed.push_back(g);
+                changed.push_back(waiting.formula);
         }
+        form.waiting = -1;
+        form.waitingCount = 0;
     }
 
     // Whether the workbook's memory of shifted forms (Impl::shifted) names
