@@ -399,7 +399,7 @@ struct ShiftApplier
     // pass over the rest of the column, instead of the column being closed
     // up first and its rows renumbered in a second pass (on a long sheet,
     // the cells below the edit are more than the caches hold).
-    void closeUpColumn(Column &column, std::size_t from, std::size_t end)
+    [[gnu::noinline]] void closeUpColumn(Column &column, std::size_t from, std::size_t end)
     {
         std::vector<CellSlot> &cells = column.cells;
         CellSlot *const data = cells.data();
@@ -694,7 +694,7 @@ struct ShiftApplier
     int graphFirst() const { return shift.firstChanged(); }
     int graphLast() const { return shift.move ? shift.movedLast() : kMaxRows; }
     // A row's new place, 0 when deleted.
-    int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
+    [[gnu::always_inline]] int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
 
     // The graph's listeners to this sheet's rows (the cells each formula was
     // registered under follow in FormulaShifter, for every sheet at once);
