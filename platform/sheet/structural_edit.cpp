@@ -751,6 +751,17 @@ struct FormulaShifter
         });
     }
 
+    // Whether `formula`, on sheet `sheetId`, reads a row of another sheet
+    // the edit moves: its references then change with the edit wherever its
+    // cell stands, as those of the columns of a bill row reading a tree row.
+    bool readsAnotherShiftedSheet(const Formula &formula, int sheetId) const
+    {
+        return std::any_of(formula.tokens.begin(), formula.tokens.end(), [this, sheetId](const Token &t) {
+            return (t.kind == TokenKind::Reference || t.kind == TokenKind::Area) && !(t.flags & kDeletedRef)
+                && t.sheet >= 0 && t.sheet != sheetId && shifts.of(t.sheet);
+        });
+    }
+
     // A formula shared by cells that all move the same way and read other
     // sheets only is re-encoded once: the cells after the first take the
     // same new form. The old form is held so that its address, the key,
@@ -1008,6 +1019,10 @@ struct FormulaShifter
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
+        // The key whose cells were last left waiting, and the row of its cell.
+        SideForm *lastWaiting = nullptr;
+        SideKey lastWaitingKey{nullptr, 0, 0, 0};
+        int lastWaitingRow = 0;
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
@@ -1045,6 +1060,14 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
+                // The next column of a row whose cells wait for each other
+                // has their key: the same form, on the same row, moving alike.
+                if (lastWaiting && lastWaiting->waiting >= 0 && cell.formula.get() == lastWaitingKey.formula
+                    && cell.sheetId == lastWaitingKey.sheetId && cell.row == lastWaitingRow
+                    && newRow - cell.row == lastWaitingKey.rows) {
+                    joinWaiting(*lastWaiting, f, newRow, newColumn, moved, changed);
+                    continue;
+                }
                 if (cell.formula.use_count() > 1)
                     side = sideKeyOf(cell, newRow - cell.row);
             }
@@ -1075,12 +1098,15 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
-                if (cell.formula.use_count() <= kMostWaiting) {
+                if (cell.formula.use_count() <= kMostWaiting && readsAnotherShiftedSheet(*cell.formula, cell.sheetId)) {
                     // Its other holders may be cells of the same key.
                     SideForm form;
                     form.waiting = addWaiting(f, newRow, newColumn, -1);
                     form.waitingCount = 1;
                     sideForms.add(*side, std::move(form));
+                    lastWaiting = sideForms.find(*side);
+                    lastWaitingKey = *side;
+                    lastWaitingRow = cell.row;
                     continue;
                 }
                 Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
@@ -1096,6 +1122,7 @@ struct FormulaShifter
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
+                lastWaiting = nullptr; // the table may move its entries
                 sideForms.add(*side, std::move(form));
                 continue;
             }
