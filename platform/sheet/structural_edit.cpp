@@ -371,7 +371,10 @@ struct ShiftApplier
             std::size_t from = column.lowerBound(shift.at);
             if (shift.count < 0) {
                 const std::size_t end = column.lowerBound(shift.deletedLast() + 1);
-                cells.erase(cells.begin() + from, cells.begin() + end);
+                if (end > from) {
+                    closeUpColumn(column, from, end);
+                    continue;
+                }
             }
             // Through plain pointers: a mark written is a char, which the
             // compiler would otherwise take for a write to the vectors too.
@@ -408,6 +411,33 @@ struct ShiftApplier
             std::move_backward(begin, middle, end);
             std::move(aside.begin(), aside.end(), begin);
         }
+    }
+
+    // Rows deleted where the column has cells (indexes `from` to `end`):
+    // each cell after them moves up into place and takes its new row in one
+    // pass over the rest of the column, instead of the column being closed
+    // up first and its rows renumbered in a second pass (on a long sheet,
+    // the cells below the edit are more than the caches hold).
+    [[gnu::noinline]] void closeUpColumn(Column &column, std::size_t from, std::size_t end)
+    {
+        std::vector<CellSlot> &cells = column.cells;
+        CellSlot *const data = cells.data();
+        const std::size_t size = cells.size();
+        char *const marked = marks ? marks->data() : nullptr;
+        std::size_t write = from;
+        for (std::size_t read = end; read < size; ++read, ++write) {
+            CellSlot &to = data[write];
+            CellSlot &moved = data[read];
+            to.row = moved.row + shift.count;
+            to.formula = moved.formula;
+            to.format = moved.format;
+            to.value = std::move(moved.value);
+            if (marked && to.formula >= 0)
+                marked[to.formula] |= kCellMoves;
+        }
+        cells.resize(write);
+        column.hint = 0;
+        moveRunsOfColumn(column);
     }
 
     // A move: the cells of the rows that change place take their new rows,
@@ -693,7 +723,7 @@ struct ShiftApplier
     int graphFirst() const { return shift.firstChanged(); }
     int graphLast() const { return shift.move ? shift.movedLast() : kMaxRows; }
     // A row's new place, 0 when deleted.
-    int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
+    [[gnu::always_inline]] int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
 
     // The graph's listeners to this sheet's rows (the cells each formula was
     // registered under follow in FormulaShifter, for every sheet at once);
@@ -750,6 +780,17 @@ struct FormulaShifter
         });
     }
 
+    // Whether `formula`, on sheet `sheetId`, reads a row of another sheet
+    // the edit moves: its references then change with the edit wherever its
+    // cell stands, as those of the columns of a bill row reading a tree row.
+    bool readsAnotherShiftedSheet(const Formula &formula, int sheetId) const
+    {
+        return std::any_of(formula.tokens.begin(), formula.tokens.end(), [this, sheetId](const Token &t) {
+            return (t.kind == TokenKind::Reference || t.kind == TokenKind::Area) && !(t.flags & kDeletedRef)
+                && t.sheet >= 0 && t.sheet != sheetId && shifts.of(t.sheet);
+        });
+    }
+
     // A formula shared by cells that all move the same way and read other
     // sheets only is re-encoded once: the cells after the first take the
     // same new form. The old form is held so that its address, the key,
@@ -801,13 +842,14 @@ struct FormulaShifter
     {
         std::shared_ptr<const Formula> from, to; // `to` empty: the form stays
         bool extentChanged = false, targetsMoved = false;
-        // A cell whose form is held by one other holder besides it, waiting
-        // for that holder (-1: none), and the place the cell moves to. When
-        // the other holder is a cell of the same key (two cells of one row
-        // reading the same rows of another sheet), the form is rewritten
-        // where it is, for both, instead of copied.
+        // The cells of a form held by a few holders, waiting for the others
+        // (the first of them in FormulaShifter::waitingCells, -1: none), and
+        // how many wait. When every holder of the form is a cell of the same
+        // key (the columns of one row reading the same row of another
+        // sheet), the form is rewritten where it is, for all of them,
+        // instead of copied.
         int waiting = -1;
-        int waitingRow = 0, waitingColumn = 0;
+        int waitingCount = 0;
     };
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
@@ -1006,6 +1048,10 @@ struct FormulaShifter
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
+        // The key whose cells were last left waiting, and the row of its cell.
+        SideForm *lastWaiting = nullptr;
+        SideKey lastWaitingKey{nullptr, 0, 0, 0};
+        int lastWaitingRow = 0;
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
@@ -1043,6 +1089,14 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
+                // The next column of a row whose cells wait for each other
+                // has their key: the same form, on the same row, moving alike.
+                if (lastWaiting && lastWaiting->waiting >= 0 && cell.formula.get() == lastWaitingKey.formula
+                    && cell.sheetId == lastWaitingKey.sheetId && cell.row == lastWaitingRow
+                    && newRow - cell.row == lastWaitingKey.rows) {
+                    joinWaiting(*lastWaiting, f, newRow, newColumn, moved, changed);
+                    continue;
+                }
                 if (cell.formula.use_count() > 1)
                     side = sideKeyOf(cell, newRow - cell.row);
             }
@@ -1052,7 +1106,7 @@ struct FormulaShifter
             if (side) {
                 if (SideForm *known = sideForms.find(*side)) {
                     if (known->waiting >= 0) {
-                        pairUp(*known, f, newRow, newColumn, moved, changed);
+                        joinWaiting(*known, f, newRow, newColumn, moved, changed);
                         continue;
                     }
                     // Found a second time: remembered for the cells of its
@@ -1073,9 +1127,15 @@ struct FormulaShifter
                         changed.push_back(f);
                     continue;
                 }
-                if (cell.formula.use_count() == 2) {
-                    // Its other holder may be a cell of the same key.
-                    sideForms.add(*side, SideForm{nullptr, nullptr, false, false, f, newRow, newColumn});
+                if (cell.formula.use_count() <= kMostWaiting && readsAnotherShiftedSheet(*cell.formula, cell.sheetId)) {
+                    // Its other holders may be cells of the same key.
+                    SideForm form;
+                    form.waiting = addWaiting(f, newRow, newColumn, -1);
+                    form.waitingCount = 1;
+                    sideForms.add(*side, std::move(form));
+                    lastWaiting = sideForms.find(*side);
+                    lastWaitingKey = *side;
+                    lastWaitingRow = cell.row;
                     continue;
                 }
                 Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
@@ -1091,6 +1151,7 @@ struct FormulaShifter
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
+                lastWaiting = nullptr; // the table may move its entries
                 sideForms.add(*side, std::move(form));
                 continue;
             }
@@ -1128,69 +1189,83 @@ struct FormulaShifter
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                 changed.push_back(f);
         }
-        // The cells whose other holder did not come with their key take a
-        // copy, as any cell of a shared form does.
+        // The cells whose other holders did not all come with their key
+        // take one copy, as the cells of a key sharing a form do.
         sideForms.forEach([&](SideForm &form) {
             if (form.waiting >= 0)
-                moveAlone(form.waiting, form.waitingRow, form.waitingColumn, moved, changed);
+                rewriteWaiting(form, moved, changed);
         });
         return changed;
     }
 
-    // A cell of a shared form takes its new place and a copy of its form
-    // with the references moved (the form itself when they keep their
-    // encoding).
-    void moveAlone(int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    // A cell waiting with the others of its key for the form's remaining
+    // holders: where it goes, and the next cell of the key (-1: none).
+    struct WaitingCell
     {
-        FormulaCell &cell = d.formulas[std::size_t(f)];
-        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
-        Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
-        cell.row = newRow;
-        cell.column = newColumn;
-        if (rewrite.formula)
-            cell.formula = std::make_shared<Formula>(std::move(*rewrite.formula));
-        if (rewrite.targetsMoved && moved)
-            moved->push_back(f);
-        if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
-            changed.push_back(f);
+        int formula, row, column, next;
+    };
+    std::vector<WaitingCell> waitingCells;
+    // The most holders a form may have for its cells to wait for each other:
+    // the columns of one row reading the same row of another sheet, not a
+    // filled column, whose cells take what the first of them took.
+    static constexpr long kMostWaiting = 16;
+
+    int addWaiting(int f, int row, int column, int next)
+    {
+        waitingCells.push_back({f, row, column, next});
+        return int(waitingCells.size()) - 1;
     }
 
-    // Cell `f`, moving to (newRow, newColumn), has the key of the cell
-    // `form` waits with: the same form, sheet, move and sides. When the two
-    // are the form's only holders, its references are rewritten where they
-    // are, for both; otherwise both take one copy, as the cells of a key do.
-    void pairUp(SideForm &form, int f, int newRow, int newColumn, std::vector<int> *moved, std::vector<int> &changed)
+    // Cell `f`, moving to (newRow, newColumn), has the key of the cells
+    // `form` waits with: the same form, sheet, move and sides. Once every
+    // holder of the form is one of them, the form is rewritten for all.
+    void joinWaiting(SideForm &form, int f, int newRow, int newColumn, std::vector<int> *moved,
+                     std::vector<int> &changed)
     {
-        FormulaCell &cell = d.formulas[std::size_t(f)];
-        const int firstCell = form.waiting;
-        form.waiting = -1;
-        const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+        form.waiting = addWaiting(f, newRow, newColumn, form.waiting);
+        ++form.waitingCount;
+        if (d.formulas[std::size_t(f)].formula.use_count() == form.waitingCount)
+            rewriteWaiting(form, moved, changed);
+    }
+
+    // The cells waiting in `form` take their new places and their form with
+    // the references moved: the form itself, rewritten where it is, when
+    // they are its only holders; otherwise one copy for them all (the form
+    // itself when the references keep their encoding).
+    void rewriteWaiting(SideForm &form, std::vector<int> *moved, std::vector<int> &changed)
+    {
+        const WaitingCell &first = waitingCells[std::size_t(form.waiting)];
+        const FormulaCell &cell = d.formulas[std::size_t(first.formula)];
+        const bool ownerMoved = first.row != cell.row || first.column != cell.column;
+        Reencoder reencoder(shifts, cell.sheetId, cell.row, cell.column, first.row, first.column);
         Rewrite rewrite;
-        if (cell.formula.use_count() == 2 && !shiftedCacheNames(cell.formula.get())) {
+        const bool alone = cell.formula.use_count() == form.waitingCount && !shiftedCacheNames(cell.formula.get());
+        form.from = cell.formula;
+        if (alone) {
             // Made modifiable by the pool or by a shift, as every form of a cell is.
             Formula *const inPlace = const_cast<Formula *>(cell.formula.get());
-            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*inPlace, inPlace);
-            form.from = cell.formula;
+            rewrite = reencoder.run(*inPlace, inPlace);
         } else {
-            rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn).run(*cell.formula);
-            form.from = cell.formula;
+            rewrite = reencoder.run(*cell.formula);
             if (rewrite.formula)
                 form.to = std::make_shared<Formula>(std::move(*rewrite.formula));
         }
         form.extentChanged = rewrite.extentChanged;
         form.targetsMoved = rewrite.targetsMoved;
-        for (const auto &[g, row, column] :
-             {std::tuple{firstCell, form.waitingRow, form.waitingColumn}, std::tuple{f, newRow, newColumn}}) {
-            FormulaCell &each = d.formulas[std::size_t(g)];
-            each.row = row;
-            each.column = column;
+        for (int w = form.waiting; w >= 0; w = waitingCells[std::size_t(w)].next) {
+            const WaitingCell &waiting = waitingCells[std::size_t(w)];
+            FormulaCell &each = d.formulas[std::size_t(waiting.formula)];
+            each.row = waiting.row;
+            each.column = waiting.column;
             if (form.to)
                 each.formula = form.to;
             if (form.targetsMoved && moved)
-                moved->push_back(g);
+                moved->push_back(waiting.formula);
             if (form.extentChanged || (ownerMoved && each.formula->usesPosition))
-                changed.push_back(g);
+                changed.push_back(waiting.formula);
         }
+        form.waiting = -1;
+        form.waitingCount = 0;
     }
 
     // Whether the workbook's memory of shifted forms (Impl::shifted) names

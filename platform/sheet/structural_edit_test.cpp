@@ -910,3 +910,100 @@ TEST(StructuralEdit, AFormTwoCellsShareThatARowFormulaWasMovedFromStaysWhatItWas
     EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
     EXPECT_EQ(book.number(1, 20, 2), 128);
 }
+
+// Cells sharing a form by whole rows (several columns of a row reading the
+// same row of the other sheet, as wide as the table says; a form of a row
+// read again by a cell far below), through edits of both sheets by different
+// counts: each cell ends as if typed again after each edit, and listens to
+// the cells it reads.
+TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
+{
+    constexpr int kRows = 20;
+    const auto letter = [](int column) { return QString(QChar(u'A' + column - 1)); };
+    for (const int width : {3, 5, 9, 17}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        const int lastColumn = 2 * width + 2;
+        Workbook book;
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= kRows + 6; ++r)
+            for (int c = 1; c <= width; ++c) {
+                book.setNumber(1, r, c, r * 100 + c);
+                book.setNumber(2, r, c, -r * 100 - c);
+            }
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= width; ++c) {
+                book.setFormula(1, r, width + c, QStringLiteral("Sheet2!%1%2").arg(letter(c)).arg(r + 3));
+                book.setFormula(2, r, width + c, QStringLiteral("Sheet1!%1%2*2").arg(letter(c)).arg(r + 1));
+            }
+        // One cell of the first sheet's form of row 4, and another reading
+        // a row the edits delete.
+        book.setFormula(1, kRows + 2, 2 * width + 1, QStringLiteral("Sheet2!%1%2").arg(letter(width + 1)).arg(kRows + 5));
+        book.setFormula(1, 2, lastColumn, QStringLiteral("Sheet2!A9"));
+        const std::vector<std::vector<Workbook::RowEdit>> edits = {
+            {{1, 8, -1}, {2, 10, -3}}, {{1, 6, 1}, {2, 7, 3}}, {{1, 12, -2}, {2, 5, -1}},
+            {{1, 1, 2}, {2, 1, 1}},    {{1, 10, -1}, {2, 15, -4}}, {{1, 3, 3}, {2, 3, 2}},
+        };
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            Workbook typed;
+            typed.insertSheets(2, 1);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int sheet = 1; sheet <= 2; ++sheet)
+                    for (int r = 1; r <= kRows + 12; ++r)
+                        for (int col = 1; col <= lastColumn; ++col) {
+                            const QString formula = book.formula(sheet, r, col);
+                            if (pass == 0 && formula.isEmpty())
+                                typed.setValue(sheet, r, col, book.value(sheet, r, col));
+                            else if (pass == 1 && !formula.isEmpty())
+                                typed.setFormula(sheet, r, col,
+                                                 formula.contains(QStringLiteral("#REF!")) ? QStringLiteral("#REF!")
+                                                                                          : formula);
+                        }
+            ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
+            ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
+            for (Workbook *edited : {&book, &typed}) {
+                edited->setNumber(2, 9 + int(k), 2, -1 - int(k));
+                edited->setNumber(1, 5 + int(k), 1, 70 + int(k));
+            }
+            for (int sheet = 1; sheet <= 2; ++sheet)
+                for (int r = 1; r <= kRows + 12; ++r)
+                    for (int col = 1; col <= lastColumn; ++col) {
+                        SCOPED_TRACE(::testing::Message() << "edit " << k << " sheet " << sheet << " row " << r
+                                                          << " column " << col);
+                        if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
+                            ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
+                        }
+                        ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
+                    }
+        }
+    }
+}
+
+// Three cells of a row share a form that a row formula was moved from: a
+// row edit gives them their new form without changing the one the workbook
+// remembers having moved.
+TEST(StructuralEdit, AFormThreeCellsShareThatARowFormulaWasMovedFromStaysWhatItWas)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 40; ++r)
+        book.setNumber(2, r, 2, 100 + r);
+    for (int c = 2; c <= 4; ++c)
+        book.setFormula(1, 5, c, QStringLiteral("Sheet2!%1%2").arg(QChar(u'A' + c - 1)).arg(7));
+    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+    ASSERT_EQ(book.formula(1, 4, 2), QStringLiteral("Sheet2!B5"));
+    {
+        RowFormula kept("Sheet2!B{r}");
+        ASSERT_TRUE(book.holdsFormula(1, 4, 2, kept, 5));
+        ASSERT_EQ(book.setFormula(1, 10, 2, kept, 15), SheetError::None);
+        EXPECT_EQ(book.formula(1, 10, 2), QStringLiteral("Sheet2!B15"));
+    }
+    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+    EXPECT_EQ(book.formula(1, 3, 2), QStringLiteral("Sheet2!B3"));
+    EXPECT_EQ(book.formula(1, 3, 3), QStringLiteral("Sheet2!C3"));
+    EXPECT_EQ(book.formula(1, 3, 4), QStringLiteral("Sheet2!D3"));
+    RowFormula again("Sheet2!B{r}");
+    ASSERT_TRUE(book.holdsFormula(1, 3, 2, again, 3));
+    ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
+    EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
+    EXPECT_EQ(book.number(1, 20, 2), 128);
+}
