@@ -14,6 +14,7 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/fitted_sizes.h"
+#include "platform/tree/tree_model.h"
 #include "price_rounding.h"
 #include "rollup_memory.h"
 
@@ -30,6 +31,9 @@ namespace kz {
 
 namespace {
 
+// About the formulas a build writes for a task in both sheets (some 22),
+// with a little more.
+constexpr std::size_t kFormulasPerTask = 24;
 constexpr int kTaskRowHeight = 240;     // twips
 constexpr int kTotalRowHeight = 384;
 constexpr int kOptionsHeadingHeight = 512;
@@ -610,6 +614,8 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     const int previousSheet = book.currentSheet();
     loadTemplate(estimate);
     prepareSheets(estimate);
+    // The formulas of every task's rows, in both sheets, made room for at once.
+    book.reserveFormulas(std::size_t(std::max(0, estimate.Catalog().count())) * kFormulasPerTask);
 
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     const QString previousIndex = tasks.index();

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -843,5 +845,38 @@ TEST(Recalculation, DirtyListSortedAsStdSortWould)
         List got = list;
         sortDirtyList(got);
         EXPECT_EQ(got, expected) << list.size();
+    }
+}
+
+// Room made for formulas beforehand, more or fewer than are then written,
+// with slots freed by formulas replaced before it, changes nothing of what
+// the workbook computes or keeps.
+TEST(Recalculation, RoomMadeForFormulasChangesNothingOfTheWorkbook)
+{
+    const auto build = [](std::optional<std::size_t> room) {
+        auto book = std::make_unique<Workbook>();
+        for (int r = 1; r <= 40; ++r) {
+            book->setNumber(1, r, 1, r);
+            book->setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+        }
+        // Formulas replaced by numbers leave free slots, taken first.
+        for (int r = 1; r <= 40; r += 3)
+            book->setNumber(1, r, 2, -r);
+        if (room)
+            book->reserveFormulas(*room);
+        for (int r = 1; r <= 300; ++r)
+            book->setFormula(1, r, 3, QStringLiteral("B%1+A%1+C%2").arg(r).arg(r + 1));
+        book->setNumber(1, 301, 3, 7);
+        book->setNumber(1, 20, 1, 1000);
+        return book;
+    };
+    const std::unique_ptr<Workbook> plain = build(std::nullopt);
+    const QByteArray expected = plain->toBytes();
+    for (const std::size_t room : {std::size_t(0), std::size_t(5), std::size_t(14), std::size_t(100), std::size_t(5000)}) {
+        SCOPED_TRACE(room);
+        const std::unique_ptr<Workbook> book = build(room);
+        for (int r = 1; r <= 301; ++r)
+            ASSERT_EQ(book->number(1, r, 3), plain->number(1, r, 3)) << r;
+        EXPECT_EQ(book->toBytes(), expected);
     }
 }

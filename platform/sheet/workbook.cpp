@@ -1037,6 +1037,15 @@ void Workbook::recalc()
     }
 }
 
+void Workbook::reserveFormulas(std::size_t count)
+{
+    // The free slots are taken first.
+    const std::size_t free = d->freeFormulas.size();
+    const std::size_t needed = d->formulas.size() + (count > free ? count - free : 0);
+    d->formulas.reserve(needed);
+    d->formulaLinks.reserve(needed);
+}
+
 void Workbook::setCalculationWatch(CalculationWatch watch)
 {
     d->watch = std::move(watch);

@@ -264,6 +264,11 @@ public:
     void setAutoRecalc(bool on);
     // Recalculates what changed since the last calculation and every volatile formula.
     void recalc();
+    // Makes room at once for `count` formulas more than the workbook holds,
+    // so that a build writing about as many does not move those it already
+    // wrote each time their storage fills up (a move that, for a large
+    // build, copies tens of megabytes no cache holds any more).
+    void reserveFormulas(std::size_t count);
     // Leaves what is pending to the caller's later recalc() (a window's idle
     // moment, say), automatic recalculation on or off: until then a read
     // computes the cell it reads and what that cell reads, and a save, a copy,
