@@ -83,6 +83,39 @@ TEST(FieldLookupTest, EachNameIsFoundAtItsOwnOrdinalWhateverItsLength)
     EXPECT_EQ(lookup.find(u""), -1);
 }
 
+// Texts of a key that differ in one character at any place, of lengths
+// around the words the rows' cells are compared by, walk in the order of
+// compareText() whatever order they were written in.
+TEST_P(EngineBehaviourTest, KeysDifferingAtAnyPlaceWalkInTheirOrder)
+{
+    QStringList words;
+    for (int length : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 25}) {
+        const QString base = QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmmm").left(length);
+        words << base;
+        for (int at = 0; at < length; ++at) {
+            words << QString(base).replace(at, 1, QLatin1Char('a'));
+            words << QString(base).replace(at, 1, QLatin1Char('z'));
+        }
+    }
+    // Written in an order unlike the key's: each word's row number tells
+    // nothing of its place.
+    QStringList written = words;
+    std::reverse(written.begin(), written.end());
+    std::rotate(written.begin(), written.begin() + written.size() / 3, written.end());
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    for (int i = 0; i < written.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {written[i], i});
+    QStringList expected = words;
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return kz::text::compareText(a, b) < 0; });
+    QStringList walked;
+    Recordset table = db.openTable(QStringLiteral("Words"));
+    table.setIndex(QStringLiteral("ByWord"));
+    for (table.moveFirst(); !table.eof(); table.moveNext())
+        walked << table.value(u"Word").toString();
+    EXPECT_EQ(walked, expected);
+}
+
 // The text order of indexes, ORDER BY and "=" is compareText()'s on both
 // engines: case-blind, accents as a tie-break, ligatures as two letters.
 TEST_P(EngineBehaviourTest, TextsOrderAndCompareAsTheSuiteDoes)
