@@ -329,8 +329,11 @@ struct RecordsetState
         }
         if (size_t(ordinal) >= readMarks.size())
             growReadMarks(ordinal);
-        readsPending = readsPending || readMarks[size_t(ordinal)] != readsEpoch;
-        readMarks[size_t(ordinal)] = readsEpoch;
+        quint64 &mark = readMarks[size_t(ordinal)];
+        if (mark != readsEpoch) {
+            mark = readsEpoch;
+            readsPending = true;
+        }
     }
     void clearReads()
     {
@@ -354,7 +357,14 @@ struct RecordsetState
     // The current record's stored values, every field.
     QList<Value> currentValues() const;
     // Ends an edit that will not be updated (a move, a close, another Edit).
-    void leaveEdit();
+    // A move with no edit begun, nothing kept of one and no edit's
+    // transaction has nothing to end: that is told here, without a call.
+    void leaveEdit()
+    {
+        if (editMode == EditMode::Editing || readAtEdit || !readsBeforeEdit.empty() || database->editTransactionOwner == this)
+            endEdit();
+    }
+    void endEdit();
     // Before an Update of an edited record: holds the write lock and the record
     // is as Edit read it, or throws 3197 (3167 when it was deleted, 3260 locked).
     void requireUnchangedSinceEdit();
