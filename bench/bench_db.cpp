@@ -141,21 +141,27 @@ void layerInsert(benchmark::State &state, Database &db)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// One pass of a scan is a function of its own (here and in the plain
+// twins), so that a profile can take the passes alone, without the setup.
+[[gnu::noinline]] void layerScanOnce(Database &db)
+{
+    Recordset rs = db.openTable(QStringLiteral("Minute"));
+    rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
+    double total = 0;
+    qsizetype characters = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        characters += rs.value(u"TaskIndex").toString().size() + rs.value(u"Description").toString().size();
+        total += rs.value(u"LineNumber").toInt() + rs.value(u"Quantity").toDouble();
+    }
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(characters);
+}
+
 void layerScan(benchmark::State &state, Database &db)
 {
     ensureLayerRows(db);
-    for (auto _ : state) {
-        Recordset rs = db.openTable(QStringLiteral("Minute"));
-        rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
-        double total = 0;
-        qsizetype characters = 0;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            characters += rs.value(u"TaskIndex").toString().size() + rs.value(u"Description").toString().size();
-            total += rs.value(u"LineNumber").toInt() + rs.value(u"Quantity").toDouble();
-        }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(characters);
-    }
+    for (auto _ : state)
+        layerScanOnce(db);
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -446,28 +452,32 @@ void plainServerInsert(benchmark::State &state, void (*insertAll)())
 void BM_Libpq_Insert(benchmark::State &state) { plainServerInsert(state, plainServerInsertAll); }
 void BM_Libpq_InsertAsLayer(benchmark::State &state) { plainServerInsert(state, plainServerInsertAllAsLayer); }
 
+[[gnu::noinline]] void plainServerScanOnce()
+{
+    PGresult *scan = plainServerReadAll("SELECT kz_rowid, taskindex, linenumber, description, quantity FROM minute"
+                                        " ORDER BY taskindex NULLS FIRST, linenumber NULLS FIRST");
+    double total = 0;
+    qsizetype characters = 0;
+    std::vector<qint64> rowids(size_t(PQntuples(scan)));
+    for (int row = 0; row < PQntuples(scan); ++row) {
+        rowids[size_t(row)] = bigintCell(scan, row, 0);
+        characters += textCell(scan, row, 1).size() + textCell(scan, row, 3).size();
+        total += int(bigintCell(scan, row, 2)) + doubleCell(scan, row, 4);
+    }
+    benchmark::DoNotOptimize(rowids.data());
+    PQclear(scan);
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(characters);
+}
+
 void BM_Libpq_Scan(benchmark::State &state)
 {
     if (skipWithoutServer(state))
         return;
     ensurePlainServerRows();
     settleServerTable("plain");
-    for (auto _ : state) {
-        PGresult *scan = plainServerReadAll("SELECT kz_rowid, taskindex, linenumber, description, quantity FROM minute"
-                                            " ORDER BY taskindex NULLS FIRST, linenumber NULLS FIRST");
-        double total = 0;
-        qsizetype characters = 0;
-        std::vector<qint64> rowids(size_t(PQntuples(scan)));
-        for (int row = 0; row < PQntuples(scan); ++row) {
-            rowids[size_t(row)] = bigintCell(scan, row, 0);
-            characters += textCell(scan, row, 1).size() + textCell(scan, row, 3).size();
-            total += int(bigintCell(scan, row, 2)) + doubleCell(scan, row, 4);
-        }
-        benchmark::DoNotOptimize(rowids.data());
-        PQclear(scan);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(characters);
-    }
+    for (auto _ : state)
+        plainServerScanOnce();
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 

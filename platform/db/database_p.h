@@ -32,9 +32,19 @@ public:
     void build(const QList<FieldDef> &fields);
     int find(QStringView name) const
     {
-        const Recent &recent = m_recent[recentSlot(name)];
-        if (recent.ordinal >= 0 && recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size()))
-            return recent.ordinal;
+        // A loop asks its names in the same order row after row: the name
+        // that came after the last one found is tried first, before the
+        // name's own slot is worked out.
+        const unsigned char next = m_recent[m_last].next;
+        if (spells(m_recent[next], name)) {
+            m_last = next;
+            return m_recent[next].ordinal;
+        }
+        const size_t slot = recentSlot(name);
+        if (spells(m_recent[slot], name)) {
+            follow(slot);
+            return m_recent[slot].ordinal;
+        }
         return findAndKeep(name);
     }
     // A number of its own for every list built (copies share it): while a
@@ -80,7 +90,18 @@ private:
     {
         QString name;
         int ordinal = -1;
+        unsigned char next = 0; // the slot of the name asked after this one, last time
     };
+    static bool spells(const Recent &recent, QStringView name)
+    {
+        return recent.ordinal >= 0 && recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size());
+    }
+    // The name of `slot` found after the last one.
+    void follow(size_t slot) const
+    {
+        m_recent[m_last].next = static_cast<unsigned char>(slot);
+        m_last = static_cast<unsigned char>(slot);
+    }
     static size_t recentSlot(QStringView name)
     {
         const qsizetype size = name.size();
@@ -96,6 +117,7 @@ private:
         return size_t(mixed >> 58); // 0 to 63
     }
     mutable std::array<Recent, 64> m_recent;
+    mutable unsigned char m_last = 0; // the slot of the name found last
 };
 
 // A value written as an SQL literal for a column's DEFAULT clause; the engines
@@ -329,8 +351,11 @@ struct RecordsetState
         }
         if (size_t(ordinal) >= readMarks.size())
             growReadMarks(ordinal);
-        readsPending = readsPending || readMarks[size_t(ordinal)] != readsEpoch;
-        readMarks[size_t(ordinal)] = readsEpoch;
+        quint64 &mark = readMarks[size_t(ordinal)];
+        if (mark != readsEpoch) {
+            mark = readsEpoch;
+            readsPending = true;
+        }
     }
     void clearReads()
     {
@@ -354,7 +379,14 @@ struct RecordsetState
     // The current record's stored values, every field.
     QList<Value> currentValues() const;
     // Ends an edit that will not be updated (a move, a close, another Edit).
-    void leaveEdit();
+    // A move with no edit begun, nothing kept of one and no edit's
+    // transaction has nothing to end: that is told here, without a call.
+    void leaveEdit()
+    {
+        if (editMode == EditMode::Editing || readAtEdit || !readsBeforeEdit.empty() || database->editTransactionOwner == this)
+            endEdit();
+    }
+    void endEdit();
     // Before an Update of an edited record: holds the write lock and the record
     // is as Edit read it, or throws 3197 (3167 when it was deleted, 3260 locked).
     void requireUnchangedSinceEdit();

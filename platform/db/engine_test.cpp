@@ -83,6 +83,76 @@ TEST(FieldLookupTest, EachNameIsFoundAtItsOwnOrdinalWhateverItsLength)
     EXPECT_EQ(lookup.find(u""), -1);
 }
 
+// A loop asks its names in one order row after row, and the name after the
+// last one found is tried first: asked in other orders, or through one
+// buffer whose text changes in place between asks, each name is still found
+// by its own text, and a name of no field by none.
+TEST(FieldLookupTest, ANameIsFoundByItsTextWhateverWasAskedBefore)
+{
+    const QStringList names = {QStringLiteral("Task"), QStringLiteral("Line"), QStringLiteral("Lime"),
+                               QStringLiteral("Description"), QStringLiteral("Quantity"), QStringLiteral("Price")};
+    QList<FieldDef> fields;
+    for (const QString &name : names)
+        fields.append(numberField(name, FieldType::Long));
+    FieldLookup lookup;
+    lookup.build(fields);
+    const std::vector<std::vector<int>> orders = {{0, 1, 3, 4}, {0, 1, 3, 4}, {4, 3, 1, 0}, {1, 2, 1, 2}, {2, 1, 5, 0},
+                                                  {0, 1, 3, 4}, {0, 2, 3, 4}, {0, 1, 3, 4}};
+    QString buffer(4, QLatin1Char(' ')); // its own, written in place
+    const QChar *const place = buffer.constData();
+    const auto spell = [&](QStringView text) {
+        for (qsizetype k = 0; k < text.size(); ++k)
+            buffer[k] = text[k];
+        ASSERT_EQ(buffer.constData(), place);
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const std::vector<int> &order : orders)
+            for (int i : order) {
+                EXPECT_EQ(lookup.find(names[i]), i) << names[i].toStdString();
+                if (names[i].size() != buffer.size())
+                    continue;
+                spell(names[i]);
+                EXPECT_EQ(lookup.find(buffer), i) << names[i].toStdString();
+                spell(u"Lint");
+                EXPECT_EQ(lookup.find(buffer), -1);
+                spell(names[i].toLower());
+                EXPECT_EQ(lookup.find(buffer), i) << names[i].toStdString();
+            }
+}
+
+// Texts of a key that differ in one character at any place, of lengths
+// around the words the rows' cells are compared by, walk in the order of
+// compareText() whatever order they were written in.
+TEST_P(EngineBehaviourTest, KeysDifferingAtAnyPlaceWalkInTheirOrder)
+{
+    QStringList words;
+    for (int length : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 25}) {
+        const QString base = QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmmm").left(length);
+        words << base;
+        for (int at = 0; at < length; ++at) {
+            words << QString(base).replace(at, 1, QLatin1Char('a'));
+            words << QString(base).replace(at, 1, QLatin1Char('z'));
+        }
+    }
+    // Written in an order unlike the key's: each word's row number tells
+    // nothing of its place.
+    QStringList written = words;
+    std::reverse(written.begin(), written.end());
+    std::rotate(written.begin(), written.begin() + written.size() / 3, written.end());
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    for (int i = 0; i < written.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {written[i], i});
+    QStringList expected = words;
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return kz::text::compareText(a, b) < 0; });
+    QStringList walked;
+    Recordset table = db.openTable(QStringLiteral("Words"));
+    table.setIndex(QStringLiteral("ByWord"));
+    for (table.moveFirst(); !table.eof(); table.moveNext())
+        walked << table.value(u"Word").toString();
+    EXPECT_EQ(walked, expected);
+}
+
 // The text order of indexes, ORDER BY and "=" is compareText()'s on both
 // engines: case-blind, accents as a tie-break, ligatures as two letters.
 TEST_P(EngineBehaviourTest, TextsOrderAndCompareAsTheSuiteDoes)

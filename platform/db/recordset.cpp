@@ -68,7 +68,7 @@ QList<Value> RecordsetState::currentValues() const
     return storedRow();
 }
 
-void RecordsetState::leaveEdit()
+void RecordsetState::endEdit()
 {
     if (editMode == EditMode::Editing) {
         edits.clear();

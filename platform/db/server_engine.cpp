@@ -272,7 +272,7 @@ Value binaryCellValue(const PGresult *result, int row, int column)
 }
 
 // A row number (bigint) of a result in either format.
-qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
+[[gnu::always_inline]] inline qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
 {
     const char *data = PQgetvalue(result, row, column);
     return binary ? qint64(bigEndianWord(data)) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
@@ -309,7 +309,7 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
         const int length = PQgetlength(result, row, column);
         if (length == 0)
             return PQgetisnull(result, row, column) ? Value() : Value(QString());
-        return Value(QString::fromUtf8(PQgetvalue(result, row, column), length));
+        return Value(QString::fromUtf8(QByteArrayView(PQgetvalue(result, row, column), length)));
     }
     if (PQgetisnull(result, row, column))
         return {};
@@ -701,6 +701,25 @@ RawCell rawCell(const PGresult *result, int row, int column)
     return {PQgetvalue(result, row, column), length};
 }
 
+// Whether two cells hold the same bytes: compared eight at a time, the
+// last word ending where the cells end (a key is short; a call to memcmp
+// cost more than the comparison).
+[[gnu::always_inline]] inline bool sameBytes(const char *a, const char *b, size_t length)
+{
+    if (length < 8)
+        return std::memcmp(a, b, length) == 0;
+    quint64 x, y;
+    for (size_t at = 0; at + 8 < length; at += 8) {
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            return false;
+    }
+    std::memcpy(&x, a + length - 8, 8);
+    std::memcpy(&y, b + length - 8, 8);
+    return x == y;
+}
+
 template <typename Number>
 int compareNumbers(Number x, Number y)
 {
@@ -715,7 +734,7 @@ int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, c
 {
     if (a.null() || b.null())
         return a.null() == b.null() ? 0 : a.null() ? -1 : 1;
-    if (a.length == b.length && std::memcmp(a.data, b.data, size_t(a.length)) == 0)
+    if (a.length == b.length && sameBytes(a.data, b.data, size_t(a.length)))
         return 0;
     switch (kind) {
     case CellKind::Text: return text::compareUtf8Text(a.data, a.length, b.data, b.length);
@@ -2664,9 +2683,9 @@ private:
         // Each result row's slot is its place in the result.
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
-        store->rowids.reserve(size_t(count));
+        store->rowids.resize(size_t(count));
         for (int r = 0; r < count; ++r)
-            store->rowids.push_back(rowidCell(ordered, r, 0, binary));
+            store->rowids[size_t(r)] = rowidCell(ordered, r, 0, binary);
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2679,8 +2698,14 @@ private:
         }
         std::vector<ServerRow> &rows = m_rows->rows;
         rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r)
-            rows.push_back({store->rowids[size_t(r)], server.generation, r, false, {}});
+        for (int r = 0; r < count; ++r) {
+            // Made in place: a row made aside and moved in leaves an empty
+            // list to destroy, a call a row.
+            ServerRow &row = rows.emplace_back();
+            row.rowid = store->rowids[size_t(r)];
+            row.generation = server.generation;
+            row.slot = r;
+        }
         m_rows->store = std::move(store);
         m_rows->live = count;
         // Rows are in result order: each is checked against the one before,

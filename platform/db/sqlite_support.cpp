@@ -367,6 +367,7 @@ void FieldLookup::build(const QList<FieldDef> &fields)
     static std::atomic<quint64> lastId{0};
     m_id = ++lastId;
     m_recent = {};
+    m_last = 0;
     m_names.clear();
     for (const FieldDef &field : fields)
         m_names.append(field.name);
@@ -399,6 +400,7 @@ int FieldLookup::findAndKeep(QStringView name) const
         if ((field.size() == name.size() && std::equal(name.begin(), name.end(), field.begin()))
             || name.compare(field, Qt::CaseInsensitive) == 0) {
             recent = {name.toString(), ordinal};
+            follow(size_t(&recent - m_recent.data()));
             return ordinal;
         }
     }
