@@ -881,34 +881,38 @@ TEST(StructuralEdit, CellsSharingAFormTwoByTwoEndAsTypedAgain)
     }
 }
 
-// Two cells of a row share a form that a row formula was moved from: a row
-// edit gives them their new form without changing the one the workbook
-// remembers having moved, so that a row formula taking their new form later
-// moves that one.
-TEST(StructuralEdit, AFormTwoCellsShareThatARowFormulaWasMovedFromStaysWhatItWas)
+// Two or three cells of a row share a form that a row formula was moved
+// from: a row edit gives them their new form without changing the one the
+// workbook remembers having moved, so that a row formula taking their new
+// form later moves that one.
+TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatItWas)
 {
-    Workbook book;
-    book.insertSheets(2, 1);
-    for (int r = 1; r <= 40; ++r)
-        book.setNumber(2, r, 2, 100 + r);
-    book.setFormula(1, 5, 2, QStringLiteral("Sheet2!B7"));
-    book.setFormula(1, 5, 3, QStringLiteral("Sheet2!C7"));
-    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
-    ASSERT_EQ(book.formula(1, 4, 2), QStringLiteral("Sheet2!B5"));
-    {
-        RowFormula kept("Sheet2!B{r}");
-        ASSERT_TRUE(book.holdsFormula(1, 4, 2, kept, 5));
-        ASSERT_EQ(book.setFormula(1, 10, 2, kept, 15), SheetError::None);
-        EXPECT_EQ(book.formula(1, 10, 2), QStringLiteral("Sheet2!B15"));
+    for (const int holders : {2, 3}) {
+        SCOPED_TRACE(::testing::Message() << holders << " holders");
+        const auto column = [](int c) { return QString(QChar(u'A' + c - 1)); };
+        Workbook book;
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= 40; ++r)
+            book.setNumber(2, r, 2, 100 + r);
+        for (int c = 2; c <= holders + 1; ++c)
+            book.setFormula(1, 5, c, QStringLiteral("Sheet2!%1%2").arg(column(c)).arg(7));
+        ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+        ASSERT_EQ(book.formula(1, 4, 2), QStringLiteral("Sheet2!B5"));
+        {
+            RowFormula kept("Sheet2!B{r}");
+            ASSERT_TRUE(book.holdsFormula(1, 4, 2, kept, 5));
+            ASSERT_EQ(book.setFormula(1, 10, 2, kept, 15), SheetError::None);
+            EXPECT_EQ(book.formula(1, 10, 2), QStringLiteral("Sheet2!B15"));
+        }
+        ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
+        for (int c = 2; c <= holders + 1; ++c)
+            EXPECT_EQ(book.formula(1, 3, c), QStringLiteral("Sheet2!%1%2").arg(column(c)).arg(3));
+        RowFormula again("Sheet2!B{r}");
+        ASSERT_TRUE(book.holdsFormula(1, 3, 2, again, 3));
+        ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
+        EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
+        EXPECT_EQ(book.number(1, 20, 2), 128);
     }
-    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
-    EXPECT_EQ(book.formula(1, 3, 2), QStringLiteral("Sheet2!B3"));
-    EXPECT_EQ(book.formula(1, 3, 3), QStringLiteral("Sheet2!C3"));
-    RowFormula again("Sheet2!B{r}");
-    ASSERT_TRUE(book.holdsFormula(1, 3, 2, again, 3));
-    ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
-    EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
-    EXPECT_EQ(book.number(1, 20, 2), 128);
 }
 
 // Cells sharing a form by whole rows (several columns of a row reading the
@@ -976,34 +980,4 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
                     }
         }
     }
-}
-
-// Three cells of a row share a form that a row formula was moved from: a
-// row edit gives them their new form without changing the one the workbook
-// remembers having moved.
-TEST(StructuralEdit, AFormThreeCellsShareThatARowFormulaWasMovedFromStaysWhatItWas)
-{
-    Workbook book;
-    book.insertSheets(2, 1);
-    for (int r = 1; r <= 40; ++r)
-        book.setNumber(2, r, 2, 100 + r);
-    for (int c = 2; c <= 4; ++c)
-        book.setFormula(1, 5, c, QStringLiteral("Sheet2!%1%2").arg(QChar(u'A' + c - 1)).arg(7));
-    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
-    ASSERT_EQ(book.formula(1, 4, 2), QStringLiteral("Sheet2!B5"));
-    {
-        RowFormula kept("Sheet2!B{r}");
-        ASSERT_TRUE(book.holdsFormula(1, 4, 2, kept, 5));
-        ASSERT_EQ(book.setFormula(1, 10, 2, kept, 15), SheetError::None);
-        EXPECT_EQ(book.formula(1, 10, 2), QStringLiteral("Sheet2!B15"));
-    }
-    ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
-    EXPECT_EQ(book.formula(1, 3, 2), QStringLiteral("Sheet2!B3"));
-    EXPECT_EQ(book.formula(1, 3, 3), QStringLiteral("Sheet2!C3"));
-    EXPECT_EQ(book.formula(1, 3, 4), QStringLiteral("Sheet2!D3"));
-    RowFormula again("Sheet2!B{r}");
-    ASSERT_TRUE(book.holdsFormula(1, 3, 2, again, 3));
-    ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
-    EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
-    EXPECT_EQ(book.number(1, 20, 2), 128);
 }
