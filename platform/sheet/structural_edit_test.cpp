@@ -53,6 +53,45 @@ SheetError apply(Workbook &book, Edit edit, int at, int count)
     return SheetError::BadArgument;
 }
 
+// A copy of the first `rows` rows and `columns` columns of both sheets of
+// `from`: values as they are, every formula typed again; one reading a
+// deleted cell, which cannot be typed, as the error it gives.
+void typeAgain(const Workbook &from, Workbook &to, int rows, int columns)
+{
+    to.insertSheets(2, 1);
+    if (const QString cell = from.nameDefinition(QStringLiteral("Cell")); !cell.isEmpty())
+        to.defineName(QStringLiteral("Cell"), cell);
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        for (int r = 1; r <= rows; ++r)
+            for (int col = 1; col <= columns; ++col)
+                if (from.formula(sheet, r, col).isEmpty())
+                    to.setValue(sheet, r, col, from.value(sheet, r, col));
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        for (int r = 1; r <= rows; ++r)
+            for (int col = 1; col <= columns; ++col)
+                if (QString formula = from.formula(sheet, r, col); !formula.isEmpty()) {
+                    if (formula.contains(QStringLiteral("#REF!")))
+                        formula = QStringLiteral("#REF!");
+                    ASSERT_EQ(to.setFormula(sheet, r, col, formula), SheetError::None) << qPrintable(formula);
+                }
+}
+
+// After step `step`, every cell of both sheets holds the formula of the copy
+// typed again (unless that one is the error) and shows its text.
+void expectAsTypedAgain(const Workbook &book, const Workbook &typed, int rows, int columns, std::size_t step)
+{
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        for (int r = 1; r <= rows; ++r)
+            for (int col = 1; col <= columns; ++col) {
+                SCOPED_TRACE(::testing::Message() << "step " << step << " sheet " << sheet << " row " << r
+                                                  << " column " << col);
+                if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
+                    ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
+                }
+                ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
+            }
+}
+
 } // namespace
 
 TEST(StructuralEdit, FormulasAndNamesFollow)
@@ -652,28 +691,6 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
         book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet2!$A$10"));
         book.setFormula(1, 2, 9, QStringLiteral("Cell+A3"));
     };
-    // The copy: values as they are, every formula typed again; one reading a
-    // deleted cell, which cannot be typed, as the error it gives.
-    const auto typedCopy = [](const Workbook &from, Workbook &to) {
-        to.insertSheets(2, 1);
-        if (const QString cell = from.nameDefinition(QStringLiteral("Cell")); !cell.isEmpty())
-            to.defineName(QStringLiteral("Cell"), cell);
-        for (int sheet = 1; sheet <= 2; ++sheet)
-            for (int r = 1; r <= kRows + 12; ++r)
-                for (int col = 1; col <= kColumns; ++col) {
-                    const QString formula = from.formula(sheet, r, col);
-                    if (formula.isEmpty())
-                        to.setValue(sheet, r, col, from.value(sheet, r, col));
-                }
-        for (int sheet = 1; sheet <= 2; ++sheet)
-            for (int r = 1; r <= kRows + 12; ++r)
-                for (int col = 1; col <= kColumns; ++col)
-                    if (QString formula = from.formula(sheet, r, col); !formula.isEmpty()) {
-                        if (formula.contains(QStringLiteral("#REF!")))
-                            formula = QStringLiteral("#REF!");
-                        ASSERT_EQ(to.setFormula(sheet, r, col, formula), SheetError::None) << qPrintable(formula);
-                    }
-    };
     using Step = std::function<SheetError(Workbook &)>;
     const auto rows = [](int sheet, int at, int count) -> Step {
         return [=](Workbook &book) {
@@ -711,19 +728,10 @@ TEST(StructuralEdit, FormulasAfterManyRowEditsAreThoseOfTheSameEditOnFormulasJus
         build(book, withName);
         for (std::size_t k = 0; k < c.steps.size(); ++k) {
             Workbook typed;
-            typedCopy(book, typed);
+            ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, kRows + 12, kColumns));
             ASSERT_EQ(c.steps[k](book), SheetError::None);
             ASSERT_EQ(c.steps[k](typed), SheetError::None);
-            for (int sheet = 1; sheet <= 2; ++sheet)
-                for (int r = 1; r <= kRows + 12; ++r)
-                    for (int col = 1; col <= kColumns; ++col) {
-                        SCOPED_TRACE(::testing::Message() << "step " << k << " sheet " << sheet << " row " << r
-                                                          << " column " << col);
-                        if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
-                            ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
-                        }
-                        ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
-                    }
+            ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, kColumns, k));
             // Each formula still listens to the cells it reads.
             for (Workbook *edited : {&book, &typed})
                 edited->setNumber(1, 2 + int(k), 1, 50 + int(k));
@@ -949,35 +957,14 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
         };
         for (std::size_t k = 0; k < edits.size(); ++k) {
             Workbook typed;
-            typed.insertSheets(2, 1);
-            for (int pass = 0; pass < 2; ++pass)
-                for (int sheet = 1; sheet <= 2; ++sheet)
-                    for (int r = 1; r <= kRows + 12; ++r)
-                        for (int col = 1; col <= lastColumn; ++col) {
-                            const QString formula = book.formula(sheet, r, col);
-                            if (pass == 0 && formula.isEmpty())
-                                typed.setValue(sheet, r, col, book.value(sheet, r, col));
-                            else if (pass == 1 && !formula.isEmpty())
-                                typed.setFormula(sheet, r, col,
-                                                 formula.contains(QStringLiteral("#REF!")) ? QStringLiteral("#REF!")
-                                                                                          : formula);
-                        }
+            ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, kRows + 12, lastColumn));
             ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
             ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
             for (Workbook *edited : {&book, &typed}) {
                 edited->setNumber(2, 9 + int(k), 2, -1 - int(k));
                 edited->setNumber(1, 5 + int(k), 1, 70 + int(k));
             }
-            for (int sheet = 1; sheet <= 2; ++sheet)
-                for (int r = 1; r <= kRows + 12; ++r)
-                    for (int col = 1; col <= lastColumn; ++col) {
-                        SCOPED_TRACE(::testing::Message() << "edit " << k << " sheet " << sheet << " row " << r
-                                                          << " column " << col);
-                        if (typed.formula(sheet, r, col) != QStringLiteral("#REF!")) {
-                            ASSERT_EQ(book.formula(sheet, r, col), typed.formula(sheet, r, col));
-                        }
-                        ASSERT_EQ(book.text(sheet, r, col), typed.text(sheet, r, col));
-                    }
+            ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, lastColumn, k));
         }
     }
 }
