@@ -78,6 +78,19 @@ protected:
                          line.labour});
     }
 
+    // The minute's columns 36 and 37 shown as the fields at 20 and 21,
+    // "Surface" and "Poids"; the added columns to be read again.
+    MinuteColumnLayout &showSurfaceAndWeight()
+    {
+        minuteGridState(estimate()).ThereAreAddedColsInODBC = -1;
+        MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
+        columns[36].PositionOfField = 20;
+        columns[36].ShownFieldName = QStringLiteral("Surface");
+        columns[37].PositionOfField = 21;
+        columns[37].ShownFieldName = QStringLiteral("Poids");
+        return columns;
+    }
+
     EstimateWindowTestBed m_bed;
     QPointer<Poste> m_window;
 };
@@ -285,12 +298,7 @@ TEST_F(EnvironmentFeedTest, TheUserColumnsSheetTotalsTheShownUserColumns)
     database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = LineNumber * 1.5, "
                                     "FreeUSERNumField02 = CASE LineNumber WHEN 1 THEN -0.000123456789 ELSE 4 END, "
                                     "FreeUSERNumField03 = 7"));
-    minuteGridState(estimate()).ThereAreAddedColsInODBC = -1;
-    MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
-    columns[36].PositionOfField = 20;
-    columns[36].ShownFieldName = QStringLiteral("Surface");
-    columns[37].PositionOfField = 21;
-    columns[37].ShownFieldName = QStringLiteral("Poids");
+    MinuteColumnLayout &columns = showSurfaceAndWeight();
     columns[38].PositionOfField = 0;
     GetAllDataForEnvironnement(estimate(), true, false);
 
@@ -667,12 +675,7 @@ TEST_F(EnvironmentFeedTest, FeedsAfterMinutesOfManyLinesWereWrittenCountTheirLin
     }
     addLines({{kPeinture, 1, 1, 3, 100, 0, 0, 0, 0, 0, 0}, {kPeinture, 2, 1, 3, 1000, 0, 0, 0, 0, 0, 0}});
     database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = TotalSupply * 2, FreeUSERNumField02 = 5"));
-    minuteGridState(estimate()).ThereAreAddedColsInODBC = -1;
-    MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
-    columns[36].PositionOfField = 20;
-    columns[36].ShownFieldName = QStringLiteral("Surface");
-    columns[37].PositionOfField = 21;
-    columns[37].ShownFieldName = QStringLiteral("Poids");
+    showSurfaceAndWeight();
     // The foundations count twice, the painting three times.
     GetAllDataForEnvironnement(estimate(), true, false);
     ASSERT_EQ(cell(4, 7, 3), QStringLiteral("5500")) << "1100 x 2 + 1100 x 3";
