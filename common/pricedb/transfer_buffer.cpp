@@ -97,9 +97,9 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
             }
             bytes += "\r\n";
         }
-    if (!sys::writeFileWhole(path, bytes, sys::FolderFlush::Yes, error))
-        return false;
-    return true;
+    // The buffer is read at once by the insertion: it is replaced whole
+    // without waiting for the disk to hold it.
+    return sys::writeHandOverFile(path, bytes, error);
 }
 
 bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, bool fixedWidthLineZero)
