@@ -2,9 +2,12 @@
 
 #include "separators.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <string>
 
 namespace kz {
 
@@ -44,48 +47,51 @@ bool isDigit(QChar c)
 
 // Reads the decimal number at the start of `text` (blanks already removed):
 // [sign] digits [. digits] [E|D [sign] digits]. Returns 0 when there is none.
-double leadingDecimalNumber(const QString &text)
+double leadingDecimalNumber(QStringView text)
 {
-    QByteArray number;
+    std::string number; // a short number stays within the string itself
     qsizetype i = 0;
     const qsizetype n = text.size();
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        number.append(text[i++].toLatin1());
+        number += text[i++].toLatin1();
     bool anyDigit = false;
     while (i < n && isDigit(text[i])) {
-        number.append(text[i++].toLatin1());
+        number += text[i++].toLatin1();
         anyDigit = true;
     }
     if (i < n && text[i] == QLatin1Char('.')) {
-        number.append('.');
+        number += '.';
         ++i;
         while (i < n && isDigit(text[i])) {
-            number.append(text[i++].toLatin1());
+            number += text[i++].toLatin1();
             anyDigit = true;
         }
     }
     if (!anyDigit)
         return 0.0;
-    if (i < n && QStringLiteral("EeDd").contains(text[i])) {
+    const auto isExponentMark = [](QChar c) {
+        return c == QLatin1Char('E') || c == QLatin1Char('e') || c == QLatin1Char('D') || c == QLatin1Char('d');
+    };
+    if (i < n && isExponentMark(text[i])) {
         qsizetype j = i + 1;
-        QByteArray exponent("e");
+        std::string exponent("e");
         if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            exponent.append(text[j++].toLatin1());
+            exponent += text[j++].toLatin1();
         bool exponentDigit = false;
         while (j < n && isDigit(text[j])) {
-            exponent.append(text[j++].toLatin1());
+            exponent += text[j++].toLatin1();
             exponentDigit = true;
         }
         if (exponentDigit)
-            number.append(exponent);
+            number += exponent;
     }
-    const double value = std::strtod(number.constData(), nullptr);
+    const double value = std::strtod(number.c_str(), nullptr);
     return std::isfinite(value) ? value : 0.0;
 }
 
 // Reads "&H1F" or "&O17" (blanks already removed); false when the text has no
 // such prefix.
-bool readRadixNumber(const QString &text, double &value)
+bool readRadixNumber(QStringView text, double &value)
 {
     if (text.size() < 2 || text[0] != QLatin1Char('&'))
         return false;
@@ -118,6 +124,26 @@ QString replaceFirst(const QString &text, const QString &from, const QString &to
     return result.replace(at, from.size(), to);
 }
 
+// A text left as it is: its characters as number reading takes them (the
+// separator read as the point, the blanks skipped) written into `buffer`
+// instead of into a copy of the text. Nothing when the separator is not one
+// character or the text does not fit.
+constexpr qsizetype kCompactChars = 64;
+std::optional<QStringView> compactInto(const QString &text, std::array<QChar, kCompactChars> &buffer)
+{
+    if (DecimalSeparator.size() != 1 || text.size() > kCompactChars)
+        return std::nullopt;
+    const QChar separator = DecimalSeparator.at(0);
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        if (c == separator)
+            buffer[size_t(size++)] = QLatin1Char('.');
+        else if (!isSkippedBlank(c))
+            buffer[size_t(size++)] = c;
+    }
+    return QStringView(buffer.data(), size);
+}
+
 double nudgedAwayFromZero(double value)
 {
     return value >= 0 ? value + kRoundingNudge : value - kRoundingNudge;
@@ -133,6 +159,9 @@ double TextToDouble(QString &text)
 
 double TextToDouble(const QString &text)
 {
+    std::array<QChar, kCompactChars> buffer;
+    if (const std::optional<QStringView> compact = compactInto(text, buffer))
+        return leadingDecimalNumber(*compact);
     QString copy = text;
     return TextToDouble(copy);
 }
@@ -149,6 +178,11 @@ double ValueOfLocalNumber(QString &text)
 
 double ValueOfLocalNumber(const QString &text)
 {
+    std::array<QChar, kCompactChars> buffer;
+    if (const std::optional<QStringView> compact = compactInto(text, buffer)) {
+        double value = 0.0;
+        return readRadixNumber(*compact, value) ? value : leadingDecimalNumber(*compact);
+    }
     QString copy = text;
     return ValueOfLocalNumber(copy);
 }

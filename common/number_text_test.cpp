@@ -51,6 +51,27 @@ TEST(TextToDouble, ReadsTheLeadingNumberWithTheLocalSeparator)
     }
 }
 
+// A text the caller keeps reads as the same text given to be changed, with
+// a separator of one character or of more, short or long.
+TEST(TextToDouble, AConstantTextReadsAsTheTextItselfWould)
+{
+    const char *const texts[] = {"", "12,5", "1 234,5", "abc", "-3,5E2", "2,5D-1", "\t+7\n", "1,2,3", ",5", "12E",
+                                 "- 4", "3x4", "12.5", "1 ,5", "&H1F", "&o17", "4,5e+3x", "9.99999999999999999999",
+                                 "1e999", "  1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 , 5 "};
+    for (const char *separator : {",", ".", ", ", ""}) {
+        const ScopedDecimalSeparator local(QString::fromUtf8(separator));
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::string(separator) + " | " + text);
+            const QString kept = QString::fromUtf8(text);
+            QString changed = kept;
+            EXPECT_EQ(TextToDouble(kept), TextToDouble(changed));
+            changed = kept;
+            EXPECT_EQ(ValueOfLocalNumber(kept), ValueOfLocalNumber(changed));
+            EXPECT_EQ(kept, QString::fromUtf8(text));
+        }
+    }
+}
+
 TEST(TextToDouble, WithThePointAsSeparatorACommaEndsTheNumber)
 {
     const ScopedDecimalSeparator point(QStringLiteral("."));

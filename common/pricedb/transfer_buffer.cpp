@@ -79,27 +79,37 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
 {
     QByteArray bytes = "Buffer to transfer data from articles database to minute\r\n";
     bytes += AnsiBytes(QString::number(records.size())) + "\r\n";
-    bytes.reserve(bytes.size() + records.size() * kTransferRecordLines * 16);
     // Each value on its line, in the Windows code page ('?' for a character
     // it lacks); a line break inside it (CR LF, a lone CR or LF) is a blank.
+    // A character gives one byte at most: the bytes are written in place
+    // into room for all of them, then cut to what was written.
+    qsizetype room = bytes.size();
+    for (const TransferRecord &record : records)
+        for (const QString &value : record)
+            room += value.size() + 2;
+    const qsizetype header = bytes.size();
+    bytes.resize(room);
+    char *out = bytes.data() + header;
     for (const TransferRecord &record : records)
         for (const QString &value : record) {
             const qsizetype size = value.size();
             for (qsizetype k = 0; k < size; ++k) {
                 const QChar c = value[k];
                 if (c == u'\r' || c == u'\n') {
-                    bytes += ' ';
+                    *out++ = ' ';
                     if (c == u'\r' && k + 1 < size && value[k + 1] == u'\n')
                         ++k;
                 } else {
-                    bytes += text::windows1252Byte(c).value_or('?');
+                    *out++ = text::windows1252Byte(c).value_or('?');
                 }
             }
-            bytes += "\r\n";
+            *out++ = '\r';
+            *out++ = '\n';
         }
-    if (!sys::writeFileWhole(path, bytes, sys::FolderFlush::Yes, error))
-        return false;
-    return true;
+    bytes.truncate(out - bytes.constData());
+    // The buffer is read at once by the insertion: it is replaced whole
+    // without waiting for the disk to hold it.
+    return sys::writeHandOverFile(path, bytes, error);
 }
 
 bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, bool fixedWidthLineZero)

@@ -413,6 +413,15 @@ QString captionOf(const char *control, int index)
     return {};
 }
 
+// A style sheet set again is applied again (the widget repolished, laid out
+// and painted anew), even when it is the one it has: it is set only when it
+// changes.
+void setStyleSheetOf(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *label = new QLabel(parent);
@@ -759,7 +768,7 @@ void MinuteView::showPanelTexts()
     const MinutePanelTexts &texts = minutePanelTexts(m_estimate);
     for (int k = 0; k < 4; ++k) {
         m_showTotal[size_t(k)]->setText(texts.totals[size_t(k)]);
-        m_showTotal[size_t(k)]->setStyleSheet(texts.totalsInError ? QStringLiteral("color: red") : QString());
+        setStyleSheetOf(m_showTotal[size_t(k)], texts.totalsInError ? QStringLiteral("color: red") : QString());
     }
     m_showTotal[4]->setText(texts.quantity);
     m_showTotal[5]->setText(texts.unit);
@@ -768,9 +777,9 @@ void MinuteView::showPanelTexts()
         if (m_showInfo[k])
             m_showInfo[k]->setText(texts.line[k]);
     }
-    m_showInfo[7]->setStyleSheet(texts.debugDisplay ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+    setStyleSheetOf(m_showInfo[7], texts.debugDisplay ? QStringLiteral("color: red") : QStringLiteral("color: black"));
     m_owner->setText(texts.owner);
-    m_owner->setStyleSheet(texts.ownerInRed ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+    setStyleSheetOf(m_owner, texts.ownerInRed ? QStringLiteral("color: red") : QStringLiteral("color: black"));
     if (!texts.userFieldCaption.isEmpty())
         m_userFieldCaption->setText(texts.userFieldCaption);
 }

@@ -1,11 +1,14 @@
 #include "durable_files.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -91,6 +94,40 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, FolderFlush fo
         return false;
     }
     return folder == FolderFlush::Yes ? commitDurably(file, reason) : commitChecked(file, reason);
+}
+
+bool writeHandOverFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    // Written beside under a name of this process alone, then renamed over
+    // the former file: a rename replaces it at once for every reader.
+    static std::atomic<unsigned> written{0};
+    const QString temporary =
+        path + QStringLiteral(".%1-%2.new").arg(QCoreApplication::applicationPid()).arg(++written);
+    QFile file(temporary);
+    const auto refused = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        file.close();
+        QFile::remove(temporary);
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = file.errorString(); // a file of that name is not this one's to remove
+        return false;
+    }
+    // A write the disk cut short (a full disk) leaves the former file. The
+    // rest of a short write is written again: the disk then says why.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 now = file.write(bytes.constData() + done, bytes.size() - done);
+        if (now <= 0)
+            return refused(file.errorString());
+        done += now;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
 }
 
 } // namespace kz::sys

@@ -45,4 +45,11 @@ enum class FolderFlush { No, Yes };
 bool writeFileWhole(const QString &path, const QByteArray &bytes, FolderFlush folder = FolderFlush::Yes,
                     QString *reason = nullptr);
 
+// The same for a file handed over to a reader that takes it at once and has
+// no use for it after a power cut (a buffer of the temporary folder): a
+// reader finds the former file or the whole new one, never part of it, but
+// nothing waits for the disk to hold it. False (the former file unchanged,
+// `reason` says why) when it could not be written whole.
+bool writeHandOverFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
 } // namespace kz::sys

@@ -119,6 +119,15 @@ TEST(DurableFiles, EveryCheckedWriteRefusesAFileTheDiskCutShort)
          }},
         {"writeFileWhole without the folder",
          [&](const QString &path) { return writeFileWhole(path, bytes, FolderFlush::No); }},
+        {"writeHandOverFile",
+         [&](const QString &path) {
+             QString reason;
+             const bool written = writeHandOverFile(path, bytes, &reason);
+             EXPECT_EQ(written, reason.isEmpty()) << reason.toStdString();
+             if (!written)
+                 EXPECT_NE(reason, QStringLiteral("Unknown error"));
+             return written;
+         }},
     };
     for (const auto &[name, write] : writes) {
         SCOPED_TRACE(name);
