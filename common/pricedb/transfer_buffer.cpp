@@ -9,7 +9,6 @@
 #include "platform/text/windows_1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
