@@ -936,6 +936,7 @@ TEST(Recalculation, NumbersWrittenInOneGoAreThoseWrittenOneByOne)
         {"the middle of the column", rising(20, 120, 1), 0, SheetError::None},
         {"every other row, empty cells and rows past the last made", rising(2, 240, 2), 0, SheetError::None},
         {"the sheet's last rows", rising(65530, 65536, 1), 0, SheetError::None},
+        {"rows only the volatile formula reads", rising(301, 310, 1), 0, SheetError::None},
         {"from the first row to the last", {{1, -1}, {10, 0}, {65536, 2}}, 0, SheetError::None},
         {"a formula written over", rising(40, 60, 1), 50, SheetError::None},
         {"one cell", {{5, 7}}, 0, SheetError::None},
