@@ -942,11 +942,15 @@ int PriceRollup::indexOfCode(const QString &code) const
 namespace {
 
 void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPrices> &after,
-                 const std::vector<int> &indexes, std::vector<int> &changed)
+                 const std::vector<int> &indexes, std::vector<int> &changed,
+                 std::vector<TaskPrices> *changedBefore = nullptr)
 {
     for (size_t k = 0; k < indexes.size(); ++k) {
-        if (!(before[k] == after[indexes[k]]))
+        if (!(before[k] == after[indexes[k]])) {
             changed.push_back(indexes[k]);
+            if (changedBefore)
+                changedBefore->push_back(before[k]);
+        }
     }
 }
 
@@ -962,7 +966,8 @@ void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, co
 
 } // namespace
 
-RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRunState &state)
+RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRunState &state,
+                                           std::vector<TaskPrices> *changedBefore)
 {
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
@@ -1001,6 +1006,12 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         std::sort(result.changedTasks.begin(), result.changedTasks.end());
         result.changedTasks.erase(std::unique(result.changedTasks.begin(), result.changedTasks.end()),
                                   result.changedTasks.end());
+    }
+    if (changedBefore) {
+        changedBefore->clear();
+        changedBefore->reserve(result.changedTasks.size());
+        for (int i : result.changedTasks)
+            changedBefore->push_back(before[size_t(i)]);
     }
 
     // Parents set to quantity 1 after they were priced are priced again by
@@ -1065,7 +1076,7 @@ namespace {
 // children left at the last walk; the internal quantities, when due, are
 // recomputed for every task.
 RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, RollupRunState &state,
-                        const RollupModel::BranchChange &part)
+                        const RollupModel::BranchChange &part, std::vector<TaskPrices> *changedBefore)
 {
     std::vector<int> branch;
     for (int i = part.first; i < part.first + part.count; ++i)
@@ -1103,7 +1114,9 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
     showQuantityCorrection(run, walk.quantityCorrected());
-    listChanges(before, model.tasks, watched, result.changedTasks);
+    if (changedBefore)
+        changedBefore->clear();
+    listChanges(before, model.tasks, watched, result.changedTasks, changedBefore);
     model.lastRunComplete = !walk.parentQuantitiesChanged();
     for (int i = part.first; i < part.first + part.count; ++i)
         model.linkedAtLastRun[i] = isLinkedTask(model.tasks[i]);
@@ -1112,29 +1125,32 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
 
 } // namespace
 
-RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state)
+RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state,
+                                 std::vector<TaskPrices> *changedBefore)
 {
     if (d->changedTask) {
         const int index = *std::exchange(d->changedTask, std::nullopt);
-        return rollUpAfterTaskChange(index, given, state);
+        return rollUpAfterTaskChange(index, given, state, changedBefore);
     }
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
     if (!d->branchChangeRollUpGivesTheSame(settings, state))
-        return CalcAllAndUpdate(given, state);
+        return CalcAllAndUpdate(given, state, changedBefore);
     const RollupModel::BranchChange change = *d->branchChange;
     d->branchChange.reset();
-    return rollUpPart(*d, settings, state, change);
+    return rollUpPart(*d, settings, state, change, changedBefore);
 }
 
-RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state)
+RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state,
+                                                std::vector<TaskPrices> *changedBefore)
 {
     d->changedTask.reset();
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
     if (!d->branchRollUpGivesTheSame(index, settings, state))
-        return CalcAllAndUpdate(given, state);
-    return rollUpPart(*d, settings, state, RollupModel::BranchChange{d->shape.parents[index], index, 1});
+        return CalcAllAndUpdate(given, state, changedBefore);
+    return rollUpPart(*d, settings, state, RollupModel::BranchChange{d->shape.parents[index], index, 1},
+                      changedBefore);
 }
 
 RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,

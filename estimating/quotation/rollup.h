@@ -81,7 +81,11 @@ public:
 
     /* Rolling up */
     // The whole roll-up (CalcAllAndUpdate), every task computed.
-    RollupResult CalcAllAndUpdate(const RollupSettings &settings, RollupRunState &state);
+    // `changedBefore`, when given, receives each task of the result's
+    // changedTasks as the run found it, in the same order (so do those of
+    // the runs below).
+    RollupResult CalcAllAndUpdate(const RollupSettings &settings, RollupRunState &state,
+                                  std::vector<TaskPrices> *changedBefore = nullptr);
     // The roll-up after the last run: when a branch was taken out or put in
     // since, and nothing else changed, the tasks put in, then the branch's
     // parent and its ancestors summed again from the shares their other
@@ -91,7 +95,8 @@ public:
     // forced price compensated) and no link group in the branch, and a
     // parent that keeps sub-tasks; otherwise, or when nothing was taken out
     // or put in, the whole roll-up. After taskInputsChanged, rollUpAfterTaskChange.
-    RollupResult rollUp(const RollupSettings &settings, RollupRunState &state);
+    RollupResult rollUp(const RollupSettings &settings, RollupRunState &state,
+                        std::vector<TaskPrices> *changedBefore = nullptr);
     // The roll-up after the inputs of one task changed (its minute cost, price,
     // quantity, forcing or coefficient): the task and its ancestors only, when
     // that gives what a whole roll-up would give; otherwise the whole
@@ -100,7 +105,8 @@ public:
     // while forced prices are compensated, and after a run that set parents'
     // quantities to 1 or that is due to mark options. After a change of
     // quantity the caller clears state.InternalQTIsOk, as for a whole run.
-    RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state);
+    RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state,
+                                       std::vector<TaskPrices> *changedBefore = nullptr);
     // The internal quantities alone (RecallInternalQuantities): each task's
     // quantity in the whole estimate, the option marks when a calculation
     // asks for them and the link groups' repairs, without pricing anything.

@@ -588,7 +588,7 @@ std::vector<TaskPrices>::iterator firstNotBefore(std::vector<TaskPrices>::iterat
 
 } // namespace
 
-void RollupMemory::followWritten()
+void RollupMemory::followChanged(const std::vector<int> &changed)
 {
     // Without the kind costs, which the roll-up holds without a way in, the
     // roll-up takes the records in place: after the change it holds what
@@ -597,18 +597,11 @@ void RollupMemory::followWritten()
         rebuildFromWritten();
         return;
     }
-    bool followed = false;
-    for (int index = 0; index < m_rollup->taskCount(); ++index) {
-        TaskPrices &task = m_rollup->task(index);
-        const TaskPrices &written = m_written.tasks[size_t(index)];
-        if (!(task == written)) {
-            task = written;
-            followed = true;
-        }
-    }
+    for (int index : changed)
+        m_rollup->task(index) = m_written.tasks[size_t(index)];
     // A task the file holds otherwise than the last run left it: the next
     // run walks the whole tree.
-    if (followed)
+    if (!changed.empty())
         m_rollup->forgetLastRun();
 }
 
@@ -640,12 +633,18 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
             return;
         }
     }
+    // The tasks that stay close up in the same walk that compares them with
+    // their records (the erase below changes neither side of a task that
+    // stays): where they differ, by their indexes after the branch.
+    std::vector<int> changed;
     for (int index = 0; index < int(tasks.size()); ++index) {
         if (tasks[size_t(index)].position >= first + count)
             tasks[size_t(index)].position -= count;
         TaskPrices &task = m_rollup->task(index);
         if (task.position >= first + count)
             task.position -= count;
+        if (!m_withKindCosts && (index < at || index >= at + count) && !(task == tasks[size_t(index)]))
+            changed.push_back(index < at ? index : index - count);
     }
     for (int index = at; index < at + count; ++index)
         m_indexOfRow.remove(m_written.rowNumbers[size_t(index)]);
@@ -657,7 +656,7 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
     if (m_withKindCosts)
         m_written.kindCosts.erase(m_written.kindCosts.begin() + at, m_written.kindCosts.begin() + at + count);
     m_rollup->eraseTasks(at, count);
-    followWritten();
+    followChanged(changed);
 }
 
 void RollupMemory::tasksInserted(db::Database &database, int first, int count)
@@ -687,12 +686,18 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
         m_valid = false;
         return;
     }
+    // The tasks already there move down in the same walk that compares them
+    // with their records (the insertion below changes neither side of
+    // them): where they differ, by their indexes after the insertion.
+    std::vector<int> changed;
     for (int k = 0; k < int(tasks.size()); ++k) {
         if (tasks[size_t(k)].position >= first)
             tasks[size_t(k)].position += count;
         TaskPrices &task = m_rollup->task(k);
         if (task.position >= first)
             task.position += count;
+        if (!m_withKindCosts && !(task == tasks[size_t(k)]))
+            changed.push_back(k < int(index) ? k : k + count);
     }
     for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
         if (it.value() >= int(index))
@@ -707,7 +712,13 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
     if (m_withKindCosts)
         m_written.kindCosts.insert(m_written.kindCosts.begin() + std::ptrdiff_t(index), added.kindCosts.begin(),
                                    added.kindCosts.end());
-    followWritten();
+    // The tasks put in, as the roll-up took them, with their records.
+    if (!m_withKindCosts)
+        for (int k = int(index); k < int(index) + count; ++k)
+            if (!(m_rollup->task(k) == tasks[size_t(k)]))
+                changed.push_back(k);
+    std::sort(changed.begin(), changed.end());
+    followChanged(changed);
 }
 
 void RollupMemory::readAll(db::Database &database, bool withKindCosts)

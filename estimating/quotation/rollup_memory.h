@@ -195,8 +195,9 @@ private:
     // The roll-up and the row index made again from m_written.
     void rebuildFromWritten();
     // After a branch left or came into both m_written and the roll-up: the
-    // roll-up holds m_written's records, as rebuildFromWritten would give.
-    void followWritten();
+    // roll-up holds m_written's records, as rebuildFromWritten would give;
+    // `changed` (indexes, rising) are the tasks where the two differ.
+    void followChanged(const std::vector<int> &changed);
 
     const bool m_deferring;
     HeldLineWrites m_lines;

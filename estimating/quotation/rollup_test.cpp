@@ -450,16 +450,26 @@ TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
         branch.CalcAllAndUpdate(c.settings, branchState);
         branch.task(changedLeaf).prDataFromMinute = 2.5;
         branch.task(changedLeaf).pricePerUnit = 2.5;
-        const RollupResult result = branch.rollUpAfterTaskChange(changedLeaf, c.settings, branchState);
+        const std::vector<TaskPrices> found = branch.tasks();
+        std::vector<TaskPrices> changedBefore(2);
+        const RollupResult result = branch.rollUpAfterTaskChange(changedLeaf, c.settings, branchState, &changedBefore);
         EXPECT_FALSE(result.wholeTreeWalked);
         EXPECT_EQ(result.changedTasks, (std::vector<int>{0, 1, 3, 4}));
+        ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+        for (size_t k = 0; k < changedBefore.size(); ++k)
+            EXPECT_EQ(changedBefore[k], found[size_t(result.changedTasks[k])]) << k;
 
         PriceRollup whole(tasks);
         RollupRunState wholeState;
         whole.CalcAllAndUpdate(c.settings, wholeState);
         whole.task(changedLeaf).prDataFromMinute = 2.5;
         whole.task(changedLeaf).pricePerUnit = 2.5;
-        const RollupResult expected = whole.CalcAllAndUpdate(c.settings, wholeState);
+        const std::vector<TaskPrices> wholeFound = whole.tasks();
+        std::vector<TaskPrices> wholeBefore(3);
+        const RollupResult expected = whole.CalcAllAndUpdate(c.settings, wholeState, &wholeBefore);
+        ASSERT_EQ(wholeBefore.size(), expected.changedTasks.size());
+        for (size_t k = 0; k < wholeBefore.size(); ++k)
+            EXPECT_EQ(wholeBefore[k], wholeFound[size_t(expected.changedTasks[k])]) << k;
         for (int i = 0; i < whole.taskCount(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(branch.task(i), whole.task(i)) << differences(branch.task(i), whole.task(i));
@@ -569,9 +579,15 @@ TEST(Rollup, ABranchChangeRolledUpAloneMatchesTheWholeRollup)
                 PriceRollup anew(changed.tasks());
                 RollupRunState anewState = state;
                 anewState.InternalQTIsOk = false;
-                const RollupResult result = changed.rollUp(s.settings, state);
+                // The run gives the tasks it changed as it found them.
+                const std::vector<TaskPrices> found = changed.tasks();
+                std::vector<TaskPrices> changedBefore(1);
+                const RollupResult result = changed.rollUp(s.settings, state, &changedBefore);
                 const RollupResult expected = anew.CalcAllAndUpdate(s.settings, anewState);
                 EXPECT_EQ(result.wholeTreeWalked, !c.alone);
+                ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+                for (size_t k = 0; k < changedBefore.size(); ++k)
+                    EXPECT_EQ(changedBefore[k], found[size_t(result.changedTasks[k])]) << k;
                 ASSERT_EQ(changed.taskCount(), anew.taskCount());
                 for (int i = 0; i < anew.taskCount(); ++i) {
                     SCOPED_TRACE(i);

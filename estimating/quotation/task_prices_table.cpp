@@ -477,13 +477,17 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
                                     std::vector<QuantityRewrite> *quantities, bool listEveryTask)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
+    // Every task listed: the shape of each before the run. The changed ones
+    // only: the run gives those as it found them, and the others' shapes,
+    // a walk over every task of a large estimate, are not made.
     std::vector<TaskRowShape> before;
-    if (changed) {
+    std::vector<TaskPrices> changedBefore;
+    if (changed && listEveryTask) {
         before.reserve(rollup.tasks().size());
         for (const TaskPrices &task : rollup.tasks())
             before.push_back(rowShapeOf(task));
     }
-    RollupResult result = rollup.rollUp(settings, state);
+    RollupResult result = rollup.rollUp(settings, state, changed && !listEveryTask ? &changedBefore : nullptr);
     if (changed) {
         changed->clear();
         if (listEveryTask) {
@@ -492,8 +496,10 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
                 changed->push_back({std::move(before[index]), &rollup.task(int(index)), rollup.hasChildren(int(index))});
         } else {
             changed->reserve(result.changedTasks.size());
-            for (int index : result.changedTasks)
-                changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
+            for (size_t k = 0; k < result.changedTasks.size(); ++k) {
+                const int index = result.changedTasks[k];
+                changed->push_back({rowShapeOf(changedBefore[k]), &rollup.task(index), rollup.hasChildren(index)});
+            }
         }
     }
     if (quantities) {

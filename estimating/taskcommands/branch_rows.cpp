@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kz {
@@ -90,15 +91,20 @@ std::pair<int, int> branchBillRows(EstimateContext &estimate, int treeRow)
 }
 
 // Each task row from `fromRow` on (a row whose code cell holds something;
-// its value is asked, not its text, which would be formatted) takes its position.
+// its value is asked, not its text, which would be formatted) takes its
+// position. The codes are constants, which no position written changes: all
+// are read first and the positions written in one go.
 void writePositions(sheet::Workbook &book, int fromRow)
 {
     const int last = book.lastRow(kTreeSheet);
+    std::vector<std::pair<int, double>> positions;
+    positions.reserve(std::size_t(std::max(0, last - std::max(fromRow, kFirstTaskRow) + 1)));
     for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row) {
         const sheet::Value code = book.value(kTreeSheet, row, TreeColumn::Code);
         if (code.isText() ? !code.text().isEmpty() : !code.isEmpty())
-            book.setNumber(kTreeSheet, row, TreeColumn::Position, row - kFirstTaskRow);
+            positions.emplace_back(row, double(row - kFirstTaskRow));
     }
+    book.setNumbers(kTreeSheet, TreeColumn::Position, positions);
 }
 
 // The keys of the nodes from `position` on move by `shift`, all at once.

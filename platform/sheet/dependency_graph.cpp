@@ -230,6 +230,68 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
         test(id);
 }
 
+void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector<int> &rows,
+                                      std::vector<int> &formulas, std::vector<std::size_t> &ends) const
+{
+    formulas.clear();
+    ends.clear();
+    const SheetListeners *found = d->findSheet(sheetId);
+    if (!found || column < 1 || column > kMaxColumns) {
+        ends.assign(rows.size(), 0);
+        return;
+    }
+    const SheetListeners &s = *found;
+    const auto &blocks = s.cells[column];
+    // A block's single cells ordered by row, those of one row in the order
+    // the bucket lists them (a counting sort on the row within the block).
+    constexpr int kBlockRows = 1 << kCellBlockBits;
+    std::array<int, kBlockRows + 1> starts;
+    std::vector<int> ordered;
+    int sortedBlock = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        if (Impl::validCell(row, column)) {
+            if (!blocks.empty()) {
+                const int block = row >> kCellBlockBits;
+                const Bucket<CellEntry> &cells = blocks[std::size_t(block)];
+                if (cells.mayCover(row)) {
+                    if (block != sortedBlock) {
+                        sortedBlock = block;
+                        starts.fill(0);
+                        for (const CellEntry &e : cells.entries)
+                            if (e.row >> kCellBlockBits == block)
+                                ++starts[std::size_t((e.row & (kBlockRows - 1)) + 1)];
+                        for (int k = 1; k <= kBlockRows; ++k)
+                            starts[std::size_t(k)] += starts[std::size_t(k - 1)];
+                        ordered.resize(std::size_t(starts[kBlockRows]));
+                        std::array<int, kBlockRows + 1> next = starts;
+                        for (const CellEntry &e : cells.entries)
+                            if (e.row >> kCellBlockBits == block)
+                                ordered[std::size_t(next[std::size_t(e.row & (kBlockRows - 1))]++)] = e.formula;
+                    }
+                    const int offset = row & (kBlockRows - 1);
+                    formulas.insert(formulas.end(), ordered.begin() + starts[std::size_t(offset)],
+                                    ordered.begin() + starts[std::size_t(offset + 1)]);
+                }
+            }
+            const auto test = [&](int id) {
+                const RangeEntry &r = d->ranges[std::size_t(id)];
+                if (r.area.contains(row, column))
+                    formulas.push_back(r.formula);
+            };
+            if (!s.ranges[column].empty()) {
+                const Bucket<int> &ranges = s.ranges[column][std::size_t(row >> kRangeBlockBits)];
+                if (ranges.mayCover(row))
+                    for (int id : ranges.entries)
+                        test(id);
+            }
+            for (int id : s.wideRanges)
+                test(id);
+        }
+        ends.push_back(formulas.size());
+    }
+}
+
 void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
                                 const std::function<bool(int &, int &)> &mapSpan, std::vector<int> *listening,
                                 const PlainRowShift *plain)

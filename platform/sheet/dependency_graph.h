@@ -30,6 +30,12 @@ public:
     // Appends to `formulas` every formula listening to the cell (a formula may
     // come more than once).
     void listeners(int sheetId, int row, int column, std::vector<int> &formulas) const;
+    // The listeners of the cells of `rows` (rising) of `column`, as
+    // listeners() gives them cell after cell: those of rows[i] are
+    // formulas[ends[i - 1]] to formulas[ends[i] - 1] (from formulas[0] for
+    // the first). The column's buckets are each walked once, not once a cell.
+    void listenersOfRows(int sheetId, int column, const std::vector<int> &rows, std::vector<int> &formulas,
+                         std::vector<std::size_t> &ends) const;
     // Whole rows of a sheet moved (inserted, deleted or moved): every listener
     // of that sheet from `firstRow` to `lastRow` follows, a single cell to
     // mapRow(row) (dropped when it gives 0: the row is gone), a rectangle to

@@ -146,6 +146,31 @@ TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
                     << "round " << round << ", step " << step << ", sheet " << asked << ", row " << row
                     << ", column " << column;
             }
+            // The rows of a column asked about in one go: each row's
+            // listeners as that row asked alone finds them, in that order.
+            if (step % 25 == 0) {
+                const int asked = sheets[std::size_t(pick(0, int(sheets.size()) - 1))];
+                const int column = pick(0, 7);
+                std::vector<int> rows;
+                for (int row = pick(1, 3); row <= kMaxRows + 2; row += step % 2 == 0 ? pick(1, 3) : pick(1, 400))
+                    rows.push_back(row);
+                std::vector<int> found = {-5};
+                std::vector<std::size_t> ends = {99};
+                graph.listenersOfRows(asked, column, rows, found, ends);
+                ASSERT_EQ(ends.size(), rows.size());
+                std::size_t from = 0;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    std::vector<int> alone;
+                    graph.listeners(asked, rows[i], column, alone);
+                    ASSERT_LE(from, ends[i]);
+                    ASSERT_EQ(std::vector<int>(found.begin() + std::ptrdiff_t(from), found.begin() + std::ptrdiff_t(ends[i])),
+                              alone)
+                        << "round " << round << ", step " << step << ", sheet " << asked << ", row " << rows[i]
+                        << ", column " << column;
+                    from = ends[i];
+                }
+                ASSERT_EQ(from, found.size());
+            }
         }
     }
 }

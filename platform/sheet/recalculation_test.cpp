@@ -880,3 +880,91 @@ TEST(Recalculation, RoomMadeForFormulasChangesNothingOfTheWorkbook)
         EXPECT_EQ(book->toBytes(), expected);
     }
 }
+
+// Numbers written into a column in one go leave the workbook as the same
+// writes one by one do: the cells, the formats new cells take, what is marked
+// for recalculation and every value computed after, single cells, ranges,
+// wide ranges, a volatile formula and an iterated circle reading them; a
+// formula written over, the sheet's last rows; nothing written when one
+// cell is refused.
+TEST(Recalculation, NumbersWrittenInOneGoAreThoseWrittenOneByOne)
+{
+    const auto build = [](bool automatic, int formulaAt) {
+        auto book = std::make_unique<Workbook>();
+        book->insertSheets(2, 1);
+        book->setIteration(true, 50, 0.0001);
+        CellFormat shown;
+        shown.numberFormat = QStringLiteral("0.00");
+        book->setFormat(1, Area{1, 1, 400, 1}, shown);
+        for (int r = 1; r <= 200; ++r) {
+            if (r % 7 != 0)
+                book->setNumber(1, r, 1, r);
+            book->setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+            book->setFormula(1, r, 3, QStringLiteral("A%1+B%1+A%2").arg(r).arg(r + 1));
+            book->setFormula(2, r, 1, QStringLiteral("Sheet1!A%1*3").arg(r));
+        }
+        book->setFormula(1, 1, 4, QStringLiteral("SUM(A1:A300)"));
+        book->setFormula(1, 1, 5, QStringLiteral("SUM(A1:J300)"));
+        book->setFormula(1, 1, 6, QStringLiteral("F2+A10"));
+        book->setFormula(1, 2, 6, QStringLiteral("F1/2+1"));
+        book->setFormula(1, 1, 7, QStringLiteral("INDIRECT(\"A65536\")+C5"));
+        for (int r = 65530; r <= 65536; ++r) {
+            book->setNumber(1, r, 1, r);
+            book->setFormula(1, r, 2, QStringLiteral("A%1-1").arg(r));
+        }
+        book->setFormula(1, 1, 8, QStringLiteral("SUM(A65530:A65536)+B65536"));
+        if (formulaAt > 0)
+            book->setFormula(1, formulaAt, 1, QStringLiteral("B1+1"));
+        book->recalc();
+        book->setAutoRecalc(automatic);
+        return book;
+    };
+    using Cells = std::vector<std::pair<int, double>>;
+    const auto rising = [](int first, int last, int step) {
+        Cells cells;
+        for (int r = first; r <= last; r += step)
+            cells.emplace_back(r, r * 10 + 0.5);
+        return cells;
+    };
+    const struct
+    {
+        const char *story;
+        Cells cells;
+        int formulaAt;
+        SheetError expected;
+    } cases[] = {
+        {"the middle of the column", rising(20, 120, 1), 0, SheetError::None},
+        {"every other row, empty cells and rows past the last made", rising(2, 240, 2), 0, SheetError::None},
+        {"the sheet's last rows", rising(65530, 65536, 1), 0, SheetError::None},
+        {"rows only the volatile formula reads", rising(301, 310, 1), 0, SheetError::None},
+        {"from the first row to the last", {{1, -1}, {10, 0}, {65536, 2}}, 0, SheetError::None},
+        {"a formula written over", rising(40, 60, 1), 50, SheetError::None},
+        {"one cell", {{5, 7}}, 0, SheetError::None},
+        {"none", {}, 0, SheetError::None},
+        {"rows not rising", {{10, 1}, {12, 2}, {12, 3}}, 0, SheetError::BadArgument},
+        {"a row off the sheet", {{10, 1}, {65537, 2}}, 0, SheetError::BadArgument},
+        {"row 0", {{0, 1}, {3, 2}}, 0, SheetError::BadArgument},
+        {"not a number", {{10, 1}, {11, std::nan("")}}, 0, SheetError::BadArgument},
+    };
+    for (const bool automatic : {true, false})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.story << (automatic ? ", automatic" : ", manual"));
+            const std::unique_ptr<Workbook> oneByOne = build(automatic, c.formulaAt);
+            const std::unique_ptr<Workbook> inOneGo = build(automatic, c.formulaAt);
+            if (c.expected == SheetError::None) {
+                for (const auto &[row, number] : c.cells)
+                    ASSERT_EQ(oneByOne->setNumber(1, row, 1, number), SheetError::None);
+            }
+            ASSERT_EQ(inOneGo->setNumbers(1, 1, c.cells), c.expected);
+            EXPECT_EQ(inOneGo->calculationPending(), oneByOne->calculationPending());
+            for (int sheet = 1; sheet <= 2; ++sheet)
+                for (int column = 1; column <= 8; ++column)
+                    for (int row : {1, 2, 5, 7, 10, 49, 50, 51, 119, 120, 121, 199, 200, 201, 240, 65530, 65536}) {
+                        EXPECT_EQ(inOneGo->cellType(sheet, row, column), oneByOne->cellType(sheet, row, column))
+                            << sheet << " " << row << " " << column;
+                        EXPECT_EQ(inOneGo->text(sheet, row, column), oneByOne->text(sheet, row, column))
+                            << sheet << " " << row << " " << column;
+                    }
+            EXPECT_EQ(inOneGo->toBytes(), oneByOne->toBytes());
+        }
+}

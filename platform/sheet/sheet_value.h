@@ -33,6 +33,23 @@ public:
     Value(const char *text) = delete; // say QStringLiteral or QString::fromUtf8
     static Value boolean(bool b) { Value v; v.m_data = b; return v; }
     Value(ErrorCode error) : m_data(error) {}
+    Value(const Value &) = default;
+    Value(Value &&) noexcept = default;
+    Value &operator=(const Value &) = default;
+    // A number moved onto a number, what the cells of a column closing up
+    // after deleted rows mostly are, is copied inline instead of through the
+    // variant's table of assignments (kept inline where the compiler would
+    // make it a call of its own).
+    [[gnu::always_inline]] Value &operator=(Value &&other) noexcept
+    {
+        double *mine = std::get_if<double>(&m_data);
+        const double *theirs = std::get_if<double>(&other.m_data);
+        if (mine && theirs)
+            *mine = *theirs;
+        else
+            m_data = std::move(other.m_data);
+        return *this;
+    }
 
     bool isEmpty() const { return std::holds_alternative<Empty>(m_data); }
     bool isNumber() const { return std::holds_alternative<double>(m_data); }

@@ -740,6 +740,61 @@ bool Workbook::setNumberIfChanged(int sheet, int row, int column, double number)
     return true;
 }
 
+SheetError Workbook::setNumbers(int sheet, int column, const std::vector<std::pair<int, double>> &cells)
+{
+    int previous = 0;
+    for (const auto &[row, number] : cells) {
+        if (!d->validCell(sheet, row, column) || !std::isfinite(number) || row <= previous)
+            return SheetError::BadArgument;
+        previous = row;
+    }
+    if (cells.empty())
+        return SheetError::None;
+    SheetData &data = *d->sheetAt(sheet);
+    Column &target = data.columns[std::size_t(column)];
+    // A formula written over leaves the graph as its cell is written, and
+    // the cells after it must not find it listening: then cell by cell.
+    std::size_t i = target.lowerBound(cells.front().first);
+    for (const auto &[row, number] : cells) {
+        while (i < target.cells.size() && target.cells[i].row < row)
+            ++i;
+        if (i < target.cells.size() && target.cells[i].row == row && target.cells[i].formula >= 0) {
+            for (const auto &[r, n] : cells)
+                d->setConstant(data, r, column, Value(n));
+            return SheetError::None;
+        }
+    }
+    // The values first, then the formulas reading them marked in the order
+    // the writes one by one mark them: marking reads no value and writing
+    // none changes who listens.
+    std::vector<int> rows;
+    rows.reserve(cells.size());
+    i = target.lowerBound(cells.front().first);
+    for (const auto &[row, number] : cells) {
+        while (i < target.cells.size() && target.cells[i].row < row)
+            ++i;
+        if (i == target.cells.size() || target.cells[i].row != row) {
+            const quint32 format = d->inheritedFormat(data, row, column);
+            target.insertAt(i, row).format = format;
+        }
+        target.cells[i].value = Value(number);
+        rows.push_back(row);
+    }
+    std::vector<int> &listeners = d->changedCellListeners;
+    std::vector<std::size_t> ends;
+    d->graph.listenersOfRows(data.id, column, rows, listeners, ends);
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+        d->valuesChanged(data.id);
+        for (std::size_t k = from; k < end; ++k)
+            d->markDirty(listeners[k]);
+        from = end;
+        for (int f : d->volatileFormulas)
+            d->markDirty(f);
+    }
+    return SheetError::None;
+}
+
 SheetError Workbook::setText(int sheet, int row, int column, const QString &text)
 {
     return setValue(sheet, row, column, text.isEmpty() ? Value() : Value(text));

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kz::sheet {
@@ -154,6 +155,12 @@ public:
     // nothing is recalculated); true when it wrote. For writers that redraw
     // many cells, most of them unchanged.
     bool setNumberIfChanged(int sheet, int row, int column, double number);
+    // Writes each number of `cells` at its row of `column`, the rows rising:
+    // the same as setNumber on each cell in turn (refused, writing nothing,
+    // when one of them is refused), with the column and the formulas reading
+    // it walked once instead of searched again for each cell. For writers
+    // renumbering a column of thousands of rows.
+    SheetError setNumbers(int sheet, int column, const std::vector<std::pair<int, double>> &cells);
     SheetError setText(int sheet, int row, int column, const QString &text);
     // The formula without "=". A refused text leaves the cell unchanged.
     SheetError setFormula(int sheet, int row, int column, const QString &formula,
