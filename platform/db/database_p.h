@@ -361,6 +361,26 @@ struct RecordsetState
                && straightEpoch == database->cellsEpoch;
     }
 
+    // Made ready by the engine as it publishes a record to be read straight:
+    // the reads are of the connection's generation, as its first read would
+    // make them, and every field has its mark, so that a straight read is
+    // noted by its mark alone (noteStraightRead).
+    void prepareStraightReads()
+    {
+        if (readsGeneration != database->generation || readMarks.size() < size_t(fields.size())) [[unlikely]]
+            prepareStraightReadsAfresh();
+    }
+    void prepareStraightReadsAfresh();
+    // noteRead of a field read straight (readsStraight()).
+    void noteStraightRead(int ordinal)
+    {
+        quint64 &mark = readMarks[size_t(ordinal)];
+        if (mark != readsEpoch) {
+            mark = readsEpoch;
+            readsPending = true;
+        }
+    }
+
     // Notes a read (outside an edit) of a field of the current record.
     void noteRead(int ordinal)
     {

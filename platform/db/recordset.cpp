@@ -87,6 +87,16 @@ void RecordsetState::growReadMarks(int ordinal)
     keptMarks.resize(size_t(ordinal) + 1, 0);
 }
 
+void RecordsetState::prepareStraightReadsAfresh()
+{
+    if (readsGeneration != database->generation) {
+        clearReads();
+        readsGeneration = database->generation;
+    }
+    if (readMarks.size() < size_t(fields.size()))
+        growReadMarks(int(fields.size()) - 1);
+}
+
 void RecordsetState::keepPendingReads()
 {
     readsPending = false;
@@ -259,8 +269,13 @@ Value valueAt(RecordsetState &s, int ordinal)
 // of it when it can, else through its edit and the engine's own checks.
 inline Value readOf(RecordsetState &s, int ordinal)
 {
-    Value value = s.readsStraight() ? s.readStraight(s, ordinal) : valueAt(s, ordinal);
-    s.noteRead(ordinal);
+    // One value returned by every path: it is built where the caller wants it.
+    const bool straight = s.readsStraight();
+    Value value = straight ? s.readStraight(s, ordinal) : valueAt(s, ordinal);
+    if (straight)
+        s.noteStraightRead(ordinal);
+    else
+        s.noteRead(ordinal);
     return value;
 }
 

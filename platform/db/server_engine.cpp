@@ -722,6 +722,16 @@ RawCell rawCell(const PGresult *result, int row, int column)
     return {PQgetvalue(result, row, column), length};
 }
 
+// The cells of a column, every row's, as they came.
+[[gnu::noinline]] std::vector<RawCell> rawCells(const PGresult *result, int column, int count)
+{
+    std::vector<RawCell> cells;
+    cells.reserve(size_t(count));
+    for (int row = 0; row < count; ++row)
+        cells.push_back(rawCell(result, row, column));
+    return cells;
+}
+
 // Whether two cells hold the same bytes: compared eight at a time, the
 // last word ending where the cells end (a key is short; a call to memcmp
 // cost more than the comparison).
@@ -2438,7 +2448,7 @@ private:
         return forward ? size : -1;
     }
 
-    void moveTo(int row)
+    [[gnu::always_inline]] void moveTo(int row)
     {
         editMode = EditMode::None;
         m_current = row;
@@ -2447,7 +2457,7 @@ private:
 
     // The current record published to be read straight when storedValue()
     // would read it from the cells it came in, else nothing published.
-    void publishStraight()
+    [[gnu::always_inline]] void publishStraight()
     {
         readStraight = nullptr;
         if (m_pending || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
@@ -2460,6 +2470,7 @@ private:
         m_straightSlot = row.slot;
         straightGeneration = database->generation;
         straightEpoch = database->cellsEpoch;
+        prepareStraightReads();
         readStraight = &ServerRecordset::readStraightCell;
     }
     // Rows or cells that recordsets share changed without a write: no
@@ -2805,9 +2816,7 @@ private:
         for (size_t k = 0; k < keys; ++k) {
             key[k].type = std::as_const(fields)[m_keyOrdinals[k]].type;
             key[k].kind = cellKind(ordered, int(k) + 1, binary, key[k].type);
-            key[k].cells.resize(size_t(count));
-            for (int r = 0; r < count; ++r)
-                key[k].cells[size_t(r)] = rawCell(ordered, r, int(k) + 1);
+            key[k].cells = rawCells(ordered, int(k) + 1, count);
         }
         // A direct key column keeps its cells for the reads (readKnownCell()
         // gives the same of them).
