@@ -703,7 +703,10 @@ int compareValues(const Value &a, const Value &b)
     if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
         return text::compareText(a.toString(), b.toString());
     if (a.isNumber() && b.isNumber()) {
-        const double x = a.toDouble(), y = b.toDouble();
+        // A whole number as a double without a call: keys of whole numbers
+        // are compared at every step of a seek.
+        const auto number = [](const Value &v) { return v.kind() == Value::Kind::Integer ? double(v.toLongLong()) : v.toDouble(); };
+        const double x = number(a), y = number(b);
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (a.kind() == Value::Kind::Binary || b.kind() == Value::Kind::Binary) {
