@@ -157,6 +157,11 @@ struct Connection : std::enable_shared_from_this<Connection>
     std::shared_ptr<WorkspaceState> workspace;
     int level = 0;               // transaction levels applied on this connection
     quint64 generation = 1;      // grows with every write: cached rows compare it
+    // Grows whenever rows or cells that recordsets read from change without
+    // a write (rows read again, made whole, sorted, found gone): a record
+    // published to be read straight (RecordsetState::readStraight) stands
+    // only while this and the generation stay as they were.
+    quint64 cellsEpoch = 0;
     std::vector<RecordsetState *> recordsets;
     // Marks every recordset of the connection closed, as the connection
     // closes: from then on each answers 3420 by its own flag, without asking
@@ -337,6 +342,44 @@ struct RecordsetState
     std::vector<std::pair<int, Value>> readsKept;
     quint64 readsGeneration = 0;
     std::vector<std::pair<int, Value>> readsBeforeEdit; // taken over by Edit, checked by an optimistic Update
+
+    // The current record as the engine published it to be read straight:
+    // while it stands (readsStraight()), a read outside an edit goes to
+    // `readStraight` without the engine's checks of the record, which were
+    // made when it became current. The engine publishes it as it makes a
+    // record current and drops it as it leaves it (a move, a requery,
+    // another index); what recordsets share (rows, their cells) changes
+    // only with the connection's generation or its cellsEpoch, either of
+    // which leaves the record unpublished.
+    using StraightRead = Value (*)(const RecordsetState &, int ordinal);
+    StraightRead readStraight = nullptr;
+    quint64 straightGeneration = 0;
+    quint64 straightEpoch = 0;
+    bool readsStraight() const
+    {
+        return readStraight && editMode == EditMode::None && straightGeneration == database->generation
+               && straightEpoch == database->cellsEpoch;
+    }
+
+    // Made ready by the engine as it publishes a record to be read straight:
+    // the reads are of the connection's generation, as its first read would
+    // make them, and every field has its mark, so that a straight read is
+    // noted by its mark alone (noteStraightRead).
+    void prepareStraightReads()
+    {
+        if (readsGeneration != database->generation || readMarks.size() < size_t(fields.size())) [[unlikely]]
+            prepareStraightReadsAfresh();
+    }
+    void prepareStraightReadsAfresh();
+    // noteRead of a field read straight (readsStraight()).
+    void noteStraightRead(int ordinal)
+    {
+        quint64 &mark = readMarks[size_t(ordinal)];
+        if (mark != readsEpoch) {
+            mark = readsEpoch;
+            readsPending = true;
+        }
+    }
 
     // Notes a read (outside an edit) of a field of the current record.
     void noteRead(int ordinal)

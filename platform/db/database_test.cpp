@@ -727,6 +727,142 @@ TEST_P(DatabaseTest, ARecordReadAfterItsOwnUpdateShowsWhatTheFileHolds)
     }
 }
 
+// A record whose fields were read, walking in key order, reads afresh after
+// anything that changes it, the rows it stands among or what they are read
+// from: each field, by name or by ordinal, as the file holds it then (or
+// fails when the record is gone), whoever made the change.
+TEST_P(DatabaseTest, ARecordReadBeforeAChangeReadsAsTheFileHoldsItAfter)
+{
+    const auto edit = [](Recordset &rs, const QString &description, int line) {
+        rs.edit();
+        rs.setValue(u"Description", description);
+        rs.setValue(u"LineNumber", line);
+        rs.update();
+    };
+    const auto atLine = [](Recordset &rs, int line) { rs.seek(SeekComparison::Equal, {"T", line}); };
+    QString location; // of the case's database
+    const struct
+    {
+        const char *name;
+        // What happens to the recordset (positioned on line 2, every field
+        // but Blob read) and its clone; the line the recordset is on after it.
+        std::function<void(Database &, Recordset &, Recordset &, Workspace &)> change;
+        int line;
+    } cases[] = {
+        {"its own update", [&](Database &, Recordset &rs, Recordset &, Workspace &) { edit(rs, QStringLiteral("own"), 2); }, 2},
+        {"its own update of a key", [&](Database &, Recordset &rs, Recordset &, Workspace &) { edit(rs, QStringLiteral("own"), 7); }, 7},
+        {"an edit not updated",
+         [&](Database &, Recordset &rs, Recordset &, Workspace &) {
+             rs.edit();
+             rs.setValue(u"Description", QStringLiteral("dropped"));
+             rs.cancelUpdate();
+         },
+         2},
+        {"a clone's update",
+         [&](Database &, Recordset &, Recordset &clone, Workspace &) {
+             atLine(clone, 2);
+             edit(clone, QStringLiteral("clone's"), 2);
+         },
+         2},
+        {"a clone's update on another index",
+         [&](Database &, Recordset &, Recordset &clone, Workspace &) {
+             clone.setIndex(QStringLiteral("ByDescription"));
+             clone.seek(SeekComparison::Equal, {"two"});
+             edit(clone, QStringLiteral("clone's"), 2);
+         },
+         2},
+        {"a clone's delete",
+         [&](Database &, Recordset &, Recordset &clone, Workspace &) {
+             atLine(clone, 2);
+             clone.deleteRecord();
+         },
+         2},
+        {"a clone's read of fields not read before and a seek",
+         [&](Database &db, Recordset &, Recordset &clone, Workspace &) {
+             db.execute(QStringLiteral("UPDATE Lines SET Notes = 'by SQL', Description = 'by SQL' WHERE LineNumber = 2"));
+             atLine(clone, 3);
+             clone.value(u"Notes");
+             clone.seek(SeekComparison::GreaterOrEqual, {"T", 1});
+         },
+         2},
+        {"another user's delete found by a clone's read of fields not read before",
+         [&](Database &, Recordset &, Recordset &clone, Workspace &) {
+             Workspace other;
+             other.openDatabase(location).execute(QStringLiteral("DELETE FROM Lines WHERE LineNumber = 2"));
+             atLine(clone, 3);
+             clone.value(u"Blob");
+         },
+         2},
+        {"a statement",
+         [&](Database &db, Recordset &, Recordset &, Workspace &) {
+             db.execute(QStringLiteral("UPDATE Lines SET Description = 'by SQL', Amount = 7 WHERE LineNumber = 2"));
+         },
+         2},
+        {"a row added before it",
+         [&](Database &db, Recordset &rs, Recordset &, Workspace &) {
+             db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES ('T', 0, 'zero')"));
+             rs.moveNext();
+             rs.movePrevious();
+         },
+         2},
+        {"a requery",
+         [&](Database &db, Recordset &rs, Recordset &, Workspace &) {
+             db.execute(QStringLiteral("UPDATE Lines SET Description = 'by SQL' WHERE LineNumber = 2"));
+             rs.requery();
+             atLine(rs, 2);
+         },
+         2},
+        {"a rollback of its own update",
+         [&](Database &, Recordset &rs, Recordset &, Workspace &workspace) {
+             workspace.beginTrans();
+             edit(rs, QStringLiteral("rolled back"), 2);
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("rolled back"));
+             workspace.rollback();
+         },
+         2},
+        {"its own delete and moves back",
+         [&](Database &, Recordset &rs, Recordset &, Workspace &) {
+             rs.deleteRecord();
+             rs.moveNext();
+             rs.movePrevious();
+         },
+         1},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        location = path(QStringLiteral("case%1.db").arg(++file));
+        Database db = createLines(m_workspace, QStringLiteral("case%1.db").arg(file));
+        for (int line = 1; line <= 3; ++line)
+            addLine(db, QStringLiteral("T"), line, QStringList{"one", "two", "three"}[line - 1]);
+        db.execute(QStringLiteral("UPDATE Lines SET Amount = LineNumber * 1.5, Notes = 'notes'"));
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        Recordset clone = rs.clone();
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) { // a walk: the fields read are fetched with the rows
+            rs.value(u"Description");
+            rs.value(u"Amount");
+        }
+        rs.requery();
+        atLine(rs, 2);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            if (rs.field(i).name != QLatin1String("Blob")) // read by a clone in some cases
+                rs.value(i);
+        ASSERT_EQ(rs.value(u"Description").toString(), QStringLiteral("two"));
+        c.change(db, rs, clone, m_workspace);
+        Recordset held = db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE LineNumber = ?"), {c.line}, RecordsetType::Snapshot);
+        if (held.eof()) {
+            EXPECT_NE(errorNumberOf([&] { rs.value(u"Description"); }), 0);
+            EXPECT_NE(errorNumberOf([&] { rs.value(0); }), 0);
+            continue;
+        }
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            EXPECT_EQ(rs.value(i), held.value(rs.field(i).name)) << rs.field(i).name.toStdString();
+            EXPECT_EQ(rs.value(rs.field(i).name), held.value(i)) << rs.field(i).name.toStdString();
+        }
+    }
+}
+
 // An Edit inside a transaction that holds the write lock reads nothing again
 // for a record it has just reached, yet still finds one removed meanwhile
 // through the same database.

@@ -87,6 +87,16 @@ void RecordsetState::growReadMarks(int ordinal)
     keptMarks.resize(size_t(ordinal) + 1, 0);
 }
 
+void RecordsetState::prepareStraightReadsAfresh()
+{
+    if (readsGeneration != database->generation) {
+        clearReads();
+        readsGeneration = database->generation;
+    }
+    if (readMarks.size() < size_t(fields.size()))
+        growReadMarks(int(fields.size()) - 1);
+}
+
 void RecordsetState::keepPendingReads()
 {
     readsPending = false;
@@ -182,6 +192,7 @@ void Recordset::close()
     if (m_state) {
         m_state->leaveEdit();
         m_state->detachCursor();
+        m_state->readStraight = nullptr;
         m_state->closed = true;
     }
 }
@@ -254,6 +265,20 @@ Value valueAt(RecordsetState &s, int ordinal)
     return s.storedValue(ordinal);
 }
 
+// A read of the current record: straight from what the engine published
+// of it when it can, else through its edit and the engine's own checks.
+inline Value readOf(RecordsetState &s, int ordinal)
+{
+    // One value returned by every path: it is built where the caller wants it.
+    const bool straight = s.readsStraight();
+    Value value = straight ? s.readStraight(s, ordinal) : valueAt(s, ordinal);
+    if (straight)
+        s.noteStraightRead(ordinal);
+    else
+        s.noteRead(ordinal);
+    return value;
+}
+
 } // namespace
 
 Value Recordset::value(int ordinal) const
@@ -261,9 +286,7 @@ Value Recordset::value(int ordinal) const
     RecordsetState &s = state();
     if (ordinal < 0 || ordinal >= s.fields.size())
         throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
-    Value value = valueAt(s, ordinal);
-    s.noteRead(ordinal);
-    return value;
+    return readOf(s, ordinal);
 }
 
 quint64 Recordset::fieldListId() const { return state().lookup.id(); }
@@ -271,10 +294,7 @@ quint64 Recordset::fieldListId() const { return state().lookup.id(); }
 Value Recordset::value(QStringView name) const
 {
     RecordsetState &s = state();
-    const int ordinal = s.requireField(name);
-    Value value = valueAt(s, ordinal);
-    s.noteRead(ordinal);
-    return value;
+    return readOf(s, s.requireField(name));
 }
 
 void Recordset::setValue(int ordinal, const Value &value)

@@ -323,6 +323,30 @@ CellKind cellKind(const PGresult *result, int column, bool binary, FieldType typ
     return {};
 }
 
+// A cell of a result as it came, compared without being decoded.
+struct RawCell
+{
+    const char *data = nullptr;
+    int length = -1; // -1: Null
+    bool null() const { return length < 0; }
+};
+
+// A cell of a known kind other than Other as it came (rawCell()), into its
+// value: what readKnownCell() gives of the same cell, without asking the
+// result again.
+[[gnu::always_inline]] inline Value rawCellValue(CellKind kind, RawCell cell)
+{
+    if (cell.null())
+        return {};
+    switch (kind) {
+    case CellKind::Text: return cell.length == 0 ? Value(QString()) : Value(QString::fromUtf8(QByteArrayView(cell.data, cell.length)));
+    case CellKind::Double: return Value(binaryDouble(cell.data));
+    case CellKind::Long: return Value(qint64(bigEndianWord(cell.data)));
+    case CellKind::Other: break;
+    }
+    return {};
+}
+
 // A field's value from a result cell whose kind is known (cellKind()).
 Value readCellOf(CellKind kind, const PGresult *result, int row, int column, bool binary, FieldType type)
 {
@@ -579,6 +603,10 @@ struct StoredColumn
     // The cells' result when its rows are the slots and its cells of a
     // known kind: a read goes straight to readKnownCell().
     const PGresult *direct = nullptr;
+    // By slot, the cells of a direct column as the load fetched them all
+    // (the keys of a walk, which the load compares row by row): a read
+    // takes the cell from here without asking the result.
+    std::vector<RawCell> raw;
 
     StoredColumn() = default;
     StoredColumn(std::shared_ptr<const StoredCells> read, int inResult, FieldType type)
@@ -624,6 +652,7 @@ struct ColumnStore
         column.values = std::move(values);
         column.cells.reset();
         column.direct = nullptr;
+        column.raw = {};
     }
 
     // The slots in row-number order (the order later reads come in), made
@@ -674,7 +703,10 @@ int compareValues(const Value &a, const Value &b)
     if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
         return text::compareText(a.toString(), b.toString());
     if (a.isNumber() && b.isNumber()) {
-        const double x = a.toDouble(), y = b.toDouble();
+        // A whole number as a double without a call: keys of whole numbers
+        // are compared at every step of a seek.
+        const auto number = [](const Value &v) { return v.kind() == Value::Kind::Integer ? double(v.toLongLong()) : v.toDouble(); };
+        const double x = number(a), y = number(b);
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (a.kind() == Value::Kind::Binary || b.kind() == Value::Kind::Binary) {
@@ -684,14 +716,6 @@ int compareValues(const Value &a, const Value &b)
     return a.isNumber() ? -1 : 1; // numbers before texts, as SQLite orders them
 }
 
-// A cell of a result as it came, compared without being decoded.
-struct RawCell
-{
-    const char *data = nullptr;
-    int length = -1; // -1: Null
-    bool null() const { return length < 0; }
-};
-
 // A cell's length is 0 when it is Null: only then is it asked whether it is.
 RawCell rawCell(const PGresult *result, int row, int column)
 {
@@ -699,6 +723,16 @@ RawCell rawCell(const PGresult *result, int row, int column)
     if (length == 0 && PQgetisnull(result, row, column))
         return {};
     return {PQgetvalue(result, row, column), length};
+}
+
+// The cells of a column, every row's, as they came.
+[[gnu::noinline]] std::vector<RawCell> rawCells(const PGresult *result, int column, int count)
+{
+    std::vector<RawCell> cells;
+    cells.reserve(size_t(count));
+    for (int row = 0; row < count; ++row)
+        cells.push_back(rawCell(result, row, column));
+    return cells;
 }
 
 // Whether two cells hold the same bytes: compared eight at a time, the
@@ -1946,6 +1980,7 @@ public:
             return; // closed before its first use: no rows, as a closed table shows
         self->load();
         self->m_current = self->nextLive(-1, true);
+        self->publishStraight();
     }
     const QString &baseTable() const { return m_rows->baseTable; }
     const QString &tableKey() const
@@ -2051,6 +2086,7 @@ public:
         if (m_table) {
             m_pending = true;
             m_current = -1;
+            readStraight = nullptr;
             return;
         }
         load();
@@ -2071,6 +2107,7 @@ public:
         if (m_rows.use_count() > 1)
             m_rows = std::make_shared<ServerRows>(*m_rows); // clones keep their own order
         editMode = EditMode::None;
+        readStraight = nullptr;
         if (m_pending)
             return; // read in this order at the first use
         // The record that was current stays current, as on a file.
@@ -2191,10 +2228,30 @@ public:
                 const ColumnStore &store = *m_rows->store;
                 const StoredColumn &column = store.columns[size_t(ordinal)];
                 if (column.direct && !store.gone[size_t(row.slot)])
-                    return readKnownCell(column.kind, column.direct, row.slot, column.column);
+                    return directCell(column, row.slot);
             }
         }
         return storedValueOtherwise(ordinal);
+    }
+
+    // A direct column's cell of a slot: as the load kept it, or from the result.
+    [[gnu::always_inline]] static Value directCell(const StoredColumn &column, int slot)
+    {
+        if (!column.raw.empty())
+            return rawCellValue(column.kind, column.raw[size_t(slot)]);
+        return readKnownCell(column.kind, column.direct, slot, column.column);
+    }
+
+    // The current record read straight (RecordsetState::readStraight): it
+    // was found, when published, to be read as storedValue() reads a scan's
+    // record, and nothing it is read from has changed since.
+    static Value readStraightCell(const RecordsetState &state, int ordinal)
+    {
+        const auto &self = static_cast<const ServerRecordset &>(state);
+        const StoredColumn &column = self.m_straightColumns[ordinal];
+        if (column.direct)
+            return directCell(column, self.m_straightSlot);
+        return self.storedValueOtherwise(ordinal);
     }
 
     [[gnu::noinline]] Value storedValueOtherwise(int ordinal) const
@@ -2331,6 +2388,7 @@ public:
         ServerRow &row = m_rows->rows[size_t(m_current)];
         row.values = valuesOf(result.get(), 0, 0);
         row.generation = server.generation;
+        cellsChanged();
     }
 
 private:
@@ -2393,17 +2451,41 @@ private:
         return forward ? size : -1;
     }
 
-    void moveTo(int row)
+    [[gnu::always_inline]] void moveTo(int row)
     {
         editMode = EditMode::None;
         m_current = row;
+        publishStraight();
     }
+
+    // The current record published to be read straight when storedValue()
+    // would read it from the cells it came in, else nothing published.
+    [[gnu::always_inline]] void publishStraight()
+    {
+        readStraight = nullptr;
+        if (m_pending || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
+            return;
+        const ServerRow &row = m_rows->rows[size_t(m_current)];
+        if (row.slot < 0 || row.deleted || !row.values.isEmpty() || row.generation != database->generation
+            || m_rows->store->gone[size_t(row.slot)])
+            return;
+        m_straightColumns = m_rows->store->columns.data();
+        m_straightSlot = row.slot;
+        straightGeneration = database->generation;
+        straightEpoch = database->cellsEpoch;
+        prepareStraightReads();
+        readStraight = &ServerRecordset::readStraightCell;
+    }
+    // Rows or cells that recordsets share changed without a write: no
+    // record published before stands.
+    void cellsChanged() const { ++database->cellsEpoch; }
 
     void markDeleted(ServerRow &row)
     {
         if (!row.deleted)
             --m_rows->live;
         row.deleted = true;
+        cellsChanged();
     }
 
     int indexOfRowid(qint64 rowid) const
@@ -2478,6 +2560,7 @@ private:
         if (!m_rows->store)
             return;
         readColumns(m_keyOrdinals);
+        cellsChanged();
         for (int ordinal : m_keyOrdinals)
             m_rows->store->decodeWhole(ordinal, fields[ordinal].type);
     }
@@ -2516,6 +2599,7 @@ private:
         readColumns(missing);
         if (store.gone[size_t(row.slot)])
             return const_cast<ServerRecordset *>(this)->readRow(row);
+        cellsChanged();
         row.values.reserve(fields.size());
         for (int i = 0; i < fields.size(); ++i)
             row.values.append(store.cell(i, row.slot, fields[i].type));
@@ -2536,6 +2620,7 @@ private:
         if (wanted.empty())
             return;
         database->keepReadsOfAll(); // rows found gone are read afresh from now on
+        cellsChanged();
         if (store.snapshot != serverOf(*this).snapshot())
             store.snapshot = 0; // its columns are of two different reads
         auto cells = std::make_shared<StoredCells>();
@@ -2600,6 +2685,7 @@ private:
         }
         row.values = valuesOf(result.get(), 0, 0);
         row.generation = database->generation;
+        cellsChanged();
         return row.values;
     }
 
@@ -2628,6 +2714,7 @@ private:
                 key[ordinal] = cellOf(*current, ordinal);
         }
         load();
+        readStraight = nullptr;
         if (atEnd || rowid < 0) {
             m_current = atEnd ? int(m_rows->rows.size()) : -1;
             return;
@@ -2719,32 +2806,40 @@ private:
             if (!runOrdered)
                 std::sort(rows.begin() + run, rows.begin() + end, [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
         };
-        // Each key cell is fetched once (the row's, then the next row's
-        // previous), and only as far as the keys are equal.
+        // Every key cell is fetched once, and kept: a walk in key order
+        // reads its keys, which then need no asking of the result.
         const size_t keys = m_keyOrdinals.size();
         struct Key
         {
             CellKind kind;
             FieldType type;
-            int currentRow = -1; // the row `current` is of
-            RawCell current;
+            std::vector<RawCell> cells; // by row of the result (its slot)
         };
         std::vector<Key> key(keys);
         for (size_t k = 0; k < keys; ++k) {
             key[k].type = std::as_const(fields)[m_keyOrdinals[k]].type;
             key[k].kind = cellKind(ordered, int(k) + 1, binary, key[k].type);
+            key[k].cells = rawCells(ordered, int(k) + 1, count);
         }
+        // A direct key column keeps its cells for the reads (readKnownCell()
+        // gives the same of them).
+        auto keepKeyCells = [&] {
+            for (size_t k = 0; k < keys; ++k) {
+                StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
+                if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1)
+                    column.raw = std::move(key[k].cells);
+            }
+        };
         for (int r = 1; r < count; ++r) {
             int c = 0;
             for (size_t k = 0; k < keys && c == 0; ++k) {
-                Key &cell = key[k];
+                const Key &cell = key[k];
                 const int column = int(k) + 1;
-                const RawCell before = cell.currentRow == r - 1 ? cell.current : rawCell(ordered, r - 1, column);
-                cell.current = rawCell(ordered, r, column);
-                cell.currentRow = r;
-                c = compareCells(ordered, r - 1, before, r, cell.current, column, cell.kind, binary, cell.type);
+                c = compareCells(ordered, r - 1, cell.cells[size_t(r) - 1], r, cell.cells[size_t(r)], column, cell.kind, binary,
+                                 cell.type);
             }
             if (c > 0) {
+                keepKeyCells();
                 sortRows();
                 return;
             }
@@ -2757,10 +2852,12 @@ private:
             runOrdered = true;
         }
         orderRun(count);
+        keepKeyCells();
     }
 
     void sortRows()
     {
+        cellsChanged();
         if (m_keyOrdinals.empty()) {
             std::sort(m_rows->rows.begin(), m_rows->rows.end(), [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
             return;
@@ -2792,6 +2889,7 @@ private:
     void load()
     {
         database->keepReadsOfAll();
+        cellsChanged();
         ServerConnection &server = serverOf(*this);
         m_rows->rows.clear();
         m_rows->live = 0;
@@ -2931,6 +3029,10 @@ private:
     std::vector<int> m_keyOrdinals;
     int m_current = -1;
     bool m_pending = false; // a table's rows are to be read at the first use
+    // The record published to be read straight: its slot and the columns of
+    // the store it was found in (publishStraight()).
+    const StoredColumn *m_straightColumns = nullptr;
+    int m_straightSlot = -1;
 };
 
 class ResultRow final : public RowValues

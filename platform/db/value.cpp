@@ -8,7 +8,7 @@ namespace {
 const QDate kSerialEpoch(1899, 12, 30);
 }
 
-qint64 Value::toLongLong() const
+qint64 Value::convertedLongLong() const
 {
     switch (kind()) {
     case Kind::Integer: return std::get<qint64>(m_data);
@@ -18,7 +18,7 @@ qint64 Value::toLongLong() const
     }
 }
 
-double Value::toDouble() const
+double Value::convertedDouble() const
 {
     switch (kind()) {
     case Kind::Integer: return double(std::get<qint64>(m_data));
@@ -41,13 +41,6 @@ QString Value::toString() const &
     case Kind::Binary: return QString::fromUtf8(std::get<QByteArray>(m_data));
     default: return {};
     }
-}
-
-QString Value::toString() &&
-{
-    if (kind() == Kind::Text)
-        return std::move(std::get<QString>(m_data));
-    return std::as_const(*this).toString();
 }
 
 QByteArray Value::toByteArray() const &

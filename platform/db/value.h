@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <utility>
 #include <variant>
 
 namespace kz::db {
@@ -34,14 +35,32 @@ public:
 
     // Conversions: Null gives 0, "" or empty bytes; a text gives its number when
     // it reads as one ("." as decimal separator), else 0.
-    qint64 toLongLong() const;
+    // A value read back as its own kind (a whole number as one, a double as
+    // one, a text taken over) is answered here, without a call: a scan
+    // converts every value it reads.
+    qint64 toLongLong() const
+    {
+        if (const qint64 *whole = std::get_if<qint64>(&m_data))
+            return *whole;
+        return convertedLongLong();
+    }
     int toInt() const { return int(toLongLong()); }
-    double toDouble() const;
+    double toDouble() const
+    {
+        if (const double *number = std::get_if<double>(&m_data))
+            return *number;
+        return convertedDouble();
+    }
     bool toBool() const { return toDouble() != 0; }
     QString toString() const &;
     // The same of a value about to go (a field's value just read): its text
     // is handed over instead of shared.
-    QString toString() &&;
+    QString toString() &&
+    {
+        if (QString *text = std::get_if<QString>(&m_data))
+            return std::move(*text);
+        return std::as_const(*this).toString();
+    }
     // The bytes: a text as UTF-8, a number as its text.
     QByteArray toByteArray() const &;
     QByteArray toByteArray() &&;
@@ -49,6 +68,8 @@ public:
     bool operator==(const Value &other) const { return m_data == other.m_data; }
 
 private:
+    qint64 convertedLongLong() const;
+    double convertedDouble() const;
     std::variant<std::monostate, qint64, double, QString, QByteArray> m_data;
 };
 
