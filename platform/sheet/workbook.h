@@ -192,6 +192,19 @@ public:
     // Changes some attributes over a range, keeping the others of each cell.
     SheetError changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change);
     SheetError changeFormat(int sheet, const Area &area, FormatChange &change);
+    // One area and its change, of a series given to changeFormats.
+    struct AreaChange
+    {
+        Area area;
+        FormatChange *change;
+    };
+    // changeFormat for each area in turn, leaving the workbook as those calls
+    // would, the same formats made in the same order; an area that cannot be
+    // formatted is left out, as changeFormat refuses it, and the answer is
+    // then BadArgument. Areas given from the top of the sheet down, as a
+    // restyle of a long sheet meets them, move the range formats below them
+    // in each column once in all instead of once an area.
+    SheetError changeFormats(int sheet, const std::vector<AreaChange> &changes);
     QRgb paletteColor(int index) const;      // 1 to 56
     void setPaletteColor(int index, QRgb color);
     // The separators of displayed numbers: the user's locale unless set.
