@@ -282,6 +282,10 @@ public:
     // wrote each time their storage fills up (a move that, for a large
     // build, copies tens of megabytes no cache holds any more).
     void reserveFormulas(std::size_t count);
+    // The same for the cells of `sheet`: a column that comes to hold more
+    // than a few dozen cells makes room at once for `rows` cells more than
+    // it held here, instead of growing by steps that each copy the column.
+    void reserveRows(int sheet, int rows);
     // Leaves what is pending to the caller's later recalc() (a window's idle
     // moment, say), automatic recalculation on or off: until then a read
     // computes the cell it reads and what that cell reads, and a save, a copy,
