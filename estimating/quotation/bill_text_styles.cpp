@@ -177,15 +177,19 @@ int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const Q
             reds.push_back({row, 7, true});
     }
     // Each change kept from run to run: each format it meets is worked out once.
+    // Each pass goes from the top down, given as one series.
     sheet::FormatChange font([&qs](CellFormat &f) { applyStyleFont(f, qs.NT); });
-    const auto styleRuns = [&book, &font](const std::vector<int> &rows, int firstColumn, int lastColumn) {
+    std::vector<sheet::Workbook::AreaChange> pass;
+    const auto styleRuns = [&book, &font, &pass](const std::vector<int> &rows, int firstColumn, int lastColumn) {
+        pass.clear();
         for (size_t k = 0; k < rows.size();) {
             size_t end = k + 1;
             while (end < rows.size() && rows[end] == rows[end - 1] + 1)
                 ++end;
-            book.changeFormat(kBillSheet, Area{rows[k], firstColumn, rows[end - 1], lastColumn}, font);
+            pass.push_back({Area{rows[k], firstColumn, rows[end - 1], lastColumn}, &font});
             k = end;
         }
+        book.changeFormats(kBillSheet, pass);
     };
     styleRuns(labelRows, 1, 1);
     styleRuns(taskRows, 3, kLastStyledColumn);
@@ -196,8 +200,10 @@ int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const Q
         });
     };
     sheet::FormatChange redPlain = redFace(false), redBold = redFace(true);
+    pass.clear();
     for (const Red &cell : reds)
-        book.changeFormat(kBillSheet, Area{cell.row, cell.column, cell.row, cell.column}, cell.bold ? redBold : redPlain);
+        pass.push_back({Area{cell.row, cell.column, cell.row, cell.column}, cell.bold ? &redBold : &redPlain});
+    book.changeFormats(kBillSheet, pass);
     return taskRows.empty() ? 0 : taskRows.front();
 }
 
@@ -305,13 +311,15 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     sheet::FormatChange subTotalAlignment([&qs](CellFormat &f) { applyStyleAlignment(f, qs.ST); });
     sheet::FormatChange subTotalFont([&qs](CellFormat &f) { applyStyleFont(f, qs.ST); });
     int lastSubTotal = 0;
+    std::vector<sheet::Workbook::AreaChange> subTotalChanges;
     for (int row = kFirstTaskRow; row <= lastRow; ++row) {
         if (!subTotalRows[size_t(row - kFirstTaskRow)])
             continue;
-        book.changeFormat(kBillSheet, Area{row, BillColumn::Text, row, BillColumn::Text}, subTotalAlignment);
-        book.changeFormat(kBillSheet, Area{row, 1, row, kLastStyledColumn}, subTotalFont);
+        subTotalChanges.push_back({Area{row, BillColumn::Text, row, BillColumn::Text}, &subTotalAlignment});
+        subTotalChanges.push_back({Area{row, 1, row, kLastStyledColumn}, &subTotalFont});
         lastSubTotal = row;
     }
+    book.changeFormats(kBillSheet, subTotalChanges);
     const bool subTotalMet = lastSubTotal != 0;
     if (subTotalMet)
         copyFormatToSample(book, lastSubTotal, BillColumn::Text, subTotalSample);

@@ -34,6 +34,8 @@ namespace {
 // About the formulas a build writes for a task in both sheets (some 22),
 // with a little more.
 constexpr std::size_t kFormulasPerTask = 24;
+// The rows of either sheet above and below the tasks' rows.
+constexpr int kSpareRows = 64;
 constexpr int kTaskRowHeight = 240;     // twips
 constexpr int kTotalRowHeight = 384;
 constexpr int kOptionsHeadingHeight = 512;
@@ -615,7 +617,12 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     loadTemplate(estimate);
     prepareSheets(estimate);
     // The formulas of every task's rows, in both sheets, made room for at once.
-    book.reserveFormulas(std::size_t(std::max(0, estimate.Catalog().count())) * kFormulasPerTask);
+    const int taskCount = std::max(0, estimate.Catalog().count());
+    book.reserveFormulas(std::size_t(taskCount) * kFormulasPerTask);
+    // So are the cells of the columns the rows fill: a row per task in the
+    // tree sheet, a few more in the bill for its sub-totals and longer texts.
+    book.reserveRows(kTreeSheet, taskCount + kSpareRows);
+    book.reserveRows(kBillSheet, taskCount + taskCount / 4 + kSpareRows);
 
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     const QString previousIndex = tasks.index();

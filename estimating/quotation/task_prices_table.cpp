@@ -341,9 +341,20 @@ TaskPricesTable taskPricesInCodeOrder(std::vector<TaskPrices> tasks, std::vector
     };
     // Read in screen order, the tasks of a tree whose tasks were never moved
     // are in code order already.
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::sort(order.begin(), order.end(), before);
     TaskPricesTable table;
+    if (std::is_sorted(order.begin(), order.end(), before)) {
+        // Kept where they are, up to the first record past the tree: a
+        // large tree's records are not copied once more.
+        const auto pastTree = std::find_if(tasks.begin(), tasks.end(),
+                                           [](const TaskPrices &task) { return !isTreeTaskCode(task.code); });
+        const std::size_t kept = std::size_t(pastTree - tasks.begin());
+        tasks.erase(pastTree, tasks.end());
+        rowNumbers.resize(kept);
+        table.tasks = std::move(tasks);
+        table.rowNumbers = std::move(rowNumbers);
+        return table;
+    }
+    std::sort(order.begin(), order.end(), before);
     table.tasks.reserve(order.size());
     table.rowNumbers.reserve(order.size());
     for (const size_t k : order) {

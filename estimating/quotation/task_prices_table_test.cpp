@@ -284,6 +284,33 @@ TEST_F(SmallEstimate, AWalkOverEveryRecordPrimesTheMemoryAsAReadOfTheTable)
     }
 }
 
+// A walk that meets the records in code order (the tree's, then those past
+// it) primes the memory with the tree's records alone, as a read of the
+// table gives them, and so does a walk in screen order.
+TEST_F(SmallEstimate, AWalkInCodeOrderPrimesTheMemoryWithTheTreeAlone)
+{
+    addTask("ZZ00000000000000", 2, 1, 0);   // among the tree's tasks on the screen
+    addTask("FF01000000000000", 6, 1, 0);
+    m_tasks.update();
+    m_tasks.close();
+    const TaskPricesTable read = readTaskPrices(m_database, false);
+    for (const char *index : {"MasterIndex", "ScreenIndex"}) {
+        SCOPED_TRACE(index);
+        RollupMemory memory(false);
+        memory.startPriming(m_database);
+        Recordset walk = m_database.openTable(QStringLiteral("WordProc"));
+        walk.setIndex(QString::fromLatin1(index));
+        for (walk.moveFirst(); !walk.eof(); walk.moveNext())
+            memory.primeRecord(walk);
+        walk.close();
+        memory.finishPriming(m_database);
+        const std::vector<TaskPrices> &kept = memory.rollup(m_database, false).tasks();
+        ASSERT_EQ(kept.size(), read.tasks.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], read.tasks[i]) << kept[i].code.toStdString();
+    }
+}
+
 TEST_F(SmallEstimate, StaleMarkersAndRecalculationMarks)
 {
     markAllTaskTotalsStale(m_database);

@@ -4,6 +4,7 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kz::sheet {
 namespace {
@@ -89,6 +90,81 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, FormatChange &cha
     FormatChanges changes(*d, change);
     d->changeFormat(*d->sheetAt(sheet), area, changes);
     return SheetError::None;
+}
+
+namespace {
+
+// The range formats of the columns a series of areas reaches, held apart
+// while the series is styled: each column's runs are brought into its own
+// vector only as far as the areas need them, so that a change styles the
+// runs at the foot of what is there and moves nothing after it; the runs not
+// reached follow at the end, once. The runs changeFormat reads and rewrites
+// for an area (the run before its first row to the first run past its last)
+// are all brought in before it runs, so it does what it would do on all of
+// them. Nothing else reads the runs meanwhile: a change of formats works on
+// the format it is given alone.
+class RunsHeldApart
+{
+public:
+    explicit RunsHeldApart(SheetData &sheet) : m_sheet(sheet) {}
+    RunsHeldApart(const RunsHeldApart &) = delete;
+    RunsHeldApart &operator=(const RunsHeldApart &) = delete;
+    ~RunsHeldApart()
+    {
+        for (int c : m_columns) {
+            Held &held = m_held[std::size_t(c)];
+            std::vector<FormatRun> &runs = m_sheet.columns[c].formatRuns;
+            runs.insert(runs.end(), held.rest.begin() + std::ptrdiff_t(held.next), held.rest.end());
+        }
+    }
+
+    // Brings in the runs of `column` up to the first that starts below `lastRow`.
+    void bringTo(int column, int lastRow)
+    {
+        Held &held = m_held[std::size_t(column)];
+        std::vector<FormatRun> &runs = m_sheet.columns[column].formatRuns;
+        if (!held.apart) {
+            held.apart = true;
+            held.rest.swap(runs);
+            runs.reserve(held.rest.size() + 16);
+            m_columns.push_back(column);
+        }
+        while (held.next < held.rest.size() && (runs.empty() || runs.back().firstRow <= lastRow))
+            runs.push_back(held.rest[held.next++]);
+    }
+
+private:
+    struct Held
+    {
+        bool apart = false;
+        std::size_t next = 0;          // the first run of `rest` not brought in
+        std::vector<FormatRun> rest;
+    };
+    SheetData &m_sheet;
+    std::vector<Held> m_held = std::vector<Held>(kMaxColumns + 1);
+    std::vector<int> m_columns;        // those held apart
+};
+
+} // namespace
+
+SheetError Workbook::changeFormats(int sheet, const std::vector<AreaChange> &changes)
+{
+    SheetData *s = d->sheetAt(sheet);
+    SheetError result = SheetError::None;
+    std::optional<RunsHeldApart> held;
+    for (const AreaChange &one : changes) {
+        if (!formattable(s, one.area)) {
+            result = SheetError::BadArgument;
+            continue;
+        }
+        if (!held)
+            held.emplace(*s);
+        for (int c = one.area.firstColumn; c <= one.area.lastColumn; ++c)
+            held->bringTo(c, one.area.lastRow);
+        FormatChanges changed(*d, *one.change);
+        d->changeFormat(*s, one.area, changed);
+    }
+    return result;
 }
 
 void Workbook::Impl::changeFormat(SheetData &sheet, const Area &area, FormatChanges &changedFormat)

@@ -481,6 +481,87 @@ TEST(Formats, AChangeKeptFromAreaToAreaChangesAsTheSameChangeGivenEachTime)
     EXPECT_EQ(keeping.changeFormat(9, {1, 1, 1, 1}, kept[0]), SheetError::BadArgument);
 }
 
+// Areas given as one series (changeFormats) leave what the same areas given
+// one call at a time leave: the same formats, the same records in the same
+// order, byte for byte, whatever order the areas come in (from the top down,
+// as a restyle gives them, from the foot up, at random), single rows or
+// ranges, whole rows and columns among them, bad areas left out, over
+// columns already cut into runs with cells of their own.
+TEST(Formats, AreasGivenAsASeriesChangeAsTheyDoOneByOne)
+{
+    enum class Order { TopDown, BottomUp, Random, RowByRowAsRanges };
+    const std::function<void(CellFormat &)> changes[] = {
+        [](CellFormat &f) { f.bold = !f.bold; },
+        [](CellFormat &f) { f.locked = false; },
+        [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
+        [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
+        [](CellFormat &f) { f = CellFormat(); },
+    };
+    for (const Order order : {Order::TopDown, Order::BottomUp, Order::Random, Order::RowByRowAsRanges}) {
+        SCOPED_TRACE(int(order));
+        Workbook::Impl::rowByRowAsRanges = order == Order::RowByRowAsRanges;
+        quint64 x = 20261217 + quint64(order);
+        const auto draw = [&x](int bound) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            return int((x >> 33) % quint64(bound));
+        };
+        // Both workbooks alike: columns cut into runs, rows and a column
+        // formatted whole, cells with contents and formats of their own.
+        Workbook oneByOne, series;
+        for (Workbook *book : {&oneByOne, &series}) {
+            quint64 y = 77;
+            const auto pick = [&y](int bound) {
+                y = y * 6364136223846793005ull + 1442695040888963407ull;
+                return int((y >> 33) % quint64(bound));
+            };
+            for (int step = 0; step < 500; ++step) {
+                const int row = 1 + pick(150), column = 1 + pick(6);
+                book->changeFormat(1, {row, column, row + pick(3), column + pick(2)}, changes[pick(5)]);
+                if (step % 5 == 0)
+                    book->setText(1, 1 + pick(150), 1 + pick(6), QStringLiteral("t"));
+            }
+            book->changeFormat(1, {40, 1, 41, kMaxColumns}, changes[2]);
+            book->changeFormat(1, {1, 4, kMaxRows, 4}, changes[3]);
+        }
+        ASSERT_TRUE(oneByOne.toBytes() == series.toBytes());
+        std::vector<FormatChange> kept;
+        for (const auto &change : changes)
+            kept.emplace_back(change);
+        std::vector<Workbook::AreaChange> areas;
+        for (int k = 0; k < 300; ++k) {
+            const int row = order == Order::Random ? 1 + draw(160) : 1 + k / 2;
+            const int column = 1 + draw(6);
+            const int kind = draw(100);
+            Area area{row, column, row, column + draw(3)};
+            if (kind >= 70 && kind < 85)
+                area.lastRow = row + draw(4);
+            else if (kind == 85)
+                area = {row, 1, row, kMaxColumns};
+            else if (kind == 86)
+                area = {1, column, kMaxRows, column};
+            else if (kind == 87)
+                area = {row, 0, row, column};
+            areas.push_back({area, &kept[size_t(draw(5))]});
+        }
+        if (order == Order::BottomUp)
+            std::reverse(areas.begin(), areas.end());
+        SheetError expected = SheetError::None;
+        for (const Workbook::AreaChange &one : areas)
+            if (oneByOne.changeFormat(1, one.area, *one.change) != SheetError::None)
+                expected = SheetError::BadArgument;
+        EXPECT_EQ(series.changeFormats(1, areas), expected);
+        Workbook::Impl::rowByRowAsRanges = false;
+        EXPECT_TRUE(oneByOne.toBytes() == series.toBytes());
+        for (int row = 1; row <= 170; ++row)
+            for (int column = 1; column <= 10; ++column)
+                ASSERT_TRUE(oneByOne.format(1, row, column) == series.format(1, row, column)) << row << ", " << column;
+    }
+    Workbook book;
+    FormatChange bold([](CellFormat &f) { f.bold = true; });
+    EXPECT_EQ(book.changeFormats(9, {{Area{1, 1, 1, 1}, &bold}}), SheetError::BadArgument);
+    EXPECT_EQ(book.changeFormats(1, {}), SheetError::None);
+}
+
 // Range formats of one column through a series of row insertions and
 // deletions: inside a run, at its first row, between runs, over several runs,
 // joining two runs of one format, and pushing runs off the foot of the sheet.

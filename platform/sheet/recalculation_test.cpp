@@ -968,3 +968,40 @@ TEST(Recalculation, NumbersWrittenInOneGoAreThoseWrittenOneByOne)
             EXPECT_EQ(inOneGo->toBytes(), oneByOne->toBytes());
         }
 }
+
+// Room made for the rows of a sheet beforehand, fewer or more than are then
+// written, in columns filled at the foot, in the middle and sparsely, changes
+// nothing of what the workbook computes or keeps.
+TEST(Recalculation, RoomMadeForRowsChangesNothingOfTheWorkbook)
+{
+    const auto build = [](std::optional<int> rows) {
+        auto book = std::make_unique<Workbook>();
+        book->insertSheets(2, 1);
+        book->setNumber(2, 1, 1, 5);
+        for (int r = 1; r <= 30; ++r)
+            book->setNumber(1, r, 1, r);
+        if (rows)
+            book->reserveRows(1, *rows);
+        for (int r = 31; r <= 400; ++r) {
+            book->setNumber(1, r, 1, r);
+            book->setFormula(1, r, 2, QStringLiteral("A%1*2+Sheet2!A1").arg(r));
+            if (r % 50 == 0)
+                book->setText(1, r, 3, QStringLiteral("t%1").arg(r));
+        }
+        // Cells written above the foot of a filled column.
+        for (int r = 7; r <= 400; r += 37)
+            book->setFormula(1, r, 1, QStringLiteral("B%1+1").arg(r + 1));
+        book->setNumber(2, 1, 1, 9);
+        return book;
+    };
+    const std::unique_ptr<Workbook> plain = build(std::nullopt);
+    const QByteArray expected = plain->toBytes();
+    for (const int rows : {0, 10, 100, 369, 5000}) {
+        SCOPED_TRACE(rows);
+        const std::unique_ptr<Workbook> book = build(rows);
+        for (int r = 1; r <= 400; ++r)
+            for (int c = 1; c <= 3; ++c)
+                ASSERT_TRUE(book->value(1, r, c) == plain->value(1, r, c)) << r << ", " << c;
+        EXPECT_EQ(book->toBytes(), expected);
+    }
+}

@@ -95,6 +95,11 @@ CellSlot &Column::insertAt(std::size_t i, int row)
 {
     // Mostly at the foot of the column: made in place there.
     if (i == cells.size()) {
+        // A column a build fills grows to what it expects in one step: each
+        // doubling would copy the column, out of the caches for a long one.
+        constexpr std::size_t kFewCells = 64;
+        if (cells.size() == cells.capacity() && cells.size() >= kFewCells && expectedCells > cells.size())
+            cells.reserve(std::max(expectedCells, 2 * cells.size()));
         CellSlot &slot = cells.emplace_back();
         slot.row = row;
         return slot;
@@ -1099,6 +1104,13 @@ void Workbook::reserveFormulas(std::size_t count)
     const std::size_t needed = d->formulas.size() + (count > free ? count - free : 0);
     d->formulas.reserve(needed);
     d->formulaLinks.reserve(needed);
+}
+
+void Workbook::reserveRows(int sheet, int rows)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (Column &column : s->columns)
+            column.expectedCells = column.cells.size() + std::size_t(std::max(0, rows));
 }
 
 void Workbook::setCalculationWatch(CalculationWatch watch)

@@ -199,6 +199,19 @@ public:
     // Changes some attributes over a range, keeping the others of each cell.
     SheetError changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change);
     SheetError changeFormat(int sheet, const Area &area, FormatChange &change);
+    // One area and its change, of a series given to changeFormats.
+    struct AreaChange
+    {
+        Area area;
+        FormatChange *change;
+    };
+    // changeFormat for each area in turn, leaving the workbook as those calls
+    // would, the same formats made in the same order; an area that cannot be
+    // formatted is left out, as changeFormat refuses it, and the answer is
+    // then BadArgument. Areas given from the top of the sheet down, as a
+    // restyle of a long sheet meets them, move the range formats below them
+    // in each column once in all instead of once an area.
+    SheetError changeFormats(int sheet, const std::vector<AreaChange> &changes);
     QRgb paletteColor(int index) const;      // 1 to 56
     void setPaletteColor(int index, QRgb color);
     // The separators of displayed numbers: the user's locale unless set.
@@ -276,6 +289,10 @@ public:
     // wrote each time their storage fills up (a move that, for a large
     // build, copies tens of megabytes no cache holds any more).
     void reserveFormulas(std::size_t count);
+    // The same for the cells of `sheet`: a column that comes to hold more
+    // than a few dozen cells makes room at once for `rows` cells more than
+    // it held here, instead of growing by steps that each copy the column.
+    void reserveRows(int sheet, int rows);
     // Leaves what is pending to the caller's later recalc() (a window's idle
     // moment, say), automatic recalculation on or off: until then a read
     // computes the cell it reads and what that cell reads, and a save, a copy,

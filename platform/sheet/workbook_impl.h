@@ -66,6 +66,9 @@ struct Column
     // neighbours row after row, so the next search usually ends one further.
     mutable std::size_t hint = 0;
     mutable std::size_t runHint = 0; // the same for the format runs
+    // The cells a build expects the column to come to (Workbook::reserveRows):
+    // past a few dozen cells, the column grows to them at once.
+    std::size_t expectedCells = 0;
 
     std::size_t lowerBound(int row) const;
     CellSlot *find(int row);
