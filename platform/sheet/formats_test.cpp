@@ -417,19 +417,23 @@ TEST(Formats, OneRowChangedAsARangeWouldChangeIt)
             ASSERT_TRUE(rowByRow.format(1, row, column) == asRanges.format(1, row, column)) << row << ", " << column;
 }
 
+// Five changes of a cell's format, each of another kind: a flag turned over,
+// one set, the font, the pattern, everything back to the default.
+const std::function<void(CellFormat &)> kFiveChanges[] = {
+    [](CellFormat &f) { f.bold = !f.bold; },
+    [](CellFormat &f) { f.locked = false; },
+    [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
+    [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
+    [](CellFormat &f) { f = CellFormat(); },
+};
+
 // A change kept from area to area (FormatChange) leaves what the same change
 // given each time leaves: the same formats and the same records in the same
 // order, byte for byte, also when it serves another workbook in between and
 // when its workbook is emptied or read again.
 TEST(Formats, AChangeKeptFromAreaToAreaChangesAsTheSameChangeGivenEachTime)
 {
-    const std::function<void(CellFormat &)> changes[] = {
-        [](CellFormat &f) { f.bold = !f.bold; },
-        [](CellFormat &f) { f.locked = false; },
-        [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
-        [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
-        [](CellFormat &f) { f = CellFormat(); },
-    };
+    const auto &changes = kFiveChanges;
     std::vector<FormatChange> kept;
     for (const auto &change : changes)
         kept.emplace_back(change);
@@ -490,13 +494,7 @@ TEST(Formats, AChangeKeptFromAreaToAreaChangesAsTheSameChangeGivenEachTime)
 TEST(Formats, AreasGivenAsASeriesChangeAsTheyDoOneByOne)
 {
     enum class Order { TopDown, BottomUp, Random, RowByRowAsRanges };
-    const std::function<void(CellFormat &)> changes[] = {
-        [](CellFormat &f) { f.bold = !f.bold; },
-        [](CellFormat &f) { f.locked = false; },
-        [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
-        [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
-        [](CellFormat &f) { f = CellFormat(); },
-    };
+    const auto &changes = kFiveChanges;
     for (const Order order : {Order::TopDown, Order::BottomUp, Order::Random, Order::RowByRowAsRanges}) {
         SCOPED_TRACE(int(order));
         Workbook::Impl::rowByRowAsRanges = order == Order::RowByRowAsRanges;
