@@ -114,6 +114,25 @@ struct DependencyGraph::Impl
         return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
     }
 
+    // The ranges of sheet `s` that cover a valid cell, added to `formulas`
+    // in the order their buckets list them, the wide ones after.
+    void rangeListeners(const SheetListeners &s, int row, int column, std::vector<int> &formulas) const
+    {
+        const auto test = [&](int id) {
+            const RangeEntry &r = ranges[std::size_t(id)];
+            if (r.area.contains(row, column))
+                formulas.push_back(r.formula);
+        };
+        if (!s.ranges[column].empty()) {
+            const Bucket<int> &found = s.ranges[column][std::size_t(row >> kRangeBlockBits)];
+            if (found.mayCover(row))
+                for (int id : found.entries)
+                    test(id);
+        }
+        for (int id : s.wideRanges)
+            test(id);
+    }
+
     Bucket<int> *rangeBucket(SheetListeners &s, int column, int block)
     {
         return &bucket(s.ranges[column], block, (kMaxRows >> kRangeBlockBits) + 1);
@@ -215,19 +234,7 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
                 if (e.row == row)
                     formulas.push_back(e.formula);
     }
-    auto test = [&](int id) {
-        const RangeEntry &r = d->ranges[id];
-        if (r.area.contains(row, column))
-            formulas.push_back(r.formula);
-    };
-    if (!s.ranges[column].empty()) {
-        const Bucket<int> &ranges = s.ranges[column][row >> kRangeBlockBits];
-        if (ranges.mayCover(row))
-            for (int id : ranges.entries)
-                test(id);
-    }
-    for (int id : s.wideRanges)
-        test(id);
+    d->rangeListeners(s, row, column, formulas);
 }
 
 void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector<int> &rows,
@@ -274,19 +281,7 @@ void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector
                                     ordered.begin() + starts[std::size_t(offset + 1)]);
                 }
             }
-            const auto test = [&](int id) {
-                const RangeEntry &r = d->ranges[std::size_t(id)];
-                if (r.area.contains(row, column))
-                    formulas.push_back(r.formula);
-            };
-            if (!s.ranges[column].empty()) {
-                const Bucket<int> &ranges = s.ranges[column][std::size_t(row >> kRangeBlockBits)];
-                if (ranges.mayCover(row))
-                    for (int id : ranges.entries)
-                        test(id);
-            }
-            for (int id : s.wideRanges)
-                test(id);
+            d->rangeListeners(s, row, column, formulas);
         }
         ends.push_back(formulas.size());
     }
