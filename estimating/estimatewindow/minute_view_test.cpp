@@ -824,6 +824,7 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         std::function<void()> layout;
         bool written; // only the new lines written, not bound again
         std::function<void()> sinceBinding = {};
+        int lockTheConfig = 0; // the articles' lines locked as a configuration
     };
     const auto kindRenamed = [this] {
         window->estimate().WPRObject().execute(
@@ -861,6 +862,9 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         {"a column closed to entry", manyLines(140), {}, "2A", 40, 5, closedQuantity, true},
         {"into a locked block", manyLines(20, "   T", 5, 12), {}, "2A", 8, 5, oneMinute, false},
         {"under a locked block", manyLines(20, "   S", 5, 12), {}, "2A", 13, 5, oneMinute, false},
+        {"above a locked block", manyLines(20, "   T", 5, 12), {}, "2A", 5, 5, oneMinute, false},
+        {"locked themselves", manyLines(20), {}, "2A", 8, 5, oneMinute, false, {}, 1},
+        {"not locked, beside no locked line", manyLines(20, "   T", 2, 3), {}, "2A", 5, 5, oneMinute, true},
         {"with kinds folded into columns", manyLines(140), {}, "2A", 70, 5, foldedKinds, false},
         {"with an added list column", manyLines(140), {}, "2A", 70, 5, pickList, false},
         {"a short minute followed by others", manyLines(6), manyLines(4), "2A", 3, 5, {}, false},
@@ -911,7 +915,7 @@ TEST_F(MinuteViewTest, ArticlesTakenInShowTheGridABindingMakes)
         }
         QString error;
         ASSERT_TRUE(writeTransferBuffer(transferBufferPath(), records, &error)) << error.toStdString();
-        ASSERT_TRUE(transferIntoMinute({QStringLiteral("01 - Tarif.kzb"), false, 0}));
+        ASSERT_TRUE(transferIntoMinute({QStringLiteral("01 - Tarif.kzb"), false, c.lockTheConfig}));
         EXPECT_EQ(rowOf(task, c.atLine), at) << "the first article takes the cursor's line";
         EXPECT_EQ(cell(at, MinuteField::Description), QStringLiteral("Article 1"));
         const bool written = grid().text(kMinuteSheet, beyond, 1) == QLatin1String("beyond");

@@ -578,40 +578,53 @@ bool BlockBuilder::insertLines(BoundMinute &bound, int atLine, int &firstRow)
     if (!bound.untouched || rows <= 0 || atLine != bound.insertedAt || atLine < 1 || atLine > bound.lineCount)
         return false;
     db::Database &database = m_estimate.WPRObject();
-    // Locked rows are outlined by runs: new rows beside or inside one, or
-    // locked themselves, change the runs.
-    bool locked = false;
-    database.readRows(QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? "
-                                     "AND LineNumber <= ?"),
-                      {bound.task, std::max(1, atLine - 1), atLine + rows}, [&locked](const db::RowValues &row) {
-                          const QString mark = row.value(0).toString();
-                          locked = locked || (mark.size() > 3 && QStringLiteral("SRTUV").contains(mark.at(3)));
-                      });
-    if (locked)
-        return false;
     db::Recordset lines = database.openRecordset(
         QString(bound.query).replace(QStringLiteral("LineNumber <= ?"),
                                      QStringLiteral("LineNumber >= ? AND LineNumber <= ?")),
         {bound.task, atLine, atLine + rows - 1}, db::RecordsetType::Snapshot);
     mapLineFields(m_writing, lines);
-    if (m_writing.ordinal[MinuteField::FreeField] < 0)
+    const int freeField = m_writing.ordinal[MinuteField::FreeField];
+    if (freeField < 0)
+        return false;
+    // Locked rows are outlined by runs: new rows beside or inside one, or
+    // locked themselves, change the runs. The new lines' marks are those
+    // just read; the lines on either side are read for theirs.
+    const auto locks = [](const QString &mark) {
+        return mark.size() > 3 && QStringLiteral("SRTUV").contains(mark.at(3));
+    };
+    bool locked = false;
+    for (; !lines.eof() && !locked; lines.moveNext())
+        locked = locks(lines.value(freeField).toString());
+    if (locked)
+        return false;
+    lines.moveFirst();
+    for (const int beside : {atLine - 1, atLine + rows})
+        if (beside >= 1)
+            database.readRows(QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                              {bound.task, beside}, [&locked, &locks](const db::RowValues &row) {
+                                  locked = locked || locks(row.value(0).toString());
+                              });
+    if (locked)
         return false;
     // What was written since the insertion (the lines read first: nothing
-    // waits to be written) must be its own lines or line 0.
+    // waits to be written) must be its own lines or line 0: most often line
+    // 0 alone, looked at first.
     const db::RowChanges written = takeMinuteRowChanges(m_estimate, MinuteRowReader::MinuteGrid);
     if (written.unknown)
         return false;
-    if (!written.updatedRows.empty()) {
+    const auto ownRows = [&](const QString &sql, const db::Params &params) {
         std::vector<qint64> own;
-        database.readRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND (LineNumber = 0 OR "
-                                         "(LineNumber >= ? AND LineNumber <= ?))"),
-                          {bound.task, atLine, atLine + rows - 1},
-                          [&own](const db::RowValues &row) { own.push_back(row.value(0).toLongLong()); });
+        database.readRows(sql, params, [&own](const db::RowValues &row) { own.push_back(row.value(0).toLongLong()); });
         std::sort(own.begin(), own.end());
-        for (const qint64 row : written.updatedRows)
-            if (!std::binary_search(own.begin(), own.end(), row))
-                return false;
-    }
+        return std::all_of(written.updatedRows.begin(), written.updatedRows.end(),
+                           [&own](qint64 row) { return std::binary_search(own.begin(), own.end(), row); });
+    };
+    if (!written.updatedRows.empty()
+        && !ownRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {bound.task})
+        && !ownRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ? AND (LineNumber = 0 OR "
+                                   "(LineNumber >= ? AND LineNumber <= ?))"),
+                    {bound.task, atLine, atLine + rows - 1}))
+        return false;
     const int at = atLine - 1; // index of the first line moved down
 
     // The lines after the new ones show their new numbers.

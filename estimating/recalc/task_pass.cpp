@@ -65,29 +65,32 @@ const QString kKindsWrite = QStringLiteral(
 // FreeDouble1.
 void readLineOf(const db::RowValues &row, ReadLine &read)
 {
+    // The columns whose Null tells something, and the texts, are read as
+    // values; the others as the numbers their values give, without making a
+    // value of them (a walk reads every line of the task).
     std::array<db::Value, 22> v;
-    for (int column = 0; column < 22; ++column)
+    for (const int column : {4, 5, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
         v[size_t(column)] = row.value(column);
     MinuteLine &line = read.line;
-    read.row = v[0].toLongLong();
+    read.row = qint64(row.number(0));
     read.kindsStored = !v[4].isNull() && !v[5].isNull() && !v[11].isNull() && !v[21].isNull();
     read.coefficientsStored = !v[16].isNull() && !v[17].isNull();
     read.amountsStored = true;
     for (size_t column : {8, 13, 14, 15, 18, 19})
         read.amountsStored = read.amountsStored && !v[column].isNull();
-    line.LineNumber = v[1].toInt();
-    line.Quantity = v[2].toDouble();
-    line.PricePerUnit = v[3].toDouble();
+    line.LineNumber = int(row.number(1));
+    line.Quantity = row.number(2);
+    line.PricePerUnit = row.number(3);
     line.LocalDouble = v[4].toInt();
     line.SupplyKind = v[5].toInt();
-    line.PriceOff = v[6].toDouble();
-    line.CoeffOnPrice = v[7].toDouble();
+    line.PriceOff = row.number(6);
+    line.CoeffOnPrice = row.number(7);
     line.TotalSupply = v[8].toDouble();
-    line.TimePerUnit = v[9].toDouble();
+    line.TimePerUnit = row.number(9);
     if (!v[10].isNull())
-        line.TimeUnit = v[10].toString();
+        line.TimeUnit = std::move(v[10]).toString();
     line.TimeKind = v[11].toInt();
-    line.CoeffOnTime = v[12].toDouble();
+    line.CoeffOnTime = row.number(12);
     line.TotalTime = v[13].toDouble();
     line.TotalAmountForTime = v[14].toDouble();
     line.TotalCost = v[15].toDouble();
@@ -98,7 +101,7 @@ void readLineOf(const db::RowValues &row, ReadLine &read)
     if (!v[20].isNull())
         line.FreeDouble2 = v[20].toDouble();
     if (!v[21].isNull())
-        line.FreeField = v[21].toString();
+        line.FreeField = std::move(v[21]).toString();
 }
 
 // The computed line: its totals, and its kinds and marks unless `read` holds

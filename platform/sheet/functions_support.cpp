@@ -185,6 +185,11 @@ double roundToSignificant(double number)
 {
     if (number == 0 || !std::isfinite(number))
         return number;
+    // A whole number of fifteen digits or fewer is written exactly in fifteen
+    // significant digits: it is its own rounding (a comparison with 0 or a
+    // flag mostly compares such numbers).
+    if (std::fabs(number) < 1e15 && number == std::trunc(number))
+        return number;
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific, 14).ptr;
     double rounded = number;

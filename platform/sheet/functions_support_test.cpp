@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 using namespace kz::sheet;
 
 TEST(FunctionSupport, GeneralNumberText)
@@ -31,6 +35,26 @@ TEST(FunctionSupport, GeneralNumberText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(generalNumberText(c.number), QString::fromLatin1(c.text)) << c.text;
+}
+
+// A number rounded to fifteen significant digits is the number its text in
+// fifteen digits reads back as, whole numbers (read without a text) included.
+TEST(FunctionSupport, RoundingToFifteenSignificantDigits)
+{
+    const double cases[] = {0, -0.0, 1, -1, 7, -42, 250, 1e6, 123456789012345.0, -999999999999999.0,
+                            999999999999999.5, 1e15, 1e15 + 2, 1234567890123456.0, 9007199254740993.0, 1e300,
+                            0.5, -0.25, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 100.00000000000001, 4.35 * 100, 1.25e-10,
+                            5e-324, 1.5e308, 1e15 - 0.5, 3 * 1.1, 0.3 - 0.1};
+    for (const double number : cases) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.14e", number);
+        const double expected = std::strtod(text, nullptr);
+        const double rounded = roundToSignificant(number);
+        EXPECT_EQ(rounded, expected) << text;
+        EXPECT_EQ(std::signbit(rounded), std::signbit(number)) << text;
+    }
+    EXPECT_NE(roundToSignificant(0.1 + 0.2), 0.1 + 0.2); // the rounding does round
+    EXPECT_EQ(roundToSignificant(0.1 + 0.2), 0.3);
 }
 
 TEST(FunctionSupport, NumbersReadFromText)

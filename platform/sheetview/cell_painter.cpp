@@ -4,12 +4,14 @@
 #include "platform/sheet/number_format.h"
 #include "sheet_geometry.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -344,10 +346,15 @@ void CellPainter::paintText(QPainter &painter, const QRectF &rect, const QRectF 
     }
     default:
         if (value.isNumber() && !(flags & Qt::TextWordWrap) && format.horizontal != HorizontalAlignment::Fill) {
-            const QFontMetrics metrics = painter.fontMetrics();
-            text = numberTextToFit(text, value.number(), isGeneralFormat(format.numberFormat),
-                                   [&metrics](const QString &t) { return double(metrics.horizontalAdvance(t)); },
-                                   area.width());
+            // A view measures through its cache: the same numbers are measured at every paint.
+            TextLayoutCache *const layouts = d->options.textLayouts;
+            std::optional<QFontMetrics> metrics;
+            if (!layouts)
+                metrics.emplace(painter.fontMetrics());
+            const auto widthOf = [&painter, layouts, &metrics](const QString &t) {
+                return double(layouts ? layouts->horizontalAdvance(painter, t) : metrics->horizontalAdvance(t));
+            };
+            text = numberTextToFit(text, value.number(), isGeneralFormat(format.numberFormat), widthOf, area.width());
         }
         if (d->options.textLayouts)
             d->options.textLayouts->drawText(painter, area, flags, text);

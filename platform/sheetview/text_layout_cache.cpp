@@ -1,6 +1,8 @@
 #include "text_layout_cache.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -63,6 +65,19 @@ struct TextLayoutCache::Laid
 
 TextLayoutCache::TextLayoutCache() = default;
 TextLayoutCache::~TextLayoutCache() = default;
+
+int TextLayoutCache::horizontalAdvance(const QPainter &painter, const QString &text)
+{
+    const QPaintDevice *device = painter.device();
+    WidthKey key{painter.font(), text, device ? device->logicalDpiX() : 0, device ? device->logicalDpiY() : 0};
+    if (const auto found = m_widths.constFind(key); found != m_widths.cend())
+        return *found;
+    if (m_widths.size() > kMostLayouts)
+        m_widths.clear();
+    const int width = painter.fontMetrics().horizontalAdvance(text);
+    m_widths.insert(std::move(key), width);
+    return width;
+}
 
 void TextLayoutCache::drawText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
 {

@@ -9,6 +9,9 @@
 // read right to left. Any other text is handed to drawText itself. A text
 // is found again by its font, its text and the rectangle's size; the cache
 // forgets everything when it holds too many.
+//
+// It keeps as well the widths of the texts measured for the painter's font
+// (a number shown only when it fits in its cell is measured at every paint).
 
 #include <QFont>
 #include <QHash>
@@ -32,8 +35,11 @@ public:
 
     // As painter.drawText(rect, flags, text), with the painter's font and pen.
     void drawText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+    // As painter.fontMetrics().horizontalAdvance(text).
+    int horizontalAdvance(const QPainter &painter, const QString &text);
     // Texts kept: for tests.
     qsizetype size() const { return m_layouts.size(); }
+    qsizetype widthsKept() const { return m_widths.size(); }
 
 private:
     struct Laid;
@@ -55,6 +61,22 @@ private:
         }
     };
     QHash<Key, std::shared_ptr<Laid>> m_layouts;
+    // A width is the font's for the painter's device (its resolution).
+    struct WidthKey
+    {
+        QFont font;
+        QString text;
+        int dpiX = 0, dpiY = 0;
+        bool operator==(const WidthKey &other) const
+        {
+            return text == other.text && dpiX == other.dpiX && dpiY == other.dpiY && font == other.font;
+        }
+        friend size_t qHash(const WidthKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.font, key.text, key.dpiX, key.dpiY);
+        }
+    };
+    QHash<WidthKey, int> m_widths;
 };
 
 } // namespace kz::sheet

@@ -87,5 +87,50 @@ TEST(TextLayoutCache, DrawsTheSamePixelsAsDrawText)
     EXPECT_GT(cache.size(), 0);
 }
 
+// A width measured through the cache is the painter's font metrics' own,
+// found again for the same font, text and device, and measured again for a
+// device of another resolution or another font.
+TEST(TextLayoutCache, MeasuresAsThePaintersFontMetrics)
+{
+    const QString texts[] = {QStringLiteral("0250"), QStringLiteral("1,25"), QStringLiteral("-1 234,5678"),
+                             QStringLiteral("#"), QStringLiteral("1,0000"), QStringLiteral("\u00e9t\u00e9"),
+                             QString()};
+    std::vector<QFont> fonts;
+    for (const int pixels : {11, 16}) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(pixels);
+        fonts.push_back(font);
+    }
+    fonts.push_back(fonts[0]);
+    fonts.back().setBold(true);
+    // A size in points measures by the device's resolution.
+    QFont points(QStringLiteral("Times New Roman"));
+    points.setPointSizeF(10.3);
+    fonts.push_back(points);
+    QImage screen(40, 20, QImage::Format_ARGB32_Premultiplied);
+    QImage fine(40, 20, QImage::Format_ARGB32_Premultiplied);
+    fine.setDotsPerMeterX(screen.dotsPerMeterX() * 3);
+    fine.setDotsPerMeterY(screen.dotsPerMeterY() * 3);
+    TextLayoutCache cache;
+    bool resolutionTells = false;
+    for (int round = 0; round < 2; ++round)
+        for (QImage *device : {&screen, &fine})
+            for (const QFont &font : fonts)
+                for (const QString &text : texts) {
+                    QPainter painter(device);
+                    painter.setFont(font);
+                    const int expected = painter.fontMetrics().horizontalAdvance(text);
+                    ASSERT_EQ(cache.horizontalAdvance(painter, text), expected)
+                        << text.toStdString() << " font " << font.toString().toStdString() << " round " << round;
+                    if (device == &fine) {
+                        QPainter other(&screen);
+                        other.setFont(font);
+                        resolutionTells = resolutionTells || other.fontMetrics().horizontalAdvance(text) != expected;
+                    }
+                }
+    EXPECT_TRUE(resolutionTells); // the table holds a width the resolution changes
+    EXPECT_EQ(cache.widthsKept(), qsizetype(2 * std::size(fonts) * std::size(texts)));
+}
+
 } // namespace
 } // namespace kz::sheet
