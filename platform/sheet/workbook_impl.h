@@ -126,16 +126,21 @@ struct CellKey
     int sheetId, row, column;
 };
 
+// The flags sit beside the position, in the room the compiled form's
+// alignment leaves there: a cell then takes one cache line, not one and a
+// bit, and a walk over the formulas of a long sheet (a row inserted or
+// deleted moves half of them) reads fewer lines.
 struct FormulaCell
 {
     int sheetId = -1;        // -1: a free slot
     int row = 0, column = 0;
-    std::shared_ptr<const Formula> formula;
-    Value value;
     FormulaState state = FormulaState::Clean;
     bool inCycle = false;
     bool onStack = false;
+    std::shared_ptr<const Formula> formula;
+    Value value;
 };
+static_assert(sizeof(FormulaCell) <= 64, "a formula cell fits a cache line");
 
 // The cells a formula listens to. Most formulas name one or two cells: those
 // are kept in place, not in an allocation of their own (a build writes some
