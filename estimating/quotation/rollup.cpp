@@ -292,7 +292,11 @@ struct RollupModel
     std::vector<TaskPrices> tasks;
     std::vector<TaskKindCosts> kindCosts;
     TaskTreeShape shape;
-    std::unordered_map<QString, int> indexOfCode;
+    // The index of each code, made when first asked for after the tasks
+    // were made or a branch taken out or put in: a branch's change would
+    // otherwise renumber the entries of every task after it, a walk over
+    // the whole table that a delete or a paste makes for nothing.
+    mutable std::optional<std::unordered_map<QString, int>> indexOfCode;
     // The share of each task in its parent's sums at the last walk, for
     // summing a parent again without walking its other children.
     std::vector<TaskShare> shares;
@@ -796,9 +800,6 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
         d->kindCosts.resize(d->tasks.size());
     d->shape = TaskTreeShape::of(d->tasks);
     d->shares.resize(d->tasks.size());
-    d->indexOfCode.reserve(d->tasks.size());
-    for (int i = 0; i < int(d->tasks.size()); ++i)
-        d->indexOfCode.emplace(d->tasks[i].code, i);
 }
 
 namespace {
@@ -853,12 +854,7 @@ void PriceRollup::eraseTasks(int first, int count)
     const bool linked = anyLinked(*d, first, count);
     const int parent = first > 0 && first < int(d->shape.parents.size()) ? d->shape.parents[size_t(first)] : -1;
     const auto from = d->tasks.begin() + first;
-    for (auto it = from; it != from + count; ++it)
-        d->indexOfCode.erase(it->code);
-    // The codes after the branch keep their entries, one place earlier.
-    for (auto &entry : d->indexOfCode)
-        if (entry.second >= first + count)
-            entry.second -= count;
+    d->indexOfCode.reset();
     d->tasks.erase(from, from + count);
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
@@ -874,11 +870,7 @@ void PriceRollup::eraseTasks(int first, int count)
 void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vector<TaskKindCosts> addedKindCosts)
 {
     const int count = int(added.size());
-    for (auto &entry : d->indexOfCode)
-        if (entry.second >= first)
-            entry.second += count;
-    for (int k = 0; k < count; ++k)
-        d->indexOfCode.emplace(added[size_t(k)].code, first + k);
+    d->indexOfCode.reset();
     const bool complete = d->lastRunComplete && size_t(first) <= d->shares.size()
                           && d->linkedAtLastRun.size() == d->tasks.size();
     d->tasks.insert(d->tasks.begin() + first, std::make_move_iterator(added.begin()),
@@ -935,8 +927,14 @@ int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
 
 int PriceRollup::indexOfCode(const QString &code) const
 {
-    const auto found = d->indexOfCode.find(code);
-    return found == d->indexOfCode.end() ? -1 : found->second;
+    if (!d->indexOfCode) {
+        auto &index = d->indexOfCode.emplace();
+        index.reserve(d->tasks.size());
+        for (int i = 0; i < int(d->tasks.size()); ++i)
+            index.emplace(d->tasks[size_t(i)].code, i);
+    }
+    const auto found = d->indexOfCode->find(code);
+    return found == d->indexOfCode->end() ? -1 : found->second;
 }
 
 namespace {

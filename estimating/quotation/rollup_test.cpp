@@ -506,6 +506,9 @@ TEST(Rollup, ABranchTakenOutOrPutInInPlaceRollsUpAsARollupMadeAnew)
         PriceRollup changed(tasks);
         RollupRunState changedState;
         changed.CalcAllAndUpdate(settings, changedState);
+        // Asked for before the change, the index of the codes follows it.
+        for (int i = 0; i < changed.taskCount(); ++i)
+            ASSERT_EQ(changed.indexOfCode(tasks[size_t(i)].code), i);
         if (c.erased > 0)
             changed.eraseTasks(c.first, c.erased);
         else

@@ -9,6 +9,14 @@ namespace kz {
 
 namespace {
 
+// Two texts are equal when they are the same characters in memory, or
+// otherwise hold the same characters: a copy of a task shares its texts, and
+// comparing them by content would read every text of a long estimate.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 // The bill's selling prices in bill-coefficient mode are shown at two decimals.
 constexpr int kBillModeUnitDecimals = 2;
 // EHPrintWord bit that shows the cost price instead of the selling price in
@@ -143,6 +151,26 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
     row.pvFromMinuteFlag = task.totalPVFromMinute ? -1 : 0;
     fillSellingPrices(row, task, hasChildren, settings);
     return row;
+}
+
+// Every field is compared: one added to TaskPrices is added here too (the
+// size below tells when the layout changes).
+static_assert(sizeof(TaskPrices) == 376, "compare a new field of TaskPrices in operator==");
+
+bool TaskPrices::operator==(const TaskPrices &other) const
+{
+    return sameText(code, other.code) && position == other.position && sameText(label, other.label)
+        && sameText(thirdLines, other.thirdLines) && quantity == other.quantity
+        && internalQuantity == other.internalQuantity && optionMode == other.optionMode && byTotal == other.byTotal
+        && isAMinute == other.isAMinute && forcedMode == other.forcedMode && dataIsWrong == other.dataIsWrong
+        && prDataFromMinute == other.prDataFromMinute && pricePerUnit == other.pricePerUnit
+        && totalPrice == other.totalPrice && forcedPricePerUnit == other.forcedPricePerUnit
+        && forcedTotalPrice == other.forcedTotalPrice && coeff == other.coeff && forcedCoeff == other.forcedCoeff
+        && pvFromMinute == other.pvFromMinute && sellingPricePerUnit == other.sellingPricePerUnit
+        && sellingTotalPrice == other.sellingTotalPrice && forcedSellingPricePerUnit == other.forcedSellingPricePerUnit
+        && forcedSellingTotalPrice == other.forcedSellingTotalPrice && pvAfterCoeffs == other.pvAfterCoeffs
+        && totalPVFromMinute == other.totalPVFromMinute && sameText(bordText01, other.bordText01)
+        && sameText(bordText02, other.bordText02) && bordValues == other.bordValues;
 }
 
 } // namespace kz

@@ -80,7 +80,9 @@ struct TaskPrices
     QString bordText02;              // WPRBordText02: kLinkedMark
     std::array<std::optional<double>, 5> bordValues; // WPRBordValue01..05
 
-    bool operator==(const TaskPrices &) const = default;
+    // Field by field, as a defaulted comparison would; texts sharing their
+    // characters are equal without reading them (a task and its copy).
+    bool operator==(const TaskPrices &other) const;
 };
 
 // Link record (outside bill-coefficient mode): "LINKED", a master code and a

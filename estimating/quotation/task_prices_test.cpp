@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <tuple>
+
 using namespace kz;
 using namespace kz::rolluptest;
 
@@ -124,4 +128,94 @@ TEST(TaskPrices, PriceColumnsOfTheTreeSheet)
         EXPECT_EQ(row.linkGroup, c.linkGroup);
         EXPECT_EQ(row.level, 2);
     }
+}
+
+// Two tasks are equal when every field is: a change of any one of them makes
+// them differ, texts compare by their characters whether or not they share
+// them, and a number that is not a number differs from itself.
+TEST(TaskPrices, TasksAreEqualWhenEveryFieldIs)
+{
+    const TaskPrices base = [] {
+        TaskPrices t = pricedLeaf();
+        t.label = QStringLiteral("Peinture");
+        t.thirdLines = QStringLiteral("mur nord");
+        t.bordText01 = QStringLiteral("0102");
+        t.bordText02 = kLinkedMark;
+        t.bordValues = {1.0, 2.0, std::nullopt, 4.0, 5.0};
+        t.forcedCoeff = 12.f;
+        return t;
+    }();
+    const struct {
+        const char *name;
+        std::function<void(TaskPrices &)> change;
+        bool equal;
+    } cases[] = {
+        {"a copy", [](TaskPrices &) {}, true},
+        {"texts with the same characters held apart",
+         [](TaskPrices &t) {
+             for (QString *text : {&t.code, &t.label, &t.thirdLines, &t.bordText01, &t.bordText02})
+                 *text = QString(text->constData(), text->size());
+         },
+         true},
+        {"third lines emptied", [](TaskPrices &t) { t.thirdLines = QLatin1String(""); }, false},
+        {"code", [](TaskPrices &t) { t.code = QStringLiteral("0103"); }, false},
+        {"position", [](TaskPrices &t) { ++t.position; }, false},
+        {"label", [](TaskPrices &t) { t.label = QStringLiteral("Peinturf"); }, false},
+        {"label of another length", [](TaskPrices &t) { t.label += QLatin1Char(' '); }, false},
+        {"third lines", [](TaskPrices &t) { t.thirdLines.clear(); }, false},
+        {"quantity", [](TaskPrices &t) { t.quantity.reset(); }, false},
+        {"internal quantity", [](TaskPrices &t) { t.internalQuantity += 1; }, false},
+        {"option mode", [](TaskPrices &t) { t.optionMode = 1; }, false},
+        {"by total", [](TaskPrices &t) { t.byTotal = !t.byTotal; }, false},
+        {"is a minute", [](TaskPrices &t) { t.isAMinute = !t.isAMinute; }, false},
+        {"forced mode", [](TaskPrices &t) { t.forcedMode = !t.forcedMode; }, false},
+        {"data is wrong", [](TaskPrices &t) { t.dataIsWrong = !t.dataIsWrong; }, false},
+        {"cost from the minute", [](TaskPrices &t) { t.prDataFromMinute += 1; }, false},
+        {"price per unit", [](TaskPrices &t) { t.pricePerUnit += 1; }, false},
+        {"total price", [](TaskPrices &t) { t.totalPrice += 1; }, false},
+        {"forced price per unit", [](TaskPrices &t) { t.forcedPricePerUnit = 3.0; }, false},
+        {"forced total price", [](TaskPrices &t) { t.forcedTotalPrice = 3.0; }, false},
+        {"coefficient", [](TaskPrices &t) { t.coeff += 1; }, false},
+        {"forced coefficient", [](TaskPrices &t) { t.forcedCoeff.reset(); }, false},
+        {"selling price from the minute", [](TaskPrices &t) { t.pvFromMinute.reset(); }, false},
+        {"selling price per unit", [](TaskPrices &t) { t.sellingPricePerUnit += 1; }, false},
+        {"selling total price", [](TaskPrices &t) { t.sellingTotalPrice += 1; }, false},
+        {"forced selling price per unit", [](TaskPrices &t) { t.forcedSellingPricePerUnit += 1; }, false},
+        {"forced selling total price", [](TaskPrices &t) { t.forcedSellingTotalPrice += 1; }, false},
+        {"price after coefficients", [](TaskPrices &t) { t.pvAfterCoeffs += 1; }, false},
+        {"total selling price from the minute", [](TaskPrices &t) { t.totalPVFromMinute = !t.totalPVFromMinute; },
+         false},
+        {"link master", [](TaskPrices &t) { t.bordText01 = QStringLiteral("0103"); }, false},
+        {"link mark", [](TaskPrices &t) { t.bordText02.clear(); }, false},
+        {"a bill coefficient", [](TaskPrices &t) { t.bordValues[2] = 0.0; }, false},
+        {"a price that is not a number",
+         [](TaskPrices &t) { t.totalPrice = std::numeric_limits<double>::quiet_NaN(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskPrices changed = base;
+        c.change(changed);
+        EXPECT_EQ(changed == base, c.equal);
+        EXPECT_EQ(base == changed, c.equal);
+        // The defaulted comparison of the fields one by one gives the same.
+        const auto fields = [](const TaskPrices &t) {
+            return std::tie(t.code, t.position, t.label, t.thirdLines, t.quantity, t.internalQuantity, t.optionMode,
+                            t.byTotal, t.isAMinute, t.forcedMode, t.dataIsWrong, t.prDataFromMinute, t.pricePerUnit,
+                            t.totalPrice, t.forcedPricePerUnit, t.forcedTotalPrice, t.coeff, t.forcedCoeff,
+                            t.pvFromMinute, t.sellingPricePerUnit, t.sellingTotalPrice, t.forcedSellingPricePerUnit,
+                            t.forcedSellingTotalPrice, t.pvAfterCoeffs, t.totalPVFromMinute, t.bordText01,
+                            t.bordText02, t.bordValues);
+        };
+        EXPECT_EQ(fields(changed) == fields(base), c.equal);
+    }
+    // A task with a number that is not a number differs from itself, as a
+    // comparison of its fields one by one says.
+    // A null text and an empty one are equal, as texts compare.
+    TaskPrices nullText = base, emptyText = base;
+    nullText.thirdLines = QString();
+    emptyText.thirdLines = QLatin1String("");
+    EXPECT_TRUE(nullText == emptyText);
+    TaskPrices notANumber = base;
+    notANumber.internalQuantity = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(notANumber == notANumber);
 }

@@ -854,10 +854,14 @@ struct FormulaShifter
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
     // before, and makes thousands of entries, none of which it takes out.
+    // The table's slots hold the keys and the place of their form in a list
+    // beside it: on a long sheet the table grows to tens of thousands of
+    // slots, each growth written into new memory, and small slots keep that
+    // to a few megabytes. The forms are visited in the order of the slots.
     class SideForms
     {
     public:
-        SideForms() : m_slots(kFirstCapacity) {}
+        SideForms() : m_slots(kFirstCapacity) { m_forms.reserve(kFirstCapacity / 2); }
 
         // Calls visit(form) for every form of the table.
         template <typename Visit>
@@ -865,8 +869,9 @@ struct FormulaShifter
         {
             for (Slot &slot : m_slots)
                 if (slot.key.formula)
-                    visit(slot.form);
+                    visit(m_forms[slot.form]);
         }
+        // The form of `key`, or nullptr; valid until the next add().
         SideForm *find(const SideKey &key)
         {
             for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
@@ -874,16 +879,17 @@ struct FormulaShifter
                 if (!slot.key.formula)
                     return nullptr;
                 if (slot.key == key)
-                    return &slot.form;
+                    return &m_forms[slot.form];
             }
         }
-        // A key find() did not find.
-        void add(const SideKey &key, SideForm &&form)
+        // A key find() did not find; returns its form, as find() would.
+        SideForm *add(const SideKey &key, SideForm &&form)
         {
-            if ((m_size + 1) * 2 > m_slots.size())
+            if ((m_forms.size() + 1) * 2 > m_slots.size())
                 grow();
-            place(key, std::move(form));
-            ++m_size;
+            m_forms.push_back(std::move(form));
+            place(key, std::uint32_t(m_forms.size() - 1));
+            return &m_forms.back();
         }
 
     private:
@@ -891,7 +897,7 @@ struct FormulaShifter
         struct Slot
         {
             SideKey key{nullptr, 0, 0, 0};
-            SideForm form;
+            std::uint32_t form = 0; // in m_forms
         };
         std::size_t slotOf(const SideKey &k) const
         {
@@ -902,24 +908,24 @@ struct FormulaShifter
             h ^= h >> 32;
             return std::size_t(h) & (m_slots.size() - 1);
         }
-        void place(const SideKey &key, SideForm &&form)
+        void place(const SideKey &key, std::uint32_t form)
         {
             std::size_t i = slotOf(key);
             while (m_slots[i].key.formula)
                 i = (i + 1) & (m_slots.size() - 1);
             m_slots[i].key = key;
-            m_slots[i].form = std::move(form);
+            m_slots[i].form = form;
         }
         void grow()
         {
             std::vector<Slot> old(m_slots.size() * 2);
             old.swap(m_slots);
-            for (Slot &slot : old)
+            for (const Slot &slot : old)
                 if (slot.key.formula)
-                    place(slot.key, std::move(slot.form));
+                    place(slot.key, slot.form);
         }
         std::vector<Slot> m_slots;
-        std::size_t m_size = 0;
+        std::vector<SideForm> m_forms;
     };
 
     // The key of a cell about to move by `rows`; nothing where the key would
@@ -1132,8 +1138,7 @@ struct FormulaShifter
                     SideForm form;
                     form.waiting = addWaiting(f, newRow, newColumn, -1);
                     form.waitingCount = 1;
-                    sideForms.add(*side, std::move(form));
-                    lastWaiting = sideForms.find(*side);
+                    lastWaiting = sideForms.add(*side, std::move(form));
                     lastWaitingKey = *side;
                     lastWaitingRow = cell.row;
                     continue;

@@ -968,3 +968,34 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
         }
     }
 }
+
+// Rows enough for the edit's table of forms to grow several times while the
+// columns of each row wait for each other (each row's form, its row fixed,
+// read by the columns of one row of the other sheet), through edits of both sheets by
+// different counts: each cell ends as if typed again.
+TEST(StructuralEdit, ThousandsOfRowsSharingAFormEachEndAsTypedAgain)
+{
+    constexpr int kRows = 1500, kWidth = 3, kLastColumn = 2 * kWidth;
+    const auto letter = [](int column) { return QString(QChar(u'A' + column - 1)); };
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= kRows + 6; ++r)
+        for (int c = 1; c <= kWidth; ++c) {
+            book.setNumber(1, r, c, r * 100 + c);
+            book.setNumber(2, r, c, -r * 100 - c);
+        }
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kWidth; ++c) {
+            book.setFormula(1, r, kWidth + c, QStringLiteral("Sheet2!%1$%2").arg(letter(c)).arg(r + 3));
+            book.setFormula(2, r, kWidth + c, QStringLiteral("Sheet1!%1$%2*2").arg(letter(c)).arg(r + 1));
+        }
+    const std::vector<std::vector<Workbook::RowEdit>> edits = {
+        {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}}};
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        Workbook typed;
+        ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, kRows + 12, kLastColumn));
+        ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
+        ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
+        ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, kLastColumn, k));
+    }
+}

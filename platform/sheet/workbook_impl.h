@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -126,23 +127,49 @@ struct CellKey
     int sheetId, row, column;
 };
 
+// The flags sit beside the position, in the room the compiled form's
+// alignment leaves there: a cell then takes one cache line, not one and a
+// bit, and a walk over the formulas of a long sheet (a row inserted or
+// deleted moves half of them) reads fewer lines.
 struct FormulaCell
 {
     int sheetId = -1;        // -1: a free slot
     int row = 0, column = 0;
-    std::shared_ptr<const Formula> formula;
-    Value value;
     FormulaState state = FormulaState::Clean;
     bool inCycle = false;
     bool onStack = false;
+    std::shared_ptr<const Formula> formula;
+    Value value;
 };
+static_assert(sizeof(FormulaCell) <= 64, "a formula cell fits a cache line");
 
 // The cells a formula listens to. Most formulas name one or two cells: those
 // are kept in place, not in an allocation of their own (a build writes some
-// 100,000 formulas, and the workbook that goes releases as many lists).
+// 100,000 formulas, and the workbook that goes releases as many lists). The
+// count sits beside them and the list of more is one pointer, so that with
+// the ranges a formula's links take one cache line: a row insert or delete
+// walks the links of every formula reading a row that moves.
 class ListenedCells
 {
 public:
+    ListenedCells() = default;
+    ListenedCells(const ListenedCells &other) { *this = other; }
+    ListenedCells(ListenedCells &&) noexcept = default;
+    ListenedCells &operator=(ListenedCells &&) noexcept = default;
+    ListenedCells &operator=(const ListenedCells &other)
+    {
+        if (this == &other)
+            return *this;
+        m_inPlace = other.m_inPlace;
+        m_size = 0;
+        if (other.m_size > kInPlace) {
+            reserveMore(other.m_size);
+            std::copy(other.m_more.get(), other.m_more.get() + other.m_size, m_more.get());
+        }
+        m_size = other.m_size;
+        return *this;
+    }
+
     CellKey *begin() { return data(); }
     CellKey *end() { return data() + m_size; }
     const CellKey *begin() const { return data(); }
@@ -157,35 +184,39 @@ public:
             m_inPlace[m_size++] = key;
             return;
         }
+        reserveMore(m_size + 1);
         if (m_size == kInPlace)
-            m_more.assign(m_inPlace.begin(), m_inPlace.end());
-        m_more.push_back(key);
-        ++m_size;
+            std::copy(m_inPlace.begin(), m_inPlace.end(), m_more.get());
+        m_more[m_size++] = key;
     }
     void pop_back()
     {
         --m_size;
-        if (m_size < kInPlace)
-            return;
-        m_more.pop_back();
-        if (m_size == kInPlace) {
-            std::copy(m_more.begin(), m_more.end(), m_inPlace.begin());
-            m_more.clear();
-        }
+        if (m_size == kInPlace)
+            std::copy(m_more.get(), m_more.get() + kInPlace, m_inPlace.begin());
     }
-    void clear()
-    {
-        m_size = 0;
-        m_more.clear();
-    }
+    void clear() { m_size = 0; }
 
 private:
-    static constexpr std::size_t kInPlace = 2;
-    CellKey *data() { return m_size > kInPlace ? m_more.data() : m_inPlace.data(); }
-    const CellKey *data() const { return m_size > kInPlace ? m_more.data() : m_inPlace.data(); }
+    static constexpr std::uint32_t kInPlace = 2;
+    CellKey *data() { return m_size > kInPlace ? m_more.get() : m_inPlace.data(); }
+    const CellKey *data() const { return m_size > kInPlace ? m_more.get() : m_inPlace.data(); }
+    // Room in m_more for `count` keys, those there kept.
+    void reserveMore(std::uint32_t count)
+    {
+        if (count <= m_capacity)
+            return;
+        const std::uint32_t capacity = std::max<std::uint32_t>(count, 2 * m_capacity);
+        std::unique_ptr<CellKey[]> more(new CellKey[capacity]);
+        if (m_size > kInPlace)
+            std::copy(m_more.get(), m_more.get() + m_size, more.get());
+        m_more = std::move(more);
+        m_capacity = capacity;
+    }
     std::array<CellKey, kInPlace> m_inPlace{};
-    std::vector<CellKey> m_more; // all of them, once there are more than kInPlace
-    std::size_t m_size = 0;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;        // of m_more
+    std::unique_ptr<CellKey[]> m_more;   // all of them, once there are more than kInPlace
 };
 
 // What a formula cell was registered under in the dependency graph: kept apart
@@ -195,6 +226,7 @@ struct FormulaLinks
     ListenedCells listenedCells;
     std::vector<int> listenedRanges;
 };
+static_assert(sizeof(FormulaLinks) <= 64, "a formula's links fit a cache line");
 
 struct DefinedName
 {
