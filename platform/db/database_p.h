@@ -47,6 +47,16 @@ public:
         }
         return findAndKeep(name);
     }
+    // The ordinal of `name` when it is the name that came after the last
+    // one found, as find() tries first; else -1, and nothing changes.
+    int findPredicted(QStringView name) const
+    {
+        const unsigned char next = m_recent[m_last].next;
+        if (!spells(m_recent[next], name))
+            return -1;
+        m_last = next;
+        return m_recent[next].ordinal;
+    }
     // A number of its own for every list built (copies share it): while a
     // recordset's number stays, each name stands at the same ordinal.
     quint64 id() const { return m_id; }
@@ -350,9 +360,43 @@ struct RecordsetState
     // record current and drops it as it leaves it (a move, a requery,
     // another index); what recordsets share (rows, their cells) changes
     // only with the connection's generation or its cellsEpoch, either of
-    // which leaves the record unpublished.
-    using StraightRead = Value (*)(const RecordsetState &, int ordinal);
-    StraightRead readStraight = nullptr;
+    // which leaves the record unpublished. A closed recordset has none.
+    // The engine's reads are whole: each makes the checks below, finds the
+    // field, notes the read (noteStraightRead) and gives the value, or
+    // hands the read to the full way (readOtherwise) when the record does
+    // not stand or the name is not the one expected (StraightReads::of).
+    struct StraightReads
+    {
+        Value (*byOrdinal)(RecordsetState &, int ordinal);
+        Value (*byName)(RecordsetState &, QStringView name);
+        // The two reads of an engine whose `cell` gives a field of the
+        // published record (and notes its read).
+        template <Value (*cell)(RecordsetState &, int)>
+        static Value readByOrdinal(RecordsetState &s, int ordinal)
+        {
+            if (s.readsStraight() && ordinal >= 0 && ordinal < s.fields.size()) [[likely]]
+                return cell(s, ordinal);
+            return s.readOtherwise(ordinal);
+        }
+        template <Value (*cell)(RecordsetState &, int)>
+        static Value readByName(RecordsetState &s, QStringView name)
+        {
+            if (s.readsStraight()) [[likely]] {
+                // The name read after the last one found: no slot to work out.
+                const int ordinal = s.lookup.findPredicted(name);
+                if (ordinal >= 0) [[likely]]
+                    return cell(s, ordinal);
+            }
+            return s.readOtherwise(name);
+        }
+        template <Value (*cell)(RecordsetState &, int)>
+        static const StraightReads *of()
+        {
+            static constexpr StraightReads reads{&readByOrdinal<cell>, &readByName<cell>};
+            return &reads;
+        }
+    };
+    const StraightReads *readStraight = nullptr;
     quint64 straightGeneration = 0;
     quint64 straightEpoch = 0;
     bool readsStraight() const
@@ -360,12 +404,15 @@ struct RecordsetState
         return readStraight && editMode == EditMode::None && straightGeneration == database->generation
                && straightEpoch == database->cellsEpoch;
     }
+    // Recordset::value() with every check (recordset.cpp).
+    Value readOtherwise(int ordinal);
+    Value readOtherwise(QStringView name);
 
     // Made ready by the engine as it publishes a record to be read straight:
     // the reads are of the connection's generation, as its first read would
     // make them, and every field has its mark, so that a straight read is
     // noted by its mark alone (noteStraightRead).
-    void prepareStraightReads()
+    [[gnu::always_inline]] void prepareStraightReads()
     {
         if (readsGeneration != database->generation || readMarks.size() < size_t(fields.size())) [[unlikely]]
             prepareStraightReadsAfresh();

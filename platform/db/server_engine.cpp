@@ -2245,13 +2245,13 @@ public:
     // The current record read straight (RecordsetState::readStraight): it
     // was found, when published, to be read as storedValue() reads a scan's
     // record, and nothing it is read from has changed since.
-    static Value readStraightCell(const RecordsetState &state, int ordinal)
+    [[gnu::always_inline]] static Value readStraightCell(RecordsetState &state, int ordinal)
     {
-        const auto &self = static_cast<const ServerRecordset &>(state);
+        auto &self = static_cast<ServerRecordset &>(state);
         const StoredColumn &column = self.m_straightColumns[ordinal];
-        if (column.direct)
-            return directCell(column, self.m_straightSlot);
-        return self.storedValueOtherwise(ordinal);
+        Value value = column.direct ? directCell(column, self.m_straightSlot) : self.storedValueOtherwise(ordinal);
+        self.noteStraightRead(ordinal);
+        return value;
     }
 
     [[gnu::noinline]] Value storedValueOtherwise(int ordinal) const
@@ -2474,7 +2474,7 @@ private:
         straightGeneration = database->generation;
         straightEpoch = database->cellsEpoch;
         prepareStraightReads();
-        readStraight = &ServerRecordset::readStraightCell;
+        readStraight = StraightReads::of<&ServerRecordset::readStraightCell>();
     }
     // Rows or cells that recordsets share changed without a write: no
     // record published before stands.
