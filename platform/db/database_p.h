@@ -5,6 +5,9 @@
 
 #include <QHash>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -35,11 +38,9 @@ public:
         // A loop asks its names in the same order row after row: the name
         // that came after the last one found is tried first, before the
         // name's own slot is worked out.
-        const unsigned char next = m_recent[m_last].next;
-        if (spells(m_recent[next], name)) {
-            m_last = next;
-            return m_recent[next].ordinal;
-        }
+        const int predicted = findPredicted(name);
+        if (predicted >= 0)
+            return predicted;
         const size_t slot = recentSlot(name);
         if (spells(m_recent[slot], name)) {
             follow(slot);
@@ -51,11 +52,19 @@ public:
     // one found, as find() tries first; else -1, and nothing changes.
     int findPredicted(QStringView name) const
     {
-        const unsigned char next = m_recent[m_last].next;
-        if (!spells(m_recent[next], name))
+        const unsigned char next = m_next;
+        const Recent &recent = m_recent[next];
+        // The kept name's units as they stand: there are none to read when
+        // it is empty.
+        if (recent.name.size() != name.size()
+            || !sameUnits(reinterpret_cast<const QChar *>(recent.name.data_ptr().data()), name.data(), name.size()))
             return -1;
-        m_last = next;
-        return m_recent[next].ordinal;
+        const int ordinal = recent.ordinal; // -1 for an empty slot
+        if (ordinal >= 0) {
+            m_last = next;
+            m_next = recent.next;
+        }
+        return ordinal;
     }
     // A number of its own for every list built (copies share it): while a
     // recordset's number stays, each name stands at the same ordinal.
@@ -71,6 +80,15 @@ private:
     {
         const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
         const size_t bytes = size_t(count) * sizeof(QChar);
+#if defined(__SSE2__)
+        // Names of 8 to 16 characters, the most of them: two blocks of 16
+        // bytes, the second ending where the names end.
+        if (bytes >= 16 && bytes <= 32) {
+            const __m128i head = _mm_cmpeq_epi8(block(x), block(y));
+            const __m128i tail = _mm_cmpeq_epi8(block(x + bytes - 16), block(y + bytes - 16));
+            return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+        }
+#endif
         if (bytes >= 8) {
             for (size_t at = 0; at + 8 < bytes; at += 8)
                 if (word<quint64>(x + at) != word<quint64>(y + at))
@@ -81,6 +99,9 @@ private:
             return word<quint32>(x) == word<quint32>(y) && word<quint32>(x + bytes - 4) == word<quint32>(y + bytes - 4);
         return bytes == 0 || word<quint16>(x) == word<quint16>(y);
     }
+#if defined(__SSE2__)
+    static __m128i block(const char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+#endif
     template<typename Word>
     static Word word(const char *at)
     {
@@ -104,13 +125,17 @@ private:
     };
     static bool spells(const Recent &recent, QStringView name)
     {
-        return recent.ordinal >= 0 && recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size());
+        // An empty slot has an empty name: only an empty name asked needs
+        // telling it from one kept.
+        return recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size())
+               && recent.ordinal >= 0;
     }
     // The name of `slot` found after the last one.
     void follow(size_t slot) const
     {
         m_recent[m_last].next = static_cast<unsigned char>(slot);
         m_last = static_cast<unsigned char>(slot);
+        m_next = m_recent[slot].next;
     }
     static size_t recentSlot(QStringView name)
     {
@@ -128,6 +153,7 @@ private:
     }
     mutable std::array<Recent, 64> m_recent;
     mutable unsigned char m_last = 0; // the slot of the name found last
+    mutable unsigned char m_next = 0; // m_recent[m_last].next, at hand
 };
 
 // A value written as an SQL literal for a column's DEFAULT clause; the engines

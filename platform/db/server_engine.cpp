@@ -2244,13 +2244,40 @@ public:
 
     // The current record read straight (RecordsetState::readStraight): it
     // was found, when published, to be read as storedValue() reads a scan's
-    // record, and nothing it is read from has changed since.
+    // record, and nothing it is read from has changed since. A number the
+    // load kept is read here; every other cell by a call of its own, so
+    // that this read keeps nothing aside for them.
     [[gnu::always_inline]] static Value readStraightCell(RecordsetState &state, int ordinal)
     {
         auto &self = static_cast<ServerRecordset &>(state);
         const StoredColumn &column = self.m_straightColumns[ordinal];
-        Value value = column.direct ? directCell(column, self.m_straightSlot) : self.storedValueOtherwise(ordinal);
+        if (!column.direct) [[unlikely]]
+            return self.readStraightOtherwise(ordinal);
+        // Nothing here fails: the read is noted first, and the value is
+        // then made where the caller wants it.
         self.noteStraightRead(ordinal);
+        const int slot = self.m_straightSlot;
+        if (!column.raw.empty()) {
+            const RawCell cell = column.raw[size_t(slot)];
+            if (!cell.null()) {
+                if (column.kind == CellKind::Long)
+                    return Value(qint64(bigEndianWord(cell.data)));
+                if (column.kind == CellKind::Double)
+                    return Value(binaryDouble(cell.data));
+            }
+            return keptCellValue(column.kind, cell);
+        }
+        return resultCellValue(column, slot);
+    }
+    [[gnu::noinline]] static Value keptCellValue(CellKind kind, RawCell cell) { return rawCellValue(kind, cell); }
+    [[gnu::noinline]] static Value resultCellValue(const StoredColumn &column, int slot)
+    {
+        return readKnownCell(column.kind, column.direct, slot, column.column);
+    }
+    [[gnu::noinline]] Value readStraightOtherwise(int ordinal)
+    {
+        Value value = storedValueOtherwise(ordinal);
+        noteStraightRead(ordinal);
         return value;
     }
 
