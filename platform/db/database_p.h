@@ -198,6 +198,9 @@ struct Connection : std::enable_shared_from_this<Connection>
     // published to be read straight (RecordsetState::readStraight) stands
     // only while this and the generation stay as they were.
     quint64 cellsEpoch = 0;
+    // Both counts in one: as neither ever goes down, it stays the same
+    // only while both do.
+    quint64 straightStamp() const { return generation + cellsEpoch; }
     std::vector<RecordsetState *> recordsets;
     // Marks every recordset of the connection closed, as the connection
     // closes: from then on each answers 3420 by its own flag, without asking
@@ -396,18 +399,19 @@ struct RecordsetState
         Value (*byOrdinal)(RecordsetState &, int ordinal);
         Value (*byName)(RecordsetState &, QStringView name);
         // The two reads of an engine whose `cell` gives a field of the
-        // published record (and notes its read).
+        // published record (and notes its read). They are called only with
+        // a record published (readStraight set).
         template <Value (*cell)(RecordsetState &, int)>
         static Value readByOrdinal(RecordsetState &s, int ordinal)
         {
-            if (s.readsStraight() && ordinal >= 0 && ordinal < s.fields.size()) [[likely]]
+            if (s.standsStraight() && ordinal >= 0 && ordinal < s.fields.size()) [[likely]]
                 return cell(s, ordinal);
             return s.readOtherwise(ordinal);
         }
         template <Value (*cell)(RecordsetState &, int)>
         static Value readByName(RecordsetState &s, QStringView name)
         {
-            if (s.readsStraight()) [[likely]] {
+            if (s.standsStraight()) [[likely]] {
                 // The name read after the last one found: no slot to work out.
                 const int ordinal = s.lookup.findPredicted(name);
                 if (ordinal >= 0) [[likely]]
@@ -423,13 +427,13 @@ struct RecordsetState
         }
     };
     const StraightReads *readStraight = nullptr;
-    quint64 straightGeneration = 0;
-    quint64 straightEpoch = 0;
-    bool readsStraight() const
-    {
-        return readStraight && editMode == EditMode::None && straightGeneration == database->generation
-               && straightEpoch == database->cellsEpoch;
-    }
+    // The connection's straightStamp() when the record was published. A
+    // record is published only outside an edit, and an Edit or an AddNew
+    // drops it: one published is never read through an edit.
+    quint64 straightStamp = 0;
+    bool readsStraight() const { return readStraight && standsStraight(); }
+    // readsStraight() of a recordset known to have a record published.
+    bool standsStraight() const { return straightStamp == database->straightStamp(); }
     // Recordset::value() with every check (recordset.cpp).
     Value readOtherwise(int ordinal);
     Value readOtherwise(QStringView name);
@@ -477,9 +481,12 @@ struct RecordsetState
     {
         ++readsEpoch;
         readsPending = false;
-        if (!readsKept.empty())
-            readsKept.clear();
+        if (!readsKept.empty()) [[unlikely]]
+            dropKeptReads();
     }
+    // Empties readsKept: out of line, as a move that kept nothing (most)
+    // has nothing to keep aside for it.
+    void dropKeptReads();
     // Takes the values of the fields read and not kept yet from the record
     // as it still stands, before the engine reads it again.
     void keepReads()

@@ -81,6 +81,11 @@ void RecordsetState::endEdit()
         database->endEditTransaction(this);
 }
 
+void RecordsetState::dropKeptReads()
+{
+    readsKept.clear();
+}
+
 void RecordsetState::growReadMarks(int ordinal)
 {
     readMarks.resize(size_t(ordinal) + 1, 0);
@@ -382,6 +387,8 @@ void Recordset::addNew()
     s.leaveEdit();
     s.clearReads();
     s.edits.clear();
+    // A record published is read through the edit from now on.
+    s.readStraight = nullptr;
     s.editMode = EditMode::Adding;
 }
 
@@ -433,6 +440,7 @@ void Recordset::edit()
         throw;
     }
     s.edits.clear();
+    s.readStraight = nullptr;
     s.editMode = EditMode::Editing;
 }
 

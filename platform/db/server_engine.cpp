@@ -2490,7 +2490,7 @@ private:
     [[gnu::always_inline]] void publishStraight()
     {
         readStraight = nullptr;
-        if (m_pending || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
+        if (m_pending || editMode != EditMode::None || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
             return;
         const ServerRow &row = m_rows->rows[size_t(m_current)];
         if (row.slot < 0 || row.deleted || !row.values.isEmpty() || row.generation != database->generation
@@ -2498,8 +2498,7 @@ private:
             return;
         m_straightColumns = m_rows->store->columns.data();
         m_straightSlot = row.slot;
-        straightGeneration = database->generation;
-        straightEpoch = database->cellsEpoch;
+        straightStamp = database->straightStamp();
         prepareStraightReads();
         readStraight = StraightReads::of<&ServerRecordset::readStraightCell>();
     }
@@ -2859,11 +2858,17 @@ private:
         };
         for (int r = 1; r < count; ++r) {
             int c = 0;
-            for (size_t k = 0; k < keys && c == 0; ++k) {
+            for (size_t k = 0; k < keys; ++k) {
                 const Key &cell = key[k];
-                const int column = int(k) + 1;
-                c = compareCells(ordered, r - 1, cell.cells[size_t(r) - 1], r, cell.cells[size_t(r)], column, cell.kind, binary,
-                                 cell.type);
+                const RawCell &a = cell.cells[size_t(r) - 1], &b = cell.cells[size_t(r)];
+                // Two whole numbers compare at once (as compareCells() compares
+                // them: equal bytes are equal numbers).
+                if (cell.kind == CellKind::Long && !a.null() && !b.null())
+                    c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
+                else
+                    c = compareCells(ordered, r - 1, a, r, b, int(k) + 1, cell.kind, binary, cell.type);
+                if (c != 0)
+                    break;
             }
             if (c > 0) {
                 keepKeyCells();
