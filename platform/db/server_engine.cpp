@@ -1995,9 +1995,16 @@ public:
     void moveNext() override
     {
         refresh();
-        if (eof())
+        // eof() and nextLive(m_current, true) of rows already read (the
+        // position is never before -1).
+        const std::vector<ServerRow> &rows = m_rows->rows;
+        const int size = int(rows.size());
+        if (m_current >= size || m_rows->live == 0)
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
-        moveTo(nextLive(m_current, true));
+        int row = m_current + 1;
+        while (row < size && rows[size_t(row)].deleted)
+            ++row;
+        moveTo(row);
     }
     void movePrevious() override
     {
@@ -2797,8 +2804,21 @@ private:
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
         store->rowids.resize(size_t(count));
-        for (int r = 0; r < count; ++r)
-            store->rowids[size_t(r)] = rowidCell(ordered, r, 0, binary);
+        // The rows made with their row numbers, in one walk of the result.
+        std::vector<ServerRow> &rows = m_rows->rows;
+        rows.reserve(size_t(count));
+        qint64 *rowids = store->rowids.data();
+        const quint64 generation = server.generation;
+        for (int r = 0; r < count; ++r) {
+            const qint64 rowid = rowidCell(ordered, r, 0, binary);
+            rowids[r] = rowid;
+            // Made in place: a row made aside and moved in leaves an empty
+            // list to destroy, a call a row.
+            ServerRow &row = rows.emplace_back();
+            row.rowid = rowid;
+            row.generation = generation;
+            row.slot = r;
+        }
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2808,16 +2828,6 @@ private:
                 continue;
             store->columns[size_t(ordinal)] = StoredColumn(cells, int(k) + 1, fields[ordinal].type);
             store->read[size_t(ordinal)] = 1;
-        }
-        std::vector<ServerRow> &rows = m_rows->rows;
-        rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            // Made in place: a row made aside and moved in leaves an empty
-            // list to destroy, a call a row.
-            ServerRow &row = rows.emplace_back();
-            row.rowid = store->rowids[size_t(r)];
-            row.generation = server.generation;
-            row.slot = r;
         }
         m_rows->store = std::move(store);
         m_rows->live = count;
