@@ -327,7 +327,11 @@ Value Recordset::value(int ordinal) const
     RecordsetState *s = m_state.get();
     if (s && s->readStraight) [[likely]]
         return s->readStraight->byOrdinal(*s, ordinal);
-    return state().readOtherwise(ordinal);
+    // Nothing published: the read goes through the edit and the engine.
+    RecordsetState &checked = state();
+    if (ordinal < 0 || ordinal >= checked.fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    return readOf(checked, ordinal);
 }
 
 quint64 Recordset::fieldListId() const { return state().lookup.id(); }
@@ -337,7 +341,8 @@ Value Recordset::value(QStringView name) const
     RecordsetState *s = m_state.get();
     if (s && s->readStraight) [[likely]]
         return s->readStraight->byName(*s, name);
-    return state().readOtherwise(name);
+    RecordsetState &checked = state();
+    return readOf(checked, checked.requireField(name));
 }
 
 void Recordset::setValue(int ordinal, const Value &value)
