@@ -295,6 +295,28 @@ inline Value readOf(RecordsetState &s, int ordinal)
     return value;
 }
 
+// A read of a recordset with no record published (every read of an engine
+// that never publishes): through the edit and the engine, with every check.
+// Out of line, so that a read of a published record keeps nothing aside
+// for it.
+[[gnu::noinline]] Value readUnpublished(RecordsetState *s, int ordinal)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    if (ordinal < 0 || ordinal >= s->fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    return readOf(*s, ordinal);
+}
+
+[[gnu::noinline]] Value readUnpublished(RecordsetState *s, QStringView name)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    return readOf(*s, s->requireField(name));
+}
+
 } // namespace
 
 // The reads that the published record does not answer at once: every
@@ -327,11 +349,7 @@ Value Recordset::value(int ordinal) const
     RecordsetState *s = m_state.get();
     if (s && s->readStraight) [[likely]]
         return s->readStraight->byOrdinal(*s, ordinal);
-    // Nothing published: the read goes through the edit and the engine.
-    RecordsetState &checked = state();
-    if (ordinal < 0 || ordinal >= checked.fields.size())
-        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
-    return readOf(checked, ordinal);
+    return readUnpublished(s, ordinal);
 }
 
 quint64 Recordset::fieldListId() const { return state().lookup.id(); }
@@ -341,8 +359,7 @@ Value Recordset::value(QStringView name) const
     RecordsetState *s = m_state.get();
     if (s && s->readStraight) [[likely]]
         return s->readStraight->byName(*s, name);
-    RecordsetState &checked = state();
-    return readOf(checked, checked.requireField(name));
+    return readUnpublished(s, name);
 }
 
 void Recordset::setValue(int ordinal, const Value &value)
