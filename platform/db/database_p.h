@@ -5,6 +5,9 @@
 
 #include <QHash>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -35,17 +38,33 @@ public:
         // A loop asks its names in the same order row after row: the name
         // that came after the last one found is tried first, before the
         // name's own slot is worked out.
-        const unsigned char next = m_recent[m_last].next;
-        if (spells(m_recent[next], name)) {
-            m_last = next;
-            return m_recent[next].ordinal;
-        }
+        const int predicted = findPredicted(name);
+        if (predicted >= 0)
+            return predicted;
         const size_t slot = recentSlot(name);
         if (spells(m_recent[slot], name)) {
             follow(slot);
             return m_recent[slot].ordinal;
         }
         return findAndKeep(name);
+    }
+    // The ordinal of `name` when it is the name that came after the last
+    // one found, as find() tries first; else -1, and nothing changes.
+    int findPredicted(QStringView name) const
+    {
+        const unsigned char next = m_next;
+        const Recent &recent = m_recent[next];
+        // The kept name's units as they stand: there are none to read when
+        // it is empty.
+        if (recent.name.size() != name.size()
+            || !sameUnits(reinterpret_cast<const QChar *>(recent.name.data_ptr().data()), name.data(), name.size()))
+            return -1;
+        const int ordinal = recent.ordinal; // -1 for an empty slot
+        if (ordinal >= 0) {
+            m_last = next;
+            m_next = recent.next;
+        }
+        return ordinal;
     }
     // A number of its own for every list built (copies share it): while a
     // recordset's number stays, each name stands at the same ordinal.
@@ -61,6 +80,15 @@ private:
     {
         const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
         const size_t bytes = size_t(count) * sizeof(QChar);
+#if defined(__SSE2__)
+        // Names of 8 to 16 characters, the most of them: two blocks of 16
+        // bytes, the second ending where the names end.
+        if (bytes >= 16 && bytes <= 32) {
+            const __m128i head = _mm_cmpeq_epi8(block(x), block(y));
+            const __m128i tail = _mm_cmpeq_epi8(block(x + bytes - 16), block(y + bytes - 16));
+            return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+        }
+#endif
         if (bytes >= 8) {
             for (size_t at = 0; at + 8 < bytes; at += 8)
                 if (word<quint64>(x + at) != word<quint64>(y + at))
@@ -71,6 +99,9 @@ private:
             return word<quint32>(x) == word<quint32>(y) && word<quint32>(x + bytes - 4) == word<quint32>(y + bytes - 4);
         return bytes == 0 || word<quint16>(x) == word<quint16>(y);
     }
+#if defined(__SSE2__)
+    static __m128i block(const char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+#endif
     template<typename Word>
     static Word word(const char *at)
     {
@@ -94,13 +125,17 @@ private:
     };
     static bool spells(const Recent &recent, QStringView name)
     {
-        return recent.ordinal >= 0 && recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size());
+        // An empty slot has an empty name: only an empty name asked needs
+        // telling it from one kept.
+        return recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size())
+               && recent.ordinal >= 0;
     }
     // The name of `slot` found after the last one.
     void follow(size_t slot) const
     {
         m_recent[m_last].next = static_cast<unsigned char>(slot);
         m_last = static_cast<unsigned char>(slot);
+        m_next = m_recent[slot].next;
     }
     static size_t recentSlot(QStringView name)
     {
@@ -118,6 +153,7 @@ private:
     }
     mutable std::array<Recent, 64> m_recent;
     mutable unsigned char m_last = 0; // the slot of the name found last
+    mutable unsigned char m_next = 0; // m_recent[m_last].next, at hand
 };
 
 // A value written as an SQL literal for a column's DEFAULT clause; the engines
@@ -162,6 +198,9 @@ struct Connection : std::enable_shared_from_this<Connection>
     // published to be read straight (RecordsetState::readStraight) stands
     // only while this and the generation stay as they were.
     quint64 cellsEpoch = 0;
+    // Both counts in one: as neither ever goes down, it stays the same
+    // only while both do.
+    quint64 straightStamp() const { return generation + cellsEpoch; }
     std::vector<RecordsetState *> recordsets;
     // Marks every recordset of the connection closed, as the connection
     // closes: from then on each answers 3420 by its own flag, without asking
@@ -350,22 +389,60 @@ struct RecordsetState
     // record current and drops it as it leaves it (a move, a requery,
     // another index); what recordsets share (rows, their cells) changes
     // only with the connection's generation or its cellsEpoch, either of
-    // which leaves the record unpublished.
-    using StraightRead = Value (*)(const RecordsetState &, int ordinal);
-    StraightRead readStraight = nullptr;
-    quint64 straightGeneration = 0;
-    quint64 straightEpoch = 0;
-    bool readsStraight() const
+    // which leaves the record unpublished. A closed recordset has none.
+    // The engine's reads are whole: each makes the checks below, finds the
+    // field, notes the read (noteStraightRead) and gives the value, or
+    // hands the read to the full way (readOtherwise) when the record does
+    // not stand or the name is not the one expected (StraightReads::of).
+    struct StraightReads
     {
-        return readStraight && editMode == EditMode::None && straightGeneration == database->generation
-               && straightEpoch == database->cellsEpoch;
-    }
+        Value (*byOrdinal)(RecordsetState &, int ordinal);
+        Value (*byName)(RecordsetState &, QStringView name);
+        // The two reads of an engine whose `cell` gives a field of the
+        // published record (and notes its read). They are called only with
+        // a record published (readStraight set).
+        template <Value (*cell)(RecordsetState &, int)>
+        static Value readByOrdinal(RecordsetState &s, int ordinal)
+        {
+            if (s.standsStraight() && ordinal >= 0 && ordinal < s.fields.size()) [[likely]]
+                return cell(s, ordinal);
+            return s.readOtherwise(ordinal);
+        }
+        template <Value (*cell)(RecordsetState &, int)>
+        static Value readByName(RecordsetState &s, QStringView name)
+        {
+            if (s.standsStraight()) [[likely]] {
+                // The name read after the last one found: no slot to work out.
+                const int ordinal = s.lookup.findPredicted(name);
+                if (ordinal >= 0) [[likely]]
+                    return cell(s, ordinal);
+            }
+            return s.readOtherwise(name);
+        }
+        template <Value (*cell)(RecordsetState &, int)>
+        static const StraightReads *of()
+        {
+            static constexpr StraightReads reads{&readByOrdinal<cell>, &readByName<cell>};
+            return &reads;
+        }
+    };
+    const StraightReads *readStraight = nullptr;
+    // The connection's straightStamp() when the record was published. A
+    // record is published only outside an edit, and an Edit or an AddNew
+    // drops it: one published is never read through an edit.
+    quint64 straightStamp = 0;
+    bool readsStraight() const { return readStraight && standsStraight(); }
+    // readsStraight() of a recordset known to have a record published.
+    bool standsStraight() const { return straightStamp == database->straightStamp(); }
+    // Recordset::value() with every check (recordset.cpp).
+    Value readOtherwise(int ordinal);
+    Value readOtherwise(QStringView name);
 
     // Made ready by the engine as it publishes a record to be read straight:
     // the reads are of the connection's generation, as its first read would
     // make them, and every field has its mark, so that a straight read is
     // noted by its mark alone (noteStraightRead).
-    void prepareStraightReads()
+    [[gnu::always_inline]] void prepareStraightReads()
     {
         if (readsGeneration != database->generation || readMarks.size() < size_t(fields.size())) [[unlikely]]
             prepareStraightReadsAfresh();
@@ -404,9 +481,12 @@ struct RecordsetState
     {
         ++readsEpoch;
         readsPending = false;
-        if (!readsKept.empty())
-            readsKept.clear();
+        if (!readsKept.empty()) [[unlikely]]
+            dropKeptReads();
     }
+    // Empties readsKept: out of line, as a move that kept nothing (most)
+    // has nothing to keep aside for it.
+    void dropKeptReads();
     // Takes the values of the fields read and not kept yet from the record
     // as it still stands, before the engine reads it again.
     void keepReads()

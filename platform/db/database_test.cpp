@@ -751,11 +751,39 @@ TEST_P(DatabaseTest, ARecordReadBeforeAChangeReadsAsTheFileHoldsItAfter)
     } cases[] = {
         {"its own update", [&](Database &, Recordset &rs, Recordset &, Workspace &) { edit(rs, QStringLiteral("own"), 2); }, 2},
         {"its own update of a key", [&](Database &, Recordset &rs, Recordset &, Workspace &) { edit(rs, QStringLiteral("own"), 7); }, 7},
-        {"an edit not updated",
+        {"an edit not updated, read while open",
          [&](Database &, Recordset &rs, Recordset &, Workspace &) {
              rs.edit();
              rs.setValue(u"Description", QStringLiteral("dropped"));
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("dropped"));
+             EXPECT_EQ(rs.value(rs.fieldIndex(u"Description")).toString(), QStringLiteral("dropped"));
+             EXPECT_EQ(rs.value(u"Amount").toDouble(), 3.0);
              rs.cancelUpdate();
+         },
+         2},
+        {"an edit without a lock, read while open",
+         [&](Database &, Recordset &rs, Recordset &, Workspace &) {
+             rs.setLockEdits(false);
+             rs.edit();
+             rs.setValue(u"Description", QStringLiteral("dropped"));
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("dropped"));
+             EXPECT_EQ(rs.value(rs.fieldIndex(u"Description")).toString(), QStringLiteral("dropped"));
+             rs.cancelUpdate();
+         },
+         2},
+        {"a record added after a requery, its rows read while adding",
+         [&](Database &, Recordset &rs, Recordset &, Workspace &) {
+             rs.requery();
+             rs.addNew();
+             EXPECT_FALSE(rs.eof());
+             rs.setValue(u"TaskIndex", QStringLiteral("T"));
+             rs.setValue(u"LineNumber", 4);
+             rs.setValue(u"Description", QStringLiteral("four"));
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("four"));
+             EXPECT_EQ(rs.value(rs.fieldIndex(u"Description")).toString(), QStringLiteral("four"));
+             EXPECT_TRUE(rs.value(u"Notes").isNull());
+             rs.update();
+             atLine(rs, 2);
          },
          2},
         {"a clone's update",

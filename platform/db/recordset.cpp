@@ -81,6 +81,11 @@ void RecordsetState::endEdit()
         database->endEditTransaction(this);
 }
 
+void RecordsetState::dropKeptReads()
+{
+    readsKept.clear();
+}
+
 void RecordsetState::growReadMarks(int ordinal)
 {
     readMarks.resize(size_t(ordinal) + 1, 0);
@@ -129,8 +134,10 @@ std::vector<std::pair<int, Value>> RecordsetState::takeReads()
 
 void Connection::closeRecordsets()
 {
-    for (RecordsetState *recordset : recordsets)
+    for (RecordsetState *recordset : recordsets) {
         recordset->closed = true;
+        recordset->readStraight = nullptr;
+    }
 }
 
 void Connection::keepReadsOfAll()
@@ -199,7 +206,7 @@ void Recordset::close()
 
 RecordsetType Recordset::type() const { return state().type(); }
 // A move ends an edit that was not updated, as the engine did.
-RecordsetState &Recordset::stateLeavingEdit() const
+inline RecordsetState &Recordset::stateLeavingEdit() const
 {
     RecordsetState &s = state();
     s.leaveEdit();
@@ -212,8 +219,22 @@ void Recordset::moveFirst() { stateLeavingEdit().moveFirst(); }
 void Recordset::moveLast() { stateLeavingEdit().moveLast(); }
 void Recordset::moveNext() { stateLeavingEdit().moveNext(); }
 void Recordset::movePrevious() { stateLeavingEdit().movePrevious(); }
-bool Recordset::bof() const { return state().bof(); }
-bool Recordset::eof() const { return state().eof(); }
+// A published record that stands is a current record: the recordset is
+// then neither before its first record nor past its last.
+bool Recordset::bof() const
+{
+    const RecordsetState *s = m_state.get();
+    if (s && s->readsStraight()) [[likely]]
+        return false;
+    return state().bof();
+}
+bool Recordset::eof() const
+{
+    const RecordsetState *s = m_state.get();
+    if (s && s->readsStraight()) [[likely]]
+        return false;
+    return state().eof();
+}
 int Recordset::recordCount() const { return state().recordCount(); }
 double Recordset::percentPosition() const { return state().percentPosition(); }
 void Recordset::setPercentPosition(double percent) { state().setPercentPosition(percent); }
@@ -265,36 +286,80 @@ Value valueAt(RecordsetState &s, int ordinal)
     return s.storedValue(ordinal);
 }
 
-// A read of the current record: straight from what the engine published
-// of it when it can, else through its edit and the engine's own checks.
+// A read of the current record through its edit and the engine's own checks.
 inline Value readOf(RecordsetState &s, int ordinal)
 {
-    // One value returned by every path: it is built where the caller wants it.
-    const bool straight = s.readsStraight();
-    Value value = straight ? s.readStraight(s, ordinal) : valueAt(s, ordinal);
-    if (straight)
-        s.noteStraightRead(ordinal);
-    else
-        s.noteRead(ordinal);
+    // One value returned: it is built where the caller wants it.
+    Value value = valueAt(s, ordinal);
+    s.noteRead(ordinal);
     return value;
+}
+
+// A read of a recordset with no record published (every read of an engine
+// that never publishes): through the edit and the engine, with every check.
+// Out of line, so that a read of a published record keeps nothing aside
+// for it.
+[[gnu::noinline]] Value readUnpublished(RecordsetState *s, int ordinal)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    if (ordinal < 0 || ordinal >= s->fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    return readOf(*s, ordinal);
+}
+
+[[gnu::noinline]] Value readUnpublished(RecordsetState *s, QStringView name)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    return readOf(*s, s->requireField(name));
 }
 
 } // namespace
 
+// The reads that the published record does not answer at once: every
+// check made in full, as state() makes them. A record that stands still
+// is read straight, by its engine.
+Value RecordsetState::readOtherwise(int ordinal)
+{
+    requireOpen();
+    if (ordinal < 0 || ordinal >= fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    if (readsStraight())
+        return readStraight->byOrdinal(*this, ordinal);
+    return readOf(*this, ordinal);
+}
+
+Value RecordsetState::readOtherwise(QStringView name)
+{
+    requireOpen();
+    const int ordinal = requireField(name);
+    if (readsStraight())
+        return readStraight->byOrdinal(*this, ordinal);
+    return readOf(*this, ordinal);
+}
+
+// A recordset that has a record published (only an open one has) leaves
+// the read to its engine (RecordsetState::StraightReads), which makes the
+// rest of the checks.
 Value Recordset::value(int ordinal) const
 {
-    RecordsetState &s = state();
-    if (ordinal < 0 || ordinal >= s.fields.size())
-        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
-    return readOf(s, ordinal);
+    RecordsetState *s = m_state.get();
+    if (s && s->readStraight) [[likely]]
+        return s->readStraight->byOrdinal(*s, ordinal);
+    return readUnpublished(s, ordinal);
 }
 
 quint64 Recordset::fieldListId() const { return state().lookup.id(); }
 
 Value Recordset::value(QStringView name) const
 {
-    RecordsetState &s = state();
-    return readOf(s, s.requireField(name));
+    RecordsetState *s = m_state.get();
+    if (s && s->readStraight) [[likely]]
+        return s->readStraight->byName(*s, name);
+    return readUnpublished(s, name);
 }
 
 void Recordset::setValue(int ordinal, const Value &value)
@@ -344,6 +409,8 @@ void Recordset::addNew()
     s.leaveEdit();
     s.clearReads();
     s.edits.clear();
+    // A record published is read through the edit from now on.
+    s.readStraight = nullptr;
     s.editMode = EditMode::Adding;
 }
 
@@ -395,6 +462,7 @@ void Recordset::edit()
         throw;
     }
     s.edits.clear();
+    s.readStraight = nullptr;
     s.editMode = EditMode::Editing;
 }
 

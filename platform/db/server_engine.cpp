@@ -1995,9 +1995,16 @@ public:
     void moveNext() override
     {
         refresh();
-        if (eof())
+        // eof() and nextLive(m_current, true) of rows already read (the
+        // position is never before -1).
+        const std::vector<ServerRow> &rows = m_rows->rows;
+        const int size = int(rows.size());
+        if (m_current >= size || m_rows->live == 0)
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
-        moveTo(nextLive(m_current, true));
+        int row = m_current + 1;
+        while (row < size && rows[size_t(row)].deleted)
+            ++row;
+        moveTo(row);
     }
     void movePrevious() override
     {
@@ -2244,14 +2251,41 @@ public:
 
     // The current record read straight (RecordsetState::readStraight): it
     // was found, when published, to be read as storedValue() reads a scan's
-    // record, and nothing it is read from has changed since.
-    static Value readStraightCell(const RecordsetState &state, int ordinal)
+    // record, and nothing it is read from has changed since. A number the
+    // load kept is read here; every other cell by a call of its own, so
+    // that this read keeps nothing aside for them.
+    [[gnu::always_inline]] static Value readStraightCell(RecordsetState &state, int ordinal)
     {
-        const auto &self = static_cast<const ServerRecordset &>(state);
+        auto &self = static_cast<ServerRecordset &>(state);
         const StoredColumn &column = self.m_straightColumns[ordinal];
-        if (column.direct)
-            return directCell(column, self.m_straightSlot);
-        return self.storedValueOtherwise(ordinal);
+        if (!column.direct) [[unlikely]]
+            return self.readStraightOtherwise(ordinal);
+        // Nothing here fails: the read is noted first, and the value is
+        // then made where the caller wants it.
+        self.noteStraightRead(ordinal);
+        const int slot = self.m_straightSlot;
+        if (!column.raw.empty()) {
+            const RawCell cell = column.raw[size_t(slot)];
+            if (!cell.null()) {
+                if (column.kind == CellKind::Long)
+                    return Value(qint64(bigEndianWord(cell.data)));
+                if (column.kind == CellKind::Double)
+                    return Value(binaryDouble(cell.data));
+            }
+            return keptCellValue(column.kind, cell);
+        }
+        return resultCellValue(column, slot);
+    }
+    [[gnu::noinline]] static Value keptCellValue(CellKind kind, RawCell cell) { return rawCellValue(kind, cell); }
+    [[gnu::noinline]] static Value resultCellValue(const StoredColumn &column, int slot)
+    {
+        return readKnownCell(column.kind, column.direct, slot, column.column);
+    }
+    [[gnu::noinline]] Value readStraightOtherwise(int ordinal)
+    {
+        Value value = storedValueOtherwise(ordinal);
+        noteStraightRead(ordinal);
+        return value;
     }
 
     [[gnu::noinline]] Value storedValueOtherwise(int ordinal) const
@@ -2463,7 +2497,7 @@ private:
     [[gnu::always_inline]] void publishStraight()
     {
         readStraight = nullptr;
-        if (m_pending || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
+        if (m_pending || editMode != EditMode::None || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
             return;
         const ServerRow &row = m_rows->rows[size_t(m_current)];
         if (row.slot < 0 || row.deleted || !row.values.isEmpty() || row.generation != database->generation
@@ -2471,10 +2505,9 @@ private:
             return;
         m_straightColumns = m_rows->store->columns.data();
         m_straightSlot = row.slot;
-        straightGeneration = database->generation;
-        straightEpoch = database->cellsEpoch;
+        straightStamp = database->straightStamp();
         prepareStraightReads();
-        readStraight = &ServerRecordset::readStraightCell;
+        readStraight = StraightReads::of<&ServerRecordset::readStraightCell>();
     }
     // Rows or cells that recordsets share changed without a write: no
     // record published before stands.
@@ -2771,8 +2804,21 @@ private:
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
         store->rowids.resize(size_t(count));
-        for (int r = 0; r < count; ++r)
-            store->rowids[size_t(r)] = rowidCell(ordered, r, 0, binary);
+        // The rows made with their row numbers, in one walk of the result.
+        std::vector<ServerRow> &rows = m_rows->rows;
+        rows.reserve(size_t(count));
+        qint64 *rowids = store->rowids.data();
+        const quint64 generation = server.generation;
+        for (int r = 0; r < count; ++r) {
+            const qint64 rowid = rowidCell(ordered, r, 0, binary);
+            rowids[r] = rowid;
+            // Made in place: a row made aside and moved in leaves an empty
+            // list to destroy, a call a row.
+            ServerRow &row = rows.emplace_back();
+            row.rowid = rowid;
+            row.generation = generation;
+            row.slot = r;
+        }
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2782,16 +2828,6 @@ private:
                 continue;
             store->columns[size_t(ordinal)] = StoredColumn(cells, int(k) + 1, fields[ordinal].type);
             store->read[size_t(ordinal)] = 1;
-        }
-        std::vector<ServerRow> &rows = m_rows->rows;
-        rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            // Made in place: a row made aside and moved in leaves an empty
-            // list to destroy, a call a row.
-            ServerRow &row = rows.emplace_back();
-            row.rowid = store->rowids[size_t(r)];
-            row.generation = server.generation;
-            row.slot = r;
         }
         m_rows->store = std::move(store);
         m_rows->live = count;
@@ -2832,11 +2868,17 @@ private:
         };
         for (int r = 1; r < count; ++r) {
             int c = 0;
-            for (size_t k = 0; k < keys && c == 0; ++k) {
+            for (size_t k = 0; k < keys; ++k) {
                 const Key &cell = key[k];
-                const int column = int(k) + 1;
-                c = compareCells(ordered, r - 1, cell.cells[size_t(r) - 1], r, cell.cells[size_t(r)], column, cell.kind, binary,
-                                 cell.type);
+                const RawCell &a = cell.cells[size_t(r) - 1], &b = cell.cells[size_t(r)];
+                // Two whole numbers compare at once (as compareCells() compares
+                // them: equal bytes are equal numbers).
+                if (cell.kind == CellKind::Long && !a.null() && !b.null())
+                    c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
+                else
+                    c = compareCells(ordered, r - 1, a, r, b, int(k) + 1, cell.kind, binary, cell.type);
+                if (c != 0)
+                    break;
             }
             if (c > 0) {
                 keepKeyCells();

@@ -368,6 +368,7 @@ void FieldLookup::build(const QList<FieldDef> &fields)
     m_id = ++lastId;
     m_recent = {};
     m_last = 0;
+    m_next = 0;
     m_names.clear();
     for (const FieldDef &field : fields)
         m_names.append(field.name);
