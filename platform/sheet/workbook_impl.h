@@ -126,16 +126,20 @@ struct CellKey
     int sheetId, row, column;
 };
 
-struct FormulaCell
+// One cache line each, the small fields first: marking a formula dirty reads
+// and writes only these, and a large workbook's formulas, visited out of the
+// order they are kept in, each cost one line brought in instead of two.
+struct alignas(64) FormulaCell
 {
     int sheetId = -1;        // -1: a free slot
     int row = 0, column = 0;
-    std::shared_ptr<const Formula> formula;
-    Value value;
     FormulaState state = FormulaState::Clean;
     bool inCycle = false;
     bool onStack = false;
+    std::shared_ptr<const Formula> formula;
+    Value value;
 };
+static_assert(sizeof(FormulaCell) == 64);
 
 // The cells a formula listens to. Most formulas name one or two cells: those
 // are kept in place, not in an allocation of their own (a build writes some
