@@ -44,6 +44,27 @@ bool callsSubtotal(const Formula &formula)
     });
 }
 
+// Formulas are kept in the order they were made, row after row, and computed
+// column after column: on a long sheet the record of each, its formula and
+// that formula's tokens are out of the caches when its turn comes. Asked for
+// a few entries ahead, in that order (each read finds the one asked for
+// before it), they arrive while the formulas before them compute. Only a
+// hint to the processor: nothing read, computed or kept changes.
+void prefetchAhead(const std::vector<FormulaCell> &formulas, const std::vector<std::pair<quint64, int>> &list,
+                   std::size_t i)
+{
+    constexpr std::size_t kRecordAhead = 12, kFormulaAhead = 8, kTokensAhead = 4;
+    const std::size_t size = list.size();
+    if (i + kRecordAhead < size)
+        __builtin_prefetch(&formulas[std::size_t(list[i + kRecordAhead].second)]);   // one line each
+    if (i + kFormulaAhead < size)
+        if (const Formula *formula = formulas[std::size_t(list[i + kFormulaAhead].second)].formula.get())
+            __builtin_prefetch(formula);
+    if (i + kTokensAhead < size)
+        if (const Formula *formula = formulas[std::size_t(list[i + kTokensAhead].second)].formula.get())
+            __builtin_prefetch(formula->tokens.data());
+}
+
 } // namespace
 
 // Sorts the dirty list as std::sort would, cheaply for what a build leaves
@@ -399,7 +420,9 @@ void Workbook::Impl::computeDirty()
             }
             dirty.clear();
             sortDirtyList(list);
-            for (const auto &[key, f] : list) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                prefetchAhead(formulas, list, i);
+                const int f = list[i].second;
                 if (formulas[f].sheetId < 0 || formulas[f].state != FormulaState::Dirty)
                     continue;
                 // Stopped: what is left stays listed for the next calculation.

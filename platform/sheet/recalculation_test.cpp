@@ -1005,3 +1005,70 @@ TEST(Recalculation, RoomMadeForRowsChangesNothingOfTheWorkbook)
         EXPECT_EQ(book->toBytes(), expected);
     }
 }
+
+// Formulas kept in the order they were written (row by row, column by column,
+// shuffled, with released slots among them) compute the same values: long
+// columns of sums running down, one-reference formulas reading another sheet
+// and what reads them, a reference to a deleted cell, and a circle computed
+// without iteration.
+TEST(Recalculation, FormulasKeptInAnyOrderComputeTheSameValues)
+{
+    constexpr int kRows = 300;
+    struct Cell
+    {
+        int sheet, row, column;
+        QString formula;
+    };
+    std::vector<Cell> cells;
+    for (int r = 1; r <= kRows; ++r) {
+        cells.push_back({1, r, 2, QStringLiteral("A%1*2").arg(r)});
+        cells.push_back({1, r, 3, r == 1 ? QStringLiteral("B1") : QStringLiteral("C%1+B%2").arg(r - 1).arg(r)});
+        cells.push_back({2, r, 1, QStringLiteral("Sheet1!C%1").arg(r)});
+        cells.push_back({2, r, 2, QStringLiteral("A%1-Sheet1!B%1").arg(r)});
+        cells.push_back({2, r, 3, r == kRows ? QStringLiteral("SUM(B1:B%1)").arg(kRows) : QStringLiteral("C%1+1").arg(r + 1)});
+    }
+    cells.push_back({1, 1, 5, QStringLiteral("E2+1")});
+    cells.push_back({1, 2, 5, QStringLiteral("E1+1")});
+    const auto build = [&](const std::vector<Cell> &order, bool withReleased) {
+        auto book = std::make_unique<Workbook>();
+        book->insertSheets(2, 2);
+        for (int r = 1; r <= kRows; ++r)
+            book->setNumber(1, r, 1, r % 7 + 0.5);
+        book->setFormula(3, 1, 1, QStringLiteral("Sheet1!A1"));
+        // Formulas written then replaced: their slots are released and taken again.
+        if (withReleased)
+            for (int r = 1; r <= kRows; r += 3)
+                book->setFormula(2, r, 4, QStringLiteral("Sheet1!A%1").arg(r));
+        for (int r = 1; r <= kRows; r += 3)
+            book->setNumber(2, r, 4, r);
+        for (const Cell &c : order)
+            book->setFormula(c.sheet, c.row, c.column, c.formula);
+        book->setFormula(2, 1, 5, QStringLiteral("Sheet3!A1"));
+        book->deleteSheets(3, 1);
+        book->recalcAll();
+        return book;
+    };
+    const std::unique_ptr<Workbook> byRows = build(cells, false);
+    double running = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        running += 2 * (r % 7 + 0.5);
+        ASSERT_EQ(byRows->number(1, r, 3), running) << r;
+        ASSERT_EQ(byRows->number(2, r, 1), running) << r;
+    }
+    EXPECT_TRUE(byRows->value(2, 1, 5) == Value(ErrorCode::Ref));
+    std::vector<Cell> byColumns = cells;
+    std::stable_sort(byColumns.begin(), byColumns.end(), [](const Cell &a, const Cell &b) {
+        return std::tie(a.sheet, a.column) < std::tie(b.sheet, b.column);
+    });
+    std::vector<Cell> shuffled = cells;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261217));
+    for (const auto &[order, withReleased] : {std::pair{&cells, true}, std::pair{&byColumns, false},
+                                              std::pair{&byColumns, true}, std::pair{&shuffled, true}}) {
+        const std::unique_ptr<Workbook> book = build(*order, withReleased);
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            for (int r = 1; r <= kRows; ++r)
+                for (int c = 1; c <= 5; ++c)
+                    ASSERT_TRUE(book->value(sheet, r, c) == byRows->value(sheet, r, c))
+                        << sheet << ", " << r << ", " << c << ", released " << withReleased;
+    }
+}

@@ -127,11 +127,12 @@ struct CellKey
     int sheetId, row, column;
 };
 
-// The flags sit beside the position, in the room the compiled form's
-// alignment leaves there: a cell then takes one cache line, not one and a
-// bit, and a walk over the formulas of a long sheet (a row inserted or
-// deleted moves half of them) reads fewer lines.
-struct FormulaCell
+// One cache line each, the small fields first: marking a formula dirty reads
+// and writes only these, a large workbook's formulas visited out of the order
+// they are kept in cost one line brought in each instead of two, and a walk
+// over the formulas of a long sheet (a row inserted or deleted moves half of
+// them) reads fewer lines.
+struct alignas(64) FormulaCell
 {
     int sheetId = -1;        // -1: a free slot
     int row = 0, column = 0;
@@ -141,7 +142,7 @@ struct FormulaCell
     std::shared_ptr<const Formula> formula;
     Value value;
 };
-static_assert(sizeof(FormulaCell) <= 64, "a formula cell fits a cache line");
+static_assert(sizeof(FormulaCell) == 64, "a formula cell is one cache line");
 
 // The cells a formula listens to. Most formulas name one or two cells: those
 // are kept in place, not in an allocation of their own (a build writes some
