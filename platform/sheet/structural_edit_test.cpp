@@ -923,6 +923,32 @@ TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatIt
     }
 }
 
+namespace {
+
+// Two sheets of numbers, `rows` + 6 rows by `width` columns, and beside them
+// `rows` rows of formulas, each reading the cell of its column in the other
+// sheet a few rows further down (the first sheet three, the second one,
+// doubled): each row of a sheet is one form. With `rowFixed` the rows read
+// are written with a dollar.
+void fillSheetsReadingEachOther(Workbook &book, int rows, int width, bool rowFixed)
+{
+    const auto letter = [](int column) { return QString(QChar(u'A' + column - 1)); };
+    const QString dollar = rowFixed ? QStringLiteral("$") : QString();
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= rows + 6; ++r)
+        for (int c = 1; c <= width; ++c) {
+            book.setNumber(1, r, c, r * 100 + c);
+            book.setNumber(2, r, c, -r * 100 - c);
+        }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= width; ++c) {
+            book.setFormula(1, r, width + c, QStringLiteral("Sheet2!%1%2%3").arg(letter(c), dollar).arg(r + 3));
+            book.setFormula(2, r, width + c, QStringLiteral("Sheet1!%1%2%3*2").arg(letter(c), dollar).arg(r + 1));
+        }
+}
+
+} // namespace
+
 // Cells sharing a form by whole rows (several columns of a row reading the
 // same row of the other sheet, as wide as the table says; a form of a row
 // read again by a cell far below), through edits of both sheets by different
@@ -936,17 +962,7 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
         SCOPED_TRACE(::testing::Message() << "width " << width);
         const int lastColumn = 2 * width + 2;
         Workbook book;
-        book.insertSheets(2, 1);
-        for (int r = 1; r <= kRows + 6; ++r)
-            for (int c = 1; c <= width; ++c) {
-                book.setNumber(1, r, c, r * 100 + c);
-                book.setNumber(2, r, c, -r * 100 - c);
-            }
-        for (int r = 1; r <= kRows; ++r)
-            for (int c = 1; c <= width; ++c) {
-                book.setFormula(1, r, width + c, QStringLiteral("Sheet2!%1%2").arg(letter(c)).arg(r + 3));
-                book.setFormula(2, r, width + c, QStringLiteral("Sheet1!%1%2*2").arg(letter(c)).arg(r + 1));
-            }
+        fillSheetsReadingEachOther(book, kRows, width, false);
         // One cell of the first sheet's form of row 4, and another reading
         // a row the edits delete.
         book.setFormula(1, kRows + 2, 2 * width + 1, QStringLiteral("Sheet2!%1%2").arg(letter(width + 1)).arg(kRows + 5));
@@ -976,19 +992,8 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
 TEST(StructuralEdit, ThousandsOfRowsSharingAFormEachEndAsTypedAgain)
 {
     constexpr int kRows = 1500, kWidth = 3, kLastColumn = 2 * kWidth;
-    const auto letter = [](int column) { return QString(QChar(u'A' + column - 1)); };
     Workbook book;
-    book.insertSheets(2, 1);
-    for (int r = 1; r <= kRows + 6; ++r)
-        for (int c = 1; c <= kWidth; ++c) {
-            book.setNumber(1, r, c, r * 100 + c);
-            book.setNumber(2, r, c, -r * 100 - c);
-        }
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kWidth; ++c) {
-            book.setFormula(1, r, kWidth + c, QStringLiteral("Sheet2!%1$%2").arg(letter(c)).arg(r + 3));
-            book.setFormula(2, r, kWidth + c, QStringLiteral("Sheet1!%1$%2*2").arg(letter(c)).arg(r + 1));
-        }
+    fillSheetsReadingEachOther(book, kRows, kWidth, true);
     const std::vector<std::vector<Workbook::RowEdit>> edits = {
         {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}}};
     for (std::size_t k = 0; k < edits.size(); ++k) {
