@@ -714,9 +714,10 @@ TEST(Recalculation, WorkLeftForLaterIsComputedAsItIsReadAndAllAtOnceBeforeASave)
 // deleted under them do), they stay the very list a vector would hold.
 TEST(Recalculation, ListenedCellsHoldWhatAVectorHolds)
 {
-    // 'a' adds a cell, 'p' takes the last, 'r' replaces the first by the last, 'c' clears.
+    // 'a' adds a cell, 'p' takes the last, 'r' replaces the first by the last, 'c' clears,
+    // 'm' moves the list out and back (the list moved from is left empty).
     const char *const sequences[] = {"a", "aa", "aaa", "aaap", "aaapp", "aaaaaprr", "aaarpaa", "aaaca", "aaaaaaacaaa",
-                                     "apapaaapppa", "aaaaarrrra"};
+                                     "apapaaapppa", "aaaaarrrra", "amaaama", "aaaamppma", "aaamcam"};
     for (const char *sequence : sequences) {
         SCOPED_TRACE(sequence);
         ListenedCells cells;
@@ -743,6 +744,14 @@ TEST(Recalculation, ListenedCellsHoldWhatAVectorHolds)
                 cells.clear();
                 model.clear();
                 break;
+            case 'm': {
+                ListenedCells moved = std::move(cells);
+                ASSERT_TRUE(cells.empty());
+                ASSERT_EQ(cells.begin(), cells.end());
+                cells = std::move(moved);
+                ASSERT_TRUE(moved.empty());
+                break;
+            }
             }
             ASSERT_EQ(cells.size(), model.size());
             ASSERT_EQ(cells.empty(), model.empty());

@@ -39,6 +39,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 
 namespace kz::sheet {
@@ -155,8 +156,19 @@ class ListenedCells
 public:
     ListenedCells() = default;
     ListenedCells(const ListenedCells &other) { *this = other; }
-    ListenedCells(ListenedCells &&) noexcept = default;
-    ListenedCells &operator=(ListenedCells &&) noexcept = default;
+    // A list moved from is left empty, as a vector would be (its size would
+    // otherwise name keys behind a pointer it no longer holds).
+    ListenedCells(ListenedCells &&other) noexcept { *this = std::move(other); }
+    ListenedCells &operator=(ListenedCells &&other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        m_inPlace = other.m_inPlace;
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_more = std::move(other.m_more);
+        return *this;
+    }
     ListenedCells &operator=(const ListenedCells &other)
     {
         if (this == &other)
