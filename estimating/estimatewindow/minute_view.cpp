@@ -1,5 +1,6 @@
 #include "minute_view.h"
 
+#include "banded_scroll_bars.h"
 #include "grid_edit_routing.h"
 #include "minute_menu_commands.h"
 #include "window_captions.h"
@@ -460,6 +461,9 @@ void MinuteView::buildWidgets()
     auto *bars = new QVBoxLayout;
     m_vScroll1 = new QScrollBar(Qt::Vertical, this);
     m_vScroll1->setObjectName(QStringLiteral("VScroll1"));
+    // Its range changes with every line added or taken out, and the bar is
+    // tall: it is repainted often, in bands.
+    paintScrollBarInBands(*m_vScroll1);
     m_vScroll2 = new QScrollBar(Qt::Vertical, this);
     m_vScroll2->setObjectName(QStringLiteral("VScroll2"));
     m_vScroll2->setRange(0, 2 * kPagingRest);

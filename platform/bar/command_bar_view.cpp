@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
@@ -329,19 +330,28 @@ void CommandBarView::fillToolBar(const QString &bandName)
 // neither stacked separators nor one at either end.
 void CommandBarView::tidySeparators(QToolBar &toolBar)
 {
+    // A separator shows when a visible tool comes before it and another
+    // after it, the first of a run only. Each separator is told only where it
+    // changes: hiding them all and showing some again would have the bar,
+    // and the window around it, laid out again at every change of a tool.
+    const QList<QAction *> actions = toolBar.actions();
+    QSet<QAction *> shown;
     QAction *pending = nullptr;
     bool toolBefore = false;
-    for (QAction *action : toolBar.actions()) {
+    for (QAction *action : actions) {
         if (action->isSeparator()) {
-            action->setVisible(false);
             if (toolBefore && !pending)
                 pending = action;
         } else if (action->isVisible()) {
             if (pending)
-                pending->setVisible(true);
+                shown.insert(pending);
             pending = nullptr;
             toolBefore = true;
         }
+    }
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            action->setVisible(shown.contains(action));
     }
 }
 

@@ -114,6 +114,57 @@ TEST_F(CommandBarViewTest, ABandMovedToAnotherSideOfTheWindowKeepsThatSide)
     EXPECT_EQ(codes, (std::vector<int>{LayoutChangeBegun, LayoutChangeEnded}));
 }
 
+// A separator shows between two visible tools, the first of a run only; a
+// tool changed without changing which tools show leaves every separator
+// untouched (a separator hidden and shown again lays the bar out again).
+TEST(CommandBarViewSeparatorsTest, ASeparatorShowsBetweenVisibleToolsAndMovesOnlyWhenTheyChange)
+{
+    const QString s = separatorEntry();
+    const struct
+    {
+        QStringList entries;
+        QStringList hidden;
+        std::vector<bool> shown; // each separator, in order
+    } cases[] = {
+        {{"A", s, "B"}, {}, {true}},
+        {{"A", s, "B"}, {"B"}, {false}},
+        {{"A", s, "B"}, {"A"}, {false}},
+        {{s, "A", s, s, "B", s}, {}, {false, true, false, false}},
+        {{"A", s, "B", s, "C"}, {"B"}, {true, false}},
+        {{"A", s, "B", s, "C"}, {"A", "C"}, {false, false}},
+        {{"A", "B", s, "C", s}, {"C"}, {false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entries.join(u',').toStdString() + " / hidden " + c.hidden.join(u',').toStdString());
+        QMainWindow window;
+        CommandBar bar;
+        for (const char *id : {"A", "B", "C", "D"})
+            bar.addTool(id, ToolKind::Button)->setCaption(id);
+        bar.addBand("Tools")->setEntries(c.entries);
+        CommandBarView view(bar, window);
+        for (const QString &id : c.hidden)
+            bar.tool(id)->setVisible(false);
+        std::vector<QAction *> separators;
+        for (QAction *action : view.toolBar("Tools")->actions())
+            if (action->isSeparator())
+                separators.push_back(action);
+        const auto shown = [&separators] {
+            std::vector<bool> visible;
+            for (const QAction *separator : separators)
+                visible.push_back(separator->isVisible());
+            return visible;
+        };
+        EXPECT_EQ(shown(), c.shown);
+        int changes = 0;
+        for (QAction *separator : separators)
+            QObject::connect(separator, &QAction::changed, [&changes] { ++changes; });
+        bar.tool("A")->setCaption("A2");
+        bar.tool("B")->setEnabled(!bar.tool("B")->isEnabled());
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
 TEST_F(CommandBarViewTest, ClosingAToolBarClosesItsBand)
 {
     window.show();

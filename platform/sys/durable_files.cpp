@@ -98,8 +98,9 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, FolderFlush fo
 
 bool writeHandOverFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    // Written beside under a name of this process alone, then renamed over
-    // the former file: a rename replaces it at once for every reader.
+    // Written beside under a name of this process alone, then put in the
+    // former file's place: the change of names replaces it at once for every
+    // reader.
     static std::atomic<unsigned> written{0};
     const QString temporary =
         path + QStringLiteral(".%1-%2.new").arg(QCoreApplication::applicationPid()).arg(++written);
@@ -125,7 +126,20 @@ bool writeHandOverFile(const QString &path, const QByteArray &bytes, QString *re
         done += now;
     }
     file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(path);
+    // The two names are exchanged, then the former file, left under the
+    // temporary name, is removed. Some file systems start writing a file
+    // renamed over another to the disk at once (ext4 does, so that a power
+    // cut does not leave it empty), work a file of no use after a power cut
+    // need not cost. Without a former file, or where names cannot be
+    // exchanged, or when what was exchanged cannot be removed (a folder of
+    // that name: exchanged back), the file is renamed over the former one.
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return true;
+        renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    }
+    if (std::rename(from.constData(), to.constData()) != 0)
         return refused(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }

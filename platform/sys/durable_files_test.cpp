@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,6 +155,68 @@ TEST(DurableFiles, EveryCheckedWriteRefusesAFileTheDiskCutShort)
         ASSERT_TRUE(write(target));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), bytes);
+    }
+}
+
+// A handed-over file takes the place of what had the name: nothing, a longer
+// or a shorter file, a link (the link goes, the file it named stays), twice
+// in a row; a folder of that name stays and the file is refused. No
+// temporary file is left beside it.
+TEST(DurableFiles, AHandedOverFileTakesThePlaceOfTheFormerFileAndLeavesNothingElse)
+{
+    enum class Former { Nothing, Longer, Shorter, Link, Folder };
+    const QByteArray bytes("Buffer\r\n2\r\nArticle 001\r\n");
+    for (const Former former : {Former::Nothing, Former::Longer, Former::Shorter, Former::Link, Former::Folder}) {
+        SCOPED_TRACE(int(former));
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("KZArticl.TMP"));
+        const QString linked = folder.filePath(QStringLiteral("linked.txt"));
+        QStringList expected{QStringLiteral("KZArticl.TMP")};
+        const auto writeFile = [](const QString &path, const QByteArray &text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        switch (former) {
+        case Former::Nothing: break;
+        case Former::Longer: writeFile(target, QByteArray(5000, 'o')); break;
+        case Former::Shorter: writeFile(target, "old"); break;
+        case Former::Link:
+            writeFile(linked, "linked");
+            ASSERT_TRUE(QFile::link(linked, target));
+            expected.append(QStringLiteral("linked.txt"));
+            break;
+        case Former::Folder:
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("KZArticl.TMP")));
+            writeFile(target + QStringLiteral("/inside.txt"), "inside");
+            break;
+        }
+        for (int round = 0; round < 2; ++round) {
+            QString reason;
+            const bool written = writeHandOverFile(target, bytes, &reason);
+            EXPECT_EQ(written, former != Former::Folder) << round;
+            EXPECT_EQ(written, reason.isEmpty()) << reason.toStdString();
+            QDir::Filters entries = QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+            QStringList names = QDir(folder.path()).entryList(entries, QDir::Name);
+            expected.sort();
+            EXPECT_EQ(names, expected) << round;
+            if (former == Former::Folder) {
+                EXPECT_TRUE(QFileInfo(target).isDir());
+                QFile inside(target + QStringLiteral("/inside.txt"));
+                ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
+                EXPECT_EQ(inside.readAll(), QByteArray("inside"));
+                continue;
+            }
+            EXPECT_FALSE(QFileInfo(target).isSymLink());
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes) << round;
+            if (former == Former::Link) {
+                QFile kept(linked);
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), QByteArray("linked"));
+            }
+        }
     }
 }
 
