@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 // Invariants of a run:
 // - every task is computed after all its descendants: the walk takes the
@@ -314,6 +315,21 @@ struct RollupModel
     std::optional<BranchChange> branchChange;
     // A task whose inputs alone changed since a complete run (taskInputsChanged).
     std::optional<int> changedTask;
+    // One flag per task: it may have changed since the journal was cleared
+    // (PriceRollup::tasksChangedSinceCleared). Unknown until the first
+    // clear, and while a run writes (one that throws leaves it so).
+    std::vector<char> changedSinceCleared;
+    bool changesUnknown = true;
+    void noteChanged(int index)
+    {
+        if (!changesUnknown)
+            changedSinceCleared[size_t(index)] = 1;
+    }
+    void noteChanged(const std::vector<int> &indexes)
+    {
+        for (int index : indexes)
+            noteChanged(index);
+    }
 
     const TaskKindCosts &costsOf(int index) const;
     bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
@@ -856,6 +872,9 @@ void PriceRollup::eraseTasks(int first, int count)
     const auto from = d->tasks.begin() + first;
     d->indexOfCode.reset();
     d->tasks.erase(from, from + count);
+    if (!d->changesUnknown)
+        d->changedSinceCleared.erase(d->changedSinceCleared.begin() + first,
+                                     d->changedSinceCleared.begin() + first + count);
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
     if (complete) {
@@ -875,6 +894,9 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
                           && d->linkedAtLastRun.size() == d->tasks.size();
     d->tasks.insert(d->tasks.begin() + first, std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
+    // The tasks put in were not there at the clear.
+    if (!d->changesUnknown)
+        d->changedSinceCleared.insert(d->changedSinceCleared.begin() + first, size_t(count), 1);
     if (!d->kindCosts.empty()) {
         addedKindCosts.resize(size_t(count));
         d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
@@ -919,11 +941,37 @@ PriceRollup &PriceRollup::operator=(PriceRollup &&) noexcept = default;
 int PriceRollup::taskCount() const { return int(d->tasks.size()); }
 const std::vector<TaskPrices> &PriceRollup::tasks() const { return d->tasks; }
 const TaskPrices &PriceRollup::task(int index) const { return d->tasks[index]; }
-TaskPrices &PriceRollup::task(int index) { return d->tasks[index]; }
+TaskPrices &PriceRollup::task(int index)
+{
+    d->noteChanged(index);
+    return d->tasks[index];
+}
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
 int PriceRollup::level(int index) const { return d->shape.levels[index]; }
 bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
 int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
+
+std::vector<int> PriceRollup::tasksChangedSinceCleared() const
+{
+    std::vector<int> changed;
+    for (int index = 0; index < int(d->tasks.size()); ++index)
+        if (d->changesUnknown || d->changedSinceCleared[size_t(index)])
+            changed.push_back(index);
+    return changed;
+}
+
+void PriceRollup::clearChangeJournal()
+{
+    d->changedSinceCleared.assign(d->tasks.size(), 0);
+    d->changesUnknown = false;
+}
+
+void PriceRollup::shiftPositions(int from, int by)
+{
+    for (TaskPrices &task : d->tasks)
+        if (task.position >= from)
+            task.position += by;
+}
 
 int PriceRollup::indexOfCode(const QString &code) const
 {
@@ -952,6 +1000,29 @@ void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPr
     }
 }
 
+// While a run writes, the journal of changes cannot tell which tasks it
+// wrote; at its end the run notes them (note()). A run that throws leaves
+// the journal unknown.
+class RunJournal
+{
+public:
+    explicit RunJournal(RollupModel &model) : m_model(model), m_known(!std::exchange(model.changesUnknown, true)) {}
+    // The tasks the run listed as changed, those whose quantity it rewrote,
+    // and every task when `unlisted` (it wrote tasks it did not compare).
+    void note(const RollupResult &result, bool unlisted = false)
+    {
+        if (!m_known || unlisted)
+            return;
+        m_model.changesUnknown = false;
+        m_model.noteChanged(result.changedTasks);
+        m_model.noteChanged(result.quantityRewrites);
+    }
+
+private:
+    RollupModel &m_model;
+    const bool m_known;
+};
+
 // The leaf rows of the tree sheet settle their forced state when they are
 // written, which every run ends with.
 void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
@@ -974,6 +1045,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     result.wholeTreeWalked = true;
     d->branchChange.reset();
     d->changedTask.reset();
+    RunJournal journal(*d);
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -1011,6 +1083,8 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         for (int i : result.changedTasks)
             changedBefore->push_back(before[size_t(i)]);
     }
+    // Every task was compared with what it was before the run.
+    journal.note(result);
 
     // Parents set to quantity 1 after they were priced are priced again by
     // the next whole run only.
@@ -1089,6 +1163,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
             all[i] = i;
     }
     const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
+    RunJournal journal(model);
     std::vector<TaskPrices> before;
     before.reserve(watched.size());
     for (int i : watched)
@@ -1107,6 +1182,9 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
         walk.recomputeTasks(part.first, part.count);
     }
     walk.recomputeAncestors(part.parent);
+    // The internal quantities recalled while only the branch is watched (a
+    // walk that found them wrong) reach tasks that are not compared.
+    const bool recallUnwatched = !state.InternalQTIsOk && watched.size() < model.tasks.size();
     result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state);
     walk.checkParentQuantities();
     finishRun(run, branch, false, part);
@@ -1115,6 +1193,11 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     if (changedBefore)
         changedBefore->clear();
     listChanges(before, model.tasks, watched, result.changedTasks, changedBefore);
+    // The run writes the watched tasks, which it compared, and beyond them
+    // the quantities of parents it rewrites (listed), the internal
+    // quantities when recalled unwatched and the root's bill total (the
+    // root is among the ancestors watched in a well-formed tree).
+    journal.note(result, recallUnwatched || watched.empty() || watched.front() != 0);
     model.lastRunComplete = !walk.parentQuantitiesChanged();
     for (int i = part.first; i < part.first + part.count; ++i)
         model.linkedAtLastRun[i] = isLinkedTask(model.tasks[i]);
@@ -1156,12 +1239,14 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
 {
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
+    RunJournal journal(*d);
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
         all[i] = i;
     result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state);
     listChanges(before, d->tasks, all, result.changedTasks);
+    journal.note(result);
     return result;
 }
 

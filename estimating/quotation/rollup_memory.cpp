@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace kz {
 
@@ -93,7 +94,7 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         const int onlyTask = onlyTaskOfRows(updated);
         std::optional<TaskPrices> lastRun;
         if (onlyTask >= 0)
-            lastRun = m_rollup->task(onlyTask);
+            lastRun = std::as_const(*m_rollup).task(onlyTask);
         else if (!updated.empty())
             m_rollup->forgetLastRun();
         if (!updated.empty()
@@ -102,7 +103,7 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
             lastRun.reset();
         }
         if (lastRun) {
-            if (sameTaskInTree(*lastRun, m_rollup->task(onlyTask)))
+            if (sameTaskInTree(*lastRun, std::as_const(*m_rollup).task(onlyTask)))
                 m_rollup->taskInputsChanged(onlyTask);
             else
                 m_rollup->forgetLastRun();
@@ -250,7 +251,7 @@ const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &co
         QStringLiteral("WPRQuantity"),     QStringLiteral("WPRDataIsWrong"),   QStringLiteral("WPRPRDataFromMinute"),
         QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
         QStringLiteral("WPRBordText02")};
-    const TaskPrices &task = m_rollup->task(index);
+    const TaskPrices &task = std::as_const(*m_rollup).task(index);
     m_waiting.clear();
     for (const QString &field : kWalkedFields)
         m_waiting.emplace_back(field, taskFieldValueAt(task, columnOfField(field)));
@@ -302,7 +303,7 @@ std::optional<db::Value> RollupMemory::waitingFieldAtRow(qint64 rowNumber, const
     const int column = columnOfField(field);
     if (index < 0 || column < 0 || !m_pending.count(index))
         return std::nullopt;
-    const TaskPrices &task = m_rollup->task(index);
+    const TaskPrices &task = std::as_const(*m_rollup).task(index);
     if (const WrittenFields *held = heldFields(task.code))
         for (const auto &[name, value] : *held)
             if (name.compare(field, Qt::CaseInsensitive) == 0)
@@ -603,6 +604,16 @@ void RollupMemory::followChanged(const std::vector<int> &changed)
     // run walks the whole tree.
     if (!changed.empty())
         m_rollup->forgetLastRun();
+    // Every task of the roll-up now equals its record, but one holding a
+    // NaN, which equals nothing (a changed one: the comparison found it):
+    // the next structural change compares only those and the tasks changed
+    // from here on.
+    m_rollup->clearChangeJournal();
+    for (int index : changed) {
+        const TaskPrices &task = std::as_const(*m_rollup).task(index);
+        if (!(task == task))
+            m_rollup->task(index); // handed out writable: noted as changed
+    }
 }
 
 void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)
@@ -633,19 +644,21 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
             return;
         }
     }
-    // The tasks that stay close up in the same walk that compares them with
-    // their records (the erase below changes neither side of a task that
-    // stays): where they differ, by their indexes after the branch.
-    std::vector<int> changed;
-    for (int index = 0; index < int(tasks.size()); ++index) {
-        if (tasks[size_t(index)].position >= first + count)
-            tasks[size_t(index)].position -= count;
-        TaskPrices &task = m_rollup->task(index);
+    // The tasks that stay close up on both sides; where they differ, by
+    // their indexes after the branch (the erase below changes neither side
+    // of a task that stays). Only the tasks the roll-up noted as changed
+    // since the last comparison can differ: every other one was found equal
+    // to its record then, and the records change only with the roll-up's.
+    for (TaskPrices &task : tasks)
         if (task.position >= first + count)
             task.position -= count;
-        if (!m_withKindCosts && (index < at || index >= at + count) && !(task == tasks[size_t(index)]))
-            changed.push_back(index < at ? index : index - count);
-    }
+    m_rollup->shiftPositions(first + count, -count);
+    std::vector<int> changed;
+    if (!m_withKindCosts)
+        for (int index : m_rollup->tasksChangedSinceCleared())
+            if ((index < at || index >= at + count)
+                && !(std::as_const(*m_rollup).task(index) == tasks[size_t(index)]))
+                changed.push_back(index < at ? index : index - count);
     for (int index = at; index < at + count; ++index)
         m_indexOfRow.remove(m_written.rowNumbers[size_t(index)]);
     for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
@@ -686,19 +699,19 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
         m_valid = false;
         return;
     }
-    // The tasks already there move down in the same walk that compares them
-    // with their records (the insertion below changes neither side of
-    // them): where they differ, by their indexes after the insertion.
-    std::vector<int> changed;
-    for (int k = 0; k < int(tasks.size()); ++k) {
-        if (tasks[size_t(k)].position >= first)
-            tasks[size_t(k)].position += count;
-        TaskPrices &task = m_rollup->task(k);
+    // The tasks already there move down on both sides; where they differ,
+    // by their indexes after the insertion (which changes neither side of
+    // them). Only the tasks the roll-up noted as changed since the last
+    // comparison can differ, as for a branch taken out.
+    for (TaskPrices &task : tasks)
         if (task.position >= first)
             task.position += count;
-        if (!m_withKindCosts && !(task == tasks[size_t(k)]))
-            changed.push_back(k < int(index) ? k : k + count);
-    }
+    m_rollup->shiftPositions(first, count);
+    std::vector<int> changed;
+    if (!m_withKindCosts)
+        for (int k : m_rollup->tasksChangedSinceCleared())
+            if (!(std::as_const(*m_rollup).task(k) == tasks[size_t(k)]))
+                changed.push_back(k < int(index) ? k : k + count);
     for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
         if (it.value() >= int(index))
             it.value() += count;
@@ -715,7 +728,7 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
     // The tasks put in, as the roll-up took them, with their records.
     if (!m_withKindCosts)
         for (int k = int(index); k < int(index) + count; ++k)
-            if (!(m_rollup->task(k) == tasks[size_t(k)]))
+            if (!(std::as_const(*m_rollup).task(k) == tasks[size_t(k)]))
                 changed.push_back(k);
     std::sort(changed.begin(), changed.end());
     followChanged(changed);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace kz;
 using namespace kz::rolluptest;
@@ -671,6 +673,113 @@ TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)
     EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked) << "no run before";
     EXPECT_FALSE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked);
     EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(2), state).wholeTreeWalked) << "other settings";
+}
+
+// A task the journal of changes does not list is as it was when the
+// journal was cleared, or equal to it: whatever ran since (whole or partial
+// runs, quantities recalled, tasks handed out writable, a branch taken out or
+// put in), comparing the listed tasks with a copy made at the clear finds
+// every task where the two differ.
+TEST(Rollup, TheTasksNotNotedAsChangedAreThoseOfTheLastClear)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    const RollupSettings settings = settingsWith(1, 12.5);
+    using Step = std::function<void(PriceRollup &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        int first, erased;              // taken out before the step
+        std::vector<TaskPrices> added;  // put in at `first` before the step
+        Step step;
+        bool wholeTree;                 // the step's run walks the whole tree
+    } cases[] = {
+        {"nothing run", 0, 0, {}, [](PriceRollup &, RollupRunState &) {}, false},
+        {"a label written, no run", 0, 0, {},
+         [](PriceRollup &r, RollupRunState &) { r.task(6).label = QStringLiteral("written"); }, false},
+        {"a whole run under other settings", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.CalcAllAndUpdate(settingsWith(4, 20), s); }, true},
+        {"a leaf's cost typed and rolled up alone", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) {
+             r.task(4).prDataFromMinute = 2.5;
+             r.rollUpAfterTaskChange(4, settings, s);
+         },
+         false},
+        {"a leaf taken out, the rest rolled up alone", 5, 1, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.rollUp(settings, s); }, false},
+        {"a branch taken out, the rest rolled up alone", 1, 4, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.rollUp(settings, s); }, false},
+        {"the first leaf under the root put in, quantities recalled", 1, 0, {Task("0101", 2).cost(9.99)},
+         [&](PriceRollup &r, RollupRunState &s) {
+             s.InternalQTIsOk = false;
+             r.rollUp(settings, s);
+         },
+         false},
+        {"a leaf put in under a leaf: the whole tree", 9, 0, {Task("010501", 2).cost(9)},
+         [&](PriceRollup &r, RollupRunState &s) {
+             s.InternalQTIsOk = false;
+             r.rollUp(settings, s);
+         },
+         true},
+        {"a quantity typed, the internal quantities alone recalled", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) {
+             r.task(1).quantity = 5.0;
+             s.InternalQTIsOk = false;
+             r.recallInternalQuantities(settings, s);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        // Made anew, any task may have changed.
+        EXPECT_EQ(int(rollup.tasksChangedSinceCleared().size()), rollup.taskCount());
+        rollup.CalcAllAndUpdate(settings, state);
+        rollup.clearChangeJournal();
+        EXPECT_TRUE(rollup.tasksChangedSinceCleared().empty());
+        std::vector<TaskPrices> copy = rollup.tasks();
+        if (c.erased > 0) {
+            rollup.eraseTasks(c.first, c.erased);
+            copy.erase(copy.begin() + c.first, copy.begin() + c.first + c.erased);
+        } else if (!c.added.empty()) {
+            rollup.insertTasks(c.first, c.added, {});
+            copy.insert(copy.begin() + c.first, c.added.begin(), c.added.end());
+        }
+        // Positions moved on both sides alike are no change.
+        rollup.shiftPositions(3, 7);
+        for (TaskPrices &task : copy)
+            if (task.position >= 3)
+                task.position += 7;
+        c.step(rollup, state);
+        const std::vector<int> listed = rollup.tasksChangedSinceCleared();
+        ASSERT_EQ(rollup.taskCount(), int(copy.size()));
+        int differing = 0;
+        for (int i = 0; i < rollup.taskCount(); ++i) {
+            SCOPED_TRACE(i);
+            const TaskPrices &task = std::as_const(rollup).task(i);
+            const bool isListed = std::binary_search(listed.begin(), listed.end(), i);
+            if (!(task == copy[size_t(i)])) {
+                ++differing;
+                EXPECT_TRUE(isListed) << differences(task, copy[size_t(i)]);
+            }
+        }
+        for (int k = 0; k < int(c.added.size()); ++k)
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), c.first + k)) << "put in";
+        // Every case but the first changes tasks; a run of part of the tree
+        // lists a few of them only.
+        const bool nothingRun = &c == &cases[0];
+        EXPECT_EQ(differing > 0, !nothingRun);
+        EXPECT_EQ(listed.empty(), nothingRun);
+        if (!c.wholeTree) {
+            EXPECT_LT(listed.size(), size_t(rollup.taskCount()));
+        }
+        // Read, the tasks are no change.
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            (void)std::as_const(rollup).task(i);
+        EXPECT_EQ(rollup.tasksChangedSinceCleared(), listed);
+    }
 }
 
 TEST(Rollup, TreeShapeFromCodes)
