@@ -320,6 +320,11 @@ struct RollupModel
     // clear, and while a run writes (one that throws leaves it so).
     std::vector<char> changedSinceCleared;
     bool changesUnknown = true;
+    // One flag per task: it holds no NaN (a run found it equal to itself
+    // as it was before the run, and nothing wrote it since). Empty when
+    // not known (a run takes it while it writes the tasks).
+    std::vector<char> nanFree;
+    bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
     void noteChanged(int index)
     {
         if (!changesUnknown)
@@ -875,6 +880,10 @@ void PriceRollup::eraseTasks(int first, int count)
     if (!d->changesUnknown)
         d->changedSinceCleared.erase(d->changedSinceCleared.begin() + first,
                                      d->changedSinceCleared.begin() + first + count);
+    if (d->nanFree.size() == d->tasks.size() + size_t(count))
+        d->nanFree.erase(d->nanFree.begin() + first, d->nanFree.begin() + first + count);
+    else
+        d->nanFree.clear();
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
     if (complete) {
@@ -897,6 +906,10 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
     // The tasks put in were not there at the clear.
     if (!d->changesUnknown)
         d->changedSinceCleared.insert(d->changedSinceCleared.begin() + first, size_t(count), 1);
+    if (d->nanFree.size() + size_t(count) == d->tasks.size())
+        d->nanFree.insert(d->nanFree.begin() + first, size_t(count), 0);
+    else
+        d->nanFree.clear();
     if (!d->kindCosts.empty()) {
         addedKindCosts.resize(size_t(count));
         d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
@@ -944,6 +957,8 @@ const TaskPrices &PriceRollup::task(int index) const { return d->tasks[index]; }
 TaskPrices &PriceRollup::task(int index)
 {
     d->noteChanged(index);
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = 0;
     return d->tasks[index];
 }
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
@@ -1023,6 +1038,61 @@ private:
     const bool m_known;
 };
 
+// After a run that compared every task with what it was before it: those
+// found equal hold no NaN (a NaN equals nothing); `changed` (rising) may.
+void noteNanFree(RollupModel &model, const std::vector<int> &changed)
+{
+    model.nanFree.assign(model.tasks.size(), 1);
+    for (int index : changed)
+        model.nanFree[size_t(index)] = 0;
+}
+
+// The fields of a task outside the branch that a run of part of the tree
+// may write: the internal quantities recalled (quantities, option marks,
+// link repairs) and the parents' quantities checked. Kept instead of the
+// whole task before such a run, of a task that holds no NaN: the task is
+// then equal to what it was when these fields are.
+struct RecalledFields
+{
+    explicit RecalledFields(const TaskPrices &task)
+        : quantity(task.quantity), internalQuantity(task.internalQuantity), optionMode(task.optionMode),
+          linkGroup(task.bordValues[0]), levelQuantity(task.bordValues[1]), optionQuantity(task.bordValues[4]),
+          master(task.bordText01), mark(task.bordText02)
+    {
+    }
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+    // As TaskPrices::operator== compares these fields.
+    bool sameIn(const TaskPrices &task) const
+    {
+        return quantity == task.quantity && internalQuantity == task.internalQuantity && optionMode == task.optionMode
+               && linkGroup == task.bordValues[0] && levelQuantity == task.bordValues[1]
+               && optionQuantity == task.bordValues[4] && sameText(master, task.bordText01)
+               && sameText(mark, task.bordText02);
+    }
+    // `task` as it was, when only these fields changed.
+    TaskPrices restoredIn(TaskPrices task) const
+    {
+        task.quantity = quantity;
+        task.internalQuantity = internalQuantity;
+        task.optionMode = optionMode;
+        task.bordValues[0] = linkGroup;
+        task.bordValues[1] = levelQuantity;
+        task.bordValues[4] = optionQuantity;
+        task.bordText01 = master;
+        task.bordText02 = mark;
+        return task;
+    }
+
+    std::optional<double> quantity;
+    double internalQuantity;
+    int optionMode;
+    std::optional<double> linkGroup, levelQuantity, optionQuantity; // bordValues 0, 1 and 4
+    QString master, mark;                                           // bordText01 and 02
+};
+
 // The leaf rows of the tree sheet settle their forced state when they are
 // written, which every run ends with.
 void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
@@ -1046,6 +1116,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     d->branchChange.reset();
     d->changedTask.reset();
     RunJournal journal(*d);
+    d->nanFree.clear();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -1083,8 +1154,10 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         for (int i : result.changedTasks)
             changedBefore->push_back(before[size_t(i)]);
     }
-    // Every task was compared with what it was before the run.
+    // Every task was compared with what it was before the run: one found
+    // equal holds no NaN.
     journal.note(result);
+    noteNanFree(*d, result.changedTasks);
 
     // Parents set to quantity 1 after they were priced are priced again by
     // the next whole run only.
@@ -1156,18 +1229,37 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     for (int i = part.parent; i >= 0; i = model.shape.parents[i])
         branch.push_back(i);
     std::sort(branch.begin(), branch.end());
-    std::vector<int> all;
-    if (!state.InternalQTIsOk) {
-        all.resize(model.tasks.size());
-        for (int i = 0; i < int(all.size()); ++i)
-            all[i] = i;
-    }
-    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
     RunJournal journal(model);
+    // The branch is watched: each of its tasks kept whole before the run.
+    // With the internal quantities to be recalled, every task is: one
+    // outside the branch known to hold no NaN by the fields written there
+    // alone (the root, which a run rewrites in bill mode, whole).
+    const bool recallDue = !state.InternalQTIsOk;
+    std::vector<char> nanFree = std::move(model.nanFree);
+    model.nanFree.clear();
+    if (nanFree.size() != model.tasks.size())
+        nanFree.assign(model.tasks.size(), 0);
+    std::vector<int> wholeIndexes, recalledIndexes; // rising
+    if (!recallDue) {
+        wholeIndexes = branch;
+    } else {
+        wholeIndexes.reserve(branch.size());
+        recalledIndexes.reserve(model.tasks.size());
+        size_t next = 0;
+        for (int i = 0; i < int(model.tasks.size()); ++i) {
+            const bool inBranch = next < branch.size() && branch[next] == i;
+            next += inBranch ? 1 : 0;
+            (inBranch || i == 0 || !nanFree[size_t(i)] ? wholeIndexes : recalledIndexes).push_back(i);
+        }
+    }
     std::vector<TaskPrices> before;
-    before.reserve(watched.size());
-    for (int i : watched)
+    before.reserve(wholeIndexes.size());
+    for (int i : wholeIndexes)
         before.push_back(model.tasks[i]);
+    std::vector<RecalledFields> recalled;
+    recalled.reserve(recalledIndexes.size());
+    for (int i : recalledIndexes)
+        recalled.emplace_back(model.tasks[size_t(i)]);
 
     RollupResult result;
     result.ArrondiWord = settings.ArrondiWord;
@@ -1184,7 +1276,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     walk.recomputeAncestors(part.parent);
     // The internal quantities recalled while only the branch is watched (a
     // walk that found them wrong) reach tasks that are not compared.
-    const bool recallUnwatched = !state.InternalQTIsOk && watched.size() < model.tasks.size();
+    const bool recallUnwatched = !state.InternalQTIsOk && !recallDue;
     result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state);
     walk.checkParentQuantities();
     finishRun(run, branch, false, part);
@@ -1192,12 +1284,41 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     showQuantityCorrection(run, walk.quantityCorrected());
     if (changedBefore)
         changedBefore->clear();
-    listChanges(before, model.tasks, watched, result.changedTasks, changedBefore);
-    // The run writes the watched tasks, which it compared, and beyond them
-    // the quantities of parents it rewrites (listed), the internal
-    // quantities when recalled unwatched and the root's bill total (the
-    // root is among the ancestors watched in a well-formed tree).
-    journal.note(result, recallUnwatched || watched.empty() || watched.front() != 0);
+    // The tasks that changed, in index order: those kept whole compared
+    // whole (found equal, they hold no NaN), the others by their fields.
+    for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalledIndexes.size();) {
+        if (r == recalledIndexes.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalledIndexes[r])) {
+            const int i = wholeIndexes[w];
+            const TaskPrices &was = before[w++];
+            const bool same = was == model.tasks[size_t(i)];
+            nanFree[size_t(i)] = same;
+            if (!same) {
+                result.changedTasks.push_back(i);
+                if (changedBefore)
+                    changedBefore->push_back(was);
+            }
+        } else {
+            const int i = recalledIndexes[r];
+            const RecalledFields &was = recalled[r++];
+            if (!was.sameIn(model.tasks[size_t(i)])) {
+                nanFree[size_t(i)] = 0;
+                result.changedTasks.push_back(i);
+                if (changedBefore)
+                    changedBefore->push_back(was.restoredIn(model.tasks[size_t(i)]));
+            }
+        }
+    }
+    for (int i : result.quantityRewrites)
+        nanFree[size_t(i)] = 0;
+    // Quantities recalled unwatched may have written a NaN anywhere.
+    if (!recallUnwatched)
+        model.nanFree = std::move(nanFree);
+    // The run writes the branch, which it compared, and beyond it the
+    // quantities of parents it rewrites (listed), the internal quantities
+    // (compared when due at the start, else not) and the root's bill total
+    // (the root is among the ancestors in a well-formed tree).
+    const bool rootCompared = recallDue || (!branch.empty() && branch.front() == 0);
+    journal.note(result, recallUnwatched || !rootCompared);
     model.lastRunComplete = !walk.parentQuantitiesChanged();
     for (int i = part.first; i < part.first + part.count; ++i)
         model.linkedAtLastRun[i] = isLinkedTask(model.tasks[i]);
@@ -1240,6 +1361,7 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
     RunJournal journal(*d);
+    d->nanFree.clear();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -1247,6 +1369,7 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
     result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state);
     listChanges(before, d->tasks, all, result.changedTasks);
     journal.note(result);
+    noteNanFree(*d, result.changedTasks);
     return result;
 }
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtNumeric>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -779,6 +782,70 @@ TEST(Rollup, TheTasksNotNotedAsChangedAreThoseOfTheLastClear)
         for (int i = 0; i < rollup.taskCount(); ++i)
             (void)std::as_const(rollup).task(i);
         EXPECT_EQ(rollup.tasksChangedSinceCleared(), listed);
+    }
+}
+
+// A branch put in and rolled up alone with the internal quantities recalled
+// lists as changed exactly the tasks that differ from what they were before
+// the run (a task holding a NaN differs from itself), each as it was, though
+// it keeps whole before the run only the branch, its ancestors and the tasks
+// not known to hold no NaN.
+TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    // Equal, or both NaN where one is.
+    const auto same = [](TaskPrices a, TaskPrices b) {
+        if (std::isnan(a.sellingPricePerUnit) && std::isnan(b.sellingPricePerUnit))
+            a.sellingPricePerUnit = b.sellingPricePerUnit = 0;
+        return a == b;
+    };
+    const RollupSettings settings = settingsWith(1, 12.5);
+    const struct {
+        const char *name;
+        std::function<void(PriceRollup &)> before; // after the first run
+    } cases[] = {
+        {"nothing else", [](PriceRollup &) {}},
+        {"a leaf's selling price a NaN", [](PriceRollup &r) { r.task(6).sellingPricePerUnit = qQNaN(); }},
+        {"a parent's quantity typed, its sub-tasks' quantities recalled",
+         [](PriceRollup &r) { r.task(6).quantity = 3.0; }},
+        {"both", [](PriceRollup &r) {
+             r.task(1).quantity = 5.0;
+             r.task(5).sellingPricePerUnit = qQNaN();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(settings, state);
+        // Three pastes in a row, the change after the first: each relies on
+        // what the one before found.
+        const std::vector<TaskPrices> pasted[] = {estimate({Task("0106", 2).cost(9.99)}),
+                                                  estimate({Task("0107", 3).cost(1.5)}),
+                                                  estimate({Task("0108").cost(2)})};
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 1)
+                c.before(rollup);
+            rollup.insertTasks(rollup.taskCount(), pasted[round], {});
+            state.InternalQTIsOk = false;
+            const std::vector<TaskPrices> found = rollup.tasks();
+            std::vector<TaskPrices> changedBefore;
+            const RollupResult result = rollup.rollUp(settings, state, &changedBefore);
+            EXPECT_FALSE(result.wholeTreeWalked);
+            std::vector<int> differing;
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                    differing.push_back(i);
+            EXPECT_EQ(result.changedTasks, differing);
+            ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+            for (size_t k = 0; k < changedBefore.size(); ++k)
+                EXPECT_TRUE(same(changedBefore[k], found[size_t(result.changedTasks[k])]))
+                    << k << "\n" << differences(changedBefore[k], found[size_t(result.changedTasks[k])]);
+        }
     }
 }
 
