@@ -325,6 +325,26 @@ struct RollupModel
     // not known (a run takes it while it writes the tasks).
     std::vector<char> nanFree;
     bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
+    // One flag per task: it was handed out writable since its level in the
+    // shape was taken from its code (its code may have changed).
+    std::vector<char> writtenSinceShaped;
+    // The level of each task as its code gives it, 0 where the shape may
+    // no longer tell it (for RecallInternalQuantities); empty when unknown.
+    std::vector<int> levelsOfCodes() const
+    {
+        if (shape.levels.size() != tasks.size() || writtenSinceShaped.size() != tasks.size())
+            return {};
+        std::vector<int> levels = shape.levels;
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (writtenSinceShaped[i])
+                levels[i] = 0;
+        return levels;
+    }
+    void shapeFromCodes()
+    {
+        shape = TaskTreeShape::of(tasks);
+        writtenSinceShaped.assign(tasks.size(), 0);
+    }
     void noteChanged(int index)
     {
         if (!changesUnknown)
@@ -819,7 +839,7 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
     d->kindCosts = std::move(kindCosts);
     if (!d->kindCosts.empty())
         d->kindCosts.resize(d->tasks.size());
-    d->shape = TaskTreeShape::of(d->tasks);
+    d->shapeFromCodes();
     d->shares.resize(d->tasks.size());
 }
 
@@ -829,7 +849,7 @@ namespace {
 // the index of their codes.
 void startAnew(RollupModel &model)
 {
-    model.shape = TaskTreeShape::of(model.tasks);
+    model.shapeFromCodes();
     model.shares.assign(model.tasks.size(), TaskShare{});
     model.lastRunComplete = false;
     model.lastSettings = RollupSettings();
@@ -890,8 +910,11 @@ void PriceRollup::eraseTasks(int first, int count)
         d->shares.erase(d->shares.begin() + first, d->shares.begin() + first + count);
         d->linkedAtLastRun.erase(d->linkedAtLastRun.begin() + first, d->linkedAtLastRun.begin() + first + count);
     }
+    if (d->writtenSinceShaped.size() == d->tasks.size() + size_t(count))
+        d->writtenSinceShaped.erase(d->writtenSinceShaped.begin() + first,
+                                    d->writtenSinceShaped.begin() + first + count);
     if (!d->shape.eraseBranch(first, count))
-        d->shape = TaskTreeShape::of(d->tasks);
+        d->shapeFromCodes();
     noteBranchChange(*d, complete, linked, parent, first, 0);
 }
 
@@ -922,8 +945,11 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
     std::vector<int> addedLevels(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
         addedLevels[size_t(k)] = qBound(1, ReturnIndent(d->tasks[size_t(first + k)].code), kMaxTaskLevel);
+    // The levels of the tasks put in are those of their codes.
+    if (d->writtenSinceShaped.size() + size_t(count) == d->tasks.size())
+        d->writtenSinceShaped.insert(d->writtenSinceShaped.begin() + first, size_t(count), 0);
     if (!d->shape.insertBranch(first, addedLevels))
-        d->shape = TaskTreeShape::of(d->tasks);
+        d->shapeFromCodes();
     const int parent = count > 0 && first > 0 ? d->shape.parents[size_t(first)] : -1;
     // A leaf that becomes a parent is priced otherwise: the whole tree is walked.
     const bool leafBecameParent = parent >= 0 && (size_t(parent) >= hadChildren.size() || !hadChildren[size_t(parent)]);
@@ -959,6 +985,8 @@ TaskPrices &PriceRollup::task(int index)
     d->noteChanged(index);
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 0;
+    if (size_t(index) < d->writtenSinceShaped.size())
+        d->writtenSinceShaped[size_t(index)] = 1;
     return d->tasks[index];
 }
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
@@ -1135,7 +1163,8 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         d->tasks[i].isAMinute = true;
     walk.walkLevels();
     walk.computeRoot();
-    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
+    const std::vector<int> levels = state.InternalQTIsOk ? std::vector<int>() : d->levelsOfCodes();
+    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state, &levels);
     walk.checkParentQuantities();
     finishRun(run, all, true);
     settleLeaves(d->tasks, d->shape, all);
@@ -1277,7 +1306,8 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     // The internal quantities recalled while only the branch is watched (a
     // walk that found them wrong) reach tasks that are not compared.
     const bool recallUnwatched = !state.InternalQTIsOk && !recallDue;
-    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state);
+    const std::vector<int> levels = state.InternalQTIsOk ? std::vector<int>() : model.levelsOfCodes();
+    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state, &levels);
     walk.checkParentQuantities();
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
@@ -1366,7 +1396,9 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
         all[i] = i;
-    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state);
+    const std::vector<int> levels = d->levelsOfCodes();
+    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state,
+                                                &levels);
     listChanges(before, d->tasks, all, result.changedTasks);
     journal.note(result);
     noteNanFree(*d, result.changedTasks);

@@ -1,5 +1,6 @@
 #include "rollup.h"
 
+#include "coefficient_chain.h"
 #include "common/message_table.h"
 
 #include "rollup_test_support.h"
@@ -845,6 +846,60 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
             for (size_t k = 0; k < changedBefore.size(); ++k)
                 EXPECT_TRUE(same(changedBefore[k], found[size_t(result.changedTasks[k])]))
                     << k << "\n" << differences(changedBefore[k], found[size_t(result.changedTasks[k])]);
+        }
+    }
+}
+
+// The internal quantities a run recalls follow the levels the codes give,
+// which the roll-up keeps from its tree's shape, also where a code was
+// written since the shape was taken from it: as a recall over the tasks
+// alone gives them.
+TEST(Rollup, InternalQuantitiesRecalledFollowTheCodesAsTheyAre)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    const RollupSettings settings = settingsWith(1, 12.5);
+    const struct {
+        const char *name;
+        int index;         // the task whose code is written, or -1
+        const char *code;  // its new code
+    } codes[] = {
+        {"codes as they were", -1, nullptr},
+        {"a leaf's code one level deeper", 8, "010402"},
+        {"a leaf's code one level higher", 4, "010203"},
+    };
+    using Run = std::function<void(PriceRollup &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Run run;
+    } runs[] = {
+        {"the internal quantities alone",
+         [&](PriceRollup &r, RollupRunState &s) { r.recallInternalQuantities(settings, s); }},
+        {"a whole run", [&](PriceRollup &r, RollupRunState &s) { r.CalcAllAndUpdate(settings, s); }},
+        {"a leaf put in, the rest rolled up alone", [&](PriceRollup &r, RollupRunState &s) {
+             r.insertTasks(1, estimate({Task("0101", 2).cost(9.99)}), {});
+             r.rollUp(settings, s);
+         }},
+    };
+    for (const auto &c : codes) {
+        for (const auto &run : runs) {
+            SCOPED_TRACE(std::string(c.name) + ", " + run.name);
+            PriceRollup rollup(tasks);
+            RollupRunState state;
+            rollup.CalcAllAndUpdate(settings, state);
+            if (c.index >= 0)
+                rollup.task(c.index).code = fullCode(c.code);
+            state.InternalQTIsOk = false;
+            run.run(rollup, state);
+            std::vector<TaskPrices> expected = rollup.tasks();
+            RollupRunState recallState;
+            RecallInternalQuantities(expected, false, false, recallState);
+            for (int i = 0; i < rollup.taskCount(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(amount(rollup.task(i).internalQuantity), amount(expected[size_t(i)].internalQuantity));
+            }
         }
     }
 }
