@@ -508,8 +508,11 @@ void RollupWalk::checkParentQuantities()
         return;
     bool changed = false;
     for (int i = 0; i < int(m_tasks.size()); ++i) {
+        // The shape first: a long estimate's leaves are not read.
+        if (!m_run.shape.hasChildren[i])
+            continue;
         TaskPrices &task = m_tasks[i];
-        if (task.isAMinute || !m_run.shape.hasChildren[i])
+        if (task.isAMinute)
             continue;
         if (task.optionMode == 1) {
             if (task.quantity && *task.quantity != 0)
