@@ -132,16 +132,23 @@ bool TaskTreeShape::eraseBranch(int first, int count)
     hasChildren.erase(hasChildren.begin() + first, hasChildren.begin() + first + count);
     parents.erase(parents.begin() + first, parents.begin() + first + count);
     children.erase(children.begin() + first, children.begin() + first + count);
-    for (int &p : parents)
-        renumber(p);
+    // Only the tasks after the branch have parents after it.
+    for (auto p = parents.begin() + first; p != parents.end(); ++p)
+        renumber(*p);
     if (parent >= 0) {
         std::vector<int> &siblings = children[size_t(parent)];
         if (const auto root = std::find(siblings.begin(), siblings.end(), first); root != siblings.end())
             siblings.erase(root);
         hasChildren[size_t(parent)] = siblings.empty() ? 0 : 1;
     }
-    for (std::vector<int> &list : children)
-        for (int &child : list)
+    // The children after the branch are those of the tasks after it and of
+    // the branch's ancestors (a task's sub-tasks follow it together): the
+    // lists of the tasks before it, but its ancestors', are left unread.
+    for (int above = parent; above >= 0; above = parents[size_t(above)])
+        for (int &child : children[size_t(above)])
+            renumber(child);
+    for (auto list = children.begin() + first; list != children.end(); ++list)
+        for (int &child : *list)
             renumber(child);
     return true;
 }
@@ -181,10 +188,16 @@ bool TaskTreeShape::insertBranch(int first, const std::vector<int> &added)
         if (index >= first)
             index += count;
     };
-    for (int &p : parents)
-        renumber(p);
-    for (std::vector<int> &list : children)
-        for (int &child : list)
+    // Only the tasks after it have parents after it; the children after it
+    // are those of the tasks after it and of its root's ancestors (a task's
+    // sub-tasks follow it together).
+    for (auto p = parents.begin() + first; p != parents.end(); ++p)
+        renumber(*p);
+    for (int above = parent; above >= 0; above = parents[size_t(above)])
+        for (int &child : children[size_t(above)])
+            renumber(child);
+    for (auto list = children.begin() + first; list != children.end(); ++list)
+        for (int &child : *list)
             renumber(child);
     levels.insert(levels.begin() + first, added.begin(), added.end());
     hasChildren.insert(hasChildren.begin() + first, size_t(count), 0);

@@ -1,4 +1,5 @@
 #include "rollup.h"
+#include "rollup_p.h"
 
 #include "coefficient_chain.h"
 #include "common/message_table.h"
@@ -899,6 +900,69 @@ TEST(Rollup, InternalQuantitiesRecalledFollowTheCodesAsTheyAre)
             for (int i = 0; i < rollup.taskCount(); ++i) {
                 SCOPED_TRACE(i);
                 EXPECT_EQ(amount(rollup.task(i).internalQuantity), amount(expected[size_t(i)].internalQuantity));
+            }
+        }
+    }
+}
+
+// Every branch of a tree taken out, and branches put in at every place
+// that takes them, leave the shape as one made anew from the tasks gives it:
+// levels, parents, sub-tasks in order.
+TEST(Rollup, ATreeShapeFollowsEveryBranchTakenOutOrPutIn)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101"), Task("010101"), Task("01010101"), Task("01010102"), Task("010102"),
+                  Task("0102"), Task("0103"), Task("010301"), Task("01030101"), Task("010302"), Task("0104"),
+                  Task("010401"), Task("01040101"), Task("0104010101"), Task("010402")});
+    const auto expectSame = [](const TaskTreeShape &changed, const TaskTreeShape &anew) {
+        EXPECT_EQ(changed.levels, anew.levels);
+        EXPECT_EQ(changed.hasChildren, anew.hasChildren);
+        EXPECT_EQ(changed.parents, anew.parents);
+        EXPECT_EQ(changed.children, anew.children);
+        EXPECT_EQ(changed.wellFormed, anew.wellFormed);
+    };
+    const TaskTreeShape whole = TaskTreeShape::of(tasks);
+    for (int first = 1; first < int(tasks.size()); ++first) {
+        int count = 1;
+        while (first + count < int(tasks.size()) && whole.levels[size_t(first + count)] > whole.levels[size_t(first)])
+            ++count;
+        SCOPED_TRACE("taken out at " + std::to_string(first) + ", " + std::to_string(count));
+        TaskTreeShape shape = whole;
+        ASSERT_TRUE(shape.eraseBranch(first, count));
+        std::vector<TaskPrices> left = tasks;
+        left.erase(left.begin() + first, left.begin() + first + count);
+        expectSame(shape, TaskTreeShape::of(left));
+    }
+    // A leaf, or a task with a sub-task, of each level put in before every
+    // task that takes it (one of its level or above) and at the end.
+    for (int first = 1; first <= int(tasks.size()); ++first) {
+        for (int level = 2; level <= 5; ++level) {
+            for (int size = 1; size <= 2; ++size) {
+                if (first < int(tasks.size()) && whole.levels[size_t(first)] > level)
+                    continue;
+                int parent = first - 1;
+                while (parent >= 0 && whole.levels[size_t(parent)] >= level)
+                    --parent;
+                if (parent < 0 || whole.levels[size_t(parent)] != level - 1)
+                    continue;
+                SCOPED_TRACE("put in at " + std::to_string(first) + ", level " + std::to_string(level) + ", "
+                             + std::to_string(size));
+                std::vector<int> added{level};
+                std::vector<TaskPrices> put = tasks;
+                QString code = tasks[size_t(parent)].code.left(2 * (level - 1)) + QStringLiteral("E9");
+                TaskPrices branchRoot = tasks[0];
+                branchRoot.code = code.leftJustified(16, QLatin1Char('0'));
+                std::vector<TaskPrices> branch{branchRoot};
+                if (size == 2) {
+                    added.push_back(level + 1);
+                    TaskPrices sub = branchRoot;
+                    sub.code = (code + QStringLiteral("01")).leftJustified(16, QLatin1Char('0'));
+                    branch.push_back(sub);
+                }
+                put.insert(put.begin() + first, branch.begin(), branch.end());
+                TaskTreeShape shape = whole;
+                ASSERT_TRUE(shape.insertBranch(first, added));
+                expectSame(shape, TaskTreeShape::of(put));
             }
         }
     }
