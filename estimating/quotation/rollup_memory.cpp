@@ -605,15 +605,32 @@ void RollupMemory::followChanged(const std::vector<int> &changed)
     if (!changed.empty())
         m_rollup->forgetLastRun();
     // Every task of the roll-up now equals its record, but one holding a
-    // NaN, which equals nothing (a changed one: the comparison found it):
-    // the next structural change compares only those and the tasks changed
-    // from here on.
+    // NaN, which equals nothing (a changed one: the comparison found it).
+    restartChangeJournal(changed);
+}
+
+void RollupMemory::restartChangeJournal(const std::vector<int> &mayHoldNaN)
+{
+    // The next structural change compares only the tasks that hold a NaN
+    // and those changed from here on.
     m_rollup->clearChangeJournal();
-    for (int index : changed) {
+    for (int index : mayHoldNaN) {
         const TaskPrices &task = std::as_const(*m_rollup).task(index);
         if (!(task == task))
             m_rollup->task(index); // handed out writable: noted as changed
     }
+}
+
+void RollupMemory::startChangeJournal()
+{
+    // Without the kind costs the roll-up is made of copies of the records:
+    // each equals its record, but one holding a NaN.
+    if (m_withKindCosts)
+        return;
+    std::vector<int> all(m_written.tasks.size());
+    for (size_t index = 0; index < all.size(); ++index)
+        all[index] = int(index);
+    restartChangeJournal(all);
 }
 
 void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)
@@ -746,6 +763,7 @@ void RollupMemory::readAll(db::Database &database, bool withKindCosts)
     m_written = readTaskPrices(database, withKindCosts);
     m_withKindCosts = withKindCosts;
     m_rollup = std::make_unique<PriceRollup>(m_written.tasks, m_written.kindCosts);
+    startChangeJournal();
     m_indexOfRow.clear();
     m_indexOfRow.reserve(int(m_written.rowNumbers.size()));
     for (size_t index = 0; index < m_written.rowNumbers.size(); ++index)
@@ -833,6 +851,7 @@ void RollupMemory::finishPriming(db::Database &database)
     m_told.clear();
     m_alwaysWritten.clear();
     rebuildFromWritten();
+    startChangeJournal();
     m_valid = true;
 }
 
