@@ -1019,6 +1019,14 @@ std::vector<int> PriceRollup::tasksChangedSinceCleared() const
     return changed;
 }
 
+void PriceRollup::taskCopied(int index)
+{
+    if (!d->changesUnknown)
+        d->changedSinceCleared[size_t(index)] = 0;
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = 1;
+}
+
 void PriceRollup::clearChangeJournal()
 {
     d->changedSinceCleared.assign(d->tasks.size(), 0);

@@ -1066,7 +1066,11 @@ void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
             const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
             writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending, alwaysWritten);
             for (int index : pending) {
-                m_written.tasks[size_t(index)] = m_rollup->task(index);
+                const TaskPrices &written = m_written.tasks[size_t(index)] = std::as_const(*m_rollup).task(index);
+                // The record now holds the task: it no longer differs from
+                // it, unless it holds a NaN, which equals nothing.
+                if (written == written)
+                    m_rollup->taskCopied(index);
                 if (m_withKindCosts)
                     m_written.kindCosts[size_t(index)] = kindCosts[size_t(index)];
             }
