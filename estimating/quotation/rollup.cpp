@@ -338,25 +338,29 @@ struct RollupModel
     // not known (a run takes it while it writes the tasks).
     std::vector<char> nanFree;
     bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
-    // One flag per task: it was handed out writable since its level in the
-    // shape was taken from its code (its code may have changed).
-    std::vector<char> writtenSinceShaped;
+    // The codes the shape's levels were taken from, held: a task whose code
+    // still shares its characters with the one held has that code (a code
+    // written is another string, and one changed in place is copied first,
+    // its characters being shared).
+    std::vector<QString> shapedCodes;
     // The level of each task as its code gives it, 0 where the shape may
     // no longer tell it (for RecallInternalQuantities); empty when unknown.
     std::vector<int> levelsOfCodes() const
     {
-        if (shape.levels.size() != tasks.size() || writtenSinceShaped.size() != tasks.size())
+        if (shape.levels.size() != tasks.size() || shapedCodes.size() != tasks.size())
             return {};
         std::vector<int> levels = shape.levels;
         for (size_t i = 0; i < levels.size(); ++i)
-            if (writtenSinceShaped[i])
+            if (tasks[i].code.constData() != shapedCodes[i].constData() || tasks[i].code.size() != shapedCodes[i].size())
                 levels[i] = 0;
         return levels;
     }
     void shapeFromCodes()
     {
         shape = TaskTreeShape::of(tasks);
-        writtenSinceShaped.assign(tasks.size(), 0);
+        shapedCodes.resize(tasks.size());
+        for (size_t i = 0; i < tasks.size(); ++i)
+            shapedCodes[i] = tasks[i].code;
     }
     void noteChanged(int index)
     {
@@ -926,9 +930,8 @@ void PriceRollup::eraseTasks(int first, int count)
         d->shares.erase(d->shares.begin() + first, d->shares.begin() + first + count);
         d->linkedAtLastRun.erase(d->linkedAtLastRun.begin() + first, d->linkedAtLastRun.begin() + first + count);
     }
-    if (d->writtenSinceShaped.size() == d->tasks.size() + size_t(count))
-        d->writtenSinceShaped.erase(d->writtenSinceShaped.begin() + first,
-                                    d->writtenSinceShaped.begin() + first + count);
+    if (d->shapedCodes.size() == d->tasks.size() + size_t(count))
+        d->shapedCodes.erase(d->shapedCodes.begin() + first, d->shapedCodes.begin() + first + count);
     if (!d->shape.eraseBranch(first, count))
         d->shapeFromCodes();
     noteBranchChange(*d, complete, linked, parent, first, 0);
@@ -962,8 +965,11 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
     for (int k = 0; k < count; ++k)
         addedLevels[size_t(k)] = qBound(1, ReturnIndent(d->tasks[size_t(first + k)].code), kMaxTaskLevel);
     // The levels of the tasks put in are those of their codes.
-    if (d->writtenSinceShaped.size() + size_t(count) == d->tasks.size())
-        d->writtenSinceShaped.insert(d->writtenSinceShaped.begin() + first, size_t(count), 0);
+    if (d->shapedCodes.size() + size_t(count) == d->tasks.size()) {
+        d->shapedCodes.insert(d->shapedCodes.begin() + first, size_t(count), QString());
+        for (int k = 0; k < count; ++k)
+            d->shapedCodes[size_t(first + k)] = d->tasks[size_t(first + k)].code;
+    }
     if (!d->shape.insertBranch(first, addedLevels))
         d->shapeFromCodes();
     const int parent = count > 0 && first > 0 ? d->shape.parents[size_t(first)] : -1;
@@ -1001,8 +1007,6 @@ TaskPrices &PriceRollup::task(int index)
     d->noteChanged(index);
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 0;
-    if (size_t(index) < d->writtenSinceShaped.size())
-        d->writtenSinceShaped[size_t(index)] = 1;
     return d->tasks[index];
 }
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
