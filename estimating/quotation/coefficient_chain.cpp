@@ -25,16 +25,19 @@ struct RowOrder
     std::vector<char> hasChildren;  // by task index
 };
 
-RowOrder rowOrderOf(const std::vector<TaskPrices> &tasks)
+RowOrder rowOrderOf(const std::vector<TaskPrices> &tasks, const std::vector<int> *levels)
 {
     RowOrder order;
     const int count = int(tasks.size());
     order.rows.resize(count);
     order.levels.resize(count);
     order.hasChildren.assign(count, 0);
+    if (levels && int(levels->size()) != count)
+        levels = nullptr;
     for (int i = 0; i < count; ++i) {
         order.rows[i] = i;
-        order.levels[i] = qBound(1, ReturnIndent(tasks[i].code), kMaxTaskLevel);
+        const int known = levels ? (*levels)[size_t(i)] : 0;
+        order.levels[i] = known > 0 ? known : qBound(1, ReturnIndent(tasks[i].code), kMaxTaskLevel);
         if (i > 0 && order.levels[i] > order.levels[i - 1])
             order.hasChildren[i - 1] = 1;
     }
@@ -212,7 +215,8 @@ double GetValueAfterCoeffs(double OriginalPrice, const TaskPrices &task, int Sha
 }
 
 QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bool UpdateOptionsQuantities,
-                                              bool billCoefficientMode, RollupRunState &state)
+                                              bool billCoefficientMode, RollupRunState &state,
+                                              const std::vector<int> *levels)
 {
     if (state.ThirdEnvirWordOptionQuantities && billCoefficientMode) {
         state.ThirdEnvirWordOptionQuantities = false;
@@ -223,7 +227,7 @@ QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bo
     const bool optionQuantities = UpdateOptionsQuantities && !billCoefficientMode;
     QList<RollupMessage> warnings;
     if (!tasks.empty()) {
-        const RowOrder order = rowOrderOf(tasks);
+        const RowOrder order = rowOrderOf(tasks, levels);
         TaskPrices &root = tasks[order.rows.front()];
         if (!order.hasChildren[order.rows.front()]) {
             root.internalQuantity = root.quantity.value_or(0);

@@ -35,8 +35,11 @@ inline constexpr int kMaxLinkGroup = 10000;
 // in WPRBordValue02 and, with UpdateOptionsQuantities, the option quantity in
 // WPRBordValue05) of every task; `tasks` are in code order. Does nothing while
 // state.InternalQTIsOk holds unless option quantities are asked for. Returns
-// the link warnings to show.
+// the link warnings to show. `levels`, when given, holds each task's level
+// as its code gives it (1 to 8), or 0 where it is to be read from the code:
+// a caller that keeps the levels of the codes spares reading every code.
 QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bool UpdateOptionsQuantities,
-                                              bool billCoefficientMode, RollupRunState &state);
+                                              bool billCoefficientMode, RollupRunState &state,
+                                              const std::vector<int> *levels = nullptr);
 
 } // namespace kz

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 // Invariants of a run:
 // - every task is computed after all its descendants: the walk takes the
@@ -131,16 +132,23 @@ bool TaskTreeShape::eraseBranch(int first, int count)
     hasChildren.erase(hasChildren.begin() + first, hasChildren.begin() + first + count);
     parents.erase(parents.begin() + first, parents.begin() + first + count);
     children.erase(children.begin() + first, children.begin() + first + count);
-    for (int &p : parents)
-        renumber(p);
+    // Only the tasks after the branch have parents after it.
+    for (auto p = parents.begin() + first; p != parents.end(); ++p)
+        renumber(*p);
     if (parent >= 0) {
         std::vector<int> &siblings = children[size_t(parent)];
         if (const auto root = std::find(siblings.begin(), siblings.end(), first); root != siblings.end())
             siblings.erase(root);
         hasChildren[size_t(parent)] = siblings.empty() ? 0 : 1;
     }
-    for (std::vector<int> &list : children)
-        for (int &child : list)
+    // The children after the branch are those of the tasks after it and of
+    // the branch's ancestors (a task's sub-tasks follow it together): the
+    // lists of the tasks before it, but its ancestors', are left unread.
+    for (int above = parent; above >= 0; above = parents[size_t(above)])
+        for (int &child : children[size_t(above)])
+            renumber(child);
+    for (auto list = children.begin() + first; list != children.end(); ++list)
+        for (int &child : *list)
             renumber(child);
     return true;
 }
@@ -180,10 +188,16 @@ bool TaskTreeShape::insertBranch(int first, const std::vector<int> &added)
         if (index >= first)
             index += count;
     };
-    for (int &p : parents)
-        renumber(p);
-    for (std::vector<int> &list : children)
-        for (int &child : list)
+    // Only the tasks after it have parents after it; the children after it
+    // are those of the tasks after it and of its root's ancestors (a task's
+    // sub-tasks follow it together).
+    for (auto p = parents.begin() + first; p != parents.end(); ++p)
+        renumber(*p);
+    for (int above = parent; above >= 0; above = parents[size_t(above)])
+        for (int &child : children[size_t(above)])
+            renumber(child);
+    for (auto list = children.begin() + first; list != children.end(); ++list)
+        for (int &child : *list)
             renumber(child);
     levels.insert(levels.begin() + first, added.begin(), added.end());
     hasChildren.insert(hasChildren.begin() + first, size_t(count), 0);
@@ -314,6 +328,50 @@ struct RollupModel
     std::optional<BranchChange> branchChange;
     // A task whose inputs alone changed since a complete run (taskInputsChanged).
     std::optional<int> changedTask;
+    // One flag per task: it may have changed since the journal was cleared
+    // (PriceRollup::tasksChangedSinceCleared). Unknown until the first
+    // clear, and while a run writes (one that throws leaves it so).
+    std::vector<char> changedSinceCleared;
+    bool changesUnknown = true;
+    // One flag per task: it holds no NaN (a run found it equal to itself
+    // as it was before the run, and nothing wrote it since). Empty when
+    // not known (a run takes it while it writes the tasks).
+    std::vector<char> nanFree;
+    bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
+    // The codes the shape's levels were taken from, held: a task whose code
+    // still shares its characters with the one held has that code (a code
+    // written is another string, and one changed in place is copied first,
+    // its characters being shared).
+    std::vector<QString> shapedCodes;
+    // The level of each task as its code gives it, 0 where the shape may
+    // no longer tell it (for RecallInternalQuantities); empty when unknown.
+    std::vector<int> levelsOfCodes() const
+    {
+        if (shape.levels.size() != tasks.size() || shapedCodes.size() != tasks.size())
+            return {};
+        std::vector<int> levels = shape.levels;
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (tasks[i].code.constData() != shapedCodes[i].constData() || tasks[i].code.size() != shapedCodes[i].size())
+                levels[i] = 0;
+        return levels;
+    }
+    void shapeFromCodes()
+    {
+        shape = TaskTreeShape::of(tasks);
+        shapedCodes.resize(tasks.size());
+        for (size_t i = 0; i < tasks.size(); ++i)
+            shapedCodes[i] = tasks[i].code;
+    }
+    void noteChanged(int index)
+    {
+        if (!changesUnknown)
+            changedSinceCleared[size_t(index)] = 1;
+    }
+    void noteChanged(const std::vector<int> &indexes)
+    {
+        for (int index : indexes)
+            noteChanged(index);
+    }
 
     const TaskKindCosts &costsOf(int index) const;
     bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
@@ -467,8 +525,11 @@ void RollupWalk::checkParentQuantities()
         return;
     bool changed = false;
     for (int i = 0; i < int(m_tasks.size()); ++i) {
+        // The shape first: a long estimate's leaves are not read.
+        if (!m_run.shape.hasChildren[i])
+            continue;
         TaskPrices &task = m_tasks[i];
-        if (task.isAMinute || !m_run.shape.hasChildren[i])
+        if (task.isAMinute)
             continue;
         if (task.optionMode == 1) {
             if (task.quantity && *task.quantity != 0)
@@ -798,7 +859,7 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
     d->kindCosts = std::move(kindCosts);
     if (!d->kindCosts.empty())
         d->kindCosts.resize(d->tasks.size());
-    d->shape = TaskTreeShape::of(d->tasks);
+    d->shapeFromCodes();
     d->shares.resize(d->tasks.size());
 }
 
@@ -808,7 +869,7 @@ namespace {
 // the index of their codes.
 void startAnew(RollupModel &model)
 {
-    model.shape = TaskTreeShape::of(model.tasks);
+    model.shapeFromCodes();
     model.shares.assign(model.tasks.size(), TaskShare{});
     model.lastRunComplete = false;
     model.lastSettings = RollupSettings();
@@ -856,14 +917,23 @@ void PriceRollup::eraseTasks(int first, int count)
     const auto from = d->tasks.begin() + first;
     d->indexOfCode.reset();
     d->tasks.erase(from, from + count);
+    if (!d->changesUnknown)
+        d->changedSinceCleared.erase(d->changedSinceCleared.begin() + first,
+                                     d->changedSinceCleared.begin() + first + count);
+    if (d->nanFree.size() == d->tasks.size() + size_t(count))
+        d->nanFree.erase(d->nanFree.begin() + first, d->nanFree.begin() + first + count);
+    else
+        d->nanFree.clear();
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
     if (complete) {
         d->shares.erase(d->shares.begin() + first, d->shares.begin() + first + count);
         d->linkedAtLastRun.erase(d->linkedAtLastRun.begin() + first, d->linkedAtLastRun.begin() + first + count);
     }
+    if (d->shapedCodes.size() == d->tasks.size() + size_t(count))
+        d->shapedCodes.erase(d->shapedCodes.begin() + first, d->shapedCodes.begin() + first + count);
     if (!d->shape.eraseBranch(first, count))
-        d->shape = TaskTreeShape::of(d->tasks);
+        d->shapeFromCodes();
     noteBranchChange(*d, complete, linked, parent, first, 0);
 }
 
@@ -875,6 +945,13 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
                           && d->linkedAtLastRun.size() == d->tasks.size();
     d->tasks.insert(d->tasks.begin() + first, std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
+    // The tasks put in were not there at the clear.
+    if (!d->changesUnknown)
+        d->changedSinceCleared.insert(d->changedSinceCleared.begin() + first, size_t(count), 1);
+    if (d->nanFree.size() + size_t(count) == d->tasks.size())
+        d->nanFree.insert(d->nanFree.begin() + first, size_t(count), 0);
+    else
+        d->nanFree.clear();
     if (!d->kindCosts.empty()) {
         addedKindCosts.resize(size_t(count));
         d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
@@ -887,8 +964,14 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
     std::vector<int> addedLevels(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
         addedLevels[size_t(k)] = qBound(1, ReturnIndent(d->tasks[size_t(first + k)].code), kMaxTaskLevel);
+    // The levels of the tasks put in are those of their codes.
+    if (d->shapedCodes.size() + size_t(count) == d->tasks.size()) {
+        d->shapedCodes.insert(d->shapedCodes.begin() + first, size_t(count), QString());
+        for (int k = 0; k < count; ++k)
+            d->shapedCodes[size_t(first + k)] = d->tasks[size_t(first + k)].code;
+    }
     if (!d->shape.insertBranch(first, addedLevels))
-        d->shape = TaskTreeShape::of(d->tasks);
+        d->shapeFromCodes();
     const int parent = count > 0 && first > 0 ? d->shape.parents[size_t(first)] : -1;
     // A leaf that becomes a parent is priced otherwise: the whole tree is walked.
     const bool leafBecameParent = parent >= 0 && (size_t(parent) >= hadChildren.size() || !hadChildren[size_t(parent)]);
@@ -919,11 +1002,47 @@ PriceRollup &PriceRollup::operator=(PriceRollup &&) noexcept = default;
 int PriceRollup::taskCount() const { return int(d->tasks.size()); }
 const std::vector<TaskPrices> &PriceRollup::tasks() const { return d->tasks; }
 const TaskPrices &PriceRollup::task(int index) const { return d->tasks[index]; }
-TaskPrices &PriceRollup::task(int index) { return d->tasks[index]; }
+TaskPrices &PriceRollup::task(int index)
+{
+    d->noteChanged(index);
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = 0;
+    return d->tasks[index];
+}
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
 int PriceRollup::level(int index) const { return d->shape.levels[index]; }
 bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
 int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
+
+std::vector<int> PriceRollup::tasksChangedSinceCleared() const
+{
+    std::vector<int> changed;
+    for (int index = 0; index < int(d->tasks.size()); ++index)
+        if (d->changesUnknown || d->changedSinceCleared[size_t(index)])
+            changed.push_back(index);
+    return changed;
+}
+
+void PriceRollup::taskCopied(int index)
+{
+    if (!d->changesUnknown)
+        d->changedSinceCleared[size_t(index)] = 0;
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = 1;
+}
+
+void PriceRollup::clearChangeJournal()
+{
+    d->changedSinceCleared.assign(d->tasks.size(), 0);
+    d->changesUnknown = false;
+}
+
+void PriceRollup::shiftPositions(int from, int by)
+{
+    for (TaskPrices &task : d->tasks)
+        if (task.position >= from)
+            task.position += by;
+}
 
 int PriceRollup::indexOfCode(const QString &code) const
 {
@@ -952,6 +1071,84 @@ void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPr
     }
 }
 
+// While a run writes, the journal of changes cannot tell which tasks it
+// wrote; at its end the run notes them (note()). A run that throws leaves
+// the journal unknown.
+class RunJournal
+{
+public:
+    explicit RunJournal(RollupModel &model) : m_model(model), m_known(!std::exchange(model.changesUnknown, true)) {}
+    // The tasks the run listed as changed, those whose quantity it rewrote,
+    // and every task when `unlisted` (it wrote tasks it did not compare).
+    void note(const RollupResult &result, bool unlisted = false)
+    {
+        if (!m_known || unlisted)
+            return;
+        m_model.changesUnknown = false;
+        m_model.noteChanged(result.changedTasks);
+        m_model.noteChanged(result.quantityRewrites);
+    }
+
+private:
+    RollupModel &m_model;
+    const bool m_known;
+};
+
+// After a run that compared every task with what it was before it: those
+// found equal hold no NaN (a NaN equals nothing); `changed` (rising) may.
+void noteNanFree(RollupModel &model, const std::vector<int> &changed)
+{
+    model.nanFree.assign(model.tasks.size(), 1);
+    for (int index : changed)
+        model.nanFree[size_t(index)] = 0;
+}
+
+// The fields of a task outside the branch that a run of part of the tree
+// may write: the internal quantities recalled (quantities, option marks,
+// link repairs) and the parents' quantities checked. Kept instead of the
+// whole task before such a run, of a task that holds no NaN: the task is
+// then equal to what it was when these fields are.
+struct RecalledFields
+{
+    explicit RecalledFields(const TaskPrices &task)
+        : quantity(task.quantity), internalQuantity(task.internalQuantity), optionMode(task.optionMode),
+          linkGroup(task.bordValues[0]), levelQuantity(task.bordValues[1]), optionQuantity(task.bordValues[4]),
+          master(task.bordText01), mark(task.bordText02)
+    {
+    }
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+    // As TaskPrices::operator== compares these fields.
+    bool sameIn(const TaskPrices &task) const
+    {
+        return quantity == task.quantity && internalQuantity == task.internalQuantity && optionMode == task.optionMode
+               && linkGroup == task.bordValues[0] && levelQuantity == task.bordValues[1]
+               && optionQuantity == task.bordValues[4] && sameText(master, task.bordText01)
+               && sameText(mark, task.bordText02);
+    }
+    // `task` as it was, when only these fields changed.
+    TaskPrices restoredIn(TaskPrices task) const
+    {
+        task.quantity = quantity;
+        task.internalQuantity = internalQuantity;
+        task.optionMode = optionMode;
+        task.bordValues[0] = linkGroup;
+        task.bordValues[1] = levelQuantity;
+        task.bordValues[4] = optionQuantity;
+        task.bordText01 = master;
+        task.bordText02 = mark;
+        return task;
+    }
+
+    std::optional<double> quantity;
+    double internalQuantity;
+    int optionMode;
+    std::optional<double> linkGroup, levelQuantity, optionQuantity; // bordValues 0, 1 and 4
+    QString master, mark;                                           // bordText01 and 02
+};
+
 // The leaf rows of the tree sheet settle their forced state when they are
 // written, which every run ends with.
 void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
@@ -974,6 +1171,8 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     result.wholeTreeWalked = true;
     d->branchChange.reset();
     d->changedTask.reset();
+    RunJournal journal(*d);
+    d->nanFree.clear();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
@@ -992,7 +1191,8 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         d->tasks[i].isAMinute = true;
     walk.walkLevels();
     walk.computeRoot();
-    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
+    const std::vector<int> levels = state.InternalQTIsOk ? std::vector<int>() : d->levelsOfCodes();
+    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state, &levels);
     walk.checkParentQuantities();
     finishRun(run, all, true);
     settleLeaves(d->tasks, d->shape, all);
@@ -1011,6 +1211,10 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         for (int i : result.changedTasks)
             changedBefore->push_back(before[size_t(i)]);
     }
+    // Every task was compared with what it was before the run: one found
+    // equal holds no NaN.
+    journal.note(result);
+    noteNanFree(*d, result.changedTasks);
 
     // Parents set to quantity 1 after they were priced are priced again by
     // the next whole run only.
@@ -1082,17 +1286,37 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     for (int i = part.parent; i >= 0; i = model.shape.parents[i])
         branch.push_back(i);
     std::sort(branch.begin(), branch.end());
-    std::vector<int> all;
-    if (!state.InternalQTIsOk) {
-        all.resize(model.tasks.size());
-        for (int i = 0; i < int(all.size()); ++i)
-            all[i] = i;
+    RunJournal journal(model);
+    // The branch is watched: each of its tasks kept whole before the run.
+    // With the internal quantities to be recalled, every task is: one
+    // outside the branch known to hold no NaN by the fields written there
+    // alone (the root, which a run rewrites in bill mode, whole).
+    const bool recallDue = !state.InternalQTIsOk;
+    std::vector<char> nanFree = std::move(model.nanFree);
+    model.nanFree.clear();
+    if (nanFree.size() != model.tasks.size())
+        nanFree.assign(model.tasks.size(), 0);
+    std::vector<int> wholeIndexes, recalledIndexes; // rising
+    if (!recallDue) {
+        wholeIndexes = branch;
+    } else {
+        wholeIndexes.reserve(branch.size());
+        recalledIndexes.reserve(model.tasks.size());
+        size_t next = 0;
+        for (int i = 0; i < int(model.tasks.size()); ++i) {
+            const bool inBranch = next < branch.size() && branch[next] == i;
+            next += inBranch ? 1 : 0;
+            (inBranch || i == 0 || !nanFree[size_t(i)] ? wholeIndexes : recalledIndexes).push_back(i);
+        }
     }
-    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
     std::vector<TaskPrices> before;
-    before.reserve(watched.size());
-    for (int i : watched)
+    before.reserve(wholeIndexes.size());
+    for (int i : wholeIndexes)
         before.push_back(model.tasks[i]);
+    std::vector<RecalledFields> recalled;
+    recalled.reserve(recalledIndexes.size());
+    for (int i : recalledIndexes)
+        recalled.emplace_back(model.tasks[size_t(i)]);
 
     RollupResult result;
     result.ArrondiWord = settings.ArrondiWord;
@@ -1107,14 +1331,52 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
         walk.recomputeTasks(part.first, part.count);
     }
     walk.recomputeAncestors(part.parent);
-    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state);
+    // The internal quantities recalled while only the branch is watched (a
+    // walk that found them wrong) reach tasks that are not compared.
+    const bool recallUnwatched = !state.InternalQTIsOk && !recallDue;
+    const std::vector<int> levels = state.InternalQTIsOk ? std::vector<int>() : model.levelsOfCodes();
+    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state, &levels);
     walk.checkParentQuantities();
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
     showQuantityCorrection(run, walk.quantityCorrected());
     if (changedBefore)
         changedBefore->clear();
-    listChanges(before, model.tasks, watched, result.changedTasks, changedBefore);
+    // The tasks that changed, in index order: those kept whole compared
+    // whole (found equal, they hold no NaN), the others by their fields.
+    for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalledIndexes.size();) {
+        if (r == recalledIndexes.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalledIndexes[r])) {
+            const int i = wholeIndexes[w];
+            const TaskPrices &was = before[w++];
+            const bool same = was == model.tasks[size_t(i)];
+            nanFree[size_t(i)] = same;
+            if (!same) {
+                result.changedTasks.push_back(i);
+                if (changedBefore)
+                    changedBefore->push_back(was);
+            }
+        } else {
+            const int i = recalledIndexes[r];
+            const RecalledFields &was = recalled[r++];
+            if (!was.sameIn(model.tasks[size_t(i)])) {
+                nanFree[size_t(i)] = 0;
+                result.changedTasks.push_back(i);
+                if (changedBefore)
+                    changedBefore->push_back(was.restoredIn(model.tasks[size_t(i)]));
+            }
+        }
+    }
+    for (int i : result.quantityRewrites)
+        nanFree[size_t(i)] = 0;
+    // Quantities recalled unwatched may have written a NaN anywhere.
+    if (!recallUnwatched)
+        model.nanFree = std::move(nanFree);
+    // The run writes the branch, which it compared, and beyond it the
+    // quantities of parents it rewrites (listed), the internal quantities
+    // (compared when due at the start, else not) and the root's bill total
+    // (the root is among the ancestors in a well-formed tree).
+    const bool rootCompared = recallDue || (!branch.empty() && branch.front() == 0);
+    journal.note(result, recallUnwatched || !rootCompared);
     model.lastRunComplete = !walk.parentQuantitiesChanged();
     for (int i = part.first; i < part.first + part.count; ++i)
         model.linkedAtLastRun[i] = isLinkedTask(model.tasks[i]);
@@ -1156,12 +1418,18 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
 {
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
+    RunJournal journal(*d);
+    d->nanFree.clear();
     const std::vector<TaskPrices> before = d->tasks;
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
         all[i] = i;
-    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state);
+    const std::vector<int> levels = d->levelsOfCodes();
+    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state,
+                                                &levels);
     listChanges(before, d->tasks, all, result.changedTasks);
+    journal.note(result);
+    noteNanFree(*d, result.changedTasks);
     return result;
 }
 

@@ -71,8 +71,29 @@ public:
     int taskCount() const;
     const std::vector<TaskPrices> &tasks() const;
     const TaskPrices &task(int index) const;
-    // For changing a task's inputs before rollUpAfterTaskChange.
+    // For changing a task's inputs before rollUpAfterTaskChange (the task is
+    // then one that may have changed, below).
     TaskPrices &task(int index);
+
+    /* What may have changed since a mark */
+    // The tasks that may have changed since the last clearChangeJournal, by
+    // index, rising: every task handed out writable (task()), listed as
+    // changed by a run or whose quantity a run rewrote; every task when the
+    // roll-up was made anew since, or when a run could not tell which it
+    // wrote. A task not listed is as it was at the clear (or when its owner
+    // last copied it, taskCopied), or was changed to a value that compares
+    // equal (==) to the one it had before the change. It lets the owner of a
+    // copy of the tasks find where the two differ without comparing every
+    // task of a long estimate.
+    std::vector<int> tasksChangedSinceCleared() const;
+    void clearChangeJournal();
+    // The owner's copy of task `index` was just made from it and equals it
+    // (it holds no NaN): the task no longer counts as changed since the
+    // clear.
+    void taskCopied(int index);
+    // The positions from `from` on move by `by` (a branch taken out or put
+    // in before them): they are the same on the copy, so it is no change.
+    void shiftPositions(int from, int by);
     const TaskKindCosts &kindCosts(int index) const;
     int indexOfCode(const QString &code) const; // -1 when absent
     int level(int index) const;

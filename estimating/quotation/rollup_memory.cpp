@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace kz {
 
@@ -93,7 +94,7 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         const int onlyTask = onlyTaskOfRows(updated);
         std::optional<TaskPrices> lastRun;
         if (onlyTask >= 0)
-            lastRun = m_rollup->task(onlyTask);
+            lastRun = std::as_const(*m_rollup).task(onlyTask);
         else if (!updated.empty())
             m_rollup->forgetLastRun();
         if (!updated.empty()
@@ -102,7 +103,7 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
             lastRun.reset();
         }
         if (lastRun) {
-            if (sameTaskInTree(*lastRun, m_rollup->task(onlyTask)))
+            if (sameTaskInTree(*lastRun, std::as_const(*m_rollup).task(onlyTask)))
                 m_rollup->taskInputsChanged(onlyTask);
             else
                 m_rollup->forgetLastRun();
@@ -250,7 +251,7 @@ const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &co
         QStringLiteral("WPRQuantity"),     QStringLiteral("WPRDataIsWrong"),   QStringLiteral("WPRPRDataFromMinute"),
         QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
         QStringLiteral("WPRBordText02")};
-    const TaskPrices &task = m_rollup->task(index);
+    const TaskPrices &task = std::as_const(*m_rollup).task(index);
     m_waiting.clear();
     for (const QString &field : kWalkedFields)
         m_waiting.emplace_back(field, taskFieldValueAt(task, columnOfField(field)));
@@ -302,7 +303,7 @@ std::optional<db::Value> RollupMemory::waitingFieldAtRow(qint64 rowNumber, const
     const int column = columnOfField(field);
     if (index < 0 || column < 0 || !m_pending.count(index))
         return std::nullopt;
-    const TaskPrices &task = m_rollup->task(index);
+    const TaskPrices &task = std::as_const(*m_rollup).task(index);
     if (const WrittenFields *held = heldFields(task.code))
         for (const auto &[name, value] : *held)
             if (name.compare(field, Qt::CaseInsensitive) == 0)
@@ -603,6 +604,33 @@ void RollupMemory::followChanged(const std::vector<int> &changed)
     // run walks the whole tree.
     if (!changed.empty())
         m_rollup->forgetLastRun();
+    // Every task of the roll-up now equals its record, but one holding a
+    // NaN, which equals nothing (a changed one: the comparison found it).
+    restartChangeJournal(changed);
+}
+
+void RollupMemory::restartChangeJournal(const std::vector<int> &mayHoldNaN)
+{
+    // The next structural change compares only the tasks that hold a NaN
+    // and those changed from here on.
+    m_rollup->clearChangeJournal();
+    for (int index : mayHoldNaN) {
+        const TaskPrices &task = std::as_const(*m_rollup).task(index);
+        if (!(task == task))
+            m_rollup->task(index); // handed out writable: noted as changed
+    }
+}
+
+void RollupMemory::startChangeJournal()
+{
+    // Without the kind costs the roll-up is made of copies of the records:
+    // each equals its record, but one holding a NaN.
+    if (m_withKindCosts)
+        return;
+    std::vector<int> all(m_written.tasks.size());
+    for (size_t index = 0; index < all.size(); ++index)
+        all[index] = int(index);
+    restartChangeJournal(all);
 }
 
 void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)
@@ -633,19 +661,21 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
             return;
         }
     }
-    // The tasks that stay close up in the same walk that compares them with
-    // their records (the erase below changes neither side of a task that
-    // stays): where they differ, by their indexes after the branch.
-    std::vector<int> changed;
-    for (int index = 0; index < int(tasks.size()); ++index) {
-        if (tasks[size_t(index)].position >= first + count)
-            tasks[size_t(index)].position -= count;
-        TaskPrices &task = m_rollup->task(index);
+    // The tasks that stay close up on both sides; where they differ, by
+    // their indexes after the branch (the erase below changes neither side
+    // of a task that stays). Only the tasks the roll-up noted as changed
+    // since the last comparison can differ: every other one was found equal
+    // to its record then, and the records change only with the roll-up's.
+    for (TaskPrices &task : tasks)
         if (task.position >= first + count)
             task.position -= count;
-        if (!m_withKindCosts && (index < at || index >= at + count) && !(task == tasks[size_t(index)]))
-            changed.push_back(index < at ? index : index - count);
-    }
+    m_rollup->shiftPositions(first + count, -count);
+    std::vector<int> changed;
+    if (!m_withKindCosts)
+        for (int index : m_rollup->tasksChangedSinceCleared())
+            if ((index < at || index >= at + count)
+                && !(std::as_const(*m_rollup).task(index) == tasks[size_t(index)]))
+                changed.push_back(index < at ? index : index - count);
     for (int index = at; index < at + count; ++index)
         m_indexOfRow.remove(m_written.rowNumbers[size_t(index)]);
     for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
@@ -686,19 +716,19 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
         m_valid = false;
         return;
     }
-    // The tasks already there move down in the same walk that compares them
-    // with their records (the insertion below changes neither side of
-    // them): where they differ, by their indexes after the insertion.
-    std::vector<int> changed;
-    for (int k = 0; k < int(tasks.size()); ++k) {
-        if (tasks[size_t(k)].position >= first)
-            tasks[size_t(k)].position += count;
-        TaskPrices &task = m_rollup->task(k);
+    // The tasks already there move down on both sides; where they differ,
+    // by their indexes after the insertion (which changes neither side of
+    // them). Only the tasks the roll-up noted as changed since the last
+    // comparison can differ, as for a branch taken out.
+    for (TaskPrices &task : tasks)
         if (task.position >= first)
             task.position += count;
-        if (!m_withKindCosts && !(task == tasks[size_t(k)]))
-            changed.push_back(k < int(index) ? k : k + count);
-    }
+    m_rollup->shiftPositions(first, count);
+    std::vector<int> changed;
+    if (!m_withKindCosts)
+        for (int k : m_rollup->tasksChangedSinceCleared())
+            if (!(std::as_const(*m_rollup).task(k) == tasks[size_t(k)]))
+                changed.push_back(k < int(index) ? k : k + count);
     for (auto it = m_indexOfRow.begin(); it != m_indexOfRow.end(); ++it)
         if (it.value() >= int(index))
             it.value() += count;
@@ -715,7 +745,7 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
     // The tasks put in, as the roll-up took them, with their records.
     if (!m_withKindCosts)
         for (int k = int(index); k < int(index) + count; ++k)
-            if (!(m_rollup->task(k) == tasks[size_t(k)]))
+            if (!(std::as_const(*m_rollup).task(k) == tasks[size_t(k)]))
                 changed.push_back(k);
     std::sort(changed.begin(), changed.end());
     followChanged(changed);
@@ -733,6 +763,7 @@ void RollupMemory::readAll(db::Database &database, bool withKindCosts)
     m_written = readTaskPrices(database, withKindCosts);
     m_withKindCosts = withKindCosts;
     m_rollup = std::make_unique<PriceRollup>(m_written.tasks, m_written.kindCosts);
+    startChangeJournal();
     m_indexOfRow.clear();
     m_indexOfRow.reserve(int(m_written.rowNumbers.size()));
     for (size_t index = 0; index < m_written.rowNumbers.size(); ++index)
@@ -820,6 +851,7 @@ void RollupMemory::finishPriming(db::Database &database)
     m_told.clear();
     m_alwaysWritten.clear();
     rebuildFromWritten();
+    startChangeJournal();
     m_valid = true;
 }
 
@@ -1034,7 +1066,11 @@ void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
             const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
             writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending, alwaysWritten);
             for (int index : pending) {
-                m_written.tasks[size_t(index)] = m_rollup->task(index);
+                const TaskPrices &written = m_written.tasks[size_t(index)] = std::as_const(*m_rollup).task(index);
+                // The record now holds the task: it no longer differs from
+                // it, unless it holds a NaN, which equals nothing.
+                if (written == written)
+                    m_rollup->taskCopied(index);
                 if (m_withKindCosts)
                     m_written.kindCosts[size_t(index)] = kindCosts[size_t(index)];
             }

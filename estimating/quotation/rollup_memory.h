@@ -198,6 +198,11 @@ private:
     // roll-up holds m_written's records, as rebuildFromWritten would give;
     // `changed` (indexes, rising) are the tasks where the two differ.
     void followChanged(const std::vector<int> &changed);
+    // The roll-up's journal of changes started again where every task equals
+    // its record but, among `mayHoldNaN`, one holding a NaN (which stays in it).
+    void restartChangeJournal(const std::vector<int> &mayHoldNaN);
+    // The same after the roll-up was made from the records (all may hold one).
+    void startChangeJournal();
 
     const bool m_deferring;
     HeldLineWrites m_lines;

@@ -1,12 +1,19 @@
 #include "rollup.h"
+#include "rollup_p.h"
 
+#include "coefficient_chain.h"
 #include "common/message_table.h"
 
 #include "rollup_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QtNumeric>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace kz;
 using namespace kz::rolluptest;
@@ -671,6 +678,294 @@ TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)
     EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked) << "no run before";
     EXPECT_FALSE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked);
     EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(2), state).wholeTreeWalked) << "other settings";
+}
+
+// A task the journal of changes does not list is as it was when the
+// journal was cleared, or equal to it: whatever ran since (whole or partial
+// runs, quantities recalled, tasks handed out writable, a branch taken out or
+// put in), comparing the listed tasks with a copy made at the clear finds
+// every task where the two differ.
+TEST(Rollup, TheTasksNotNotedAsChangedAreThoseOfTheLastClear)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    const RollupSettings settings = settingsWith(1, 12.5);
+    using Step = std::function<void(PriceRollup &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        int first, erased;              // taken out before the step
+        std::vector<TaskPrices> added;  // put in at `first` before the step
+        Step step;
+        bool wholeTree;                 // the step's run walks the whole tree
+    } cases[] = {
+        {"nothing run", 0, 0, {}, [](PriceRollup &, RollupRunState &) {}, false},
+        {"a label written, no run", 0, 0, {},
+         [](PriceRollup &r, RollupRunState &) { r.task(6).label = QStringLiteral("written"); }, false},
+        {"a whole run under other settings", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.CalcAllAndUpdate(settingsWith(4, 20), s); }, true},
+        {"a leaf's cost typed and rolled up alone", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) {
+             r.task(4).prDataFromMinute = 2.5;
+             r.rollUpAfterTaskChange(4, settings, s);
+         },
+         false},
+        {"a leaf taken out, the rest rolled up alone", 5, 1, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.rollUp(settings, s); }, false},
+        {"a branch taken out, the rest rolled up alone", 1, 4, {},
+         [&](PriceRollup &r, RollupRunState &s) { r.rollUp(settings, s); }, false},
+        {"the first leaf under the root put in, quantities recalled", 1, 0, {Task("0101", 2).cost(9.99)},
+         [&](PriceRollup &r, RollupRunState &s) {
+             s.InternalQTIsOk = false;
+             r.rollUp(settings, s);
+         },
+         false},
+        {"a leaf put in under a leaf: the whole tree", 9, 0, {Task("010501", 2).cost(9)},
+         [&](PriceRollup &r, RollupRunState &s) {
+             s.InternalQTIsOk = false;
+             r.rollUp(settings, s);
+         },
+         true},
+        {"a quantity typed, the internal quantities alone recalled", 0, 0, {},
+         [&](PriceRollup &r, RollupRunState &s) {
+             r.task(1).quantity = 5.0;
+             s.InternalQTIsOk = false;
+             r.recallInternalQuantities(settings, s);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        // Made anew, any task may have changed.
+        EXPECT_EQ(int(rollup.tasksChangedSinceCleared().size()), rollup.taskCount());
+        rollup.CalcAllAndUpdate(settings, state);
+        rollup.clearChangeJournal();
+        EXPECT_TRUE(rollup.tasksChangedSinceCleared().empty());
+        std::vector<TaskPrices> copy = rollup.tasks();
+        if (c.erased > 0) {
+            rollup.eraseTasks(c.first, c.erased);
+            copy.erase(copy.begin() + c.first, copy.begin() + c.first + c.erased);
+        } else if (!c.added.empty()) {
+            rollup.insertTasks(c.first, c.added, {});
+            copy.insert(copy.begin() + c.first, c.added.begin(), c.added.end());
+        }
+        // Positions moved on both sides alike are no change.
+        rollup.shiftPositions(3, 7);
+        for (TaskPrices &task : copy)
+            if (task.position >= 3)
+                task.position += 7;
+        c.step(rollup, state);
+        const std::vector<int> listed = rollup.tasksChangedSinceCleared();
+        ASSERT_EQ(rollup.taskCount(), int(copy.size()));
+        int differing = 0;
+        for (int i = 0; i < rollup.taskCount(); ++i) {
+            SCOPED_TRACE(i);
+            const TaskPrices &task = std::as_const(rollup).task(i);
+            const bool isListed = std::binary_search(listed.begin(), listed.end(), i);
+            if (!(task == copy[size_t(i)])) {
+                ++differing;
+                EXPECT_TRUE(isListed) << differences(task, copy[size_t(i)]);
+            }
+        }
+        for (int k = 0; k < int(c.added.size()); ++k)
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), c.first + k)) << "put in";
+        // Every case but the first changes tasks; a run of part of the tree
+        // lists a few of them only.
+        const bool nothingRun = &c == &cases[0];
+        EXPECT_EQ(differing > 0, !nothingRun);
+        EXPECT_EQ(listed.empty(), nothingRun);
+        if (!c.wholeTree) {
+            EXPECT_LT(listed.size(), size_t(rollup.taskCount()));
+        }
+        // Read, the tasks are no change.
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            (void)std::as_const(rollup).task(i);
+        EXPECT_EQ(rollup.tasksChangedSinceCleared(), listed);
+    }
+}
+
+// A branch put in and rolled up alone with the internal quantities recalled
+// lists as changed exactly the tasks that differ from what they were before
+// the run (a task holding a NaN differs from itself), each as it was, though
+// it keeps whole before the run only the branch, its ancestors and the tasks
+// not known to hold no NaN.
+TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    // Equal, or both NaN where one is.
+    const auto same = [](TaskPrices a, TaskPrices b) {
+        if (std::isnan(a.sellingPricePerUnit) && std::isnan(b.sellingPricePerUnit))
+            a.sellingPricePerUnit = b.sellingPricePerUnit = 0;
+        return a == b;
+    };
+    const RollupSettings settings = settingsWith(1, 12.5);
+    const struct {
+        const char *name;
+        std::function<void(PriceRollup &)> before; // after the first run
+    } cases[] = {
+        {"nothing else", [](PriceRollup &) {}},
+        {"a leaf's selling price a NaN", [](PriceRollup &r) { r.task(6).sellingPricePerUnit = qQNaN(); }},
+        {"a parent's quantity typed, its sub-tasks' quantities recalled",
+         [](PriceRollup &r) { r.task(6).quantity = 3.0; }},
+        {"both", [](PriceRollup &r) {
+             r.task(1).quantity = 5.0;
+             r.task(5).sellingPricePerUnit = qQNaN();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(settings, state);
+        // Three pastes in a row, the change after the first: each relies on
+        // what the one before found.
+        const std::vector<TaskPrices> pasted[] = {estimate({Task("0106", 2).cost(9.99)}),
+                                                  estimate({Task("0107", 3).cost(1.5)}),
+                                                  estimate({Task("0108").cost(2)})};
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 1)
+                c.before(rollup);
+            rollup.insertTasks(rollup.taskCount(), pasted[round], {});
+            state.InternalQTIsOk = false;
+            const std::vector<TaskPrices> found = rollup.tasks();
+            std::vector<TaskPrices> changedBefore;
+            const RollupResult result = rollup.rollUp(settings, state, &changedBefore);
+            EXPECT_FALSE(result.wholeTreeWalked);
+            std::vector<int> differing;
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                    differing.push_back(i);
+            EXPECT_EQ(result.changedTasks, differing);
+            ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+            for (size_t k = 0; k < changedBefore.size(); ++k)
+                EXPECT_TRUE(same(changedBefore[k], found[size_t(result.changedTasks[k])]))
+                    << k << "\n" << differences(changedBefore[k], found[size_t(result.changedTasks[k])]);
+        }
+    }
+}
+
+// The internal quantities a run recalls follow the levels the codes give,
+// which the roll-up keeps from its tree's shape, also where a code was
+// written since the shape was taken from it: as a recall over the tasks
+// alone gives them.
+TEST(Rollup, InternalQuantitiesRecalledFollowTheCodesAsTheyAre)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25), Task("0105", 0.5).cost(17.77)});
+    const RollupSettings settings = settingsWith(1, 12.5);
+    const struct {
+        const char *name;
+        int index;         // the task whose code is written, or -1
+        const char *code;  // its new code
+    } codes[] = {
+        {"codes as they were", -1, nullptr},
+        {"a leaf's code one level deeper", 8, "010402"},
+        {"a leaf's code one level higher", 4, "010203"},
+    };
+    using Run = std::function<void(PriceRollup &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Run run;
+    } runs[] = {
+        {"the internal quantities alone",
+         [&](PriceRollup &r, RollupRunState &s) { r.recallInternalQuantities(settings, s); }},
+        {"a whole run", [&](PriceRollup &r, RollupRunState &s) { r.CalcAllAndUpdate(settings, s); }},
+        {"a leaf put in, the rest rolled up alone", [&](PriceRollup &r, RollupRunState &s) {
+             r.insertTasks(1, estimate({Task("0101", 2).cost(9.99)}), {});
+             r.rollUp(settings, s);
+         }},
+    };
+    for (const auto &c : codes) {
+        for (const auto &run : runs) {
+            SCOPED_TRACE(std::string(c.name) + ", " + run.name);
+            PriceRollup rollup(tasks);
+            RollupRunState state;
+            rollup.CalcAllAndUpdate(settings, state);
+            if (c.index >= 0)
+                rollup.task(c.index).code = fullCode(c.code);
+            state.InternalQTIsOk = false;
+            run.run(rollup, state);
+            std::vector<TaskPrices> expected = rollup.tasks();
+            RollupRunState recallState;
+            RecallInternalQuantities(expected, false, false, recallState);
+            for (int i = 0; i < rollup.taskCount(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(amount(rollup.task(i).internalQuantity), amount(expected[size_t(i)].internalQuantity));
+            }
+        }
+    }
+}
+
+// Every branch of a tree taken out, and branches put in at every place
+// that takes them, leave the shape as one made anew from the tasks gives it:
+// levels, parents, sub-tasks in order.
+TEST(Rollup, ATreeShapeFollowsEveryBranchTakenOutOrPutIn)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101"), Task("010101"), Task("01010101"), Task("01010102"), Task("010102"),
+                  Task("0102"), Task("0103"), Task("010301"), Task("01030101"), Task("010302"), Task("0104"),
+                  Task("010401"), Task("01040101"), Task("0104010101"), Task("010402")});
+    const auto expectSame = [](const TaskTreeShape &changed, const TaskTreeShape &anew) {
+        EXPECT_EQ(changed.levels, anew.levels);
+        EXPECT_EQ(changed.hasChildren, anew.hasChildren);
+        EXPECT_EQ(changed.parents, anew.parents);
+        EXPECT_EQ(changed.children, anew.children);
+        EXPECT_EQ(changed.wellFormed, anew.wellFormed);
+    };
+    const TaskTreeShape whole = TaskTreeShape::of(tasks);
+    for (int first = 1; first < int(tasks.size()); ++first) {
+        int count = 1;
+        while (first + count < int(tasks.size()) && whole.levels[size_t(first + count)] > whole.levels[size_t(first)])
+            ++count;
+        SCOPED_TRACE("taken out at " + std::to_string(first) + ", " + std::to_string(count));
+        TaskTreeShape shape = whole;
+        ASSERT_TRUE(shape.eraseBranch(first, count));
+        std::vector<TaskPrices> left = tasks;
+        left.erase(left.begin() + first, left.begin() + first + count);
+        expectSame(shape, TaskTreeShape::of(left));
+    }
+    // A leaf, or a task with a sub-task, of each level put in before every
+    // task that takes it (one of its level or above) and at the end.
+    for (int first = 1; first <= int(tasks.size()); ++first) {
+        for (int level = 2; level <= 5; ++level) {
+            for (int size = 1; size <= 2; ++size) {
+                if (first < int(tasks.size()) && whole.levels[size_t(first)] > level)
+                    continue;
+                int parent = first - 1;
+                while (parent >= 0 && whole.levels[size_t(parent)] >= level)
+                    --parent;
+                if (parent < 0 || whole.levels[size_t(parent)] != level - 1)
+                    continue;
+                SCOPED_TRACE("put in at " + std::to_string(first) + ", level " + std::to_string(level) + ", "
+                             + std::to_string(size));
+                std::vector<int> added{level};
+                std::vector<TaskPrices> put = tasks;
+                QString code = tasks[size_t(parent)].code.left(2 * (level - 1)) + QStringLiteral("E9");
+                TaskPrices branchRoot = tasks[0];
+                branchRoot.code = code.leftJustified(16, QLatin1Char('0'));
+                std::vector<TaskPrices> branch{branchRoot};
+                if (size == 2) {
+                    added.push_back(level + 1);
+                    TaskPrices sub = branchRoot;
+                    sub.code = (code + QStringLiteral("01")).leftJustified(16, QLatin1Char('0'));
+                    branch.push_back(sub);
+                }
+                put.insert(put.begin() + first, branch.begin(), branch.end());
+                TaskTreeShape shape = whole;
+                ASSERT_TRUE(shape.insertBranch(first, added));
+                expectSame(shape, TaskTreeShape::of(put));
+            }
+        }
+    }
 }
 
 TEST(Rollup, TreeShapeFromCodes)

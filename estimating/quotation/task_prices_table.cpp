@@ -499,24 +499,26 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
             before.push_back(rowShapeOf(task));
     }
     RollupResult result = rollup.rollUp(settings, state, changed && !listEveryTask ? &changedBefore : nullptr);
+    // The tasks are read from here on (a writable one would count as changed).
+    const PriceRollup &after = rollup;
     if (changed) {
         changed->clear();
         if (listEveryTask) {
             changed->reserve(before.size());
             for (size_t index = 0; index < before.size(); ++index)
-                changed->push_back({std::move(before[index]), &rollup.task(int(index)), rollup.hasChildren(int(index))});
+                changed->push_back({std::move(before[index]), &after.task(int(index)), after.hasChildren(int(index))});
         } else {
             changed->reserve(result.changedTasks.size());
             for (size_t k = 0; k < result.changedTasks.size(); ++k) {
                 const int index = result.changedTasks[k];
-                changed->push_back({rowShapeOf(changedBefore[k]), &rollup.task(index), rollup.hasChildren(index)});
+                changed->push_back({rowShapeOf(changedBefore[k]), &after.task(index), after.hasChildren(index)});
             }
         }
     }
     if (quantities) {
         quantities->clear();
         for (int index : result.quantityRewrites)
-            quantities->push_back({rollup.task(index).position, rollup.task(index).quantity.value_or(1)});
+            quantities->push_back({after.task(index).position, after.task(index).quantity.value_or(1)});
     }
     memory.keepRunResults(database, result.changedTasks);
     return result;
@@ -534,10 +536,11 @@ RollupResult recallEstimateInternalQuantities(db::Database &database, RollupMemo
             before.push_back(rowShapeOf(task));
     }
     RollupResult result = rollup.recallInternalQuantities(settings, state, UpdateOptionsQuantities);
+    const PriceRollup &after = rollup;
     if (changed) {
         changed->clear();
         for (int index : result.changedTasks)
-            changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
+            changed->push_back({std::move(before[size_t(index)]), &after.task(index), after.hasChildren(index)});
     }
     memory.keepRunResults(database, result.changedTasks);
     return result;

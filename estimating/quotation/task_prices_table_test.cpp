@@ -10,8 +10,11 @@
 #include "platform/db/recordset.h"
 
 #include <QFile>
+#include <QtNumeric>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kz;
 using namespace kz::db;
@@ -703,6 +706,125 @@ TEST_F(SmallEstimate, ARunAfterOneLeafsRecordChangedPricesThatLeafAndItsAncestor
         for (int i = 0; i < whole.taskCount(); ++i) {
             SCOPED_TRACE(whole.task(i).code.toStdString());
             EXPECT_EQ(rolled.task(i), whole.task(i));
+        }
+    }
+}
+
+// After a branch taken out or put in, the memory finds where its roll-up and
+// the records differ as a comparison of every task with its record would,
+// though it compares only the tasks changed since its last comparison: its
+// roll-up then holds the records, and the next run walks the whole tree when
+// a task differed (one holding a NaN differs from itself) and, where the
+// tree allows, only the branch's ancestors otherwise. A second change, the
+// last task taken out, compares what the first left.
+TEST_F(SmallEstimate, ABranchTakenOutOrPutInFindsTheTasksThatDifferFromTheirRecords)
+{
+    struct Change
+    {
+        const char *removed; // the branch taken out (its root's code), or none
+        int first, count;    // its positions, or those of the task put in
+        const char *pasted;  // the code of the task put in, or none
+    };
+    struct Case
+    {
+        const char *name;
+        Change change;
+        const char *nanOf; // a task told of a NaN in a bill coefficient, or none
+        bool wholeTree;    // the run after the change
+        bool secondWhole;  // the run after the second change
+    };
+    const Case cases[] = {
+        {"the first leaf taken out", {"0101", 1, 1, nullptr}, nullptr, false, false},
+        {"a middle leaf taken out", {"0102", 2, 1, nullptr}, nullptr, false, false},
+        // The second change takes out the only sub-task of 0103.
+        {"the last task taken out", {"01A1", 5, 1, nullptr}, nullptr, false, true},
+        {"a task with a sub-task taken out", {"0103", 3, 2, nullptr}, nullptr, false, false},
+        {"the only sub-task of a task taken out", {"010301", 4, 1, nullptr}, nullptr, true, false},
+        {"a leaf put in at the root's end", {nullptr, 6, 1, "01B1"}, nullptr, false, false},
+        {"a leaf put in second under the root", {nullptr, 2, 1, "01B1"}, nullptr, false, false},
+        {"a leaf taken out beside a NaN", {"0101", 1, 1, nullptr}, "0102", true, true},
+        {"a leaf put in beside a NaN", {nullptr, 6, 1, "01B1"}, "0101", true, true},
+        {"a branch taken out with the NaN in it", {"0103", 3, 2, nullptr}, "010301", false, false},
+    };
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    const auto code = [](const char *shortCode) { return rolluptest::fullCode(shortCode); };
+    // Equal, the NaN of `nanOf` aside (NaN equals nothing): it must be there.
+    const auto expectSame = [&](TaskPrices held, TaskPrices record, const char *nanOf) {
+        SCOPED_TRACE(record.code.toStdString());
+        if (nanOf && record.code == code(nanOf)) {
+            EXPECT_TRUE(held.bordValues[2] && std::isnan(*held.bordValues[2]));
+            held.bordValues[2] = record.bordValues[2];
+        }
+        EXPECT_EQ(held, record);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_database.close();
+        ASSERT_TRUE(QFile::remove(m_path));
+        SetUp();
+        // 0103 gets a sub-task; 01A1 moves below it.
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 WHERE WPRIndex = ?"), {code("01A1")});
+        addTask("0103010000000000", 4, 2, 3);
+        m_tasks.update();
+        m_tasks.close();
+        RollupMemory memory(false);
+        RollupRunState state;
+        state.InternalQTIsOk = false;
+        ASSERT_TRUE(rollUpEstimateDatabase(m_database, memory, settings, state).wholeTreeWalked);
+        if (c.nanOf) {
+            // A write told of is taken as told (the file keeps no NaN).
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordValue03 = NULL WHERE WPRIndex = ?"),
+                               {code(c.nanOf)});
+            memory.recordWritten(code(c.nanOf), {{QStringLiteral("WPRBordValue03"), Value(qQNaN())}});
+        }
+        // A run before each change leaves the roll-up complete.
+        ASSERT_TRUE(rollUpEstimateDatabase(m_database, memory, settings, state).changedTasks.empty() || c.nanOf);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Change change = c.change;
+            QString lastCode;
+            const bool nanLeft = c.nanOf && !(c.change.removed && QByteArray(c.nanOf).startsWith(c.change.removed));
+            if (round == 1) {
+                const TaskPricesTable table = readTaskPrices(m_database, false);
+                lastCode = table.tasks.back().code;
+                change = {nullptr, table.tasks.back().position, 1, nullptr};
+                state.InternalQTIsOk = true;
+                rollUpEstimateDatabase(m_database, memory, settings, state);
+            }
+            memory.prepareStructuralChange(m_database);
+            if (change.removed || round == 1) {
+                m_database.execute(QStringLiteral("DELETE FROM WordProc WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
+                                   {change.first, change.first + change.count});
+                closeUpTaskPositions(m_database, change.first + change.count - 1, change.count);
+                memory.tasksRemoved(m_database, round == 1 ? lastCode : code(change.removed), change.first,
+                                    change.count);
+            } else {
+                openUpTaskPositions(m_database, change.first, change.count);
+                addTask(code(change.pasted).toLatin1().constData(), change.first, 3, 11);
+                m_tasks.update();
+                m_tasks.close();
+                memory.tasksInserted(m_database, change.first, change.count);
+            }
+            // The roll-up holds the records, and the NaN told of.
+            const TaskPricesTable file = readTaskPrices(m_database, false);
+            const std::vector<TaskPrices> held = memory.rollup(m_database, false).tasks();
+            ASSERT_EQ(held.size(), file.tasks.size());
+            for (size_t i = 0; i < held.size(); ++i)
+                expectSame(held[i], file.tasks[i], nanLeft ? c.nanOf : nullptr);
+            state.InternalQTIsOk = !change.pasted;
+            const RollupResult after = rollUpEstimateDatabase(m_database, memory, settings, state);
+            EXPECT_EQ(after.wholeTreeWalked, round == 0 ? c.wholeTree : c.secondWhole);
+
+            // As a memory made anew from the file rolls it up.
+            RollupMemory fresh(false);
+            RollupRunState freshState;
+            freshState.InternalQTIsOk = false;
+            rollUpEstimateDatabase(m_database, fresh, settings, freshState);
+            const std::vector<TaskPrices> whole = fresh.rollup(m_database, false).tasks();
+            const std::vector<TaskPrices> rolled = memory.rollup(m_database, false).tasks();
+            ASSERT_EQ(rolled.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i)
+                expectSame(rolled[i], whole[i], nanLeft ? c.nanOf : nullptr);
         }
     }
 }

@@ -2,15 +2,20 @@
 //
 // Invariants, for every node n of the tree:
 //   (1) n->parent->children[n->row] == n      (rows make sibling steps O(1))
-//   (2) collection[n->index - 1] == n         (indexes make index lookups O(1))
+//   (2) collection[n->index - 1] == n         (indexes make index lookups O(1)),
+//       for the nodes before Private::staleFrom in the collection; the
+//       others are numbered again when an index is next asked for
 //   (3) byId[n->id] == n; byKey[n->key] == n when the key is not empty
 // Adding a last child keeps them in O(1); inserting among siblings renumbers
-// the rows after it; removing renumbers the collection once per call.
+// the rows after it; removing leaves the indexes after the first node removed
+// to be numbered again once, when one is asked for: a long tree's nodes are
+// not each visited by every removal.
 
 #include "tree_model.h"
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kz::tree {
@@ -60,11 +65,10 @@ public:
 
 NullObserver g_noObserver;
 
-// Invariants (1) and (2) for one node, in debug builds.
-[[maybe_unused]] bool isPlaced(const NodeData *node, const std::vector<std::unique_ptr<NodeData>> &collection)
+// Invariant (1) for one node, in debug builds.
+[[maybe_unused]] bool isPlaced(const NodeData *node)
 {
-    return node->parent->children[size_t(node->row)] == node
-           && collection[size_t(node->index - 1)].get() == node;
+    return node->parent->children[size_t(node->row)] == node;
 }
 
 void renumberRows(NodeData *parent, int fromRow)
@@ -113,6 +117,20 @@ struct TreeModel::Private
     TreeEvents *events = &g_noEvents;
     TreeObserver *observer = &g_noObserver;
     TreeStyle style;
+    // The nodes from this place in the collection on may hold stale
+    // indexes (a removal before them); kNoneStale when none does.
+    static constexpr size_t kNoneStale = std::numeric_limits<size_t>::max();
+    mutable size_t staleFrom = kNoneStale;
+
+    int indexOf(const NodeData *node) const
+    {
+        if (staleFrom != kNoneStale) {
+            for (size_t at = staleFrom; at < collection.size(); ++at)
+                collection[at]->index = int(at) + 1;
+            staleFrom = kNoneStale;
+        }
+        return node->index;
+    }
 
     NodeData *data(Node node) const
     {
@@ -170,14 +188,22 @@ struct TreeModel::Private
             selected = nullptr;
         if (dropHighlight == node)
             dropHighlight = nullptr;
-        node->index = 0; // marks it for the collection's sweep
     }
 
-    void sweepCollection()
+    // The nodes `gone` taken out of the collection, by their addresses
+    // alone: the nodes after the first of them are numbered again when an
+    // index is next asked for.
+    void sweepCollection(std::vector<NodeData *> gone)
     {
-        std::erase_if(collection, [](const std::unique_ptr<NodeData> &node) { return node->index == 0; });
-        for (size_t at = 0; at < collection.size(); ++at)
-            collection[at]->index = int(at) + 1;
+        std::sort(gone.begin(), gone.end());
+        const auto isGone = [&gone](const std::unique_ptr<NodeData> &node) {
+            return std::binary_search(gone.begin(), gone.end(), node.get());
+        };
+        const auto first = std::find_if(collection.begin(), collection.end(), isGone);
+        const size_t at = size_t(first - collection.begin());
+        collection.erase(std::remove_if(first, collection.end(), isGone), collection.end());
+        if (at < collection.size())
+            staleFrom = std::min(staleFrom, at);
     }
 };
 
@@ -216,7 +242,7 @@ Node TreeModel::add(Node relative, Relation relation, const QString &key, const 
     d->byId.insert(added->id, added);
     if (!key.isEmpty())
         d->byKey.insert(key, added);
-    Q_ASSERT(isPlaced(added, d->collection));
+    Q_ASSERT(isPlaced(added) && added->index == int(d->collection.size()));
     d->observer->inserted();
     return Node::fromId(added->id);
 }
@@ -226,6 +252,7 @@ void TreeModel::clear()
     d->observer->aboutToReset();
     d->root.children.clear();
     d->collection.clear();
+    d->staleFrom = Private::kNoneStale;
     d->byId.clear();
     d->byKey.clear();
     d->selected = nullptr;
@@ -238,9 +265,10 @@ void TreeModel::remove(Node node)
     NodeData *top = d->data(node);
     d->observer->aboutToRemove(d->handleOf(top->parent), top->row);
     detach(top);
-    for (NodeData *gone : subtreeOf(top))
-        d->forget(gone);
-    d->sweepCollection();
+    std::vector<NodeData *> gone = subtreeOf(top);
+    for (NodeData *node : gone)
+        d->forget(node);
+    d->sweepCollection(std::move(gone));
     d->observer->removed();
 }
 
@@ -453,7 +481,7 @@ void TreeModel::setSelected(Node node, bool selected)
 
 int TreeModel::index(Node node) const
 {
-    return d->data(node)->index;
+    return d->indexOf(d->data(node));
 }
 
 /* Family. */
@@ -504,7 +532,7 @@ void TreeModel::setParent(Node node, Node newParent)
     d->observer->aboutToMove(d->handleOf(moving->parent), moving->row, newParent, int(target->children.size()));
     detach(moving);
     attach(moving, target, int(target->children.size()));
-    Q_ASSERT(isPlaced(moving, d->collection));
+    Q_ASSERT(isPlaced(moving));
     d->observer->moved();
 }
 

@@ -311,6 +311,66 @@ TEST(TreeModel, ALargeTreeKeepsItsIndexesAndRows)
     }
 }
 
+// Removals one after the other, some with no index asked for between them,
+// others with nodes added between them: every node keeps answering its place
+// in the order of addition.
+TEST(TreeModel, RemovalsInARowLeaveEveryIndexItsPlace)
+{
+    const struct {
+        const char *name;
+        std::vector<const char *> steps; // a key to remove, "+" to add a node, "?" to ask every index
+    } cases[] = {
+        {"a middle leaf", {"55A"}},
+        {"the first node's subtree", {"1A"}},
+        {"the last node", {"199A"}},
+        {"a leaf, then one before it", {"150A", "20A"}},
+        {"a leaf, then one after it", {"20A", "150A"}},
+        {"a subtree, a node added, a leaf", {"100A", "+", "3A"}},
+        {"indexes asked between", {"30A", "?", "31A", "?", "+", "190A"}},
+        {"a node added, then one removed before it", {"+", "+", "12A", "+"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two hundred nodes, in groups of ten under the root.
+        TreeModel tree;
+        const Node root = tree.add(Node(), Relation::First, "0A", "root");
+        Node group;
+        std::vector<QString> added{QStringLiteral("0A")}; // the keys in order of addition
+        for (int position = 1; position < 200; ++position) {
+            const QString key = QString::number(position) + QLatin1Char('A');
+            if (position % 10 == 1)
+                group = tree.add(root, Relation::Child, key, key);
+            else
+                tree.add(group, Relation::Child, key, key);
+            added.push_back(key);
+        }
+        int more = 0;
+        const auto expectIndexes = [&] {
+            std::vector<QString> left;
+            for (const QString &key : added)
+                if (!tree.find(key).isNull())
+                    left.push_back(key);
+            ASSERT_EQ(tree.count(), int(left.size()));
+            for (size_t k = 0; k < left.size(); ++k) {
+                EXPECT_EQ(tree.index(tree.node(left[k])), int(k) + 1) << left[k].toStdString();
+                EXPECT_EQ(tree.key(tree.node(int(k) + 1)), left[k]);
+            }
+        };
+        for (const char *step : c.steps) {
+            if (QByteArray(step) == "+") {
+                const QString key = QStringLiteral("N%1").arg(++more);
+                tree.add(root, Relation::Child, key, key);
+                added.push_back(key);
+            } else if (QByteArray(step) == "?") {
+                expectIndexes();
+            } else {
+                tree.remove(tree.node(QString::fromLatin1(step)));
+            }
+        }
+        expectIndexes();
+    }
+}
+
 // Keys renamed together may pass from one node to another (every key from
 // "2A" on moving up one); a refused set leaves every key as it was.
 TEST(TreeModel, KeysRenamedTogetherOrNotAtAll)
