@@ -1994,6 +1994,27 @@ public:
     void moveLast() override { refresh(); moveTo(nextLive(int(m_rows->rows.size()), false)); }
     void moveNext() override
     {
+        // From a published record that stands, nothing the rows are read
+        // from has changed since it was published (the same stamp, no edit
+        // open, the rows read and the store as they were): the next live row
+        // is published by its own checks alone.
+        if (readsStraight() && !rowsetChanged()) [[likely]] {
+            const std::vector<ServerRow> &rows = m_rows->rows;
+            size_t row = size_t(m_current) + 1;
+            while (row < rows.size() && rows[row].deleted)
+                ++row;
+            m_current = int(row);
+            if (row < rows.size() && readsStraightAt(rows[row])) [[likely]] {
+                m_straightSlot = rows[row].slot;
+                return;
+            }
+            publishStraight();
+            return;
+        }
+        moveNextOtherwise();
+    }
+    [[gnu::noinline]] void moveNextOtherwise()
+    {
         refresh();
         // eof() and nextLive(m_current, true) of rows already read (the
         // position is never before -1).
@@ -2500,8 +2521,7 @@ private:
         if (m_pending || editMode != EditMode::None || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
             return;
         const ServerRow &row = m_rows->rows[size_t(m_current)];
-        if (row.slot < 0 || row.deleted || !row.values.isEmpty() || row.generation != database->generation
-            || m_rows->store->gone[size_t(row.slot)])
+        if (row.deleted || !readsStraightAt(row))
             return;
         m_straightColumns = m_rows->store->columns.data();
         m_straightSlot = row.slot;
@@ -2509,6 +2529,16 @@ private:
         prepareStraightReads();
         readStraight = StraightReads::of<&ServerRecordset::readStraightCell>();
     }
+    // A live row of the store, read from its cells as the load left them:
+    // storedValue() reads it from the cells it came in.
+    bool readsStraightAt(const ServerRow &row) const
+    {
+        return row.slot >= 0 && row.values.isEmpty() && row.generation == database->generation
+               && !m_rows->store->gone[size_t(row.slot)];
+    }
+    // The connection added or removed rows since this table's were read
+    // (refresh() reads them again).
+    bool rowsetChanged() const { return m_table && m_rows->rowsetGeneration != serverOf(*this).rowsetGeneration; }
     // Rows or cells that recordsets share changed without a write: no
     // record published before stands.
     void cellsChanged() const { ++database->cellsEpoch; }
@@ -2726,9 +2756,8 @@ private:
     void refresh()
     {
         ensureRows();
-        if (!m_table || m_rows->rowsetGeneration == serverOf(*this).rowsetGeneration)
-            return;
-        readAgain();
+        if (rowsetChanged())
+            readAgain();
     }
 
     // The rows read again, the current one found by its row number (or
