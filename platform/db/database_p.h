@@ -448,14 +448,13 @@ struct RecordsetState
             prepareStraightReadsAfresh();
     }
     void prepareStraightReadsAfresh();
-    // noteRead of a field read straight (readsStraight()).
+    // noteRead of a field read straight (readsStraight()): two stores. A
+    // field read again after its value was kept leaves keepReads() nothing
+    // new to keep, as each kept field has its keptMarks.
     void noteStraightRead(int ordinal)
     {
-        quint64 &mark = readMarks[size_t(ordinal)];
-        if (mark != readsEpoch) {
-            mark = readsEpoch;
-            readsPending = true;
-        }
+        readMarks[size_t(ordinal)] = readsEpoch;
+        readsPending = true;
     }
 
     // Notes a read (outside an edit) of a field of the current record.

@@ -607,12 +607,28 @@ struct StoredColumn
     // (the keys of a walk, which the load compares row by row): a read
     // takes the cell from here without asking the result.
     std::vector<RawCell> raw;
+    // How a read of a published record takes a cell of this column, worked
+    // out whenever the above change (settle()), so that the read makes one
+    // choice.
+    enum class Straight : unsigned char { Otherwise, KeptLong, KeptDouble, KeptText, ResultLong, ResultDouble, ResultText };
+    Straight straight = Straight::Otherwise;
 
     StoredColumn() = default;
     StoredColumn(std::shared_ptr<const StoredCells> read, int inResult, FieldType type)
         : cells(std::move(read)), column(inResult), kind(cellKind(cells->result.get(), inResult, cells->binary, type)),
           direct(kind != CellKind::Other && cells->rowOfSlot.empty() ? cells->result.get() : nullptr)
     {
+        settle();
+    }
+    void settle()
+    {
+        const bool kept = !raw.empty();
+        switch (direct ? kind : CellKind::Other) {
+        case CellKind::Long: straight = kept ? Straight::KeptLong : Straight::ResultLong; break;
+        case CellKind::Double: straight = kept ? Straight::KeptDouble : Straight::ResultDouble; break;
+        case CellKind::Text: straight = kept ? Straight::KeptText : Straight::ResultText; break;
+        case CellKind::Other: straight = Straight::Otherwise; break;
+        }
     }
 };
 
@@ -653,6 +669,7 @@ struct ColumnStore
         column.cells.reset();
         column.direct = nullptr;
         column.raw = {};
+        column.settle();
     }
 
     // The slots in row-number order (the order later reads come in), made
@@ -2279,28 +2296,43 @@ public:
     {
         auto &self = static_cast<ServerRecordset &>(state);
         const StoredColumn &column = self.m_straightColumns[ordinal];
-        if (!column.direct) [[unlikely]]
-            return self.readStraightOtherwise(ordinal);
-        // Nothing here fails: the read is noted first, and the value is
+        const size_t slot = size_t(self.m_straightSlot);
+        // Nothing below fails: the read is noted first, and the value is
         // then made where the caller wants it.
-        self.noteStraightRead(ordinal);
-        const int slot = self.m_straightSlot;
-        if (!column.raw.empty()) {
-            const RawCell cell = column.raw[size_t(slot)];
-            if (!cell.null()) {
-                if (column.kind == CellKind::Long)
-                    return Value(qint64(bigEndianWord(cell.data)));
-                if (column.kind == CellKind::Double)
-                    return Value(binaryDouble(cell.data));
-            }
-            return keptCellValue(column.kind, cell);
+        using Straight = StoredColumn::Straight;
+        switch (column.straight) {
+        case Straight::KeptLong: {
+            self.noteStraightRead(ordinal);
+            const RawCell cell = column.raw[slot];
+            return cell.null() ? Value() : Value(qint64(bigEndianWord(cell.data)));
         }
-        return resultCellValue(column, slot);
+        case Straight::KeptDouble: {
+            self.noteStraightRead(ordinal);
+            const RawCell cell = column.raw[slot];
+            return cell.null() ? Value() : Value(binaryDouble(cell.data));
+        }
+        case Straight::KeptText: self.noteStraightRead(ordinal); return keptTextValue(column.raw[slot]);
+        case Straight::ResultLong: self.noteStraightRead(ordinal); return resultLongValue(column.direct, int(slot), column.column);
+        case Straight::ResultDouble: self.noteStraightRead(ordinal); return resultDoubleValue(column.direct, int(slot), column.column);
+        case Straight::ResultText: self.noteStraightRead(ordinal); return resultTextValue(column.direct, int(slot), column.column);
+        case Straight::Otherwise: break;
+        }
+        return self.readStraightOtherwise(ordinal);
     }
-    [[gnu::noinline]] static Value keptCellValue(CellKind kind, RawCell cell) { return rawCellValue(kind, cell); }
-    [[gnu::noinline]] static Value resultCellValue(const StoredColumn &column, int slot)
+    // The cells the read above makes by a call of its own, each of one kind
+    // (readKnownCell() and rawCellValue() of the same cell).
+    [[gnu::noinline]] static Value keptTextValue(RawCell cell) { return rawCellValue(CellKind::Text, cell); }
+    [[gnu::noinline]] static Value resultLongValue(const PGresult *result, int row, int column)
     {
-        return readKnownCell(column.kind, column.direct, slot, column.column);
+        return readKnownCell(CellKind::Long, result, row, column);
+    }
+    [[gnu::noinline]] static Value resultDoubleValue(const PGresult *result, int row, int column)
+    {
+        return readKnownCell(CellKind::Double, result, row, column);
+    }
+    [[gnu::noinline]] static Value resultTextValue(const PGresult *result, int row, int column)
+    {
+        return readKnownCell(CellKind::Text, result, row, column);
     }
     [[gnu::noinline]] Value readStraightOtherwise(int ordinal)
     {
@@ -2891,8 +2923,10 @@ private:
         auto keepKeyCells = [&] {
             for (size_t k = 0; k < keys; ++k) {
                 StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
-                if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1)
+                if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1) {
                     column.raw = std::move(key[k].cells);
+                    column.settle();
+                }
             }
         };
         for (int r = 1; r < count; ++r) {
