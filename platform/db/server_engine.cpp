@@ -2017,12 +2017,13 @@ public:
         // is published by its own checks alone.
         if (readsStraight() && !rowsetChanged()) [[likely]] {
             const std::vector<ServerRow> &rows = m_rows->rows;
-            size_t row = size_t(m_current) + 1;
-            while (row < rows.size() && rows[row].deleted)
-                ++row;
-            m_current = int(row);
-            if (row < rows.size() && readsStraightAt(rows[row])) [[likely]] {
-                m_straightSlot = rows[row].slot;
+            int row = m_current + 1;
+            const ServerRow *at = rows.data() + row, *end = rows.data() + rows.size();
+            while (at != end && at->deleted)
+                ++at, ++row;
+            m_current = row;
+            if (at != end && readsStraightAt(*at)) [[likely]] {
+                m_straightSlot = at->slot;
                 return;
             }
             publishStraight();
@@ -2315,9 +2316,9 @@ public:
         case Straight::ResultLong: self.noteStraightRead(ordinal); return resultLongValue(column.direct, int(slot), column.column);
         case Straight::ResultDouble: self.noteStraightRead(ordinal); return resultDoubleValue(column.direct, int(slot), column.column);
         case Straight::ResultText: self.noteStraightRead(ordinal); return resultTextValue(column.direct, int(slot), column.column);
-        case Straight::Otherwise: break;
+        case Straight::Otherwise: return self.readStraightOtherwise(ordinal);
+        default: __builtin_unreachable(); // settle() gives one of the above, and nothing else
         }
-        return self.readStraightOtherwise(ordinal);
     }
     // The cells the read above makes by a call of its own, each of one kind
     // (readKnownCell() and rawCellValue() of the same cell).
