@@ -745,11 +745,14 @@ RawCell rawCell(const PGresult *result, int row, int column)
 // The cells of a column, every row's, as they came.
 [[gnu::noinline]] std::vector<RawCell> rawCells(const PGresult *result, int column, int count)
 {
+    // Filled where nothing else can see it, then moved out: the caller's
+    // vector, filled in place, would be read again after every call to the
+    // result.
     std::vector<RawCell> cells;
     cells.reserve(size_t(count));
     for (int row = 0; row < count; ++row)
         cells.push_back(rawCell(result, row, column));
-    return cells;
+    return std::vector<RawCell>(std::move(cells));
 }
 
 // Whether two cells hold the same bytes: compared eight at a time, the
@@ -780,8 +783,8 @@ int compareNumbers(Number x, Number y)
 // compareValues() of two cells (rowA's `a`, rowB's `b`) of one column of a
 // result: equal bytes are equal values, read no further; the texts, doubles
 // and whole numbers of a binary read compare as they came.
-int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column, CellKind kind,
-                 bool binary, FieldType type)
+[[gnu::noinline]] int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column,
+                                   CellKind kind, bool binary, FieldType type)
 {
     if (a.null() || b.null())
         return a.null() == b.null() ? 0 : a.null() ? -1 : 1;
@@ -794,6 +797,79 @@ int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, c
     case CellKind::Other: break;
     }
     return compareValues(readCell(result, rowA, column, binary, type), readCell(result, rowB, column, binary, type));
+}
+
+// A row for each row of `result`, its slot its place there, with its row
+// number (the result's column 0), in one walk; the row numbers also into
+// `rowids`. A call of its own, so that the walk keeps its few values at hand.
+[[gnu::noinline]] void makeRows(std::vector<ServerRow> &rows, qint64 *rowids, const PGresult *result, int count, bool binary,
+                                quint64 generation)
+{
+    rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const qint64 rowid = rowidCell(result, r, 0, binary);
+        rowids[r] = rowid;
+        // Made in place: a row made aside and moved in leaves an empty
+        // list to destroy, a call a row.
+        ServerRow &row = rows.emplace_back();
+        row.rowid = rowid;
+        row.generation = generation;
+        row.slot = r;
+    }
+}
+
+// The cells of a key column, every row's, as they came (rawCells()).
+struct KeyCells
+{
+    CellKind kind;
+    FieldType type;
+    std::vector<RawCell> cells; // by row of the result (its slot)
+};
+
+// Rows made in the order of `result` (row r from its row r), with their key
+// cells in `key` (the result's columns 1, 2...): each row is checked
+// against the one before, on the cells as they came (equal bytes are equal
+// values). Rows of equal keys come in the server's order (an index walk
+// gives them as they stand in the table): each such run is put in
+// row-number order here, which needs no key decoded. False at the first
+// row found before the one before it, the rest left as they are. A call
+// of its own, so that the walk keeps its few values at hand.
+[[gnu::noinline]] bool orderRunsByRowid(std::vector<ServerRow> &rows, const std::vector<KeyCells> &key, const PGresult *result,
+                                        bool binary)
+{
+    const int count = int(rows.size());
+    const KeyCells *const first = key.data(), *const last = first + key.size();
+    int run = 0; // the first row of the current run of equal keys
+    bool runOrdered = true;
+    for (int r = 1; r < count; ++r) {
+        int c = 0;
+        for (const KeyCells *cell = first; cell != last; ++cell) {
+            const RawCell a = cell->cells[size_t(r) - 1], b = cell->cells[size_t(r)];
+            if (a.null() || b.null()) [[unlikely]]
+                c = compareCells(result, r - 1, a, r, b, int(cell - first) + 1, cell->kind, binary, cell->type);
+            // Two whole numbers compare at once, and equal bytes are equal
+            // values (as compareCells() has them).
+            else if (cell->kind == CellKind::Long)
+                c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
+            else if (a.length != b.length || !sameBytes(a.data, b.data, size_t(a.length)))
+                c = compareCells(result, r - 1, a, r, b, int(cell - first) + 1, cell->kind, binary, cell->type);
+            if (c != 0)
+                break;
+        }
+        if (c > 0) [[unlikely]]
+            return false;
+        if (c == 0) {
+            runOrdered = runOrdered && rows[size_t(r) - 1].rowid < rows[size_t(r)].rowid;
+            continue;
+        }
+        if (!runOrdered) [[unlikely]]
+            std::sort(rows.begin() + run, rows.begin() + r, [](const ServerRow &x, const ServerRow &y) { return x.rowid < y.rowid; });
+        run = r;
+        runOrdered = true;
+    }
+    if (!runOrdered)
+        std::sort(rows.begin() + run, rows.end(), [](const ServerRow &x, const ServerRow &y) { return x.rowid < y.rowid; });
+    return true;
 }
 
 } // namespace
@@ -2866,21 +2942,8 @@ private:
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
         store->rowids.resize(size_t(count));
-        // The rows made with their row numbers, in one walk of the result.
         std::vector<ServerRow> &rows = m_rows->rows;
-        rows.reserve(size_t(count));
-        qint64 *rowids = store->rowids.data();
-        const quint64 generation = server.generation;
-        for (int r = 0; r < count; ++r) {
-            const qint64 rowid = rowidCell(ordered, r, 0, binary);
-            rowids[r] = rowid;
-            // Made in place: a row made aside and moved in leaves an empty
-            // list to destroy, a call a row.
-            ServerRow &row = rows.emplace_back();
-            row.rowid = rowid;
-            row.generation = generation;
-            row.slot = r;
-        }
+        makeRows(rows, store->rowids.data(), ordered, count, binary, server.generation);
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2893,72 +2956,27 @@ private:
         }
         m_rows->store = std::move(store);
         m_rows->live = count;
-        // Rows are in result order: each is checked against the one before,
-        // on the cells as they came (equal bytes are equal values). Rows of
-        // equal keys come in the server's order (an index walk gives them
-        // as they stand in the table): each such run is put in row-number
-        // order here, which needs no key decoded.
-        int run = 0;         // the first row of the current run of equal keys
-        bool runOrdered = true;
-        auto orderRun = [&](int end) {
-            if (!runOrdered)
-                std::sort(rows.begin() + run, rows.begin() + end, [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
-        };
         // Every key cell is fetched once, and kept: a walk in key order
         // reads its keys, which then need no asking of the result.
         const size_t keys = m_keyOrdinals.size();
-        struct Key
-        {
-            CellKind kind;
-            FieldType type;
-            std::vector<RawCell> cells; // by row of the result (its slot)
-        };
-        std::vector<Key> key(keys);
+        std::vector<KeyCells> key(keys);
         for (size_t k = 0; k < keys; ++k) {
             key[k].type = std::as_const(fields)[m_keyOrdinals[k]].type;
             key[k].kind = cellKind(ordered, int(k) + 1, binary, key[k].type);
             key[k].cells = rawCells(ordered, int(k) + 1, count);
         }
+        const bool inOrder = orderRunsByRowid(rows, key, ordered, binary);
         // A direct key column keeps its cells for the reads (readKnownCell()
         // gives the same of them).
-        auto keepKeyCells = [&] {
-            for (size_t k = 0; k < keys; ++k) {
-                StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
-                if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1) {
-                    column.raw = std::move(key[k].cells);
-                    column.settle();
-                }
+        for (size_t k = 0; k < keys; ++k) {
+            StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
+            if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1) {
+                column.raw = std::move(key[k].cells);
+                column.settle();
             }
-        };
-        for (int r = 1; r < count; ++r) {
-            int c = 0;
-            for (size_t k = 0; k < keys; ++k) {
-                const Key &cell = key[k];
-                const RawCell &a = cell.cells[size_t(r) - 1], &b = cell.cells[size_t(r)];
-                // Two whole numbers compare at once (as compareCells() compares
-                // them: equal bytes are equal numbers).
-                if (cell.kind == CellKind::Long && !a.null() && !b.null())
-                    c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
-                else
-                    c = compareCells(ordered, r - 1, a, r, b, int(k) + 1, cell.kind, binary, cell.type);
-                if (c != 0)
-                    break;
-            }
-            if (c > 0) {
-                keepKeyCells();
-                sortRows();
-                return;
-            }
-            if (c == 0) {
-                runOrdered = runOrdered && rows[size_t(r) - 1].rowid < rows[size_t(r)].rowid;
-                continue;
-            }
-            orderRun(r);
-            run = r;
-            runOrdered = true;
         }
-        orderRun(count);
-        keepKeyCells();
+        if (!inOrder)
+            sortRows();
     }
 
     void sortRows()
