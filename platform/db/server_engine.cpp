@@ -2102,11 +2102,13 @@ public:
                 m_straightSlot = at->slot;
                 return;
             }
-            publishStraight();
-            return;
+            return unpublish();
         }
         moveNextOtherwise();
     }
+    // publishStraight() of a record that is not to be published, out of
+    // line: the move above keeps nothing aside for it.
+    [[gnu::noinline]] void unpublish() { publishStraight(); }
     [[gnu::noinline]] void moveNextOtherwise()
     {
         refresh();
