@@ -53,6 +53,21 @@ public:
     int findPredicted(QStringView name) const
     {
         const unsigned char next = m_next;
+#if defined(__SSE2__)
+        // A name of 8 to 16 units, the most of them: its size and two
+        // blocks kept at hand, compared without reaching the kept text.
+        const Blocks &kept = m_blocks[next];
+        if (kept.size == name.size()) {
+            const char *y = reinterpret_cast<const char *>(name.data());
+            const __m128i head = _mm_cmpeq_epi8(block(y), kept.head);
+            const __m128i tail = _mm_cmpeq_epi8(block(y + name.size() * qsizetype(sizeof(QChar)) - 16), kept.tail);
+            if (_mm_movemask_epi8(_mm_and_si128(head, tail)) != 0xFFFF)
+                return -1;
+            m_last = next;
+            m_next = kept.next;
+            return kept.ordinal;
+        }
+#endif
         const Recent &recent = m_recent[next];
         // The kept name's units as they stand: there are none to read when
         // it is empty.
@@ -130,9 +145,29 @@ private:
         return recent.name.size() == name.size() && sameUnits(recent.name.constData(), name.data(), name.size())
                && recent.ordinal >= 0;
     }
+    // Keeps `name` (found at `ordinal`) in `slot`.
+    void keep(size_t slot, QStringView name, int ordinal) const
+    {
+        m_recent[slot] = {name.toString(), ordinal};
+#if defined(__SSE2__)
+        Blocks &kept = m_blocks[slot];
+        kept = Blocks();
+        const size_t bytes = size_t(name.size()) * sizeof(QChar);
+        if (bytes >= 16 && bytes <= 32) {
+            const char *x = reinterpret_cast<const char *>(name.data());
+            kept.head = block(x);
+            kept.tail = block(x + bytes - 16);
+            kept.size = name.size();
+            kept.ordinal = ordinal;
+        }
+#endif
+    }
     // The name of `slot` found after the last one.
     void follow(size_t slot) const
     {
+#if defined(__SSE2__)
+        m_blocks[m_last].next = static_cast<unsigned char>(slot);
+#endif
         m_recent[m_last].next = static_cast<unsigned char>(slot);
         m_last = static_cast<unsigned char>(slot);
         m_next = m_recent[slot].next;
@@ -152,6 +187,20 @@ private:
         return size_t(mixed >> 58); // 0 to 63
     }
     mutable std::array<Recent, 64> m_recent;
+#if defined(__SSE2__)
+    // By slot, beside m_recent: a kept name of 8 to 16 units as its size,
+    // its first 16 bytes and its last 16, with its ordinal and the slot
+    // asked after it (as m_recent has them); a size of -1 for any other.
+    struct Blocks
+    {
+        __m128i head;
+        __m128i tail;
+        qsizetype size = -1;
+        int ordinal = -1;
+        unsigned char next = 0;
+    };
+    mutable std::array<Blocks, 64> m_blocks;
+#endif
     mutable unsigned char m_last = 0; // the slot of the name found last
     mutable unsigned char m_next = 0; // m_recent[m_last].next, at hand
 };
@@ -448,14 +497,13 @@ struct RecordsetState
             prepareStraightReadsAfresh();
     }
     void prepareStraightReadsAfresh();
-    // noteRead of a field read straight (readsStraight()).
+    // noteRead of a field read straight (readsStraight()): two stores. A
+    // field read again after its value was kept leaves keepReads() nothing
+    // new to keep, as each kept field has its keptMarks.
     void noteStraightRead(int ordinal)
     {
-        quint64 &mark = readMarks[size_t(ordinal)];
-        if (mark != readsEpoch) {
-            mark = readsEpoch;
-            readsPending = true;
-        }
+        readMarks[size_t(ordinal)] = readsEpoch;
+        readsPending = true;
     }
 
     // Notes a read (outside an edit) of a field of the current record.

@@ -821,6 +821,31 @@ TEST_P(DatabaseTest, ARecordReadBeforeAChangeReadsAsTheFileHoldsItAfter)
              clone.value(u"Blob");
          },
          2},
+        {"another user's delete of the row after it found by a clone's read of fields not read before, then moves onto it",
+         [&](Database &db, Recordset &rs, Recordset &clone, Workspace &) {
+             Workspace other;
+             other.openDatabase(location).execute(QStringLiteral("DELETE FROM Lines WHERE LineNumber = 3"));
+             atLine(clone, 1);
+             clone.value(u"Blob");
+             // Moves from a record reached since: nothing has changed between them.
+             rs.movePrevious();
+             rs.moveNext();
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("two"));
+             rs.moveNext();
+             // Read as the database holds it now, asked without a recordset
+             // (which would read the rows again): gone where the delete is
+             // seen already.
+             std::optional<QString> now;
+             db.readRows(QStringLiteral("SELECT Description FROM Lines WHERE LineNumber = 3"), {},
+                         [&](const RowValues &row) { now = row.value(0).toString(); });
+             if (now) {
+                 EXPECT_EQ(rs.value(u"Description").toString(), *now);
+             } else {
+                 EXPECT_NE(errorNumberOf([&] { rs.value(u"Description"); }), 0);
+                 EXPECT_NE(errorNumberOf([&] { rs.value(0); }), 0);
+             }
+         },
+         3},
         {"a statement",
          [&](Database &db, Recordset &, Recordset &, Workspace &) {
              db.execute(QStringLiteral("UPDATE Lines SET Description = 'by SQL', Amount = 7 WHERE LineNumber = 2"));

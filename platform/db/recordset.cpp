@@ -219,6 +219,28 @@ void Recordset::moveFirst() { stateLeavingEdit().moveFirst(); }
 void Recordset::moveLast() { stateLeavingEdit().moveLast(); }
 void Recordset::moveNext() { stateLeavingEdit().moveNext(); }
 void Recordset::movePrevious() { stateLeavingEdit().movePrevious(); }
+namespace {
+
+// bof() and eof() of a recordset with no record published that stands,
+// with the checks of Recordset::state(): calls of their own, so that bof()
+// and eof() of one published need no frame.
+[[gnu::noinline]] bool bofUnpublished(const RecordsetState *s)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    return s->bof();
+}
+[[gnu::noinline]] bool eofUnpublished(const RecordsetState *s)
+{
+    if (!s) [[unlikely]]
+        throwNoRecordset();
+    s->requireOpen();
+    return s->eof();
+}
+
+} // namespace
+
 // A published record that stands is a current record: the recordset is
 // then neither before its first record nor past its last.
 bool Recordset::bof() const
@@ -226,14 +248,14 @@ bool Recordset::bof() const
     const RecordsetState *s = m_state.get();
     if (s && s->readsStraight()) [[likely]]
         return false;
-    return state().bof();
+    return bofUnpublished(s);
 }
 bool Recordset::eof() const
 {
     const RecordsetState *s = m_state.get();
     if (s && s->readsStraight()) [[likely]]
         return false;
-    return state().eof();
+    return eofUnpublished(s);
 }
 int Recordset::recordCount() const { return state().recordCount(); }
 double Recordset::percentPosition() const { return state().percentPosition(); }

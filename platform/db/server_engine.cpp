@@ -607,12 +607,28 @@ struct StoredColumn
     // (the keys of a walk, which the load compares row by row): a read
     // takes the cell from here without asking the result.
     std::vector<RawCell> raw;
+    // How a read of a published record takes a cell of this column, worked
+    // out whenever the above change (settle()), so that the read makes one
+    // choice.
+    enum class Straight : unsigned char { Otherwise, KeptLong, KeptDouble, KeptText, ResultLong, ResultDouble, ResultText };
+    Straight straight = Straight::Otherwise;
 
     StoredColumn() = default;
     StoredColumn(std::shared_ptr<const StoredCells> read, int inResult, FieldType type)
         : cells(std::move(read)), column(inResult), kind(cellKind(cells->result.get(), inResult, cells->binary, type)),
           direct(kind != CellKind::Other && cells->rowOfSlot.empty() ? cells->result.get() : nullptr)
     {
+        settle();
+    }
+    void settle()
+    {
+        const bool kept = !raw.empty();
+        switch (direct ? kind : CellKind::Other) {
+        case CellKind::Long: straight = kept ? Straight::KeptLong : Straight::ResultLong; break;
+        case CellKind::Double: straight = kept ? Straight::KeptDouble : Straight::ResultDouble; break;
+        case CellKind::Text: straight = kept ? Straight::KeptText : Straight::ResultText; break;
+        case CellKind::Other: straight = Straight::Otherwise; break;
+        }
     }
 };
 
@@ -653,6 +669,7 @@ struct ColumnStore
         column.cells.reset();
         column.direct = nullptr;
         column.raw = {};
+        column.settle();
     }
 
     // The slots in row-number order (the order later reads come in), made
@@ -728,11 +745,14 @@ RawCell rawCell(const PGresult *result, int row, int column)
 // The cells of a column, every row's, as they came.
 [[gnu::noinline]] std::vector<RawCell> rawCells(const PGresult *result, int column, int count)
 {
+    // Filled where nothing else can see it, then moved out: the caller's
+    // vector, filled in place, would be read again after every call to the
+    // result.
     std::vector<RawCell> cells;
     cells.reserve(size_t(count));
     for (int row = 0; row < count; ++row)
         cells.push_back(rawCell(result, row, column));
-    return cells;
+    return std::vector<RawCell>(std::move(cells));
 }
 
 // Whether two cells hold the same bytes: compared eight at a time, the
@@ -763,8 +783,8 @@ int compareNumbers(Number x, Number y)
 // compareValues() of two cells (rowA's `a`, rowB's `b`) of one column of a
 // result: equal bytes are equal values, read no further; the texts, doubles
 // and whole numbers of a binary read compare as they came.
-int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column, CellKind kind,
-                 bool binary, FieldType type)
+[[gnu::noinline]] int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, const RawCell &b, int column,
+                                   CellKind kind, bool binary, FieldType type)
 {
     if (a.null() || b.null())
         return a.null() == b.null() ? 0 : a.null() ? -1 : 1;
@@ -777,6 +797,79 @@ int compareCells(const PGresult *result, int rowA, const RawCell &a, int rowB, c
     case CellKind::Other: break;
     }
     return compareValues(readCell(result, rowA, column, binary, type), readCell(result, rowB, column, binary, type));
+}
+
+// A row for each row of `result`, its slot its place there, with its row
+// number (the result's column 0), in one walk; the row numbers also into
+// `rowids`. A call of its own, so that the walk keeps its few values at hand.
+[[gnu::noinline]] void makeRows(std::vector<ServerRow> &rows, qint64 *rowids, const PGresult *result, int count, bool binary,
+                                quint64 generation)
+{
+    rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const qint64 rowid = rowidCell(result, r, 0, binary);
+        rowids[r] = rowid;
+        // Made in place: a row made aside and moved in leaves an empty
+        // list to destroy, a call a row.
+        ServerRow &row = rows.emplace_back();
+        row.rowid = rowid;
+        row.generation = generation;
+        row.slot = r;
+    }
+}
+
+// The cells of a key column, every row's, as they came (rawCells()).
+struct KeyCells
+{
+    CellKind kind;
+    FieldType type;
+    std::vector<RawCell> cells; // by row of the result (its slot)
+};
+
+// Rows made in the order of `result` (row r from its row r), with their key
+// cells in `key` (the result's columns 1, 2...): each row is checked
+// against the one before, on the cells as they came (equal bytes are equal
+// values). Rows of equal keys come in the server's order (an index walk
+// gives them as they stand in the table): each such run is put in
+// row-number order here, which needs no key decoded. False at the first
+// row found before the one before it, the rest left as they are. A call
+// of its own, so that the walk keeps its few values at hand.
+[[gnu::noinline]] bool orderRunsByRowid(std::vector<ServerRow> &rows, const std::vector<KeyCells> &key, const PGresult *result,
+                                        bool binary)
+{
+    const int count = int(rows.size());
+    const KeyCells *const first = key.data(), *const last = first + key.size();
+    int run = 0; // the first row of the current run of equal keys
+    bool runOrdered = true;
+    for (int r = 1; r < count; ++r) {
+        int c = 0;
+        for (const KeyCells *cell = first; cell != last; ++cell) {
+            const RawCell a = cell->cells[size_t(r) - 1], b = cell->cells[size_t(r)];
+            if (a.null() || b.null()) [[unlikely]]
+                c = compareCells(result, r - 1, a, r, b, int(cell - first) + 1, cell->kind, binary, cell->type);
+            // Two whole numbers compare at once, and equal bytes are equal
+            // values (as compareCells() has them).
+            else if (cell->kind == CellKind::Long)
+                c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
+            else if (a.length != b.length || !sameBytes(a.data, b.data, size_t(a.length)))
+                c = compareCells(result, r - 1, a, r, b, int(cell - first) + 1, cell->kind, binary, cell->type);
+            if (c != 0)
+                break;
+        }
+        if (c > 0) [[unlikely]]
+            return false;
+        if (c == 0) {
+            runOrdered = runOrdered && rows[size_t(r) - 1].rowid < rows[size_t(r)].rowid;
+            continue;
+        }
+        if (!runOrdered) [[unlikely]]
+            std::sort(rows.begin() + run, rows.begin() + r, [](const ServerRow &x, const ServerRow &y) { return x.rowid < y.rowid; });
+        run = r;
+        runOrdered = true;
+    }
+    if (!runOrdered)
+        std::sort(rows.begin() + run, rows.end(), [](const ServerRow &x, const ServerRow &y) { return x.rowid < y.rowid; });
+    return true;
 }
 
 } // namespace
@@ -1994,6 +2087,30 @@ public:
     void moveLast() override { refresh(); moveTo(nextLive(int(m_rows->rows.size()), false)); }
     void moveNext() override
     {
+        // From a published record that stands, nothing the rows are read
+        // from has changed since it was published (the same stamp, no edit
+        // open, the rows read and the store as they were): the next live row
+        // is published by its own checks alone.
+        if (readsStraight() && !rowsetChanged()) [[likely]] {
+            const std::vector<ServerRow> &rows = m_rows->rows;
+            int row = m_current + 1;
+            const ServerRow *at = rows.data() + row, *end = rows.data() + rows.size();
+            while (at != end && at->deleted)
+                ++at, ++row;
+            m_current = row;
+            if (at != end && readsStraightAt(*at)) [[likely]] {
+                m_straightSlot = at->slot;
+                return;
+            }
+            return unpublish();
+        }
+        moveNextOtherwise();
+    }
+    // publishStraight() of a record that is not to be published, out of
+    // line: the move above keeps nothing aside for it.
+    [[gnu::noinline]] void unpublish() { publishStraight(); }
+    [[gnu::noinline]] void moveNextOtherwise()
+    {
         refresh();
         // eof() and nextLive(m_current, true) of rows already read (the
         // position is never before -1).
@@ -2258,28 +2375,43 @@ public:
     {
         auto &self = static_cast<ServerRecordset &>(state);
         const StoredColumn &column = self.m_straightColumns[ordinal];
-        if (!column.direct) [[unlikely]]
-            return self.readStraightOtherwise(ordinal);
-        // Nothing here fails: the read is noted first, and the value is
+        const size_t slot = size_t(self.m_straightSlot);
+        // Nothing below fails: the read is noted first, and the value is
         // then made where the caller wants it.
-        self.noteStraightRead(ordinal);
-        const int slot = self.m_straightSlot;
-        if (!column.raw.empty()) {
-            const RawCell cell = column.raw[size_t(slot)];
-            if (!cell.null()) {
-                if (column.kind == CellKind::Long)
-                    return Value(qint64(bigEndianWord(cell.data)));
-                if (column.kind == CellKind::Double)
-                    return Value(binaryDouble(cell.data));
-            }
-            return keptCellValue(column.kind, cell);
+        using Straight = StoredColumn::Straight;
+        switch (column.straight) {
+        case Straight::KeptLong: {
+            self.noteStraightRead(ordinal);
+            const RawCell cell = column.raw[slot];
+            return cell.null() ? Value() : Value(qint64(bigEndianWord(cell.data)));
         }
-        return resultCellValue(column, slot);
+        case Straight::KeptDouble: {
+            self.noteStraightRead(ordinal);
+            const RawCell cell = column.raw[slot];
+            return cell.null() ? Value() : Value(binaryDouble(cell.data));
+        }
+        case Straight::KeptText: self.noteStraightRead(ordinal); return keptTextValue(column.raw[slot]);
+        case Straight::ResultLong: self.noteStraightRead(ordinal); return resultLongValue(column.direct, int(slot), column.column);
+        case Straight::ResultDouble: self.noteStraightRead(ordinal); return resultDoubleValue(column.direct, int(slot), column.column);
+        case Straight::ResultText: self.noteStraightRead(ordinal); return resultTextValue(column.direct, int(slot), column.column);
+        case Straight::Otherwise: return self.readStraightOtherwise(ordinal);
+        default: __builtin_unreachable(); // settle() gives one of the above, and nothing else
+        }
     }
-    [[gnu::noinline]] static Value keptCellValue(CellKind kind, RawCell cell) { return rawCellValue(kind, cell); }
-    [[gnu::noinline]] static Value resultCellValue(const StoredColumn &column, int slot)
+    // The cells the read above makes by a call of its own, each of one kind
+    // (readKnownCell() and rawCellValue() of the same cell).
+    [[gnu::noinline]] static Value keptTextValue(RawCell cell) { return rawCellValue(CellKind::Text, cell); }
+    [[gnu::noinline]] static Value resultLongValue(const PGresult *result, int row, int column)
     {
-        return readKnownCell(column.kind, column.direct, slot, column.column);
+        return readKnownCell(CellKind::Long, result, row, column);
+    }
+    [[gnu::noinline]] static Value resultDoubleValue(const PGresult *result, int row, int column)
+    {
+        return readKnownCell(CellKind::Double, result, row, column);
+    }
+    [[gnu::noinline]] static Value resultTextValue(const PGresult *result, int row, int column)
+    {
+        return readKnownCell(CellKind::Text, result, row, column);
     }
     [[gnu::noinline]] Value readStraightOtherwise(int ordinal)
     {
@@ -2500,8 +2632,7 @@ private:
         if (m_pending || editMode != EditMode::None || m_current < 0 || size_t(m_current) >= m_rows->rows.size())
             return;
         const ServerRow &row = m_rows->rows[size_t(m_current)];
-        if (row.slot < 0 || row.deleted || !row.values.isEmpty() || row.generation != database->generation
-            || m_rows->store->gone[size_t(row.slot)])
+        if (row.deleted || !readsStraightAt(row))
             return;
         m_straightColumns = m_rows->store->columns.data();
         m_straightSlot = row.slot;
@@ -2509,6 +2640,16 @@ private:
         prepareStraightReads();
         readStraight = StraightReads::of<&ServerRecordset::readStraightCell>();
     }
+    // A live row of the store, read from its cells as the load left them:
+    // storedValue() reads it from the cells it came in.
+    bool readsStraightAt(const ServerRow &row) const
+    {
+        return row.slot >= 0 && row.values.isEmpty() && row.generation == database->generation
+               && !m_rows->store->gone[size_t(row.slot)];
+    }
+    // The connection added or removed rows since this table's were read
+    // (refresh() reads them again).
+    bool rowsetChanged() const { return m_table && m_rows->rowsetGeneration != serverOf(*this).rowsetGeneration; }
     // Rows or cells that recordsets share changed without a write: no
     // record published before stands.
     void cellsChanged() const { ++database->cellsEpoch; }
@@ -2726,9 +2867,8 @@ private:
     void refresh()
     {
         ensureRows();
-        if (!m_table || m_rows->rowsetGeneration == serverOf(*this).rowsetGeneration)
-            return;
-        readAgain();
+        if (rowsetChanged())
+            readAgain();
     }
 
     // The rows read again, the current one found by its row number (or
@@ -2804,21 +2944,8 @@ private:
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
         store->rowids.resize(size_t(count));
-        // The rows made with their row numbers, in one walk of the result.
         std::vector<ServerRow> &rows = m_rows->rows;
-        rows.reserve(size_t(count));
-        qint64 *rowids = store->rowids.data();
-        const quint64 generation = server.generation;
-        for (int r = 0; r < count; ++r) {
-            const qint64 rowid = rowidCell(ordered, r, 0, binary);
-            rowids[r] = rowid;
-            // Made in place: a row made aside and moved in leaves an empty
-            // list to destroy, a call a row.
-            ServerRow &row = rows.emplace_back();
-            row.rowid = rowid;
-            row.generation = generation;
-            row.slot = r;
-        }
+        makeRows(rows, store->rowids.data(), ordered, count, binary, server.generation);
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2831,70 +2958,27 @@ private:
         }
         m_rows->store = std::move(store);
         m_rows->live = count;
-        // Rows are in result order: each is checked against the one before,
-        // on the cells as they came (equal bytes are equal values). Rows of
-        // equal keys come in the server's order (an index walk gives them
-        // as they stand in the table): each such run is put in row-number
-        // order here, which needs no key decoded.
-        int run = 0;         // the first row of the current run of equal keys
-        bool runOrdered = true;
-        auto orderRun = [&](int end) {
-            if (!runOrdered)
-                std::sort(rows.begin() + run, rows.begin() + end, [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
-        };
         // Every key cell is fetched once, and kept: a walk in key order
         // reads its keys, which then need no asking of the result.
         const size_t keys = m_keyOrdinals.size();
-        struct Key
-        {
-            CellKind kind;
-            FieldType type;
-            std::vector<RawCell> cells; // by row of the result (its slot)
-        };
-        std::vector<Key> key(keys);
+        std::vector<KeyCells> key(keys);
         for (size_t k = 0; k < keys; ++k) {
             key[k].type = std::as_const(fields)[m_keyOrdinals[k]].type;
             key[k].kind = cellKind(ordered, int(k) + 1, binary, key[k].type);
             key[k].cells = rawCells(ordered, int(k) + 1, count);
         }
+        const bool inOrder = orderRunsByRowid(rows, key, ordered, binary);
         // A direct key column keeps its cells for the reads (readKnownCell()
         // gives the same of them).
-        auto keepKeyCells = [&] {
-            for (size_t k = 0; k < keys; ++k) {
-                StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
-                if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1)
-                    column.raw = std::move(key[k].cells);
+        for (size_t k = 0; k < keys; ++k) {
+            StoredColumn &column = m_rows->store->columns[size_t(m_keyOrdinals[k])];
+            if (column.direct && column.cells.get() == cells.get() && column.column == int(k) + 1) {
+                column.raw = std::move(key[k].cells);
+                column.settle();
             }
-        };
-        for (int r = 1; r < count; ++r) {
-            int c = 0;
-            for (size_t k = 0; k < keys; ++k) {
-                const Key &cell = key[k];
-                const RawCell &a = cell.cells[size_t(r) - 1], &b = cell.cells[size_t(r)];
-                // Two whole numbers compare at once (as compareCells() compares
-                // them: equal bytes are equal numbers).
-                if (cell.kind == CellKind::Long && !a.null() && !b.null())
-                    c = compareNumbers(double(qint64(bigEndianWord(a.data))), double(qint64(bigEndianWord(b.data))));
-                else
-                    c = compareCells(ordered, r - 1, a, r, b, int(k) + 1, cell.kind, binary, cell.type);
-                if (c != 0)
-                    break;
-            }
-            if (c > 0) {
-                keepKeyCells();
-                sortRows();
-                return;
-            }
-            if (c == 0) {
-                runOrdered = runOrdered && rows[size_t(r) - 1].rowid < rows[size_t(r)].rowid;
-                continue;
-            }
-            orderRun(r);
-            run = r;
-            runOrdered = true;
         }
-        orderRun(count);
-        keepKeyCells();
+        if (!inOrder)
+            sortRows();
     }
 
     void sortRows()

@@ -367,6 +367,9 @@ void FieldLookup::build(const QList<FieldDef> &fields)
     static std::atomic<quint64> lastId{0};
     m_id = ++lastId;
     m_recent = {};
+#if defined(__SSE2__)
+    m_blocks = {};
+#endif
     m_last = 0;
     m_next = 0;
     m_names.clear();
@@ -400,8 +403,9 @@ int FieldLookup::findAndKeep(QStringView name) const
         // The name as the table spells it, else compared as the engine does.
         if ((field.size() == name.size() && std::equal(name.begin(), name.end(), field.begin()))
             || name.compare(field, Qt::CaseInsensitive) == 0) {
-            recent = {name.toString(), ordinal};
-            follow(size_t(&recent - m_recent.data()));
+            const size_t kept = size_t(&recent - m_recent.data());
+            keep(kept, name, ordinal);
+            follow(kept);
             return ordinal;
         }
     }
