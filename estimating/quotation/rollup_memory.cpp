@@ -225,6 +225,19 @@ void readWithFlag(bool &flag, const std::function<void()> &read)
     read();
 }
 
+// The index after `before` when the task there has code `code` and the one
+// before it sorts lower: where a search of the code would find it (codes
+// that come in the tasks' order, as a walk in screen order gives them);
+// -1 otherwise.
+int indexNextTo(const std::vector<TaskPrices> &tasks, const QString &code, int before)
+{
+    const size_t next = size_t(before + 1);
+    if (before >= -1 && next < tasks.size() && tasks[next].code == code
+        && (next == 0 || text::compareText(tasks[next - 1].code, code) < 0))
+        return int(next);
+    return -1;
+}
+
 } // namespace
 
 void RollupMemory::readPastHeldWrites(const std::function<void()> &read)
@@ -243,7 +256,15 @@ const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code)
 const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &code)
 {
     const WrittenFields *held = heldFields(code);
-    const int index = m_pending.empty() ? -1 : indexOfCode(code);
+    // A walk over the tasks asks in their order: the task after the one
+    // found last is tried before a search.
+    int index = -1;
+    if (!m_pending.empty()) {
+        index = indexNextTo(m_written.tasks, code, m_lastWaitingIndex);
+        if (index < 0)
+            index = indexOfCode(code);
+        m_lastWaitingIndex = index;
+    }
     if (index < 0 || !m_pending.count(index))
         return held;
     // The fields a walk over the tasks reads, as the waiting record will hold them.
@@ -423,23 +444,6 @@ int RollupMemory::indexOfCode(const QString &code) const
                                      });
     return at != m_written.tasks.end() && at->code == code ? int(at - m_written.tasks.begin()) : -1;
 }
-
-namespace {
-
-// The index after `before` when the task there has code `code` and the one
-// before it sorts lower: where a search of the code would find it (codes
-// that come in the tasks' order, as a walk in screen order gives them);
-// -1 otherwise.
-int indexNextTo(const std::vector<TaskPrices> &tasks, const QString &code, int before)
-{
-    const size_t next = size_t(before + 1);
-    if (before >= -1 && next < tasks.size() && tasks[next].code == code
-        && (next == 0 || text::compareText(tasks[next - 1].code, code) < 0))
-        return int(next);
-    return -1;
-}
-
-} // namespace
 
 bool RollupMemory::takeHeld()
 {

@@ -230,6 +230,7 @@ private:
     int m_pendingLevel = 0;
     int m_waitThroughRuns = 0;          // waitThroughRuns(true) less (false)
     WrittenFields m_waiting;            // waitingFields' answer
+    int m_lastWaitingIndex = -1;        // the index waitingFields found last (-1: none)
     // The positions past `last` (below the buffered ones) move up by
     // `count` (down when negative); the `parked` ones, which stood at
     // positions last + 1 - parked to last, then come back below `last`.

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtNumeric>
 #include <QTemporaryDir>
+#include <map>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -655,6 +657,53 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingWaitThroughACalculationsRun)
         workspace.commitTrans();
         EXPECT_EQ(storedQuantity(), internal->toDouble()) << "what the reader was told is what the file takes";
         EXPECT_EQ(memory->waitingFieldAtRow(row, QStringLiteral("WPRInternalQuantity")), std::nullopt);
+    }
+}
+
+// What waits for a task's record is the same whatever order the tasks are
+// asked in: a walk in the tasks' order, the other way round, by turns from
+// both ends, with codes no task has among them.
+TEST_F(SmallEstimate, TheFieldsWaitingForEachTaskDoNotDependOnTheOrderAsked)
+{
+    auto memory = std::make_shared<RollupMemory>(true);
+    m_database.installDeferredWrites(memory);
+    // The codes read first: a read of the task table writes what waits.
+    QStringList codes;
+    m_database.readRows(QStringLiteral("SELECT WPRIndex FROM WordProc ORDER BY WPRIndex"), {},
+                        [&codes](const RowValues &row) { codes << row.value(0).toString(); });
+    ASSERT_GE(codes.size(), 4);
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = '0102000000000000'"));
+    RollupRunState state;
+    rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
+    ASSERT_TRUE(memory->hasPendingWrites());
+    using Answer = std::optional<RollupMemory::WrittenFields>;
+    const auto ask = [&memory](const QString &code) {
+        const RollupMemory::WrittenFields *waiting = memory->waitingFields(code);
+        return waiting ? Answer(*waiting) : Answer();
+    };
+    QStringList forwards = codes, backwards, alternating;
+    forwards.insert(2, QStringLiteral("0101500000000000")); // between two tasks
+    forwards << QStringLiteral("ZZZZ");
+    for (qsizetype k = forwards.size() - 1; k >= 0; --k)
+        backwards << forwards[k];
+    for (qsizetype low = 0, high = forwards.size() - 1; low <= high; ++low, --high) {
+        alternating << forwards[low];
+        if (high != low)
+            alternating << forwards[high];
+    }
+    std::map<QString, Answer> first;
+    int waiting = 0;
+    for (const QString &code : forwards) {
+        first[code] = ask(code);
+        waiting += first[code].has_value();
+    }
+    EXPECT_GT(waiting, 0) << "the roll-up's records wait";
+    EXPECT_FALSE(first[QStringLiteral("ZZZZ")].has_value());
+    for (const QStringList *order : {&backwards, &alternating, &forwards}) {
+        for (const QString &code : *order) {
+            SCOPED_TRACE(code.toStdString());
+            EXPECT_EQ(ask(code), first[code]);
+        }
     }
 }
 

@@ -14,8 +14,10 @@
 #include "special_columns_run.h"
 #include "estimate_rates.h"
 #include "estimating/tasktree/task_tree_view.h"
+#include "platform/tree/tree_model.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <optional>
@@ -240,6 +242,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         return position >= 0 && size_t(position) < flags->size() && (*flags)[size_t(position)];
     };
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
+    input.expectedTasks = size_t(std::max(0, estimate.Catalog().count()));
     input.progress = progress;
     input.columnFormulas = MinuteColumnFormulas(estimate);
     if (state.neighbours) {

@@ -81,6 +81,8 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
     db::Database database = input.database;
     std::vector<WalkedTask> tasks;
     std::vector<std::array<db::Value, 2>> links; // per task, its WPRBordText01 and 02
+    tasks.reserve(input.expectedTasks);
+    links.reserve(input.expectedTasks);
     bool totalLineReached = false;
     const auto read = [&] {
         database.readRows(

@@ -106,6 +106,10 @@ struct RecalcRunInput
     QString updateLogPath;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
+    // The tasks a walk over every task expects to read (the tree's count;
+    // 0: unknown): its list takes room for them at once instead of growing
+    // and moving as it is read.
+    std::size_t expectedTasks = 0;
 };
 
 // A task record as the walk of a run over every task reads it: its code,

@@ -241,23 +241,37 @@ bool positionHasSubTasks(EstimateContext &estimate, int position)
     return node && catalog.childCount(node) > 0;
 }
 
+namespace {
+
+// The positions with sub-tasks as last listed, with the tree's shape they
+// were listed from: a calculation asks for them several times (its run over
+// every task, the environment's feed) of a tree the open listed already.
+struct ParentPositionsKept
+{
+    quint64 shapeVersion = 0; // none: versions start at 1
+    std::vector<bool> flags;
+};
+
+} // namespace
+
 std::vector<bool> positionsWithSubTasks(EstimateContext &estimate)
 {
-    tree::TreeModel &catalog = estimate.Catalog();
+    const tree::TreeModel &catalog = estimate.Catalog();
+    ParentPositionsKept &kept = estimate.subsystemState<ParentPositionsKept>();
+    if (kept.shapeVersion == catalog.shapeVersion())
+        return kept.flags;
     std::vector<bool> flags;
-    for (int index = 1; index <= catalog.count(); ++index) {
-        const tree::Node node = catalog.node(index);
-        if (catalog.childCount(node) == 0)
-            continue;
+    catalog.forEachParentKey([&flags](const QString &key) {
         // Only a key positionHasSubTasks would look for.
-        const QString key = catalog.key(node);
         const int position = positionOfNodeKey(key);
         if (position < 0 || nodeKeyOfPosition(position) != key)
-            continue;
+            return;
         if (size_t(position) >= flags.size())
             flags.resize(size_t(position) + 1);
         flags[size_t(position)] = true;
-    }
+    });
+    kept.shapeVersion = catalog.shapeVersion();
+    kept.flags = flags;
     return flags;
 }
 

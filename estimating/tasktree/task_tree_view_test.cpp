@@ -64,13 +64,27 @@ TEST(TaskTreeView, ThePositionsWithSubTasksAreThoseWhoseNodeHasChildren)
     // A node whose key names no position in the form of the others counts for none.
     catalog.add(catalog.find(QStringLiteral("4A")), tree::Relation::Child, QStringLiteral("05A"), QString());
     catalog.add(catalog.find(QStringLiteral("05A")), tree::Relation::Child, QStringLiteral("x"), QString());
-    const std::vector<bool> flags = positionsWithSubTasks(estimate);
-    EXPECT_EQ(flags, (std::vector<bool>{true, true, false, false, true}));
-    for (int position = 0; position < 8; ++position) {
-        SCOPED_TRACE(position);
-        const bool listed = size_t(position) < flags.size() && flags[size_t(position)];
-        EXPECT_EQ(listed, positionHasSubTasks(estimate, position));
-    }
+    const auto listedAsEachAnswers = [&estimate](const char *after) {
+        SCOPED_TRACE(after);
+        const std::vector<bool> flags = positionsWithSubTasks(estimate);
+        for (int position = 0; position < 8; ++position) {
+            SCOPED_TRACE(position);
+            const bool listed = size_t(position) < flags.size() && flags[size_t(position)];
+            EXPECT_EQ(listed, positionHasSubTasks(estimate, position));
+        }
+        return flags;
+    };
+    EXPECT_EQ(listedAsEachAnswers("the load"), (std::vector<bool>{true, true, false, false, true}));
+    // Asked again, the same; then the tree changes under the list kept.
+    EXPECT_EQ(listedAsEachAnswers("a second question"), (std::vector<bool>{true, true, false, false, true}));
+    catalog.add(catalog.find(QStringLiteral("3A")), tree::Relation::Child, QStringLiteral("6A"), QString());
+    EXPECT_EQ(listedAsEachAnswers("a child added"), (std::vector<bool>{true, true, false, true, true}));
+    catalog.remove(catalog.find(QStringLiteral("2A")));
+    EXPECT_EQ(listedAsEachAnswers("a leaf removed"), (std::vector<bool>{true, false, false, true, true}));
+    catalog.setKey(catalog.find(QStringLiteral("3A")), QStringLiteral("2A"));
+    EXPECT_EQ(listedAsEachAnswers("a key changed"), (std::vector<bool>{true, false, true, false, true}));
+    catalog.setParent(catalog.find(QStringLiteral("6A")), catalog.find(QStringLiteral("1A")));
+    EXPECT_EQ(listedAsEachAnswers("a node moved"), (std::vector<bool>{true, true, false, false, true}));
 }
 
 TEST(TaskTreeView, RecordsOutsideTheTreeGetNoNode)

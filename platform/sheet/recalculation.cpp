@@ -188,6 +188,7 @@ int Workbook::Impl::placeFormula(int sheetId, int row, int column, std::shared_p
     cell.value = std::move(value);
     cell.state = state;
     cell.inCycle = false;
+    cell.listed = false;
     if (cell.formula->isVolatile)
         volatileFormulas.insert(f);
     if (callsSubtotal(*cell.formula))
@@ -226,6 +227,7 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
                 continue;
             DefinedName &name = names[t.index];
             name.users.insert(f);
+            formulas[f].listed = true;
             if (name.definition && depth < kMaxNameDepth)
                 registerTokens(f, *name.definition, sheetId, 1, 1, depth + 1);
             continue;
@@ -235,6 +237,7 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
         const int target = t.sheet >= 0 ? t.sheet : sheetId;
         const int r1 = absoluteRow(t.first, row), c1 = absoluteColumn(t.first, column);
         FormulaLinks &links = formulaLinks[f];
+        formulas[f].listed = true;
         if (t.kind == TokenKind::Reference) {
             graph.addCell(target, r1, c1, f);
             links.listenedCells.push_back({target, r1, c1});
@@ -248,6 +251,11 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
 void Workbook::Impl::unregisterFormula(int f)
 {
     FormulaCell &cell = formulas[f];
+    // Nothing listed, nothing to take back: a calculation replaces the
+    // NA() of thousands of stale amounts, whose links need not be read.
+    if (!cell.listed)
+        return;
+    cell.listed = false;
     FormulaLinks &links = formulaLinks[f];
     for (const CellKey &k : links.listenedCells)
         graph.removeCell(k.sheetId, k.row, k.column, f);
@@ -269,6 +277,7 @@ void Workbook::Impl::rebuildGraph()
     for (int f = 0; f < int(formulas.size()); ++f) {
         formulaLinks[f].listenedCells.clear();
         formulaLinks[f].listenedRanges.clear();
+        formulas[f].listed = false;
         if (formulas[f].sheetId >= 0)
             registerFormula(f);
     }

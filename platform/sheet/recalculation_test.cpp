@@ -1081,3 +1081,50 @@ TEST(Recalculation, FormulasKeptInAnyOrderComputeTheSameValues)
                         << sheet << ", " << r << ", " << c << ", released " << withReleased;
     }
 }
+
+// A formula replaced leaves the graph whatever it read (a cell, a rectangle,
+// a name, nothing at all), directly or after a formula that reads nothing
+// took its place first: a change of what it read reaches neither the cell
+// nor a later formula given the slot it freed.
+TEST(Recalculation, AReplacedFormulaNoLongerListensToWhatItRead)
+{
+    struct Case
+    {
+        const char *reads;
+        const char *formula;
+        bool throughNA;
+    };
+    const Case cases[] = {
+        {"a cell", "A1*2", false},         {"a cell", "A1*2", true},
+        {"a rectangle", "SUM(A1:A3)", false}, {"a rectangle", "SUM(A1:A3)", true},
+        {"a name", "Base*2", false},       {"a name", "Base*2", true},
+        {"nothing", "NA()", false},        {"nothing", "NA()", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reads << (c.throughNA ? ", through NA()" : ""));
+        Workbook book;
+        book.setAutoRecalc(false);
+        ASSERT_EQ(book.defineName(QStringLiteral("Base"), QStringLiteral("$A$1")), SheetError::None);
+        book.setNumber(1, 1, 1, 4);
+        ASSERT_EQ(book.setFormula(1, 1, 2, QString::fromLatin1(c.formula)), SheetError::None);
+        ASSERT_EQ(book.setFormula(1, 1, 3, QStringLiteral("B1+1")), SheetError::None);
+        book.recalc();
+        if (c.throughNA) {
+            ASSERT_EQ(book.setFormula(1, 1, 2, QStringLiteral("NA()")), SheetError::None);
+            book.recalc();
+        }
+        EXPECT_TRUE(book.setNumberIfChanged(1, 1, 2, 7));
+        ASSERT_EQ(book.setFormula(1, 9, 4, QStringLiteral("1+1")), SheetError::None);
+        ASSERT_EQ(book.setFormula(1, 9, 5, QStringLiteral("2+2")), SheetError::None);
+        book.recalc();
+        EXPECT_FALSE(book.calculationPending());
+        book.setNumber(1, 1, 1, 9);
+        EXPECT_FALSE(book.calculationPending()) << "nothing reads A1 any more";
+        book.setNumber(1, 1, 2, 8);
+        EXPECT_TRUE(book.calculationPending()) << "C1 still reads B1";
+        book.recalc();
+        EXPECT_EQ(book.number(1, 1, 3), 9);
+        EXPECT_EQ(book.number(1, 9, 4), 2);
+        EXPECT_EQ(book.number(1, 9, 5), 4);
+    }
+}

@@ -140,6 +140,10 @@ struct alignas(64) FormulaCell
     FormulaState state = FormulaState::Clean;
     bool inCycle = false;
     bool onStack = false;
+    // Whether its registration listed anything (a cell or rectangle in its
+    // links, itself among a name's users): one that listed nothing (NA(), a
+    // constant) leaves the graph without its links being read.
+    bool listed = false;
     std::shared_ptr<const Formula> formula;
     Value value;
 };

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
 };
 
 NullObserver g_noObserver;
+
+// Shape versions come from one counter for every model: a model made where
+// another was never shows a version the other showed.
+quint64 nextShapeVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 // Invariant (1) for one node, in debug builds.
 [[maybe_unused]] bool isPlaced(const NodeData *node)
@@ -131,6 +140,12 @@ struct TreeModel::Private
         }
         return node->index;
     }
+
+    quint64 shapeVersion = nextShapeVersion();
+
+    // Called before any change of the nodes' places or keys (a change
+    // refused after it costs only a version).
+    void shapeChanges() { shapeVersion = nextShapeVersion(); }
 
     NodeData *data(Node node) const
     {
@@ -226,6 +241,7 @@ TreeEvents &TreeModel::events() const
 Node TreeModel::add(Node relative, Relation relation, const QString &key, const QString &text, int image,
                     int selectedImage)
 {
+    d->shapeChanges();
     d->checkKeyFree(key, nullptr);
     const Private::Place place = d->placeFor(relative, relation);
     auto node = std::make_unique<NodeData>();
@@ -249,6 +265,7 @@ Node TreeModel::add(Node relative, Relation relation, const QString &key, const 
 
 void TreeModel::clear()
 {
+    d->shapeChanges();
     d->observer->aboutToReset();
     d->root.children.clear();
     d->collection.clear();
@@ -262,6 +279,7 @@ void TreeModel::clear()
 
 void TreeModel::remove(Node node)
 {
+    d->shapeChanges();
     NodeData *top = d->data(node);
     d->observer->aboutToRemove(d->handleOf(top->parent), top->row);
     detach(top);
@@ -298,6 +316,18 @@ int TreeModel::count() const
     return int(d->collection.size());
 }
 
+quint64 TreeModel::shapeVersion() const
+{
+    return d->shapeVersion;
+}
+
+void TreeModel::forEachParentKey(const std::function<void(const QString &key)> &parentKey) const
+{
+    for (const std::unique_ptr<NodeData> &node : d->collection)
+        if (!node->children.empty())
+            parentKey(node->key);
+}
+
 /* Node properties. */
 
 QString TreeModel::key(Node node) const
@@ -307,6 +337,7 @@ QString TreeModel::key(Node node) const
 
 void TreeModel::setKey(Node node, const QString &key)
 {
+    d->shapeChanges();
     NodeData *data = d->data(node);
     d->checkKeyFree(key, data);
     if (!data->key.isEmpty())
@@ -318,6 +349,7 @@ void TreeModel::setKey(Node node, const QString &key)
 
 void TreeModel::renameKeys(const std::vector<std::pair<QString, QString>> &renames)
 {
+    d->shapeChanges();
     std::vector<NodeData *> renamed;
     renamed.reserve(renames.size());
     // Taken out first, so that a key may pass from one of them to another;
@@ -355,6 +387,7 @@ void TreeModel::renameKeys(const std::vector<std::pair<QString, QString>> &renam
 
 void TreeModel::shiftKeys(int first, int last, int shift, const std::function<QString(int)> &keyOf)
 {
+    d->shapeChanges();
     if (first > last || shift == 0)
         return;
     const auto inSet = [first, last](int n) { return n >= first && n <= last; };
@@ -521,6 +554,7 @@ Node TreeModel::parent(Node node) const
 
 void TreeModel::setParent(Node node, Node newParent)
 {
+    d->shapeChanges();
     NodeData *moving = d->data(node);
     NodeData *target = d->data(newParent);
     for (const NodeData *up = target; up; up = up->parent) {

@@ -72,6 +72,14 @@ public:
     Node node(int index) const;          // 1 the first; throws NoSuchNode when missing
     Node find(const QString &key) const; // null when missing
     int count() const;
+    // A number that changes whenever a node is added, removed or moved or
+    // a key changes (not with texts, pictures or states); no two models
+    // share one. What is worked out from the nodes' places and keys stays
+    // true while it stays the same.
+    quint64 shapeVersion() const;
+    // Calls `parentKey` with the key of each node that has children, in the
+    // order of the nodes' indexes: one pass over the nodes, none looked up.
+    void forEachParentKey(const std::function<void(const QString &key)> &parentKey) const;
 
     /* Node properties. */
     QString key(Node node) const;

@@ -487,3 +487,56 @@ TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
     EXPECT_EQ(tree.text(tree.node("3A")), "Roof");
     EXPECT_FALSE(tree.find("4A"));
 }
+
+// The shape version moves with every change of places or keys, and only
+// with those; what the nodes with children are, listed in index order,
+// agrees with each node's own count of children after each change.
+TEST(TreeModel, ShapeVersionMovesWithPlacesAndKeysOnly)
+{
+    const auto parentKeys = [](const TreeModel &tree) {
+        QStringList keys;
+        tree.forEachParentKey([&keys](const QString &key) { keys << key; });
+        return keys.join(QLatin1Char(' '));
+    };
+    const auto parentsCounted = [](const TreeModel &tree) {
+        QStringList keys;
+        for (int index = 1; index <= tree.count(); ++index)
+            if (tree.childCount(tree.node(index)) > 0)
+                keys << tree.key(tree.node(index));
+        return keys.join(QLatin1Char(' '));
+    };
+    const auto keyOf = [](int n) { return QString::number(n) + QLatin1Char('A'); };
+    struct Case
+    {
+        const char *change;
+        bool movesShape;
+        std::function<void(TreeModel &)> make;
+    };
+    const Case cases[] = {
+        {"a last child added", true, [](TreeModel &t) { t.add(t.node("4A"), Relation::Child, "5A", "Tiles"); }},
+        {"a first node added", true, [](TreeModel &t) { t.add(Node(), Relation::First, "9A", "Other"); }},
+        {"a leaf removed", true, [](TreeModel &t) { t.remove(t.node("3A")); }},
+        {"a branch removed", true, [](TreeModel &t) { t.remove(t.node("1A")); }},
+        {"a leaf moved under another", true, [](TreeModel &t) { t.setParent(t.node("2A"), t.node("4A")); }},
+        {"a key changed", true, [](TreeModel &t) { t.setKey(t.node("4A"), "7A"); }},
+        {"keys renamed", true, [](TreeModel &t) { t.renameKeys({{"2A", "3A"}, {"3A", "2A"}}); }},
+        {"keys shifted", true, [&keyOf](TreeModel &t) { t.shiftKeys(4, 4, 1, keyOf); }},
+        {"everything cleared", true, [](TreeModel &t) { t.clear(); }},
+        {"a text changed", false, [](TreeModel &t) { t.setText(t.node("2A"), "Stones"); }},
+        {"a picture changed", false, [](TreeModel &t) { t.setImage(t.node("2A"), 5); }},
+        {"a branch expanded", false, [](TreeModel &t) { t.setExpanded(t.node("1A"), true); }},
+        {"a node selected", false, [](TreeModel &t) { t.setSelectedNode(t.node("3A")); }},
+    };
+    for (const Case &c : cases) {
+        TreeModel tree;
+        buildEstimate(tree);
+        EXPECT_EQ(parentKeys(tree), "0A 1A");
+        const quint64 before = tree.shapeVersion();
+        c.make(tree);
+        EXPECT_EQ(tree.shapeVersion() != before, c.movesShape) << c.change;
+        EXPECT_EQ(parentKeys(tree), parentsCounted(tree)) << c.change;
+    }
+    // A model made afresh never shows the version of one made before it.
+    TreeModel first, second;
+    EXPECT_NE(first.shapeVersion(), second.shapeVersion());
+}
