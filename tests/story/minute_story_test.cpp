@@ -10,6 +10,8 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/environment/environment_storage.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/startup/news_windows.h"
+#include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -19,9 +21,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace kz;
 
@@ -179,7 +183,18 @@ TEST_F(MinuteStory, ThePanelUnderTheMinuteNamesItsTotalsAndTheTreeTipsATask)
             fondations = matches.first();
     }
     ASSERT_TRUE(fondations.isValid());
-    QTest::mouseMove(tree.viewport(), tree.visualRect(fondations).center());
+    // The news of this version, shown over the tree at the first command,
+    // are closed first, as the user would before pointing at what they cover.
+    if (WhatsNew *shown = program().findChild<WhatsNew *>()) {
+        const QPointer<WhatsNew> news(shown);
+        shown->close();
+        ASSERT_TRUE(waitUntil([&news] { return !news || !news->isVisible(); }));
+    }
+    // The pointer moves as the window system reports it: on X, a pointer
+    // only set somewhere tells the window it came in, not that it moved.
+    const QPoint onFondations = tree.viewport()->mapTo(tree.window(), tree.visualRect(fondations).center());
+    QTest::mouseMove(tree.window()->windowHandle(), onFondations + QPoint(0, 2));
+    QTest::mouseMove(tree.window()->windowHandle(), onFondations);
     waitUntil([this] {
         const auto *tip = window().findChild<QLabel *>(QStringLiteral("MText2"));
         return tip && tip->isVisible();
