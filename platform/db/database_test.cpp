@@ -858,6 +858,44 @@ TEST_P(DatabaseTest, ARecordReadBeforeAChangeReadsAsTheFileHoldsItAfter)
              rs.movePrevious();
          },
          2},
+        {"a row added before it, the rows read again by its clone first",
+         [&](Database &db, Recordset &rs, Recordset &clone, Workspace &) {
+             db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES ('T', 0, 'zero')"));
+             clone.moveFirst();
+             EXPECT_EQ(clone.value(u"Description").toString(), QStringLiteral("zero"));
+             rs.moveNext();
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("three"));
+             rs.movePrevious();
+         },
+         2},
+        {"a row added before it by its clone, which reads the rows again first",
+         [&](Database &, Recordset &rs, Recordset &clone, Workspace &) {
+             clone.addNew();
+             clone.setValue(u"TaskIndex", QStringLiteral("T"));
+             clone.setValue(u"LineNumber", 0);
+             clone.setValue(u"Description", QStringLiteral("zero"));
+             clone.update();
+             clone.moveLast();
+             rs.movePrevious();
+             EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("one"));
+             rs.moveNext();
+         },
+         2},
+        {"another user's delete of its record, then a row added before it, the rows read again by it while its clone stands after",
+         [&](Database &db, Recordset &rs, Recordset &clone, Workspace &) {
+             atLine(clone, 3);
+             Workspace other;
+             other.openDatabase(location).execute(QStringLiteral("DELETE FROM Lines WHERE LineNumber = 2"));
+             db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES ('T', 0, 'zero')"));
+             rs.moveNext();
+             clone.moveNext();
+             EXPECT_TRUE(clone.eof()) << "the clone stood on the last record";
+             clone.movePrevious();
+             EXPECT_EQ(clone.value(u"Description").toString(), QStringLiteral("three"));
+             clone.movePrevious();
+             EXPECT_EQ(clone.value(u"Description").toString(), QStringLiteral("one"));
+         },
+         3},
         {"a requery",
          [&](Database &db, Recordset &rs, Recordset &, Workspace &) {
              db.execute(QStringLiteral("UPDATE Lines SET Description = 'by SQL' WHERE LineNumber = 2"));

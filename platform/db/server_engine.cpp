@@ -711,6 +711,9 @@ struct ServerRows
     std::shared_ptr<ColumnStore> store; // a table's fields, by column
     int live = 0;
     quint64 rowsetGeneration = 0;
+    // The recordsets walking these rows (a recordset and its clones), each
+    // by an index into `rows`: rows read again or put in between move them.
+    std::vector<class ServerRecordset *> walkers;
 };
 
 int compareValues(const Value &a, const Value &b)
@@ -2034,7 +2037,9 @@ public:
                     std::shared_ptr<const TableInfo> table)
         : RecordsetState(std::move(database)), m_rows(std::move(rows)), m_type(type), m_table(std::move(table))
     {
+        m_rows->walkers.push_back(this);
     }
+    ~ServerRecordset() override { leaveRows(); }
 
     void open()
     {
@@ -2228,8 +2233,12 @@ public:
         m_keyOrdinals.clear();
         for (const QString &field : m_table->def.indexes[position].fields)
             m_keyOrdinals.push_back(m_table->def.fieldIndex(field));
-        if (m_rows.use_count() > 1)
-            m_rows = std::make_shared<ServerRows>(*m_rows); // clones keep their own order
+        if (m_rows.use_count() > 1) { // clones keep their own order
+            auto own = std::make_shared<ServerRows>(*m_rows);
+            leaveRows();
+            own->walkers = {this};
+            m_rows = std::move(own);
+        }
         editMode = EditMode::None;
         readStraight = nullptr;
         if (m_pending)
@@ -2875,34 +2884,64 @@ private:
     // where it stood, when it went).
     [[gnu::noinline]] void readAgain()
     {
-        const qint64 rowid = m_current >= 0 && m_current < int(m_rows->rows.size()) ? m_rows->rows[size_t(m_current)].rowid : -1;
-        const bool atEnd = m_current >= int(m_rows->rows.size());
-        const ServerRow *current = m_current >= 0 && !atEnd ? &m_rows->rows[size_t(m_current)] : nullptr;
-        QList<Value> key;
-        if (current && !current->values.isEmpty()) {
-            key = current->values;
-        } else if (current) { // its key is all that places it
-            key.resize(fields.size());
-            for (int ordinal : m_keyOrdinals)
-                key[ordinal] = cellOf(*current, ordinal);
-        }
+        const Place place = currentPlace();
         load();
         readStraight = nullptr;
-        if (atEnd || rowid < 0) {
-            m_current = atEnd ? int(m_rows->rows.size()) : -1;
+        takePlace(place);
+    }
+
+    // Where a recordset stands, told without an index into the rows: the
+    // current row's number and key, or before the first or after the last.
+    struct Place
+    {
+        qint64 rowid = -1;
+        bool atEnd = false;
+        QList<Value> key;
+    };
+    Place currentPlace() const
+    {
+        Place place;
+        place.atEnd = m_current >= int(m_rows->rows.size());
+        if (m_current < 0 || place.atEnd)
+            return place;
+        const ServerRow &current = m_rows->rows[size_t(m_current)];
+        place.rowid = current.rowid;
+        if (!current.values.isEmpty()) {
+            place.key = current.values;
+        } else { // its key is all that places it
+            place.key.resize(fields.size());
+            for (int ordinal : m_keyOrdinals)
+                place.key[ordinal] = cellOf(current, ordinal);
+        }
+        return place;
+    }
+    void takePlace(const Place &place)
+    {
+        if (place.atEnd || place.rowid < 0) {
+            m_current = place.atEnd ? int(m_rows->rows.size()) : -1;
             return;
         }
-        const int found = indexOfRowid(rowid);
+        const int found = indexOfRowid(place.rowid);
         if (found >= 0) {
             m_current = found;
             return;
         }
         // The current row went: the position is where it stood.
         int position = 0;
-        while (position < int(m_rows->rows.size()) && before(m_rows->rows[size_t(position)], key, rowid))
+        while (position < int(m_rows->rows.size()) && before(m_rows->rows[size_t(position)], place.key, place.rowid))
             ++position;
+        // The clones standing there or after it keep their rows.
+        for (ServerRecordset *walker : m_rows->walkers)
+            if (walker != this && walker->m_current >= position)
+                ++walker->m_current;
         m_current = position;
-        m_rows->rows.insert(m_rows->rows.begin() + position, ServerRow{rowid, 0, -1, true, key});
+        m_rows->rows.insert(m_rows->rows.begin() + position, ServerRow{place.rowid, 0, -1, true, place.key});
+    }
+
+    void leaveRows()
+    {
+        std::vector<ServerRecordset *> &walkers = m_rows->walkers;
+        walkers.erase(std::remove(walkers.begin(), walkers.end(), this), walkers.end());
     }
 
     bool before(const ServerRow &row, const QList<Value> &key, qint64 rowid) const
@@ -3012,10 +3051,23 @@ private:
         rows.swap(sorted);
     }
 
+    // Reads the rows; the clones walking them keep their places.
     void load()
     {
         database->keepReadsOfAll();
         cellsChanged();
+        std::vector<std::pair<ServerRecordset *, Place>> clones;
+        for (ServerRecordset *walker : m_rows->walkers)
+            if (walker != this)
+                clones.emplace_back(walker, walker->m_pending ? Place{} : walker->currentPlace());
+        loadRows();
+        for (auto &[clone, place] : clones) {
+            clone->readStraight = nullptr;
+            clone->takePlace(place);
+        }
+    }
+    void loadRows()
+    {
         ServerConnection &server = serverOf(*this);
         m_rows->rows.clear();
         m_rows->live = 0;
