@@ -369,8 +369,11 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
     // The roll-up's memory takes every record read here: the first roll-up
     // after the build reads none of them again.
     const std::shared_ptr<RollupMemory> memory = rollupMemory(b.estimate);
+    // The tree's tasks, and the few records from the estimate's total line on.
+    constexpr std::size_t kRecordsPastTheTree = 64;
     if (memory)
-        memory->startPriming(b.estimate.WPRObject());
+        memory->startPriming(b.estimate.WPRObject(),
+                             std::size_t(std::max(0, b.estimate.Catalog().count())) + kRecordsPastTheTree);
     startWalk(b);
     tasks.moveFirst();
     for (; !tasks.eof(); tasks.moveNext()) {

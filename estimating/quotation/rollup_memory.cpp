@@ -778,7 +778,7 @@ void RollupMemory::readAll(db::Database &database, bool withKindCosts)
     m_valid = true;
 }
 
-void RollupMemory::startPriming(db::Database &database)
+void RollupMemory::startPriming(db::Database &database, std::size_t expectedRecords)
 {
     m_priming.reset();
     if (!nothingWaits())
@@ -789,6 +789,11 @@ void RollupMemory::startPriming(db::Database &database)
     m_valid = false;
     database.takeRowChanges(kTaskTable);
     m_priming.emplace();
+    // The records of a large estimate take several megabytes: room made for
+    // them at once spares the copies each doubling would make of what was
+    // read, long out of the caches by then.
+    m_priming->tasks.reserve(expectedRecords);
+    m_priming->rowNumbers.reserve(expectedRecords);
 }
 
 void RollupMemory::primeRecord(const db::Recordset &records)

@@ -116,8 +116,9 @@ public:
     // would, unless something waited to be written or the table was written
     // meanwhile: the next run reads it then. The walk's own writes of records
     // it read (corrections it makes once it is over), told by row number
-    // before finishPriming, are taken too.
-    void startPriming(db::Database &database);
+    // before finishPriming, are taken too. `expectedRecords`, when known,
+    // is about how many records the walk will give.
+    void startPriming(db::Database &database, std::size_t expectedRecords = 0);
     void primeRecord(const db::Recordset &records);
     void primedRecordWritten(qint64 rowNumber, const WrittenFields &fields);
     void finishPriming(db::Database &database);

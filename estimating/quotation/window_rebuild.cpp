@@ -797,6 +797,10 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     // The records the rebuild changes are written in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
+    // The repair of the minute lines, the build and the recalculation marks
+    // each ask of every task whether it has sub-tasks: the tree's parents
+    // are listed once for them all (and for the level colours after).
+    positionsWithSubTasks(estimate);
     // The repair of the minute lines and the roll-up touch different fields.
     const bool leafMet = repairMinuteLines(estimate);
     if (!saveOffered)

@@ -233,14 +233,6 @@ void recordTreeExpansion(EstimateContext &estimate)
     }
 }
 
-bool positionHasSubTasks(EstimateContext &estimate, int position)
-{
-    tree::TreeModel &catalog = estimate.Catalog();
-    const PositionKey key(position);
-    const tree::Node node = catalog.find(key.view());
-    return node && catalog.childCount(node) > 0;
-}
-
 namespace {
 
 // The positions with sub-tasks as last listed, with the tree's shape they
@@ -253,6 +245,21 @@ struct ParentPositionsKept
 };
 
 } // namespace
+
+bool positionHasSubTasks(EstimateContext &estimate, int position)
+{
+    tree::TreeModel &catalog = estimate.Catalog();
+    // While the tree keeps the shape they were listed from, the positions
+    // listed last answer without a look-up of the node, which for a large
+    // tree asked about every task is out of the caches. (The list leaves
+    // out the keys of negative positions.)
+    const ParentPositionsKept &kept = estimate.subsystemState<ParentPositionsKept>();
+    if (position >= 0 && kept.shapeVersion == catalog.shapeVersion())
+        return size_t(position) < kept.flags.size() && kept.flags[size_t(position)];
+    const PositionKey key(position);
+    const tree::Node node = catalog.find(key.view());
+    return node && catalog.childCount(node) > 0;
+}
 
 std::vector<bool> positionsWithSubTasks(EstimateContext &estimate)
 {

@@ -1,5 +1,6 @@
 #include "task_tree_view.h"
 
+#include "common/estimatefile/task_codes.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
@@ -64,9 +65,26 @@ TEST(TaskTreeView, ThePositionsWithSubTasksAreThoseWhoseNodeHasChildren)
     // A node whose key names no position in the form of the others counts for none.
     catalog.add(catalog.find(QStringLiteral("4A")), tree::Relation::Child, QStringLiteral("05A"), QString());
     catalog.add(catalog.find(QStringLiteral("05A")), tree::Relation::Child, QStringLiteral("x"), QString());
-    const auto listedAsEachAnswers = [&estimate](const char *after) {
+    // Nor does a negative position in the list; asked alone, it has its sub-task.
+    catalog.add(catalog.find(QStringLiteral("4A")), tree::Relation::Child, QStringLiteral("-1A"), QString());
+    catalog.add(catalog.find(QStringLiteral("-1A")), tree::Relation::Child, QStringLiteral("y"), QString());
+    // Each position's answer is its node's, whether the list kept was made
+    // from the tree as it is (after the list) or not (before it).
+    const auto answersAsTheNodes = [&estimate, &catalog]() {
+        for (int position = -1; position < 8; ++position) {
+            SCOPED_TRACE(position);
+            const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+            EXPECT_EQ(node && catalog.childCount(node) > 0, positionHasSubTasks(estimate, position));
+        }
+    };
+    const auto listedAsEachAnswers = [&estimate, &answersAsTheNodes](const char *after) {
         SCOPED_TRACE(after);
+        {
+            SCOPED_TRACE("before the list");
+            answersAsTheNodes();
+        }
         const std::vector<bool> flags = positionsWithSubTasks(estimate);
+        answersAsTheNodes();
         for (int position = 0; position < 8; ++position) {
             SCOPED_TRACE(position);
             const bool listed = size_t(position) < flags.size() && flags[size_t(position)];

@@ -391,6 +391,11 @@ std::shared_ptr<const Formula> Workbook::Impl::shifted(const std::shared_ptr<con
         std::erase_if(shiftedFormulas,
                       [](const auto &entry) { return entry.second.from.expired() || entry.second.to.expired(); });
         shiftedPruneSize = std::max<std::size_t>(4096, shiftedFormulas.size() * 2);
+        // Room for every entry up to the next pruning, made while the walk
+        // above left the entries in the caches: grown on the way instead,
+        // the table would walk them again each time, long after, out of
+        // the caches for a large build.
+        shiftedFormulas.reserve(shiftedPruneSize);
     }
     shiftedFormulas.insert_or_assign(key, ShiftedFormula{from, to});
     ++shiftedEntriesMade;
