@@ -5,6 +5,8 @@
 #include "common/estimatefile/task_codes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace kz {
 
@@ -66,6 +68,32 @@ RowOrder rowOrderOf(const std::vector<TaskPrices> &tasks, const std::vector<int>
     return order;
 }
 
+// How the recall writes a task: at once when no one watches; watched, the
+// watch told of the task first, and the internal quantities written only
+// where they change.
+struct PlainWrites
+{
+    static constexpr bool watched = false;
+    void touch(int) const {}
+};
+
+struct WatchedWrites
+{
+    static constexpr bool watched = true;
+    const RecallWatch &watch;
+    void touch(int index) const { watch(index); }
+};
+
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameBits(const std::optional<double> &a, double b)
+{
+    return a && sameBits(*a, b);
+}
+
 void unlink(TaskPrices &task)
 {
     task.bordText02 = QLatin1String("");
@@ -96,7 +124,9 @@ struct LevelProducts
     }
 };
 
-void setInternalQuantities(std::vector<TaskPrices> &tasks, const RowOrder &order, bool optionQuantities, bool billMode)
+template <class Writes>
+void setInternalQuantities(std::vector<TaskPrices> &tasks, const RowOrder &order, bool optionQuantities, bool billMode,
+                           const Writes &writes)
 {
     LevelProducts products;
     for (int i : order.rows) {
@@ -112,23 +142,39 @@ void setInternalQuantities(std::vector<TaskPrices> &tasks, const RowOrder &order
             internal *= quantity;
         else if (quantity == 0)
             internal = 0;
-        task.internalQuantity = internal;
-        if (!billMode)
-            task.bordValues[1] = internal;
-        if (optionQuantities) {
+        const auto optionQuantityOf = [&] {
             double optionQuantity = products.optionFactorAbove(level);
             if (!task.byTotal && task.optionMode != 1)
                 optionQuantity *= quantity;
             else if (task.byTotal && quantity == 0)
                 optionQuantity = 0;
-            task.bordValues[4] = optionQuantity;
+            return optionQuantity;
+        };
+        if constexpr (Writes::watched) {
+            const double optionQuantity = optionQuantities ? optionQuantityOf() : 0;
+            if (sameBits(task.internalQuantity, internal) && (billMode || sameBits(task.bordValues[1], internal))
+                && (!optionQuantities || sameBits(task.bordValues[4], optionQuantity)))
+                continue;
+            writes.touch(i);
+            task.internalQuantity = internal;
+            if (!billMode)
+                task.bordValues[1] = internal;
+            if (optionQuantities)
+                task.bordValues[4] = optionQuantity;
+        } else {
+            task.internalQuantity = internal;
+            if (!billMode)
+                task.bordValues[1] = internal;
+            if (optionQuantities)
+                task.bordValues[4] = optionQuantityOf();
         }
     }
 }
 
 // An option with sub-tasks counts 0 in the estimate; everything under it is
 // marked as inside an option.
-void markOptions(std::vector<TaskPrices> &tasks, const RowOrder &order)
+template <class Writes>
+void markOptions(std::vector<TaskPrices> &tasks, const RowOrder &order, const Writes &writes)
 {
     for (size_t row = 1; row < order.rows.size(); ++row) {
         TaskPrices &task = tasks[order.rows[row]];
@@ -136,11 +182,13 @@ void markOptions(std::vector<TaskPrices> &tasks, const RowOrder &order)
             continue;
         if ((task.optionMode != 1 && task.optionMode != 3) || !order.hasChildren[order.rows[row]])
             continue;
+        writes.touch(order.rows[row]);
         task.optionMode = 1;
         task.quantity = 0.0;
         const QString prefix = task.code.left(2 * order.levels[order.rows[row]]);
         while (row + 1 < order.rows.size() && tasks[order.rows[row + 1]].code.startsWith(prefix)) {
             ++row;
+            writes.touch(order.rows[row]);
             tasks[order.rows[row]].optionMode = 3;
         }
     }
@@ -158,7 +206,8 @@ RollupMessage linkNotMasterWarning(const TaskPrices &task)
 // A link group's work counts once, on its master, for the sum of its
 // members' internal quantities; a group must start with its master and keep
 // two members at least.
-QList<RollupMessage> repairLinks(std::vector<TaskPrices> &tasks, const RowOrder &order)
+template <class Writes>
+QList<RollupMessage> repairLinks(std::vector<TaskPrices> &tasks, const RowOrder &order, const Writes &writes)
 {
     QList<RollupMessage> warnings;
     std::vector<int> members(kMaxLinkGroup + 1, 0);
@@ -166,12 +215,15 @@ QList<RollupMessage> repairLinks(std::vector<TaskPrices> &tasks, const RowOrder 
     for (int i : order.rows) {
         TaskPrices &task = tasks[i];
         if (order.hasChildren[i]) {
-            if (task.bordText02 == kLinkedMark)
+            if (task.bordText02 == kLinkedMark) {
+                writes.touch(i);
                 unlink(task);
+            }
             continue;
         }
         if (!isLinkedTask(task) || !inGroupRange(linkGroupOf(task)))
             continue;
+        writes.touch(i);
         const int group = linkGroupOf(task);
         if (members[group] == 0 && task.bordText01 != task.code) {
             warnings.append(linkNotMasterWarning(task));
@@ -186,12 +238,40 @@ QList<RollupMessage> repairLinks(std::vector<TaskPrices> &tasks, const RowOrder 
         if (!isLinkedTask(task) || !inGroupRange(linkGroupOf(task)))
             continue;
         const int group = linkGroupOf(task);
-        if (task.code == task.bordText01 && members[group] > 1)
+        if (task.code == task.bordText01 && members[group] > 1) {
+            writes.touch(i);
             task.internalQuantity = sums[group];
-        else if (members[group] == 1)
+        } else if (members[group] == 1) {
+            writes.touch(i);
             unlink(task);
+        }
     }
     return warnings;
+}
+
+template <class Writes>
+QList<RollupMessage> recallInOrder(std::vector<TaskPrices> &tasks, const RowOrder &order, bool optionQuantities,
+                                   bool billCoefficientMode, RollupRunState &state, const Writes &writes)
+{
+    TaskPrices &root = tasks[order.rows.front()];
+    if (!order.hasChildren[order.rows.front()]) {
+        writes.touch(order.rows.front());
+        root.internalQuantity = root.quantity.value_or(0);
+        if (!billCoefficientMode)
+            root.bordValues[1] = root.internalQuantity;
+        if (optionQuantities)
+            root.bordValues[4] = 1.0;
+        root.optionMode = 0;
+    } else {
+        setInternalQuantities(tasks, order, optionQuantities, billCoefficientMode, writes);
+        if ((state.FromCalculGlobal || state.FromCalculPR) && !state.SetOptionsOk) {
+            markOptions(tasks, order, writes);
+            state.SetOptionsOk = true;
+        }
+    }
+    if (!billCoefficientMode)
+        return repairLinks(tasks, order, writes);
+    return {};
 }
 
 } // namespace
@@ -216,7 +296,7 @@ double GetValueAfterCoeffs(double OriginalPrice, const TaskPrices &task, int Sha
 
 QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bool UpdateOptionsQuantities,
                                               bool billCoefficientMode, RollupRunState &state,
-                                              const std::vector<int> *levels)
+                                              const std::vector<int> *levels, const RecallWatch *watch)
 {
     if (state.ThirdEnvirWordOptionQuantities && billCoefficientMode) {
         state.ThirdEnvirWordOptionQuantities = false;
@@ -228,23 +308,10 @@ QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bo
     QList<RollupMessage> warnings;
     if (!tasks.empty()) {
         const RowOrder order = rowOrderOf(tasks, levels);
-        TaskPrices &root = tasks[order.rows.front()];
-        if (!order.hasChildren[order.rows.front()]) {
-            root.internalQuantity = root.quantity.value_or(0);
-            if (!billCoefficientMode)
-                root.bordValues[1] = root.internalQuantity;
-            if (optionQuantities)
-                root.bordValues[4] = 1.0;
-            root.optionMode = 0;
-        } else {
-            setInternalQuantities(tasks, order, optionQuantities, billCoefficientMode);
-            if ((state.FromCalculGlobal || state.FromCalculPR) && !state.SetOptionsOk) {
-                markOptions(tasks, order);
-                state.SetOptionsOk = true;
-            }
-        }
-        if (!billCoefficientMode)
-            warnings = repairLinks(tasks, order);
+        if (watch)
+            warnings = recallInOrder(tasks, order, optionQuantities, billCoefficientMode, state, WatchedWrites{*watch});
+        else
+            warnings = recallInOrder(tasks, order, optionQuantities, billCoefficientMode, state, PlainWrites{});
     }
     state.InternalQTIsOk = true;
     return warnings;

@@ -16,6 +16,7 @@
 #include "rollup_settings.h"
 #include "task_prices.h"
 
+#include <functional>
 #include <vector>
 
 namespace kz {
@@ -38,8 +39,16 @@ inline constexpr int kMaxLinkGroup = 10000;
 // the link warnings to show. `levels`, when given, holds each task's level
 // as its code gives it (1 to 8), or 0 where it is to be read from the code:
 // a caller that keeps the levels of the codes spares reading every code.
+//
+// `watch`, when given, is told the index of a task before the recall first
+// writes it; the internal quantities and their copies are then written only
+// where they change (in their bits), so that a task whose values stay is
+// not told of. A caller that keeps what each task was before the recall
+// keeps only the tasks told of.
+using RecallWatch = std::function<void(int index)>;
 QList<RollupMessage> RecallInternalQuantities(std::vector<TaskPrices> &tasks, bool UpdateOptionsQuantities,
                                               bool billCoefficientMode, RollupRunState &state,
-                                              const std::vector<int> *levels = nullptr);
+                                              const std::vector<int> *levels = nullptr,
+                                              const RecallWatch *watch = nullptr);
 
 } // namespace kz

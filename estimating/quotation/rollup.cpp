@@ -398,6 +398,8 @@ public:
     void walkLevels();
     void computeRoot();
     void checkParentQuantities();
+    // Told of a task before the walk rewrites its quantity (the parents' check).
+    void watchQuantityRewrites(const RecallWatch *watch) { m_watch = watch; }
     void recomputeAncestors(int parent);
     void recomputeTasks(int first, int count);
     bool quantityCorrected() const { return m_quantityCorrected; }
@@ -432,6 +434,7 @@ private:
     bool m_quantityCorrected = false;
     bool m_parentQuantitiesChanged = false;
     bool m_groupLimitReported = false;
+    const RecallWatch *m_watch = nullptr;
     const float m_globalCoefficient = float(globalCoefficient(m_run.settings.CoeffMajor));
 };
 
@@ -539,6 +542,8 @@ void RollupWalk::checkParentQuantities()
                                   MessageIcon::Critical,
                                   kMsgOptionQuantityTitle});
         } else if (!task.quantity || *task.quantity != 1) {
+            if (m_watch)
+                (*m_watch)(i);
             task.quantity = 1.0;
             m_run.result.quantityRewrites.push_back(i);
             changed = true;
@@ -1289,34 +1294,52 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     RunJournal journal(model);
     // The branch is watched: each of its tasks kept whole before the run.
     // With the internal quantities to be recalled, every task is: one
-    // outside the branch known to hold no NaN by the fields written there
-    // alone (the root, which a run rewrites in bill mode, whole).
+    // outside the branch known to hold no NaN by the fields the recall and
+    // the parents' check write there alone (the root, which a run rewrites in
+    // bill mode, whole), and only once they are about to write it: a task
+    // they leave as it was (most of a long estimate) is neither kept nor
+    // compared, being as it was to the bit.
     const bool recallDue = !state.InternalQTIsOk;
     std::vector<char> nanFree = std::move(model.nanFree);
     model.nanFree.clear();
     if (nanFree.size() != model.tasks.size())
         nanFree.assign(model.tasks.size(), 0);
-    std::vector<int> wholeIndexes, recalledIndexes; // rising
+    std::vector<int> wholeIndexes; // rising
     if (!recallDue) {
         wholeIndexes = branch;
     } else {
         wholeIndexes.reserve(branch.size());
-        recalledIndexes.reserve(model.tasks.size());
         size_t next = 0;
         for (int i = 0; i < int(model.tasks.size()); ++i) {
             const bool inBranch = next < branch.size() && branch[next] == i;
             next += inBranch ? 1 : 0;
-            (inBranch || i == 0 || !nanFree[size_t(i)] ? wholeIndexes : recalledIndexes).push_back(i);
+            if (inBranch || i == 0 || !nanFree[size_t(i)])
+                wholeIndexes.push_back(i);
         }
     }
     std::vector<TaskPrices> before;
     before.reserve(wholeIndexes.size());
     for (int i : wholeIndexes)
         before.push_back(model.tasks[i]);
-    std::vector<RecalledFields> recalled;
-    recalled.reserve(recalledIndexes.size());
-    for (int i : recalledIndexes)
-        recalled.emplace_back(model.tasks[size_t(i)]);
+    // The tasks kept by their fields, with their indexes, in the order they
+    // were first written.
+    struct FieldsKeeper
+    {
+        const std::vector<TaskPrices> &tasks;
+        const std::vector<int> &wholeIndexes;
+        std::vector<std::pair<int, RecalledFields>> recalled;
+        std::vector<char> kept;
+        void operator()(int i)
+        {
+            if (kept.empty())
+                kept.assign(tasks.size(), 0);
+            if (kept[size_t(i)] || std::binary_search(wholeIndexes.begin(), wholeIndexes.end(), i))
+                return;
+            kept[size_t(i)] = 1;
+            recalled.emplace_back(i, RecalledFields(tasks[size_t(i)]));
+        }
+    } keeper{model.tasks, wholeIndexes, {}, {}};
+    std::vector<std::pair<int, RecalledFields>> &recalled = keeper.recalled;
 
     RollupResult result;
     result.ArrondiWord = settings.ArrondiWord;
@@ -1335,7 +1358,13 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     // walk that found them wrong) reach tasks that are not compared.
     const bool recallUnwatched = !state.InternalQTIsOk && !recallDue;
     const std::vector<int> levels = state.InternalQTIsOk ? std::vector<int>() : model.levelsOfCodes();
-    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state, &levels);
+    std::optional<RecallWatch> keepFields;
+    if (recallDue)
+        keepFields.emplace(std::ref(keeper));
+    result.messages += RecallInternalQuantities(model.tasks, false, run.billMode, state, &levels,
+                                                keepFields ? &*keepFields : nullptr);
+    if (keepFields)
+        walk.watchQuantityRewrites(&*keepFields);
     walk.checkParentQuantities();
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
@@ -1344,8 +1373,10 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
         changedBefore->clear();
     // The tasks that changed, in index order: those kept whole compared
     // whole (found equal, they hold no NaN), the others by their fields.
-    for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalledIndexes.size();) {
-        if (r == recalledIndexes.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalledIndexes[r])) {
+    std::sort(recalled.begin(), recalled.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalled.size();) {
+        if (r == recalled.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalled[r].first)) {
             const int i = wholeIndexes[w];
             const TaskPrices &was = before[w++];
             const bool same = was == model.tasks[size_t(i)];
@@ -1356,8 +1387,8 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
                     changedBefore->push_back(was);
             }
         } else {
-            const int i = recalledIndexes[r];
-            const RecalledFields &was = recalled[r++];
+            const int i = recalled[r].first;
+            const RecalledFields &was = recalled[r++].second;
             if (!was.sameIn(model.tasks[size_t(i)])) {
                 nanFree[size_t(i)] = 0;
                 result.changedTasks.push_back(i);

@@ -804,10 +804,16 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
             a.sellingPricePerUnit = b.sellingPricePerUnit = 0;
         return a == b;
     };
+    // The same with a link group: 0103 the master, 0105 and 010401 its followers.
+    const std::vector<TaskPrices> linkedTasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).linked("0103", 3), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25).linked("0103", 3), Task("0105", 0.5).cost(17.77).linked("0103", 3)});
     const RollupSettings settings = settingsWith(1, 12.5);
     const struct {
         const char *name;
         std::function<void(PriceRollup &)> before; // after the first run
+        bool links = false;
     } cases[] = {
         {"nothing else", [](PriceRollup &) {}},
         {"a leaf's selling price a NaN", [](PriceRollup &r) { r.task(6).sellingPricePerUnit = qQNaN(); }},
@@ -817,10 +823,29 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
              r.task(1).quantity = 5.0;
              r.task(5).sellingPricePerUnit = qQNaN();
          }},
+        {"a link group, nothing else", [](PriceRollup &) {}, true},
+        {"a link group whose master leaves it, its followers repaired",
+         [](PriceRollup &r) {
+             TaskPrices &master = r.task(5);
+             master.bordText02 = QString();
+             master.bordText01 = QString();
+             master.bordValues[0] = 0.0;
+         },
+         true},
+        {"a link group left with one follower, unlinked; a parent's quantity typed",
+         [](PriceRollup &r) {
+             r.task(6).quantity = 2.0;
+             TaskPrices &master = r.task(5);
+             master.bordText02 = QString();
+             master.bordText01 = QString();
+             master.bordValues[0] = 0.0;
+             r.task(8).bordText02 = QString();
+         },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        PriceRollup rollup(tasks);
+        PriceRollup rollup(c.links ? linkedTasks : tasks);
         RollupRunState state;
         rollup.CalcAllAndUpdate(settings, state);
         // Three pastes in a row, the change after the first: each relies on

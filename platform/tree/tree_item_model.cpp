@@ -48,7 +48,11 @@ QModelIndex TreeItemModel::index(int row, int column, const QModelIndex &parent)
 QModelIndex TreeItemModel::parent(const QModelIndex &child) const
 {
     const Node node = nodeOf(child);
-    return node ? indexOf(m_tree.parent(node)) : QModelIndex();
+    if (!node)
+        return QModelIndex();
+    // Asked for every persistent index at each row removal: one lookup.
+    const auto [parent, row] = m_tree.parentWithRow(node);
+    return parent ? createIndex(row, 0, quintptr(parent.id())) : QModelIndex();
 }
 
 int TreeItemModel::rowCount(const QModelIndex &parent) const

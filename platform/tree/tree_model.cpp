@@ -392,14 +392,19 @@ void TreeModel::shiftKeys(int first, int last, int shift, const std::function<QS
         return;
     const auto inSet = [first, last](int n) { return n >= first && n <= last; };
     // Every check before the first change: nothing changes on a refusal.
+    // Each node's place in the keys is kept: a node that takes the key of
+    // another node of the set takes it there, without looking it up again.
     std::vector<NodeData *> nodes;
+    std::vector<QHash<QString, NodeData *>::iterator> places;
     nodes.reserve(size_t(last - first + 1));
+    places.reserve(size_t(last - first + 1));
     for (int n = first; n <= last; ++n) {
         const QString key = keyOf(n);
-        NodeData *data = key.isEmpty() ? nullptr : d->byKey.value(key);
-        if (!data)
+        const auto place = key.isEmpty() ? d->byKey.end() : d->byKey.find(key);
+        if (place == d->byKey.end() || !place.value())
             throw TreeError(TreeError::NoSuchNode);
-        nodes.push_back(data);
+        nodes.push_back(place.value());
+        places.push_back(place);
     }
     for (int n = first + shift; n <= last + shift; ++n) {
         if (inSet(n))
@@ -410,16 +415,20 @@ void TreeModel::shiftKeys(int first, int last, int shift, const std::function<QS
     }
     // A node whose new key another node of the set holds takes that very
     // string, read before that node takes its own: upwards from the last,
-    // downwards from the first. Only the keys new to the set are made.
+    // downwards from the first. Those come before the keys new to the set
+    // (the nodes nearest the end the set moves towards), so the places kept
+    // are still those of the keys when they are taken: only the new keys,
+    // added after, move others. Only the keys new to the set are made.
     const auto take = [&](int n) {
         NodeData *data = nodes[size_t(n - first)];
-        QString key;
         if (inSet(n + shift)) {
-            key = nodes[size_t(n + shift - first)]->key;
-        } else {
-            const QString made = keyOf(n + shift);
-            key = QString(made.constData(), made.size()); // its own copy of what keyOf may lend
+            const auto place = places[size_t(n + shift - first)];
+            place.value() = data;
+            data->key = place.key();
+            return;
         }
+        const QString made = keyOf(n + shift);
+        QString key(made.constData(), made.size()); // its own copy of what keyOf may lend
         d->byKey[key] = data;
         data->key = std::move(key);
     };
@@ -550,6 +559,13 @@ Node TreeModel::next(Node node) const
 Node TreeModel::parent(Node node) const
 {
     return d->handleOf(d->data(node)->parent);
+}
+
+std::pair<Node, int> TreeModel::parentWithRow(Node node) const
+{
+    const NodeData *parent = d->data(node)->parent;
+    const Node handle = d->handleOf(parent);
+    return {handle, handle ? parent->row : 0};
 }
 
 void TreeModel::setParent(Node node, Node newParent)

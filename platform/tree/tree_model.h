@@ -120,6 +120,10 @@ public:
     Node lastSibling(Node node) const;
     Node next(Node node) const;
     Node parent(Node node) const;
+    // The parent (null for the top level) with its own place among its
+    // siblings (0 for the top level): parent() and row() of it, with the
+    // node looked up once.
+    std::pair<Node, int> parentWithRow(Node node) const;
     // Moves the node, with its whole subtree, to be the last child of
     // `newParent`; InvalidParent when that is the node or one of its descendants.
     void setParent(Node node, Node newParent);

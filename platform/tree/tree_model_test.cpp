@@ -488,6 +488,112 @@ TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
     EXPECT_FALSE(tree.find("4A"));
 }
 
+// A node's parent with the parent's own row is parent() and row() of it, for
+// every node of a tree as built, after a removal and after a move.
+TEST(TreeModel, ParentWithRowIsTheParentAndItsRow)
+{
+    const std::vector<std::pair<const char *, std::function<void(TreeModel &)>>> changes = {
+        {"as built", [](TreeModel &) {}},
+        {"a sub-task removed", [](TreeModel &t) { t.remove(t.node("2A")); }},
+        {"a task with sub-tasks removed", [](TreeModel &t) { t.remove(t.node("1A")); }},
+        {"a sub-task moved under the last task", [](TreeModel &t) { t.setParent(t.node("3A"), t.node("4A")); }},
+        {"a second top-level node with a sub-task",
+         [](TreeModel &t) {
+             const Node other = t.add(t.node("0A"), Relation::Next, "5A", "Other", 1);
+             t.add(other, Relation::Child, "6A", "Under", 1);
+         }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        TreeModel tree;
+        buildEstimate(tree);
+        change(tree);
+        for (int index = 1; index <= tree.count(); ++index) {
+            const Node node = tree.node(index);
+            const Node parent = tree.parent(node);
+            const auto [withRow, row] = tree.parentWithRow(node);
+            EXPECT_EQ(withRow, parent);
+            EXPECT_EQ(row, parent ? tree.row(parent) : 0);
+        }
+    }
+    TreeModel tree;
+    buildEstimate(tree);
+    const Node gone = tree.node("2A");
+    tree.remove(gone);
+    EXPECT_THROW(tree.parentWithRow(gone), TreeError);
+}
+
+// On a long tree, shifts whose new keys make the key table grow (and so move
+// the keys it holds) or that close up after a removal give every node the key
+// the same renames would, and every key finds its node again.
+TEST(TreeModel, KeysShiftedOnALongTreeEachFindTheirNode)
+{
+    const auto keyOf = [](int n) { return QString::number(n) + QLatin1Char('K'); };
+    struct Case
+    {
+        const char *name;
+        int removedFirst, removedCount; // nodes removed first (none when count is 0)
+        int first, last, shift;
+    };
+    const std::vector<Case> cases = {
+        {"most keys up by a little", 0, 0, 1, 999, 3},
+        {"every key but the root's up by more than half", 0, 0, 1, 999, 700},
+        {"the second half up past itself", 0, 0, 500, 999, 600},
+        {"three sub-tasks removed in the middle, the rest down", 402, 3, 405, 999, -3},
+        {"one removed near the start, the rest down", 2, 1, 3, 999, -1},
+        {"the first half removed, the rest down to the root", 1, 500, 501, 999, -500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto build = [&](TreeModel &tree) {
+            // A root, then groups of a parent with four sub-tasks.
+            const Node root = tree.add(Node(), Relation::First, keyOf(0), "root", 1);
+            Node parent;
+            for (int n = 1; n < 1000; ++n) {
+                if (n % 5 == 1)
+                    parent = tree.add(root, Relation::Child, keyOf(n), QString::number(n), 1);
+                else
+                    tree.add(parent, Relation::Child, keyOf(n), QString::number(n), 1);
+            }
+            for (int n = c.removedFirst; n < c.removedFirst + c.removedCount; ++n)
+                if (const Node node = tree.find(keyOf(n)))
+                    tree.remove(node);
+        };
+        TreeModel tree, renamed;
+        build(tree);
+        build(renamed);
+        QStringList textsBefore;
+        for (int n = c.first; n <= c.last; ++n)
+            textsBefore << tree.text(tree.node(keyOf(n)));
+        tree.shiftKeys(c.first, c.last, c.shift, keyOf);
+        std::vector<std::pair<QString, QString>> renames;
+        for (int n = c.first; n <= c.last; ++n)
+            renames.emplace_back(keyOf(n), keyOf(n + c.shift));
+        renamed.renameKeys(renames);
+        EXPECT_EQ(describe(tree), describe(renamed));
+        QStringList textsAfter;
+        for (int n = c.first; n <= c.last; ++n) {
+            const Node node = tree.find(keyOf(n + c.shift));
+            ASSERT_TRUE(node) << n;
+            EXPECT_EQ(tree.key(node), keyOf(n + c.shift));
+            textsAfter << tree.text(node);
+        }
+        EXPECT_EQ(textsAfter, textsBefore);
+        // Every node is found by its key, and no other key is left.
+        int found = 0;
+        for (int index = 1; index <= tree.count(); ++index) {
+            const Node node = tree.node(index);
+            EXPECT_EQ(tree.find(tree.key(node)), node) << tree.key(node).toStdString();
+            ++found;
+        }
+        EXPECT_EQ(found, 1000 - c.removedCount);
+        for (int n = c.first; n <= c.last; ++n)
+            if (n - c.shift < c.first || n - c.shift > c.last) {
+                EXPECT_FALSE(tree.find(keyOf(n))) << n;
+            }
+    }
+}
+
 // The shape version moves with every change of places or keys, and only
 // with those; what the nodes with children are, listed in index order,
 // agrees with each node's own count of children after each change.
