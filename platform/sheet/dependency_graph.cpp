@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <unordered_map>
 
 namespace kz::sheet {
@@ -59,10 +60,109 @@ struct Bucket
     }
 };
 
+constexpr int kBlockRows = 1 << kCellBlockBits;
+
+// The single-cell listeners of one block of one column. A calculation asks
+// for the listeners of each cell it writes, row after row, so each bucket is
+// asked some 64 times or more in a row while nobody listens anew: after a few
+// asks the bucket finds a row's listeners without reading every entry, until
+// its entries change. Entries listed row after row (as a build lists them)
+// are searched for their row; others are indexed by row, those of one row
+// in the order the bucket lists them, which is the order they are given in.
+struct CellBucket : Bucket<CellEntry>
+{
+    // The index, in one block of memory: index[r] to index[r + 1] - 1 are
+    // the places (from kBlockRows + 1 on) of the formulas of the block's row r.
+    mutable std::unique_ptr<int[]> index;
+    // Asks answered by a scan since the entries last changed; at the one
+    // after kScansBeforeIndex the bucket looks at its order (and indexes
+    // itself if the rows are not in order), so a bucket asked once between
+    // changes does neither. Never 0 once the order was looked at.
+    static constexpr int kScansBeforeIndex = 2;
+    static constexpr std::size_t kSmallBucket = 8;
+    mutable int scans = 0;
+    mutable bool byRow = false;  // the entries' rows rise (the order was looked at)
+
+    void add(const CellEntry &entry, int first, int last)
+    {
+        entriesChanged();
+        Bucket<CellEntry>::add(entry, first, last);
+    }
+    template <typename Match>
+    void removeFirst(Match match)
+    {
+        entriesChanged();
+        Bucket<CellEntry>::removeFirst(match);
+    }
+    void entriesChanged()
+    {
+        // Most entries are listed where nobody has asked yet: nothing to drop.
+        if (scans != 0) {
+            index.reset();
+            byRow = false;
+            scans = 0;
+        }
+    }
+
+    // Appends the formulas listening to `row` (in this bucket's block), in
+    // the order the entries list them.
+    void listenersOf(int row, std::vector<int> &formulas) const
+    {
+        if (scans <= kScansBeforeIndex && (entries.size() <= kSmallBucket || scans < kScansBeforeIndex)) {
+            if (scans < kScansBeforeIndex)
+                ++scans;
+            for (const CellEntry &e : entries)
+                if (e.row == row)
+                    formulas.push_back(e.formula);
+            return;
+        }
+        if (scans == kScansBeforeIndex) {
+            scans = kScansBeforeIndex + 1;
+            byRow = std::is_sorted(entries.begin(), entries.end(),
+                                   [](const CellEntry &a, const CellEntry &b) { return a.row < b.row; });
+            if (!byRow)
+                makeIndex(row >> kCellBlockBits);
+        }
+        if (byRow) {
+            auto e = std::lower_bound(entries.begin(), entries.end(), row,
+                                      [](const CellEntry &entry, int r) { return entry.row < r; });
+            for (; e != entries.end() && e->row == row; ++e)
+                formulas.push_back(e->formula);
+            return;
+        }
+        const int offset = row & (kBlockRows - 1);
+        formulas.insert(formulas.end(), index.get() + index[std::size_t(offset)],
+                        index.get() + index[std::size_t(offset + 1)]);
+    }
+
+private:
+    // A counting sort on the row within the block: stable, so the formulas
+    // of one row keep the entries' order.
+    void makeIndex(int block) const
+    {
+        std::array<int, kBlockRows + 1> starts;
+        starts.fill(0);
+        std::size_t count = 0;
+        for (const CellEntry &e : entries)
+            if (e.row >> kCellBlockBits == block) {
+                ++starts[std::size_t((e.row & (kBlockRows - 1)) + 1)];
+                ++count;
+            }
+        starts[0] = kBlockRows + 1;
+        for (int k = 1; k <= kBlockRows; ++k)
+            starts[std::size_t(k)] += starts[std::size_t(k - 1)];
+        index = std::make_unique_for_overwrite<int[]>(kBlockRows + 1 + count);
+        std::copy(starts.begin(), starts.end(), index.get());
+        for (const CellEntry &e : entries)
+            if (e.row >> kCellBlockBits == block)
+                index[std::size_t(starts[std::size_t(e.row & (kBlockRows - 1))]++)] = e.formula;
+    }
+};
+
 struct SheetListeners
 {
     // [column][row block] -> single-cell listeners
-    std::vector<std::vector<Bucket<CellEntry>>> cells;
+    std::vector<std::vector<CellBucket>> cells;
     // [column][row block] -> range listener ids
     std::vector<std::vector<Bucket<int>>> ranges;
     std::vector<int> wideRanges;
@@ -228,11 +328,9 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
         return;
     const SheetListeners &s = *found;
     if (!s.cells[column].empty()) {
-        const Bucket<CellEntry> &cells = s.cells[column][row >> kCellBlockBits];
+        const CellBucket &cells = s.cells[column][row >> kCellBlockBits];
         if (cells.mayCover(row))
-            for (const CellEntry &e : cells.entries)
-                if (e.row == row)
-                    formulas.push_back(e.formula);
+            cells.listenersOf(row, formulas);
     }
     d->rangeListeners(s, row, column, formulas);
 }
@@ -251,7 +349,6 @@ void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector
     const auto &blocks = s.cells[column];
     // A block's single cells ordered by row, those of one row in the order
     // the bucket lists them (a counting sort on the row within the block).
-    constexpr int kBlockRows = 1 << kCellBlockBits;
     std::array<int, kBlockRows + 1> starts;
     std::vector<int> ordered;
     int sortedBlock = -1;
@@ -260,7 +357,7 @@ void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector
         if (Impl::validCell(row, column)) {
             if (!blocks.empty()) {
                 const int block = row >> kCellBlockBits;
-                const Bucket<CellEntry> &cells = blocks[std::size_t(block)];
+                const CellBucket &cells = blocks[std::size_t(block)];
                 if (cells.mayCover(row)) {
                     if (block != sortedBlock) {
                         sortedBlock = block;
@@ -316,8 +413,9 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
         moving.clear();
         const int lastBlock = std::min(lastRow >> kCellBlockBits, int(blocks.size()) - 1);
         for (int b = firstRow >> kCellBlockBits; b <= lastBlock; ++b) {
-            Bucket<CellEntry> &bucket = blocks[b];
+            CellBucket &bucket = blocks[b];
             auto &entries = bucket.entries;
+            bucket.entriesChanged();
             for (std::size_t i = 0; i < entries.size();) {
                 CellEntry &e = entries[i];
                 if (e.row < firstRow || e.row > lastRow) {

@@ -214,5 +214,92 @@ TEST(DependencyGraph, APlainRowShiftMovesListenersAsItsRowByRowMapDoes)
     }
 }
 
+// The formulas listening to one cell come in the order the graph lists them
+// (a listener dropped gives its place to the last of its block of rows),
+// however often the block was asked about since it last changed: first
+// asks, asks repeated many times, asks between listeners added, dropped
+// and rows moved, of blocks listed downwards or in any order. That order is
+// the order the formulas become dirty in.
+TEST(DependencyGraph, ACellsListenersComeInTheirListedOrderHoweverOftenAsked)
+{
+    std::mt19937 random(20261218);
+    const auto pick = [&random](int first, int last) { return std::uniform_int_distribution<int>(first, last)(random); };
+    constexpr int kSheet = 1, kRows = 200, kColumns = 3;
+    DependencyGraph graph;
+    // [column][block of 64 rows]: the entries as listed, the row and the formula.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> listed(
+        kColumns + 1, std::vector<std::vector<std::pair<int, int>>>(kRows / 64 + 1));
+    const auto expected = [&](int row, int column) {
+        std::vector<int> formulas;
+        for (const auto &[r, f] : listed[std::size_t(column)][std::size_t(row >> 6)])
+            if (r == row)
+                formulas.push_back(f);
+        return formulas;
+    };
+    const auto ask = [&](int row, int column) {
+        std::vector<int> formulas = {-1};
+        graph.listeners(kSheet, row, column, formulas);
+        formulas.erase(formulas.begin());
+        return formulas;
+    };
+    int nextFormula = 0;
+    for (int step = 0; step < 5000; ++step) {
+        const int column = pick(1, kColumns);
+        // First rows listed downwards, as a build lists them (the last one
+        // listed sometimes dropped), then anywhere. Few rows, so that a row
+        // has several listeners and a block many.
+        const bool downwards = step < 1500;
+        const int row = downwards ? 1 + step * kRows / 1500 : pick(1, kRows);
+        auto &block = listed[std::size_t(column)][std::size_t(row >> 6)];
+        if (pick(0, 2) > 0 || block.empty()) {
+            graph.addCell(kSheet, row, column, nextFormula);
+            block.emplace_back(row, nextFormula++);
+        } else {
+            const std::size_t k = downwards ? block.size() - 1 : std::size_t(pick(0, int(block.size()) - 1));
+            graph.removeCell(kSheet, block[k].first, column, block[k].second);
+            block[k] = block.back();
+            block.pop_back();
+        }
+        // One cell asked once, another asked again and again.
+        const int once = pick(1, kRows), onceColumn = pick(1, kColumns);
+        ASSERT_EQ(ask(once, onceColumn), expected(once, onceColumn)) << "step " << step << ", row " << once;
+        const int often = pick(1, kRows), oftenColumn = pick(1, kColumns), times = pick(1, 6);
+        for (int t = 0; t < times; ++t)
+            ASSERT_EQ(ask(often, oftenColumn), expected(often, oftenColumn))
+                << "step " << step << ", row " << often << ", ask " << t;
+        if (step % 50 == 0) {
+            for (int r = 1; r <= kRows; ++r)
+                ASSERT_EQ(ask(r, column), expected(r, column)) << "step " << step << ", row " << r;
+        }
+    }
+    // Rows moved after the blocks were asked about: each row's listeners,
+    // asked again and again, come as the rows of the column asked in one go
+    // (a sort of the listed entries of their own) give them.
+    for (int shift = 0; shift < 40; ++shift) {
+        const DependencyGraph::PlainRowShift plain{pick(1, kRows), pick(0, 1) ? pick(1, 70) : -pick(1, 20)};
+        const auto mapSpan = [](int &, int &) { return false; };
+        graph.shiftRows(kSheet, 1, kMaxRows, {}, mapSpan, nullptr, &plain);
+        if (shift % 2 == 0)
+            graph.addCell(kSheet, pick(1, kRows), pick(1, kColumns), nextFormula++);
+        for (int column = 1; column <= kColumns; ++column) {
+            std::vector<int> rows;
+            for (int r = 1; r <= kRows + 80; ++r)
+                rows.push_back(r);
+            std::vector<int> found;
+            std::vector<std::size_t> ends;
+            graph.listenersOfRows(kSheet, column, rows, found, ends);
+            for (int t = 0; t < 4; ++t) {
+                std::size_t from = 0;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    ASSERT_EQ(ask(rows[i], column), std::vector<int>(found.begin() + std::ptrdiff_t(from),
+                                                                     found.begin() + std::ptrdiff_t(ends[i])))
+                        << "shift " << shift << ", row " << rows[i] << ", ask " << t;
+                    from = ends[i];
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace kz::sheet
