@@ -21,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,6 +125,35 @@ std::optional<std::pair<int, int>> movedSpanOfMove(int first, int last, const Sh
         return std::nullopt;
     return p + s.count;
 }
+
+// The moves of one edit of whole rows (one a sheet), as the cells a formula
+// listens to follow them: a cell in the rows that may move takes its new
+// row, one in deleted rows goes (the last taking its place).
+void followRowMoves(ListenedCells &cells, std::span<const Workbook::Impl::RowMove> moves)
+{
+    for (std::size_t i = 0; i < cells.size();) {
+        CellKey &key = cells[i];
+        const auto move = std::find_if(moves.begin(), moves.end(),
+                                       [&key](const Workbook::Impl::RowMove &m) { return m.sheetId == key.sheetId; });
+        if (move == moves.end() || key.row < move->first || key.row > move->last) {
+            ++i;
+            continue;
+        }
+        Shift shift{move->sheetId, true, move->at, move->count, 1, kMaxColumns, move->move, move->from};
+        if (const int row = movedPosition(key.row, shift).value_or(0)) {
+            key.row = row;
+            ++i;
+        } else {
+            key = cells.back();
+            cells.pop_back();
+        }
+    }
+}
+
+// The moves logged before the log is brought along for every formula and
+// starts again: a formula listening to nothing the edits touched replays
+// at most this many when its links are next read.
+constexpr std::size_t kMostRowMoves = 1024;
 
 // A span [first, last] along the shifted axis; nothing when wholly deleted.
 std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s)
@@ -1327,34 +1357,25 @@ struct FormulaShifter
         }
     }
 
-    // The cells each formula marked kListensToMovedRows was registered
-    // under follow their rows, in one walk for every sheet of the edit.
+    // The cells the formulas were registered under follow their rows: the
+    // edit is logged for each formula's links to follow when next read
+    // (Workbook::Impl::bringLinksAlong); those of the few formulas that
+    // follow at once, when marked kListensToMovedRows, follow now.
     void shiftListenedCells(const std::vector<char> &marks)
     {
-        const auto sheetOf = [this](int sheetId) -> const ShiftApplier * {
-            for (const ShiftApplier &sheet : sheets)
-                if (sheet.shift.sheetId == sheetId)
-                    return &sheet;
-            return nullptr;
-        };
-        for (std::size_t f = nextMarked(marks, 0); f < marks.size(); f = nextMarked(marks, f + 1)) {
-            if (!(marks[f] & kListensToMovedRows))
-                continue;
-            auto &cells = d.formulaLinks[f].listenedCells;
-            for (std::size_t i = 0; i < cells.size();) {
-                CellKey &key = cells[i];
-                const ShiftApplier *sheet = sheetOf(key.sheetId);
-                if (!sheet || key.row < sheet->graphFirst() || key.row > sheet->graphLast()) {
-                    ++i;
-                } else if (const int row = sheet->mapRow(key.row)) {
-                    key.row = row;
-                    ++i;
-                } else {
-                    key = cells.back();
-                    cells.pop_back();
-                }
-            }
+        if (d.rowMoves.size() >= kMostRowMoves)
+            d.bringAllLinksAlong();
+        for (const ShiftApplier &sheet : sheets) {
+            const Shift &s = sheet.shift;
+            d.rowMoves.push_back(
+                {d.rowEditsLogged, s.sheetId, sheet.graphFirst(), sheet.graphLast(), s.at, s.count, s.move, s.from});
         }
+        const std::span<const Workbook::Impl::RowMove> moves(d.rowMoves.end() - std::ptrdiff_t(sheets.size()),
+                                                             d.rowMoves.end());
+        ++d.rowEditsLogged;
+        for (const int f : d.linksFollowingAtOnce)
+            if (marks[std::size_t(f)] & kListensToMovedRows)
+                followRowMoves(d.formulaLinks[std::size_t(f)].listenedCells, moves);
     }
 
     // Whole rows moving, and no name whose definition a formula reads
@@ -1475,6 +1496,36 @@ Shift cellShift(const Area &area, ShiftKind kind, int sign)
 }
 
 } // namespace
+
+void Workbook::Impl::bringLinksAlong(int f)
+{
+    quint32 &followed = linksFollowed[std::size_t(f)];
+    if (followed == rowEditsLogged)
+        return;
+    const quint32 first = followed;
+    followed = rowEditsLogged;
+    ListenedCells &cells = formulaLinks[std::size_t(f)].listenedCells;
+    if (cells.empty() || (!linksFollowingAtOnce.empty() && linksFollowingAtOnce.count(f)))
+        return;
+    auto edit = std::lower_bound(rowMoves.begin(), rowMoves.end(), first,
+                                 [](const RowMove &m, quint32 number) { return m.edit < number; });
+    while (edit != rowMoves.end()) {
+        auto next = edit;
+        while (next != rowMoves.end() && next->edit == edit->edit)
+            ++next;
+        followRowMoves(cells, std::span<const RowMove>(edit, next));
+        edit = next;
+    }
+}
+
+void Workbook::Impl::bringAllLinksAlong()
+{
+    for (std::size_t f = 0; f < formulaLinks.size(); ++f)
+        bringLinksAlong(int(f));
+    rowMoves.clear();
+    rowEditsLogged = 0;
+    std::fill(linksFollowed.begin(), linksFollowed.end(), 0);
+}
 
 SheetError Workbook::insertRows(int sheet, int row, int count)
 {

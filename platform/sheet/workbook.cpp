@@ -211,6 +211,10 @@ void Workbook::Impl::reset()
     sheetIndexById.clear();
     formulas.clear();
     formulaLinks.clear();
+    rowMoves.clear();
+    rowEditsLogged = 0;
+    linksFollowed.clear();
+    linksFollowingAtOnce.clear();
     freeFormulas.clear();
     formulaPool.clear();
     shiftedFormulas.clear();
@@ -1104,6 +1108,7 @@ void Workbook::reserveFormulas(std::size_t count)
     const std::size_t needed = d->formulas.size() + (count > free ? count - free : 0);
     d->formulas.reserve(needed);
     d->formulaLinks.reserve(needed);
+    d->linksFollowed.reserve(needed);
 }
 
 void Workbook::reserveRows(int sheet, int rows)
