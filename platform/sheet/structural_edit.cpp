@@ -1081,7 +1081,13 @@ struct FormulaShifter
     // keeps the encoding of its references, and is not even read.
     std::vector<int> reencodeFormulas(std::vector<int> *moved, const std::vector<char> *marks)
     {
+        // The lists of the formulas visited take room for every formula at
+        // once: on a long sheet, growing step by step, they would be copied
+        // a dozen times into memory no cache holds (room not written to
+        // costs no memory).
         std::vector<int> changed;
+        changed.reserve(d.formulas.size());
+        waitingCells.reserve(d.formulas.size());
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
         // The key whose cells were last left waiting, and the row of its cell.
@@ -1407,6 +1413,7 @@ struct FormulaShifter
         // formulas of cells that stay whose references can change; with
         // those whose cells moved, they are the only ones visited.
         std::vector<int> listeners;
+        listeners.reserve(d.formulas.size()); // as many as formulas, seldom passed
         for (ShiftApplier &sheet : sheets)
             sheet.shiftGraphRows(listeners);
         for (const int f : listeners)
