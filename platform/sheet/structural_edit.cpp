@@ -884,78 +884,94 @@ struct FormulaShifter
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
     // before, and makes thousands of entries, none of which it takes out.
-    // The table's slots hold the keys and the place of their form in a list
-    // beside it: on a long sheet the table grows to tens of thousands of
-    // slots, each growth written into new memory, and small slots keep that
-    // to a few megabytes. The forms are visited in the order of the slots.
+    // On a long sheet the table grows to tens of thousands of slots, each
+    // growth written into new memory: a slot holds only the low half of its
+    // key's hash, which places it, and the place of its key and form in a
+    // list beside it, kept in blocks that never move (the key is read there
+    // only when the halves are equal). The forms are visited in the order of
+    // the slots.
     class SideForms
     {
     public:
-        SideForms() : m_slots(kFirstCapacity) { m_forms.reserve(kFirstCapacity / 2); }
+        SideForms() : m_slots(kFirstCapacity) {}
 
         // Calls visit(form) for every form of the table.
         template <typename Visit>
         void forEach(Visit &&visit)
         {
-            for (Slot &slot : m_slots)
-                if (slot.key.formula)
-                    visit(m_forms[slot.form]);
+            for (const Slot &slot : m_slots)
+                if (slot.entry != kEmpty)
+                    visit(entry(slot.entry).form);
         }
-        // The form of `key`, or nullptr; valid until the next add().
+        // The form of `key`, or nullptr.
         SideForm *find(const SideKey &key)
         {
-            for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
-                Slot &slot = m_slots[i];
-                if (!slot.key.formula)
+            const std::uint32_t hash = hashOf(key);
+            for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                const Slot &slot = m_slots[i];
+                if (slot.entry == kEmpty)
                     return nullptr;
-                if (slot.key == key)
-                    return &m_forms[slot.form];
+                if (slot.hash == hash) {
+                    Entry &found = entry(slot.entry);
+                    if (found.key == key)
+                        return &found.form;
+                }
             }
         }
         // A key find() did not find; returns its form, as find() would.
         SideForm *add(const SideKey &key, SideForm &&form)
         {
-            if ((m_forms.size() + 1) * 2 > m_slots.size())
+            if ((std::size_t(m_count) + 1) * 2 > m_slots.size())
                 grow();
-            m_forms.push_back(std::move(form));
-            place(key, std::uint32_t(m_forms.size() - 1));
-            return &m_forms.back();
+            if (m_count % kBlock == 0)
+                m_blocks.emplace_back().reserve(kBlock);
+            m_blocks.back().push_back(Entry{key, std::move(form)});
+            place(hashOf(key), m_count++);
+            return &m_blocks.back().back().form;
         }
 
     private:
         static constexpr std::size_t kFirstCapacity = 1024; // a power of two
+        static constexpr std::uint32_t kBlock = 1024;       // entries a block
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
         struct Slot
         {
-            SideKey key{nullptr, 0, 0, 0};
-            std::uint32_t form = 0; // in m_forms
+            std::uint32_t hash = 0;       // the low half of the key's hash
+            std::uint32_t entry = kEmpty; // in the blocks
         };
-        std::size_t slotOf(const SideKey &k) const
+        struct Entry
+        {
+            SideKey key;
+            SideForm form;
+        };
+        static std::uint32_t hashOf(const SideKey &k)
         {
             std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(k.formula)) ^ (k.sides * 0x9E3779B97F4A7C15ull)
                               ^ (std::uint64_t(std::uint32_t(k.sheetId)) << 32) ^ std::uint32_t(k.rows);
             h ^= h >> 29;
             h *= 0xBF58476D1CE4E5B9ull;
             h ^= h >> 32;
-            return std::size_t(h) & (m_slots.size() - 1);
+            return std::uint32_t(h);
         }
-        void place(const SideKey &key, std::uint32_t form)
+        Entry &entry(std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+        void place(std::uint32_t hash, std::uint32_t entry)
         {
-            std::size_t i = slotOf(key);
-            while (m_slots[i].key.formula)
+            std::size_t i = hash & (m_slots.size() - 1);
+            while (m_slots[i].entry != kEmpty)
                 i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i].key = key;
-            m_slots[i].form = form;
+            m_slots[i] = Slot{hash, entry};
         }
         void grow()
         {
             std::vector<Slot> old(m_slots.size() * 2);
             old.swap(m_slots);
             for (const Slot &slot : old)
-                if (slot.key.formula)
-                    place(slot.key, slot.form);
+                if (slot.entry != kEmpty)
+                    place(slot.hash, slot.entry);
         }
         std::vector<Slot> m_slots;
-        std::vector<SideForm> m_forms;
+        std::vector<std::vector<Entry>> m_blocks;
+        std::uint32_t m_count = 0;
     };
 
     // The key of a cell about to move by `rows`; nothing where the key would
@@ -1192,7 +1208,7 @@ struct FormulaShifter
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
-                lastWaiting = nullptr; // the table may move its entries
+                lastWaiting = nullptr; // the next cell finds its key in the table
                 sideForms.add(*side, std::move(form));
                 continue;
             }
