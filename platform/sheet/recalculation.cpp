@@ -179,7 +179,8 @@ int Workbook::Impl::placeFormula(int sheetId, int row, int column, std::shared_p
         f = int(formulas.size());
         formulas.emplace_back();
         formulaLinks.emplace_back();
-        linksFollowed.push_back(rowEditsLogged);
+        if (rowEditsLogged)
+            linksFollowed.push_back(rowEditsLogged);
     }
     FormulaCell &cell = formulas[f];
     cell.sheetId = sheetId;
@@ -214,7 +215,8 @@ void Workbook::Impl::releaseFormula(int f)
 void Workbook::Impl::registerFormula(int f)
 {
     // It registers with no links: those it lists follow every edit logged so far.
-    linksFollowed[std::size_t(f)] = rowEditsLogged;
+    if (rowEditsLogged)
+        linksFollowed[std::size_t(f)] = rowEditsLogged;
     FormulaCell &cell = formulas[f];
     registerTokens(f, *cell.formula, cell.sheetId, cell.row, cell.column, 0);
 }
@@ -260,7 +262,8 @@ void Workbook::Impl::unregisterFormula(int f)
     if (!cell.listed)
         return;
     cell.listed = false;
-    bringLinksAlong(f);
+    if (rowEditsLogged && linksFollowed[std::size_t(f)] != rowEditsLogged)
+        bringLinksAlong(f);
     FormulaLinks &links = formulaLinks[f];
     for (const CellKey &k : links.listenedCells)
         graph.removeCell(k.sheetId, k.row, k.column, f);
@@ -284,7 +287,7 @@ void Workbook::Impl::rebuildGraph()
     // Every formula's links are made again from its place.
     rowMoves.clear();
     rowEditsLogged = 0;
-    std::fill(linksFollowed.begin(), linksFollowed.end(), 0);
+    linksFollowed.clear();
     linksFollowingAtOnce.clear();
     for (int f = 0; f < int(formulas.size()); ++f) {
         formulaLinks[f].listenedCells.clear();

@@ -1387,6 +1387,9 @@ struct FormulaShifter
     {
         if (d.rowMoves.size() >= kMostRowMoves)
             d.bringAllLinksAlong();
+        // The first edit logged: every formula's links follow those before.
+        if (d.rowEditsLogged == 0)
+            d.linksFollowed.assign(d.formulas.size(), 0);
         for (const ShiftApplier &sheet : sheets) {
             const Shift &s = sheet.shift;
             d.rowMoves.push_back(
@@ -1522,6 +1525,8 @@ Shift cellShift(const Area &area, ShiftKind kind, int sign)
 
 void Workbook::Impl::bringLinksAlong(int f)
 {
+    if (rowEditsLogged == 0)
+        return;
     quint32 &followed = linksFollowed[std::size_t(f)];
     if (followed == rowEditsLogged)
         return;
@@ -1543,11 +1548,11 @@ void Workbook::Impl::bringLinksAlong(int f)
 
 void Workbook::Impl::bringAllLinksAlong()
 {
-    for (std::size_t f = 0; f < formulaLinks.size(); ++f)
+    for (std::size_t f = 0; f < linksFollowed.size(); ++f)
         bringLinksAlong(int(f));
     rowMoves.clear();
     rowEditsLogged = 0;
-    std::fill(linksFollowed.begin(), linksFollowed.end(), 0);
+    linksFollowed.clear();
 }
 
 SheetError Workbook::insertRows(int sheet, int row, int count)

@@ -1108,7 +1108,6 @@ void Workbook::reserveFormulas(std::size_t count)
     const std::size_t needed = d->formulas.size() + (count > free ? count - free : 0);
     d->formulas.reserve(needed);
     d->formulaLinks.reserve(needed);
-    d->linksFollowed.reserve(needed);
 }
 
 void Workbook::reserveRows(int sheet, int rows)

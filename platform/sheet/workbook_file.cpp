@@ -1487,7 +1487,6 @@ bool readCellStreams(BinaryReader &in, Workbook::Impl &d, SheetData &s,
     const std::size_t formulaCells = std::size_t(streams[3].varintsLeft());
     d.formulas.reserve(d.formulas.size() + formulaCells);
     d.formulaLinks.reserve(d.formulaLinks.size() + formulaCells);
-    d.linksFollowed.reserve(d.linksFollowed.size() + formulaCells);
     if (in.status() != BinaryReader::Ok
         || !readCellRecords({&streams[0], &streams[1], &streams[2], &streams[3], &streams[4], &streams[5], &streams[6],
                              true},
@@ -1645,7 +1644,6 @@ SheetError Workbook::fromBytes(const QByteArray &bytes)
     const std::size_t room = held + held / 8;
     d->formulas.reserve(room);
     d->formulaLinks.reserve(room);
-    d->linksFollowed.reserve(room);
     d->dirty.reserve(room);
     for (const ColumnRoom &column : columnRooms)
         d->sheets[column.sheet]->columns[std::size_t(column.column)].cells.reserve(column.cells + column.cells / 8);

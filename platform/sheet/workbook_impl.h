@@ -355,7 +355,9 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     };
     std::vector<RowMove> rowMoves;
     quint32 rowEditsLogged = 0;
-    // By formula: the edits logged before this one its links follow already.
+    // By formula, while edits are logged: the edits logged before this one
+    // its links follow already (empty while none is: a workbook whose rows
+    // never move, as one read for a calculation, keeps no list).
     std::vector<quint32> linksFollowed;
     // Formulas listening to a cell outside the sheet, which the graph does
     // not hold, so that the graph's listeners do not tell whether they
