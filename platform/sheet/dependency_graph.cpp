@@ -270,12 +270,13 @@ struct DependencyGraph::Impl
 DependencyGraph::DependencyGraph() : d(std::make_unique<Impl>()) {}
 DependencyGraph::~DependencyGraph() = default;
 
-void DependencyGraph::addCell(int sheetId, int row, int column, int formula)
+bool DependencyGraph::addCell(int sheetId, int row, int column, int formula)
 {
     if (!Impl::validCell(row, column))
-        return;
+        return false;
     SheetListeners &s = d->sheet(sheetId);
     bucket(s.cells[column], row >> kCellBlockBits, (kMaxRows >> kCellBlockBits) + 1).add({row, formula}, row, row);
+    return true;
 }
 
 void DependencyGraph::removeCell(int sheetId, int row, int column, int formula)

@@ -22,7 +22,8 @@ public:
     DependencyGraph();
     ~DependencyGraph();
 
-    void addCell(int sheetId, int row, int column, int formula);
+    // Returns whether the cell is one the graph holds (inside the sheet).
+    bool addCell(int sheetId, int row, int column, int formula);
     void removeCell(int sheetId, int row, int column, int formula);
     // Returns the listener's id, for removeRange.
     int addRange(int sheetId, const Area &area, int formula);

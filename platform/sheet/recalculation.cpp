@@ -179,6 +179,8 @@ int Workbook::Impl::placeFormula(int sheetId, int row, int column, std::shared_p
         f = int(formulas.size());
         formulas.emplace_back();
         formulaLinks.emplace_back();
+        if (rowEditsLogged)
+            linksFollowed.push_back(rowEditsLogged);
     }
     FormulaCell &cell = formulas[f];
     cell.sheetId = sheetId;
@@ -212,6 +214,9 @@ void Workbook::Impl::releaseFormula(int f)
 
 void Workbook::Impl::registerFormula(int f)
 {
+    // It registers with no links: those it lists follow every edit logged so far.
+    if (rowEditsLogged)
+        linksFollowed[std::size_t(f)] = rowEditsLogged;
     FormulaCell &cell = formulas[f];
     registerTokens(f, *cell.formula, cell.sheetId, cell.row, cell.column, 0);
 }
@@ -239,7 +244,8 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
         FormulaLinks &links = formulaLinks[f];
         formulas[f].listed = true;
         if (t.kind == TokenKind::Reference) {
-            graph.addCell(target, r1, c1, f);
+            if (!graph.addCell(target, r1, c1, f))
+                linksFollowingAtOnce.insert(f);
             links.listenedCells.push_back({target, r1, c1});
         } else {
             const Area area{r1, c1, absoluteRow(t.last, row), absoluteColumn(t.last, column)};
@@ -256,6 +262,8 @@ void Workbook::Impl::unregisterFormula(int f)
     if (!cell.listed)
         return;
     cell.listed = false;
+    if (rowEditsLogged && linksFollowed[std::size_t(f)] != rowEditsLogged)
+        bringLinksAlong(f);
     FormulaLinks &links = formulaLinks[f];
     for (const CellKey &k : links.listenedCells)
         graph.removeCell(k.sheetId, k.row, k.column, f);
@@ -263,6 +271,8 @@ void Workbook::Impl::unregisterFormula(int f)
         graph.removeRange(id);
     links.listenedCells.clear();
     links.listenedRanges.clear();
+    if (!linksFollowingAtOnce.empty())
+        linksFollowingAtOnce.erase(f);
     if (cell.formula)
         for (const Token &t : cell.formula->tokens)
             if (t.kind == TokenKind::Name && t.index >= 0 && t.index < int(names.size()))
@@ -274,6 +284,11 @@ void Workbook::Impl::rebuildGraph()
     graph.clear();
     for (DefinedName &name : names)
         name.users.clear();
+    // Every formula's links are made again from its place.
+    rowMoves.clear();
+    rowEditsLogged = 0;
+    linksFollowed.clear();
+    linksFollowingAtOnce.clear();
     for (int f = 0; f < int(formulas.size()); ++f) {
         formulaLinks[f].listenedCells.clear();
         formulaLinks[f].listenedRanges.clear();

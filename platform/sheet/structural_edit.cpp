@@ -21,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,6 +125,35 @@ std::optional<std::pair<int, int>> movedSpanOfMove(int first, int last, const Sh
         return std::nullopt;
     return p + s.count;
 }
+
+// The moves of one edit of whole rows (one a sheet), as the cells a formula
+// listens to follow them: a cell in the rows that may move takes its new
+// row, one in deleted rows goes (the last taking its place).
+void followRowMoves(ListenedCells &cells, std::span<const Workbook::Impl::RowMove> moves)
+{
+    for (std::size_t i = 0; i < cells.size();) {
+        CellKey &key = cells[i];
+        const auto move = std::find_if(moves.begin(), moves.end(),
+                                       [&key](const Workbook::Impl::RowMove &m) { return m.sheetId == key.sheetId; });
+        if (move == moves.end() || key.row < move->first || key.row > move->last) {
+            ++i;
+            continue;
+        }
+        Shift shift{move->sheetId, true, move->at, move->count, 1, kMaxColumns, move->move, move->from};
+        if (const int row = movedPosition(key.row, shift).value_or(0)) {
+            key.row = row;
+            ++i;
+        } else {
+            key = cells.back();
+            cells.pop_back();
+        }
+    }
+}
+
+// The moves logged before the log is brought along for every formula and
+// starts again: a formula listening to nothing the edits touched replays
+// at most this many when its links are next read.
+constexpr std::size_t kMostRowMoves = 1024;
 
 // A span [first, last] along the shifted axis; nothing when wholly deleted.
 std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s)
@@ -854,78 +884,94 @@ struct FormulaShifter
     // The forms by key, in one open table: an edit asks it for tens of
     // thousands of cells, most of them finding a form made for a cell
     // before, and makes thousands of entries, none of which it takes out.
-    // The table's slots hold the keys and the place of their form in a list
-    // beside it: on a long sheet the table grows to tens of thousands of
-    // slots, each growth written into new memory, and small slots keep that
-    // to a few megabytes. The forms are visited in the order of the slots.
+    // On a long sheet the table grows to tens of thousands of slots, each
+    // growth written into new memory: a slot holds only the low half of its
+    // key's hash, which places it, and the place of its key and form in a
+    // list beside it, kept in blocks that never move (the key is read there
+    // only when the halves are equal). The forms are visited in the order of
+    // the slots.
     class SideForms
     {
     public:
-        SideForms() : m_slots(kFirstCapacity) { m_forms.reserve(kFirstCapacity / 2); }
+        SideForms() : m_slots(kFirstCapacity) {}
 
         // Calls visit(form) for every form of the table.
         template <typename Visit>
         void forEach(Visit &&visit)
         {
-            for (Slot &slot : m_slots)
-                if (slot.key.formula)
-                    visit(m_forms[slot.form]);
+            for (const Slot &slot : m_slots)
+                if (slot.entry != kEmpty)
+                    visit(entry(slot.entry).form);
         }
-        // The form of `key`, or nullptr; valid until the next add().
+        // The form of `key`, or nullptr.
         SideForm *find(const SideKey &key)
         {
-            for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
-                Slot &slot = m_slots[i];
-                if (!slot.key.formula)
+            const std::uint32_t hash = hashOf(key);
+            for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                const Slot &slot = m_slots[i];
+                if (slot.entry == kEmpty)
                     return nullptr;
-                if (slot.key == key)
-                    return &m_forms[slot.form];
+                if (slot.hash == hash) {
+                    Entry &found = entry(slot.entry);
+                    if (found.key == key)
+                        return &found.form;
+                }
             }
         }
         // A key find() did not find; returns its form, as find() would.
         SideForm *add(const SideKey &key, SideForm &&form)
         {
-            if ((m_forms.size() + 1) * 2 > m_slots.size())
+            if ((std::size_t(m_count) + 1) * 2 > m_slots.size())
                 grow();
-            m_forms.push_back(std::move(form));
-            place(key, std::uint32_t(m_forms.size() - 1));
-            return &m_forms.back();
+            if (m_count % kBlock == 0)
+                m_blocks.emplace_back().reserve(kBlock);
+            m_blocks.back().push_back(Entry{key, std::move(form)});
+            place(hashOf(key), m_count++);
+            return &m_blocks.back().back().form;
         }
 
     private:
         static constexpr std::size_t kFirstCapacity = 1024; // a power of two
+        static constexpr std::uint32_t kBlock = 1024;       // entries a block
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
         struct Slot
         {
-            SideKey key{nullptr, 0, 0, 0};
-            std::uint32_t form = 0; // in m_forms
+            std::uint32_t hash = 0;       // the low half of the key's hash
+            std::uint32_t entry = kEmpty; // in the blocks
         };
-        std::size_t slotOf(const SideKey &k) const
+        struct Entry
+        {
+            SideKey key;
+            SideForm form;
+        };
+        static std::uint32_t hashOf(const SideKey &k)
         {
             std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(k.formula)) ^ (k.sides * 0x9E3779B97F4A7C15ull)
                               ^ (std::uint64_t(std::uint32_t(k.sheetId)) << 32) ^ std::uint32_t(k.rows);
             h ^= h >> 29;
             h *= 0xBF58476D1CE4E5B9ull;
             h ^= h >> 32;
-            return std::size_t(h) & (m_slots.size() - 1);
+            return std::uint32_t(h);
         }
-        void place(const SideKey &key, std::uint32_t form)
+        Entry &entry(std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+        void place(std::uint32_t hash, std::uint32_t entry)
         {
-            std::size_t i = slotOf(key);
-            while (m_slots[i].key.formula)
+            std::size_t i = hash & (m_slots.size() - 1);
+            while (m_slots[i].entry != kEmpty)
                 i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i].key = key;
-            m_slots[i].form = form;
+            m_slots[i] = Slot{hash, entry};
         }
         void grow()
         {
             std::vector<Slot> old(m_slots.size() * 2);
             old.swap(m_slots);
             for (const Slot &slot : old)
-                if (slot.key.formula)
-                    place(slot.key, slot.form);
+                if (slot.entry != kEmpty)
+                    place(slot.hash, slot.entry);
         }
         std::vector<Slot> m_slots;
-        std::vector<SideForm> m_forms;
+        std::vector<std::vector<Entry>> m_blocks;
+        std::uint32_t m_count = 0;
     };
 
     // The key of a cell about to move by `rows`; nothing where the key would
@@ -1051,7 +1097,13 @@ struct FormulaShifter
     // keeps the encoding of its references, and is not even read.
     std::vector<int> reencodeFormulas(std::vector<int> *moved, const std::vector<char> *marks)
     {
+        // The lists of the formulas visited take room for every formula at
+        // once: on a long sheet, growing step by step, they would be copied
+        // a dozen times into memory no cache holds (room not written to
+        // costs no memory).
         std::vector<int> changed;
+        changed.reserve(d.formulas.size());
+        waitingCells.reserve(d.formulas.size());
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         SideForms sideForms;
         // The key whose cells were last left waiting, and the row of its cell.
@@ -1156,7 +1208,7 @@ struct FormulaShifter
                     moved->push_back(f);
                 if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                     changed.push_back(f);
-                lastWaiting = nullptr; // the table may move its entries
+                lastWaiting = nullptr; // the next cell finds its key in the table
                 sideForms.add(*side, std::move(form));
                 continue;
             }
@@ -1327,34 +1379,28 @@ struct FormulaShifter
         }
     }
 
-    // The cells each formula marked kListensToMovedRows was registered
-    // under follow their rows, in one walk for every sheet of the edit.
+    // The cells the formulas were registered under follow their rows: the
+    // edit is logged for each formula's links to follow when next read
+    // (Workbook::Impl::bringLinksAlong); those of the few formulas that
+    // follow at once, when marked kListensToMovedRows, follow now.
     void shiftListenedCells(const std::vector<char> &marks)
     {
-        const auto sheetOf = [this](int sheetId) -> const ShiftApplier * {
-            for (const ShiftApplier &sheet : sheets)
-                if (sheet.shift.sheetId == sheetId)
-                    return &sheet;
-            return nullptr;
-        };
-        for (std::size_t f = nextMarked(marks, 0); f < marks.size(); f = nextMarked(marks, f + 1)) {
-            if (!(marks[f] & kListensToMovedRows))
-                continue;
-            auto &cells = d.formulaLinks[f].listenedCells;
-            for (std::size_t i = 0; i < cells.size();) {
-                CellKey &key = cells[i];
-                const ShiftApplier *sheet = sheetOf(key.sheetId);
-                if (!sheet || key.row < sheet->graphFirst() || key.row > sheet->graphLast()) {
-                    ++i;
-                } else if (const int row = sheet->mapRow(key.row)) {
-                    key.row = row;
-                    ++i;
-                } else {
-                    key = cells.back();
-                    cells.pop_back();
-                }
-            }
+        if (d.rowMoves.size() >= kMostRowMoves)
+            d.bringAllLinksAlong();
+        // The first edit logged: every formula's links follow those before.
+        if (d.rowEditsLogged == 0)
+            d.linksFollowed.assign(d.formulas.size(), 0);
+        for (const ShiftApplier &sheet : sheets) {
+            const Shift &s = sheet.shift;
+            d.rowMoves.push_back(
+                {d.rowEditsLogged, s.sheetId, sheet.graphFirst(), sheet.graphLast(), s.at, s.count, s.move, s.from});
         }
+        const std::span<const Workbook::Impl::RowMove> moves(d.rowMoves.end() - std::ptrdiff_t(sheets.size()),
+                                                             d.rowMoves.end());
+        ++d.rowEditsLogged;
+        for (const int f : d.linksFollowingAtOnce)
+            if (marks[std::size_t(f)] & kListensToMovedRows)
+                followRowMoves(d.formulaLinks[std::size_t(f)].listenedCells, moves);
     }
 
     // Whole rows moving, and no name whose definition a formula reads
@@ -1386,6 +1432,7 @@ struct FormulaShifter
         // formulas of cells that stay whose references can change; with
         // those whose cells moved, they are the only ones visited.
         std::vector<int> listeners;
+        listeners.reserve(d.formulas.size()); // as many as formulas, seldom passed
         for (ShiftApplier &sheet : sheets)
             sheet.shiftGraphRows(listeners);
         for (const int f : listeners)
@@ -1475,6 +1522,38 @@ Shift cellShift(const Area &area, ShiftKind kind, int sign)
 }
 
 } // namespace
+
+void Workbook::Impl::bringLinksAlong(int f)
+{
+    if (rowEditsLogged == 0)
+        return;
+    quint32 &followed = linksFollowed[std::size_t(f)];
+    if (followed == rowEditsLogged)
+        return;
+    const quint32 first = followed;
+    followed = rowEditsLogged;
+    ListenedCells &cells = formulaLinks[std::size_t(f)].listenedCells;
+    if (cells.empty() || (!linksFollowingAtOnce.empty() && linksFollowingAtOnce.count(f)))
+        return;
+    auto edit = std::lower_bound(rowMoves.begin(), rowMoves.end(), first,
+                                 [](const RowMove &m, quint32 number) { return m.edit < number; });
+    while (edit != rowMoves.end()) {
+        auto next = edit;
+        while (next != rowMoves.end() && next->edit == edit->edit)
+            ++next;
+        followRowMoves(cells, std::span<const RowMove>(edit, next));
+        edit = next;
+    }
+}
+
+void Workbook::Impl::bringAllLinksAlong()
+{
+    for (std::size_t f = 0; f < linksFollowed.size(); ++f)
+        bringLinksAlong(int(f));
+    rowMoves.clear();
+    rowEditsLogged = 0;
+    linksFollowed.clear();
+}
 
 SheetError Workbook::insertRows(int sheet, int row, int count)
 {

@@ -4,6 +4,7 @@
 #include "cell_address.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
+#include "workbook_impl.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -1002,5 +1003,162 @@ TEST(StructuralEdit, ThousandsOfRowsSharingAFormEachEndAsTypedAgain)
         ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
         ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
         ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, kLastColumn, k));
+    }
+}
+
+namespace {
+
+// The state of the workbook made last.
+Workbook::Impl &newestState()
+{
+    Workbook::Impl *newest = nullptr;
+    for (const auto &[serial, state] : liveWorkbooks())
+        if (!newest || serial > newest->serial)
+            newest = state;
+    return *newest;
+}
+
+// Every formula listening to each cell of the first rows and columns of
+// both sheets, by cell, each list sorted; of the formulas listening to a
+// rectangle in `edited` or in `remade`, none (a rectangle whose rows were
+// all deleted stays listed where it was, as does one a move took apart).
+std::map<std::tuple<int, int, int>, std::vector<int>> listenersOf(const Workbook::Impl &d, const Workbook::Impl &edited,
+                                                                const Workbook::Impl &remade, int rows, int columns)
+{
+    std::map<std::tuple<int, int, int>, std::vector<int>> all;
+    for (const auto &sheet : d.sheets)
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= columns; ++c) {
+                std::vector<int> formulas;
+                d.graph.listeners(sheet->id, r, c, formulas);
+                std::erase_if(formulas, [&](int f) {
+                    return !edited.formulaLinks[f].listenedRanges.empty() || !remade.formulaLinks[f].listenedRanges.empty();
+                });
+                std::sort(formulas.begin(), formulas.end());
+                if (!formulas.empty())
+                    all[{sheet->id, r, c}] = std::move(formulas);
+            }
+    return all;
+}
+
+} // namespace
+
+// The cells each formula listens to follow the rows moved by edits of whole
+// rows only when the formula is taken out of the graph (or the log of edits
+// grows long).
+// Two workbooks take the same steps: rows inserted, deleted and moved on one
+// sheet or both, formulas typed over, cells cleared, and in one of them the
+// graph is made anew from every formula after each step. Both then list the
+// very same listeners for every cell (a formula taken out under a row its
+// links did not follow would leave its listeners behind), and show the same
+// values once every number is changed.
+TEST(StructuralEdit, ListenersFollowingRowEditsLateAreThoseOfAGraphMadeAnew)
+{
+    constexpr int kRows = 40, kColumns = 6;
+    const auto build = [](Workbook &book) {
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= kRows; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(2, r, 1, 100 + r);
+            book.setFormula(1, r, 2, QStringLiteral("A%1+A%2").arg(r).arg(r % kRows + 1));
+            book.setFormula(1, r, 3, QStringLiteral("Sheet2!A%1*2+$A$3").arg(r));
+            book.setFormula(2, r, 2, QStringLiteral("Sheet1!A%1+Sheet1!B%1").arg(r));
+            book.setFormula(2, r, 3, QStringLiteral("SUM(Sheet1!A%1:A%2)+A%3").arg(r).arg(r + 2).arg(r));
+        }
+    };
+    using Step = std::function<void(Workbook &)>;
+    const auto rows = [](int sheet, int at, int count) -> Step {
+        return [=](Workbook &book) {
+            ASSERT_EQ(count > 0 ? book.insertRows(sheet, at, count) : book.deleteRows(sheet, at, -count),
+                      SheetError::None);
+        };
+    };
+    const auto both = [](int at1, int count1, int at2, int count2) -> Step {
+        return [=](Workbook &book) { ASSERT_EQ(book.editRows({{1, at1, count1}, {2, at2, count2}}), SheetError::None); };
+    };
+    const auto move = [](int sheet, int first, int count, int before) -> Step {
+        return [=](Workbook &book) { ASSERT_EQ(book.moveRows(sheet, first, count, before), SheetError::None); };
+    };
+    // Formulas typed over rows `first` to `last` of a column: each taken out
+    // of the graph under the cells its links followed.
+    const auto retype = [](int sheet, int column, int first, int last) -> Step {
+        return [=](Workbook &book) {
+            for (int r = first; r <= last; ++r)
+                ASSERT_EQ(book.setFormula(sheet, r, column, QStringLiteral("A%1*3+B%2").arg(r).arg(r + 1)),
+                          SheetError::None);
+        };
+    };
+    const auto clear = [](int sheet, int row) -> Step {
+        return [=](Workbook &book) { book.clearRange(sheet, {row, 1, row, kColumns}, ClearKind::All); };
+    };
+    // Rows inserted and deleted again and again on both sheets: the moves
+    // logged outgrow the log, which every formula's links then follow.
+    std::vector<Step> many;
+    for (int k = 0; k < 700; ++k) {
+        many.push_back(both(5 + k % 20, 1, 7 + k % 15, 2));
+        many.push_back(both(6 + k % 20, -1, 8 + k % 15, -2));
+        if (k % 90 == 0)
+            many.push_back(retype(1 + k % 2, 2, 10 + k % 25, 12 + k % 25));
+    }
+    const struct
+    {
+        const char *story;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a delete at the first row, then formulas below it typed over",
+         {rows(1, 1, -1), retype(1, 2, 1, kRows), rows(2, 1, -2), retype(2, 2, 1, kRows)}},
+        {"deletes and inserts on both sheets, then the formulas reading the moved rows typed over",
+         {both(10, -1, 14, -3), both(5, 2, 20, 1), rows(2, 30, -4), retype(2, 2, 1, kRows), retype(2, 3, 1, kRows),
+          retype(1, 3, 1, kRows)}},
+        {"rows read by formulas deleted, then those formulas cleared and written again",
+         {rows(1, 12, -2), both(3, -1, 25, -2), clear(2, 12), clear(2, 11), clear(1, 20), retype(2, 2, 1, 30),
+          rows(1, 1, 2), clear(1, 5)}},
+        {"rows moved to the last row and back, a formula typed over between",
+         {move(1, 5, 3, kRows + 1), retype(2, 2, 3, 9), move(1, kRows - 2, 3, 2), rows(1, 8, -1), move(2, 1, 2, 30),
+          retype(1, 2, 1, kRows), retype(2, 3, 1, kRows)}},
+        {"an edit of a sheet holding no formula read", {rows(2, 3, 2), retype(1, 3, 1, 10), rows(2, 3, -2)}},
+        {"hundreds of edits of both sheets, formulas typed over now and then", many},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook remade;
+        build(remade);
+        Workbook::Impl &remadeState = newestState();
+        Workbook book;
+        build(book);
+        Workbook::Impl &state = newestState();
+        ASSERT_NE(&state, &remadeState);
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "step " << k);
+            ASSERT_NO_FATAL_FAILURE(c.steps[k](book));
+            ASSERT_NO_FATAL_FAILURE(c.steps[k](remade));
+            remadeState.rebuildGraph();
+            ASSERT_EQ(listenersOf(state, state, remadeState, kRows + 4, kColumns),
+                      listenersOf(remadeState, state, remadeState, kRows + 4, kColumns));
+        }
+        // Every formula's links, brought along, are those it is registered under anew.
+        state.bringAllLinksAlong();
+        ASSERT_EQ(state.formulas.size(), remadeState.formulas.size());
+        for (std::size_t f = 0; f < state.formulas.size(); ++f) {
+            const auto keys = [](const ListenedCells &cells) {
+                std::vector<std::tuple<int, int, int>> all;
+                for (const CellKey &key : cells)
+                    all.emplace_back(key.sheetId, key.row, key.column);
+                std::sort(all.begin(), all.end());
+                return all;
+            };
+            ASSERT_EQ(keys(state.formulaLinks[f].listenedCells), keys(remadeState.formulaLinks[f].listenedCells))
+                << "formula " << f;
+        }
+        for (int r = 1; r <= kRows + 4; ++r)
+            for (int sheet : {1, 2})
+                if (!book.hasFormula(sheet, r, 1) && !book.text(sheet, r, 1).isEmpty()) {
+                    book.setNumber(sheet, r, 1, r * 7 + sheet);
+                    remade.setNumber(sheet, r, 1, r * 7 + sheet);
+                }
+        for (int sheet : {1, 2})
+            for (int r = 1; r <= kRows + 4; ++r)
+                for (int col = 1; col <= kColumns; ++col)
+                    ASSERT_EQ(book.text(sheet, r, col), remade.text(sheet, r, col)) << sheet << "," << r << "," << col;
     }
 }

@@ -211,6 +211,10 @@ void Workbook::Impl::reset()
     sheetIndexById.clear();
     formulas.clear();
     formulaLinks.clear();
+    rowMoves.clear();
+    rowEditsLogged = 0;
+    linksFollowed.clear();
+    linksFollowingAtOnce.clear();
     freeFormulas.clear();
     formulaPool.clear();
     shiftedFormulas.clear();

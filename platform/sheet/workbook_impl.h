@@ -92,6 +92,9 @@ void appendRun(std::vector<FormatRun> &runs, const FormatRun &run);
 // A new number from the counter shared by every sheet of every workbook.
 quint64 nextSheetVersion();
 
+// The live workbooks by serial (Workbook::Impl::bySerial).
+std::unordered_map<quint64, Workbook::Impl *> &liveWorkbooks();
+
 struct SheetData
 {
     int id = 0;
@@ -335,6 +338,36 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
         shapesGeneration = nextSheetVersion();
     }
     DependencyGraph graph;
+    // Whole rows moved while the graph followed them (structural_edit.cpp):
+    // the cells each formula listens to (formulaLinks) follow those rows
+    // only when they are next read (bringLinksAlong), instead
+    // of at the edit itself, where on a long sheet the links of every
+    // formula below the edit would be rewritten; only unregisterFormula
+    // reads them. An edit's moves come together, one a sheet.
+    struct RowMove
+    {
+        quint32 edit = 0;        // the edit's number among those logged
+        int sheetId = 0;
+        int first = 0, last = 0; // the rows that may move
+        int at = 0, count = 0;   // rows inserted (count > 0) or deleted at `at`
+        bool move = false;       // or rows `from` to from + count - 1 moved before `at`
+        int from = 0;
+    };
+    std::vector<RowMove> rowMoves;
+    quint32 rowEditsLogged = 0;
+    // By formula, while edits are logged: the edits logged before this one
+    // its links follow already (empty while none is: a workbook whose rows
+    // never move, as one read for a calculation, keeps no list).
+    std::vector<quint32> linksFollowed;
+    // Formulas listening to a cell outside the sheet, which the graph does
+    // not hold, so that the graph's listeners do not tell whether they
+    // listen to a moved row: their links follow each edit at once, as the
+    // graph marks them.
+    std::unordered_set<int> linksFollowingAtOnce;
+    // The links of formula `f` follow every edit logged since they last did.
+    void bringLinksAlong(int f);
+    // Every formula's do, and the log starts again.
+    void bringAllLinksAlong();
     std::vector<int> dirty;
     std::unordered_set<int> volatileFormulas;
     std::unordered_set<int> subtotalFormulas;  // computed again when rows are hidden or shown
