@@ -49,6 +49,17 @@ void buildEstimate(TreeModel &tree)
     tree.add(root, Relation::Child, "4A", "Roof", 3);
 }
 
+// What shiftKeys(first, last, shift) should come to: each key of first..last
+// renamed `shift` places on by renameKeys.
+template <typename KeyOf>
+void renameShifted(TreeModel &tree, int first, int last, int shift, KeyOf keyOf)
+{
+    std::vector<std::pair<QString, QString>> renames;
+    for (int n = first; n <= last; ++n)
+        renames.emplace_back(keyOf(n), keyOf(n + shift));
+    tree.renameKeys(renames);
+}
+
 struct RecordedEvents : TreeEvents
 {
     QStringList calls;
@@ -462,10 +473,7 @@ TEST(TreeModel, KeysShiftedByNumberAreThoseOfTheSameRenames)
         // The same as renameKeys on a tree built alike.
         TreeModel renamed;
         buildEstimate(renamed);
-        std::vector<std::pair<QString, QString>> renames;
-        for (int n = c.first; n <= c.last; ++n)
-            renames.emplace_back(keyOf(n), keyOf(n + c.shift));
-        renamed.renameKeys(renames);
+        renameShifted(renamed, c.first, c.last, c.shift, keyOf);
         EXPECT_EQ(describe(tree), describe(renamed));
         QStringList textsAfter;
         for (int n = c.first; n <= c.last; ++n)
@@ -566,10 +574,7 @@ TEST(TreeModel, KeysShiftedOnALongTreeEachFindTheirNode)
         for (int n = c.first; n <= c.last; ++n)
             textsBefore << tree.text(tree.node(keyOf(n)));
         tree.shiftKeys(c.first, c.last, c.shift, keyOf);
-        std::vector<std::pair<QString, QString>> renames;
-        for (int n = c.first; n <= c.last; ++n)
-            renames.emplace_back(keyOf(n), keyOf(n + c.shift));
-        renamed.renameKeys(renames);
+        renameShifted(renamed, c.first, c.last, c.shift, keyOf);
         EXPECT_EQ(describe(tree), describe(renamed));
         QStringList textsAfter;
         for (int n = c.first; n <= c.last; ++n) {
