@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -713,7 +714,9 @@ struct ServerRows
     quint64 rowsetGeneration = 0;
     // The recordsets walking these rows (a recordset and its clones), each
     // by an index into `rows`: rows read again or put in between move them.
-    std::vector<class ServerRecordset *> walkers;
+    // Held in place for a recordset and a clone: a table opened takes no
+    // allocation for it.
+    QVarLengthArray<class ServerRecordset *, 2> walkers;
 };
 
 int compareValues(const Value &a, const Value &b)
@@ -2037,7 +2040,7 @@ public:
                     std::shared_ptr<const TableInfo> table)
         : RecordsetState(std::move(database)), m_rows(std::move(rows)), m_type(type), m_table(std::move(table))
     {
-        m_rows->walkers.push_back(this);
+        m_rows->walkers.append(this);
     }
     ~ServerRecordset() override { leaveRows(); }
 
@@ -2236,7 +2239,8 @@ public:
         if (m_rows.use_count() > 1) { // clones keep their own order
             auto own = std::make_shared<ServerRows>(*m_rows);
             leaveRows();
-            own->walkers = {this};
+            own->walkers.clear();
+            own->walkers.append(this);
             m_rows = std::move(own);
         }
         editMode = EditMode::None;
@@ -2940,8 +2944,7 @@ private:
 
     void leaveRows()
     {
-        std::vector<ServerRecordset *> &walkers = m_rows->walkers;
-        walkers.erase(std::remove(walkers.begin(), walkers.end(), this), walkers.end());
+        m_rows->walkers.removeAll(this);
     }
 
     bool before(const ServerRow &row, const QList<Value> &key, qint64 rowid) const
