@@ -61,6 +61,33 @@ struct Bucket
 };
 
 constexpr int kBlockRows = 1 << kCellBlockBits;
+using RowStarts = std::array<int, kBlockRows + 1>;
+
+// A block's single cells ordered by row, those of one row in the order the
+// entries list them (a counting sort on the row within the block): first
+// the starts, from `base` on (starts[r] to starts[r + 1] - 1 are the places
+// of row r's formulas); returns how many the block holds.
+std::size_t countByRow(const std::vector<CellEntry> &entries, int block, RowStarts &starts, int base)
+{
+    starts.fill(0);
+    std::size_t count = 0;
+    for (const CellEntry &e : entries)
+        if (e.row >> kCellBlockBits == block) {
+            ++starts[std::size_t((e.row & (kBlockRows - 1)) + 1)];
+            ++count;
+        }
+    starts[0] = base;
+    for (int k = 1; k <= kBlockRows; ++k)
+        starts[std::size_t(k)] += starts[std::size_t(k - 1)];
+    return count;
+}
+// ... then each formula at its place in `out`, `next` being a copy of the starts.
+void placeByRow(const std::vector<CellEntry> &entries, int block, RowStarts next, int *out)
+{
+    for (const CellEntry &e : entries)
+        if (e.row >> kCellBlockBits == block)
+            out[next[std::size_t(e.row & (kBlockRows - 1))]++] = e.formula;
+}
 
 // The single-cell listeners of one block of one column. A calculation asks
 // for the listeners of each cell it writes, row after row, so each bucket is
@@ -136,26 +163,15 @@ struct CellBucket : Bucket<CellEntry>
     }
 
 private:
-    // A counting sort on the row within the block: stable, so the formulas
-    // of one row keep the entries' order.
+    // The starts first, then the formulas: stable, so the formulas of one
+    // row keep the entries' order.
     void makeIndex(int block) const
     {
-        std::array<int, kBlockRows + 1> starts;
-        starts.fill(0);
-        std::size_t count = 0;
-        for (const CellEntry &e : entries)
-            if (e.row >> kCellBlockBits == block) {
-                ++starts[std::size_t((e.row & (kBlockRows - 1)) + 1)];
-                ++count;
-            }
-        starts[0] = kBlockRows + 1;
-        for (int k = 1; k <= kBlockRows; ++k)
-            starts[std::size_t(k)] += starts[std::size_t(k - 1)];
+        RowStarts starts;
+        const std::size_t count = countByRow(entries, block, starts, kBlockRows + 1);
         index = std::make_unique_for_overwrite<int[]>(kBlockRows + 1 + count);
         std::copy(starts.begin(), starts.end(), index.get());
-        for (const CellEntry &e : entries)
-            if (e.row >> kCellBlockBits == block)
-                index[std::size_t(starts[std::size_t(e.row & (kBlockRows - 1))]++)] = e.formula;
+        placeByRow(entries, block, starts, index.get());
     }
 };
 
@@ -348,9 +364,8 @@ void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector
     }
     const SheetListeners &s = *found;
     const auto &blocks = s.cells[column];
-    // A block's single cells ordered by row, those of one row in the order
-    // the bucket lists them (a counting sort on the row within the block).
-    std::array<int, kBlockRows + 1> starts;
+    // A block's single cells ordered by row (countByRow, placeByRow).
+    RowStarts starts;
     std::vector<int> ordered;
     int sortedBlock = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -362,17 +377,8 @@ void DependencyGraph::listenersOfRows(int sheetId, int column, const std::vector
                 if (cells.mayCover(row)) {
                     if (block != sortedBlock) {
                         sortedBlock = block;
-                        starts.fill(0);
-                        for (const CellEntry &e : cells.entries)
-                            if (e.row >> kCellBlockBits == block)
-                                ++starts[std::size_t((e.row & (kBlockRows - 1)) + 1)];
-                        for (int k = 1; k <= kBlockRows; ++k)
-                            starts[std::size_t(k)] += starts[std::size_t(k - 1)];
-                        ordered.resize(std::size_t(starts[kBlockRows]));
-                        std::array<int, kBlockRows + 1> next = starts;
-                        for (const CellEntry &e : cells.entries)
-                            if (e.row >> kCellBlockBits == block)
-                                ordered[std::size_t(next[std::size_t(e.row & (kBlockRows - 1))]++)] = e.formula;
+                        ordered.resize(countByRow(cells.entries, block, starts, 0));
+                        placeByRow(cells.entries, block, starts, ordered.data());
                     }
                     const int offset = row & (kBlockRows - 1);
                     formulas.insert(formulas.end(), ordered.begin() + starts[std::size_t(offset)],
