@@ -594,9 +594,16 @@ TEST_F(ManagementProgramStory, WithoutKZ6RunningTheEstimateStartsItAndAFailedSta
     const qint64 started = m_launcher.lastProcess();
     ASSERT_GT(started, 0);
     // KZ6 was started with the estimate's path, trimmed, as its one argument.
-    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(started));
-    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
-    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    // Until the started process has replaced itself with KZ6 it still shows
+    // this program's command line: wait for the exec.
+    QList<QByteArray> arguments;
+    EXPECT_TRUE(waitUntil([&] {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(started));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            return false;
+        arguments = commandLine.readAll().split('\0');
+        return !arguments.isEmpty() && arguments[0].endsWith("/KZ6");
+    }));
     ASSERT_GE(arguments.size(), 2);
     EXPECT_TRUE(arguments[0].endsWith("/KZ6"));
     EXPECT_EQ(QString::fromUtf8(arguments[1]), estimate);
