@@ -1169,6 +1169,62 @@ TEST_P(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
     EXPECT_EQ(errorClassOf(engine::kDuplicateKey), ErrorClass::DuplicateKey);
 }
 
+// A text bound to a statement is written whole and checked against its
+// field's size in letters, not bytes, whatever it holds: letters of one, two
+// and three UTF-8 bytes up to the size and one beyond it, an empty text, a
+// nul character inside, and texts about the length where a bound text stops
+// going through the stack. Each text is written after a longer one, so that
+// what the longer one left behind it would show.
+TEST_P(DatabaseTest, BoundTextsAreWrittenWholeAndCheckedByTheirLetters)
+{
+    Database db = createLines(m_workspace);
+    const QString e = QString::fromUtf8("\u00e9"), euro = QString::fromUtf8("\u20ac");
+    const struct
+    {
+        QString description, notes;
+        int error;
+    } cases[] = {
+        {QString(20, QLatin1Char('x')), QString(600, QLatin1Char('n')), 0},
+        {QString(20, QLatin1Char('x')), QString(), 0},
+        {e.repeated(20), euro.repeated(512), 0},
+        {euro.repeated(20), QString(511, QLatin1Char('b')) + euro, 0},
+        {QStringLiteral("short"), euro.repeated(513), 0},
+        {QString(), QStringLiteral("n"), 0},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("c") + QChar(0), 0},
+        {QString(21, QLatin1Char('x')), QString(), engine::kFieldTooSmall},
+        {e.repeated(21), QString(), engine::kFieldTooSmall},
+        {euro.repeated(21), QString(), engine::kFieldTooSmall},
+    };
+    int line = 0;
+    for (const auto &c : cases) {
+        const bool nul = c.description.contains(QChar(0)) || c.notes.contains(QChar(0));
+        if (onServer() && nul)
+            continue; // a server refuses nul characters in texts
+        ++line;
+        // A longer text first, through the same statement.
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description, Notes) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("before"), line, QString(20, QLatin1Char('z')), QString(700, QLatin1Char('z'))});
+        const int error = errorNumberOf([&] {
+            db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description, Notes) VALUES (?, ?, ?, ?)"),
+                       {QStringLiteral("T"), line, c.description, c.notes});
+        });
+        EXPECT_EQ(error, c.error) << line;
+        int rows = 0;
+        db.readRows(QStringLiteral("SELECT Description, Notes, LENGTH(Description) FROM Lines "
+                                   "WHERE TaskIndex = 'T' AND LineNumber = ?"),
+                    {line}, [&](const RowValues &row) {
+                        ++rows;
+                        EXPECT_EQ(row.value(0).toString(), c.description) << line;
+                        EXPECT_EQ(row.value(0).kind(), Value::Kind::Text) << line;
+                        EXPECT_EQ(row.value(1).toString(), c.notes) << line;
+                        if (!nul) { // LENGTH stops at a nul character
+                            EXPECT_EQ(int(row.number(2)), int(c.description.size())) << line;
+                        }
+                    });
+        EXPECT_EQ(rows, c.error == 0 ? 1 : 0) << line;
+    }
+}
+
 TEST_P(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
 {
     KZ_FILE_ONLY("a server's Memo is text: bytes that are no text are kept by LongBinary fields only");

@@ -158,12 +158,23 @@ void bindValue(sqlite3_stmt *stmt, int index, const Value &value)
         // Bound as UTF-8, the database's own encoding: SQLite keeps the bytes
         // as they are rather than turning UTF-16 itself. A short text goes
         // through the stack (SQLite copies it), a long one is handed over.
+        // A short text that a statement writes is bound by its terminator
+        // rather than its length when it holds no NUL: SQLite then copies the
+        // terminator with it and knows the copy ends in one, so a CHECK
+        // reading the text as a C string (length(X) <= n) uses it in place
+        // instead of copying it once more to end it. A NUL inside would end
+        // the text there: such a text is bound by its length, whole, as is a
+        // text a statement only reads (a key looked up, never checked).
         const QString text = value.toString();
         constexpr qsizetype kShortText = 512;
         if (text.size() <= kShortText) {
-            char utf8[kShortText * 3];
+            char utf8[kShortText * 3 + 1];
             if (const qsizetype length = utf8Of(text, utf8); length >= 0) {
-                sqlite3_bind_text(stmt, index, utf8, int(length), SQLITE_TRANSIENT);
+                const bool terminated =
+                    !sqlite3_stmt_readonly(stmt) && std::memchr(utf8, 0, size_t(length)) == nullptr;
+                if (terminated)
+                    utf8[length] = '\0';
+                sqlite3_bind_text(stmt, index, utf8, terminated ? -1 : int(length), SQLITE_TRANSIENT);
                 break;
             }
         } else if (auto *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(text.size()) * 3))) {
