@@ -1332,6 +1332,15 @@ struct FormulaShifter
     // forms are listed again only when an entry was made since the last
     // list: a stale address in the list only keeps a form from changing
     // where it is.
+    //
+    // An edit moving the rows of a long sheet asks this for every row whose
+    // columns share a form, and the forms asked about are nearly never
+    // listed: each answer from the list alone would be a bucket and a node
+    // read from a table of tens of thousands of forms, out of the caches.
+    // Once the edit has asked enough for it to pay, it marks the forms
+    // listed in a small table of bits (two per form, in one word), and a
+    // form whose bits are not both set is not listed, without the list
+    // being read.
     bool shiftedCacheNames(const Formula *form)
     {
         if (d.shiftedFormulas.empty())
@@ -1343,7 +1352,50 @@ struct FormulaShifter
                 if (!entry.from.expired())
                     d.shiftedFromForms.insert(key.from);
         }
+        if (listedFormBits.empty() || listedFormBitsAt != d.shiftedFromFormsListedAt) {
+            listedFormBits.clear();
+            // Marking costs a read of each listed form, in the order the
+            // list keeps them: made once enough asks come to about as much.
+            if (++listAsks < kAsksBeforeBits || listAsks * kAsksPerListedForm < d.shiftedFromForms.size())
+                return d.shiftedFromForms.count(form) > 0;
+            markListedForms();
+        }
+        const auto [word, bits] = listedFormBitsOf(form);
+        if ((listedFormBits[word] & bits) != bits)
+            return false;
         return d.shiftedFromForms.count(form) > 0;
+    }
+
+    // The list of forms shiftedCacheNames reads, as bits: a form of the
+    // list has both its bits set, in the word its address gives.
+    std::vector<std::uint64_t> listedFormBits;
+    quint64 listedFormBitsAt = 0;   // the list the bits were made from (shiftedFromFormsListedAt)
+    int listedFormWordShift = 64;   // 64 less the bits of a word's index
+    std::size_t listAsks = 0;       // asks answered from the list alone
+    static constexpr std::size_t kAsksBeforeBits = 64, kAsksPerListedForm = 32;
+
+    std::pair<std::size_t, std::uint64_t> listedFormBitsOf(const Formula *form) const
+    {
+        const std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(form)) * 0x9E3779B97F4A7C15ull;
+        return {std::size_t(h >> listedFormWordShift),
+                (std::uint64_t(1) << ((h >> 20) & 63)) | (std::uint64_t(1) << ((h >> 26) & 63))};
+    }
+
+    void markListedForms()
+    {
+        // Eight to sixteen bits a form, in a power of two of words (two at
+        // least: a shift by 64 would be undefined): a form not listed finds
+        // both its bits set one time in twenty at most.
+        int wordBits = 1;
+        while ((std::size_t(64) << wordBits) < d.shiftedFromForms.size() * 8)
+            ++wordBits;
+        listedFormWordShift = 64 - wordBits;
+        listedFormBits.assign(std::size_t(1) << wordBits, 0);
+        for (const Formula *listed : d.shiftedFromForms) {
+            const auto [word, bits] = listedFormBitsOf(listed);
+            listedFormBits[word] |= bits;
+        }
+        listedFormBitsAt = d.shiftedFromFormsListedAt;
     }
 
     // Returns whether a name's definition changed.

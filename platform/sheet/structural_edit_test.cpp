@@ -894,15 +894,22 @@ TEST(StructuralEdit, CellsSharingAFormTwoByTwoEndAsTypedAgain)
 // from: a row edit gives them their new form without changing the one the
 // workbook remembers having moved, so that a row formula taking their new
 // form later moves that one.
+// With rows of other forms before it (written first, so visited first), the
+// edit asks about many forms before this one, enough to mark the forms a row
+// formula was moved from in bits instead of reading their list each time.
 TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatItWas)
 {
-    for (const int holders : {2, 3}) {
-        SCOPED_TRACE(::testing::Message() << holders << " holders");
-        const auto column = [](int c) { return QString(QChar(u'A' + c - 1)); };
+    const auto column = [](int c) { return QString(QChar(u'A' + c - 1)); };
+    for (const auto &[holders, rowsBefore] : {std::pair{2, 0}, {3, 0}, {2, 300}, {3, 1000}}) {
+        SCOPED_TRACE(::testing::Message() << holders << " holders, " << rowsBefore << " rows before");
         Workbook book;
         book.insertSheets(2, 1);
         for (int r = 1; r <= 40; ++r)
             book.setNumber(2, r, 2, 100 + r);
+        // Each of these rows has a form of its own, held by its two cells.
+        for (int r = 50; r < 50 + rowsBefore; ++r)
+            for (int c = 2; c <= 3; ++c)
+                book.setFormula(1, r, c, QStringLiteral("Sheet2!%1$%2").arg(column(c)).arg(r + 2));
         for (int c = 2; c <= holders + 1; ++c)
             book.setFormula(1, 5, c, QStringLiteral("Sheet2!%1%2").arg(column(c)).arg(7));
         ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
@@ -921,6 +928,9 @@ TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatIt
         ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
         EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
         EXPECT_EQ(book.number(1, 20, 2), 128);
+        for (int r = 50; r < 50 + rowsBefore; r += 97)
+            for (int c = 2; c <= 3; ++c)
+                EXPECT_EQ(book.formula(1, r - 2, c), QStringLiteral("Sheet2!%1$%2").arg(column(c)).arg(r - 2));
     }
 }
 
