@@ -1090,6 +1090,69 @@ struct FormulaShifter
         return f;
     }
 
+    // The forms of the formulas a walk will visit next, asked of the memory
+    // ahead of it: a form held by one row's cells, or by one cell, is read
+    // once in the edit, out of the caches on a long sheet, and the walk
+    // would otherwise wait for each in turn. The form (with its count of
+    // holders beside it) is asked for kFar formulas ahead, its tokens kNear
+    // ahead, when it is not that of the formula before. Only in a workbook
+    // of many formulas: in a small one the forms stay in the caches.
+    template <typename Next>
+    class FormsAhead
+    {
+    public:
+        FormsAhead(const std::vector<FormulaCell> &formulas, const Next &next)
+            : m_formulas(formulas), m_next(next), m_on(formulas.size() >= kFromFormulas)
+        {
+            if (!m_on)
+                return;
+            m_far = m_near = next(0);
+            for (int k = 0; k < kFar; ++k)
+                stepFar();
+            for (int k = 0; k < kNear; ++k)
+                stepNear();
+        }
+        void step()
+        {
+            if (!m_on)
+                return;
+            stepFar();
+            stepNear();
+        }
+
+    private:
+        static constexpr int kFar = 16, kNear = 8;
+        static constexpr std::size_t kFromFormulas = 32768;
+        void stepFar()
+        {
+            if (m_far >= m_formulas.size())
+                return;
+            const Formula *form = m_formulas[m_far].formula.get();
+            if (form && form != m_lastFar) {
+                // The holders' count stands just before the form, in the same allocation.
+                __builtin_prefetch(form);
+                m_lastFar = form;
+            }
+            m_far = m_next(m_far + 1);
+        }
+        void stepNear()
+        {
+            if (m_near >= m_formulas.size())
+                return;
+            const Formula *form = m_formulas[m_near].formula.get();
+            if (form && form != m_lastNear) {
+                __builtin_prefetch(form->tokens.data());
+                m_lastNear = form;
+            }
+            m_near = m_next(m_near + 1);
+        }
+        const std::vector<FormulaCell> &m_formulas;
+        const Next &m_next;
+        const bool m_on;
+        std::size_t m_far = 0, m_near = 0;
+        const Formula *m_lastFar = nullptr, *m_lastNear = nullptr;
+    };
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
     // With `marks` (FormulaMark by formula), only the formulas marked are
@@ -1113,7 +1176,9 @@ struct FormulaShifter
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
+        FormsAhead ahead(d.formulas, next);
         for (std::size_t at = next(0); at < d.formulas.size(); at = next(at + 1)) {
+            ahead.step();
             const int f = int(at);
             FormulaCell &cell = d.formulas[at];
             if (cell.sheetId < 0)

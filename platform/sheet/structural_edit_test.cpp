@@ -999,20 +999,26 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
 // Rows enough for the edit's table of forms to grow several times while the
 // columns of each row wait for each other (each row's form, its row fixed,
 // read by the columns of one row of the other sheet), through edits of both sheets by
-// different counts: each cell ends as if typed again.
+// different counts: each cell ends as if typed again. The longer sheets hold
+// formulas enough for the edit to ask for the forms ahead of its walk, up to
+// the last formula (an edit at the first row, one near the last).
 TEST(StructuralEdit, ThousandsOfRowsSharingAFormEachEndAsTypedAgain)
 {
-    constexpr int kRows = 1500, kWidth = 3, kLastColumn = 2 * kWidth;
-    Workbook book;
-    fillSheetsReadingEachOther(book, kRows, kWidth, true);
-    const std::vector<std::vector<Workbook::RowEdit>> edits = {
-        {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}}};
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-        Workbook typed;
-        ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, kRows + 12, kLastColumn));
-        ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
-        ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
-        ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, kLastColumn, k));
+    constexpr int kWidth = 3, kLastColumn = 2 * kWidth;
+    for (const int rows : {1500, 5700}) {
+        SCOPED_TRACE(::testing::Message() << rows << " rows");
+        Workbook book;
+        fillSheetsReadingEachOther(book, rows, kWidth, true);
+        const std::vector<std::vector<Workbook::RowEdit>> edits = {
+            {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}},
+            {{1, 1, -1}, {2, rows - 2, 1}}};
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            Workbook typed;
+            ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, rows + 12, kLastColumn));
+            ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
+            ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
+            ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, rows + 12, kLastColumn, k));
+        }
     }
 }
 
