@@ -895,13 +895,18 @@ struct FormulaShifter
     public:
         SideForms() : m_slots(kFirstCapacity) {}
 
-        // Calls visit(form) for every form of the table.
+        // Calls visit(form) for every form of the table, in the order of
+        // the slots, each entry asked of the memory eight slots ahead.
         template <typename Visit>
         void forEach(Visit &&visit)
         {
-            for (const Slot &slot : m_slots)
-                if (slot.entry != kEmpty)
-                    visit(entry(slot.entry).form);
+            const std::size_t size = m_slots.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                if (i + 8 < size && m_slots[i + 8].entry != kEmpty)
+                    __builtin_prefetch(&entry(m_slots[i + 8].entry));
+                if (m_slots[i].entry != kEmpty)
+                    visit(entry(m_slots[i].entry).form);
+            }
         }
         // The form of `key`, or nullptr.
         SideForm *find(const SideKey &key)
@@ -1312,11 +1317,32 @@ struct FormulaShifter
                 changed.push_back(f);
         }
         // The cells whose other holders did not all come with their key
-        // take one copy, as the cells of a key sharing a form do.
+        // take one copy, as the cells of a key sharing a form do. On a long
+        // sheet their forms lie in the table's blocks by hash, and their
+        // cells were visited long before: the forms are listed first, in the
+        // order of the table, then rewritten in that order, the first cell
+        // of each, its record and its form asked of the memory a few forms
+        // ahead (each step reading what the one before asked for).
+        std::vector<SideForm *> left;
         sideForms.forEach([&](SideForm &form) {
             if (form.waiting >= 0)
-                rewriteWaiting(form, moved, changed);
+                left.push_back(&form);
         });
+        const auto firstWaiting = [&](std::size_t k) -> const WaitingCell & {
+            return waitingCells[std::size_t(left[k]->waiting)];
+        };
+        const auto formOf = [&](std::size_t k) { return d.formulas[std::size_t(firstWaiting(k).formula)].formula.get(); };
+        for (std::size_t k = 0; k < left.size(); ++k) {
+            if (k + 8 < left.size())
+                __builtin_prefetch(&firstWaiting(k + 8));
+            if (k + 6 < left.size())
+                __builtin_prefetch(&d.formulas[std::size_t(firstWaiting(k + 6).formula)]);
+            if (k + 4 < left.size())
+                __builtin_prefetch(formOf(k + 4));
+            if (k + 2 < left.size())
+                __builtin_prefetch(formOf(k + 2)->tokens.data());
+            rewriteWaiting(*left[k], moved, changed);
+        }
         return changed;
     }
 
