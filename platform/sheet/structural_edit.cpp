@@ -1101,13 +1101,16 @@ struct FormulaShifter
     // would otherwise wait for each in turn. The form (with its count of
     // holders beside it) is asked for kFar formulas ahead, its tokens kNear
     // ahead, when it is not that of the formula before. Only in a workbook
-    // of many formulas: in a small one the forms stay in the caches.
+    // of many formulas holding many forms (`forms`, those the pool holds):
+    // in a small one the forms stay in the caches, and where a few forms
+    // fill whole columns the walk reads them again and again.
     template <typename Next>
     class FormsAhead
     {
     public:
-        FormsAhead(const std::vector<FormulaCell> &formulas, const Next &next)
-            : m_formulas(formulas), m_next(next), m_on(formulas.size() >= kFromFormulas)
+        FormsAhead(const std::vector<FormulaCell> &formulas, std::size_t forms, const Next &next)
+            : m_formulas(formulas), m_next(next),
+              m_on(formulas.size() >= kFromFormulas && forms * kFormulasAFormAtMost >= formulas.size())
         {
             if (!m_on)
                 return;
@@ -1127,7 +1130,7 @@ struct FormulaShifter
 
     private:
         static constexpr int kFar = 16, kNear = 8;
-        static constexpr std::size_t kFromFormulas = 32768;
+        static constexpr std::size_t kFromFormulas = 32768, kFormulasAFormAtMost = 16;
         void stepFar()
         {
             if (m_far >= m_formulas.size())
@@ -1181,7 +1184,7 @@ struct FormulaShifter
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
-        FormsAhead ahead(d.formulas, next);
+        FormsAhead ahead(d.formulas, d.formulaPool.size(), next);
         for (std::size_t at = next(0); at < d.formulas.size(); at = next(at + 1)) {
             ahead.step();
             const int f = int(at);
