@@ -16,6 +16,7 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -1095,15 +1096,18 @@ struct FormulaShifter
         return f;
     }
 
-    // The forms of the formulas a walk will visit next, asked of the memory
-    // ahead of it: a form held by one row's cells, or by one cell, is read
-    // once in the edit, out of the caches on a long sheet, and the walk
-    // would otherwise wait for each in turn. The form (with its count of
-    // holders beside it) is asked for kFar formulas ahead, its tokens kNear
-    // ahead, when it is not that of the formula before. Only in a workbook
-    // of many formulas holding many forms (`forms`, those the pool holds):
-    // in a small one the forms stay in the caches, and where a few forms
-    // fill whole columns the walk reads them again and again.
+    // The formulas a walk visits, in order (`next` gives the one to visit
+    // from a place on), with the forms of those it will visit next asked of
+    // the memory ahead of it: a form held by one row's cells, or by one
+    // cell, is read once in the edit, out of the caches on a long sheet,
+    // and the walk would otherwise wait for each in turn. The places of the
+    // next kFar formulas wait in a ring: the form of each (with its count
+    // of holders beside it) is asked for as it comes into the ring, its
+    // tokens kNear formulas ahead, when it is not that of the formula asked
+    // about before. Only in a workbook of many formulas holding many forms
+    // (`forms`, those the pool holds): in a small one the forms stay in the
+    // caches, and where a few forms fill whole columns the walk reads them
+    // again and again.
     template <typename Next>
     class FormsAhead
     {
@@ -1112,53 +1116,70 @@ struct FormulaShifter
             : m_formulas(formulas), m_next(next),
               m_on(formulas.size() >= kFromFormulas && forms * kFormulasAFormAtMost >= formulas.size())
         {
+            m_scan = next(0);
             if (!m_on)
                 return;
-            m_far = m_near = next(0);
-            for (int k = 0; k < kFar; ++k)
-                stepFar();
-            for (int k = 0; k < kNear; ++k)
-                stepNear();
+            for (std::size_t &place : m_ring) {
+                place = m_scan;
+                askForm(place);
+                advance();
+            }
+            for (std::size_t k = 0; k < kNear; ++k)
+                askTokens(m_ring[k]);
         }
-        void step()
+        // The next formula to visit; the count of formulas when none is left.
+        std::size_t take()
         {
-            if (!m_on)
-                return;
-            stepFar();
-            stepNear();
+            if (!m_on) {
+                const std::size_t at = m_scan;
+                advance();
+                return at;
+            }
+            const std::size_t at = m_ring[m_head];
+            m_ring[m_head] = m_scan;
+            askForm(m_scan);
+            advance();
+            m_head = (m_head + 1) % kFar;
+            askTokens(m_ring[(m_head + kNear - 1) % kFar]);
+            return at;
         }
 
     private:
-        static constexpr int kFar = 16, kNear = 8;
+        static constexpr std::size_t kFar = 16, kNear = 8; // kFar a power of two
         static constexpr std::size_t kFromFormulas = 32768, kFormulasAFormAtMost = 16;
-        void stepFar()
+        void advance()
         {
-            if (m_far >= m_formulas.size())
+            if (m_scan < m_formulas.size())
+                m_scan = m_next(m_scan + 1);
+        }
+        void askForm(std::size_t place)
+        {
+            if (place >= m_formulas.size())
                 return;
-            const Formula *form = m_formulas[m_far].formula.get();
-            if (form && form != m_lastFar) {
+            const Formula *form = m_formulas[place].formula.get();
+            if (form && form != m_lastForm) {
                 // The holders' count stands just before the form, in the same allocation.
                 __builtin_prefetch(form);
-                m_lastFar = form;
+                m_lastForm = form;
             }
-            m_far = m_next(m_far + 1);
         }
-        void stepNear()
+        void askTokens(std::size_t place)
         {
-            if (m_near >= m_formulas.size())
+            if (place >= m_formulas.size())
                 return;
-            const Formula *form = m_formulas[m_near].formula.get();
-            if (form && form != m_lastNear) {
+            const Formula *form = m_formulas[place].formula.get();
+            if (form && form != m_lastTokens) {
                 __builtin_prefetch(form->tokens.data());
-                m_lastNear = form;
+                m_lastTokens = form;
             }
-            m_near = m_next(m_near + 1);
         }
         const std::vector<FormulaCell> &m_formulas;
         const Next &m_next;
         const bool m_on;
-        std::size_t m_far = 0, m_near = 0;
-        const Formula *m_lastFar = nullptr, *m_lastNear = nullptr;
+        std::size_t m_scan = 0; // the place after the ring's last
+        std::array<std::size_t, kFar> m_ring{};
+        std::size_t m_head = 0;
+        const Formula *m_lastForm = nullptr, *m_lastTokens = nullptr;
     };
 
     // Re-encodes every formula; returns those whose value may change, and in
@@ -1184,9 +1205,8 @@ struct FormulaShifter
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
-        FormsAhead ahead(d.formulas, d.formulaPool.size(), next);
-        for (std::size_t at = next(0); at < d.formulas.size(); at = next(at + 1)) {
-            ahead.step();
+        FormsAhead visits(d.formulas, d.formulaPool.size(), next);
+        for (std::size_t at = visits.take(); at < d.formulas.size(); at = visits.take()) {
             const int f = int(at);
             FormulaCell &cell = d.formulas[at];
             if (cell.sheetId < 0)
