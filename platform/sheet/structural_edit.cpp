@@ -1107,7 +1107,8 @@ struct FormulaShifter
     // about before. Only in a workbook of many formulas holding many forms
     // (`forms`, those the pool holds): in a small one the forms stay in the
     // caches, and where a few forms fill whole columns the walk reads them
-    // again and again.
+    // again and again. The walk asks for the first formula itself, then
+    // for each next one of take() when on(), else of `next` as before.
     template <typename Next>
     class FormsAhead
     {
@@ -1116,9 +1117,12 @@ struct FormulaShifter
             : m_formulas(formulas), m_next(next),
               m_on(formulas.size() >= kFromFormulas && forms * kFormulasAFormAtMost >= formulas.size())
         {
-            m_scan = next(0);
             if (!m_on)
                 return;
+            m_scan = next(0);
+            askForm(m_scan);
+            askTokens(m_scan);
+            advance();
             for (std::size_t &place : m_ring) {
                 place = m_scan;
                 askForm(place);
@@ -1127,14 +1131,10 @@ struct FormulaShifter
             for (std::size_t k = 0; k < kNear; ++k)
                 askTokens(m_ring[k]);
         }
-        // The next formula to visit; the count of formulas when none is left.
+        bool on() const { return m_on; }
+        // The formula after the one visited; the count of formulas when none is left.
         std::size_t take()
         {
-            if (!m_on) {
-                const std::size_t at = m_scan;
-                advance();
-                return at;
-            }
             const std::size_t at = m_ring[m_head];
             m_ring[m_head] = m_scan;
             askForm(m_scan);
@@ -1206,7 +1206,8 @@ struct FormulaShifter
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
         FormsAhead visits(d.formulas, d.formulaPool.size(), next);
-        for (std::size_t at = visits.take(); at < d.formulas.size(); at = visits.take()) {
+        const bool ahead = visits.on();
+        for (std::size_t at = next(0); at < d.formulas.size(); at = ahead ? visits.take() : next(at + 1)) {
             const int f = int(at);
             FormulaCell &cell = d.formulas[at];
             if (cell.sheetId < 0)
