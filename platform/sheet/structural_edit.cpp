@@ -16,6 +16,7 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -895,13 +896,18 @@ struct FormulaShifter
     public:
         SideForms() : m_slots(kFirstCapacity) {}
 
-        // Calls visit(form) for every form of the table.
+        // Calls visit(form) for every form of the table, in the order of
+        // the slots, each entry asked of the memory eight slots ahead.
         template <typename Visit>
         void forEach(Visit &&visit)
         {
-            for (const Slot &slot : m_slots)
-                if (slot.entry != kEmpty)
-                    visit(entry(slot.entry).form);
+            const std::size_t size = m_slots.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                if (i + 8 < size && m_slots[i + 8].entry != kEmpty)
+                    __builtin_prefetch(&entry(m_slots[i + 8].entry));
+                if (m_slots[i].entry != kEmpty)
+                    visit(entry(m_slots[i].entry).form);
+            }
         }
         // The form of `key`, or nullptr.
         SideForm *find(const SideKey &key)
@@ -1090,6 +1096,92 @@ struct FormulaShifter
         return f;
     }
 
+    // The formulas a walk visits, in order (`next` gives the one to visit
+    // from a place on), with the forms of those it will visit next asked of
+    // the memory ahead of it: a form held by one row's cells, or by one
+    // cell, is read once in the edit, out of the caches on a long sheet,
+    // and the walk would otherwise wait for each in turn. The places of the
+    // next kFar formulas wait in a ring: the form of each (with its count
+    // of holders beside it) is asked for as it comes into the ring, its
+    // tokens kNear formulas ahead, when it is not that of the formula asked
+    // about before. Only in a workbook of many formulas holding many forms
+    // (`forms`, those the pool holds): in a small one the forms stay in the
+    // caches, and where a few forms fill whole columns the walk reads them
+    // again and again. The walk asks for the first formula itself, then
+    // for each next one of take() when on(), else of `next` as before.
+    template <typename Next>
+    class FormsAhead
+    {
+    public:
+        FormsAhead(const std::vector<FormulaCell> &formulas, std::size_t forms, const Next &next)
+            : m_formulas(formulas), m_next(next),
+              m_on(formulas.size() >= kFromFormulas && forms * kFormulasAFormAtMost >= formulas.size())
+        {
+            if (!m_on)
+                return;
+            m_scan = next(0);
+            askForm(m_scan);
+            askTokens(m_scan);
+            advance();
+            for (std::size_t &place : m_ring) {
+                place = m_scan;
+                askForm(place);
+                advance();
+            }
+            for (std::size_t k = 0; k < kNear; ++k)
+                askTokens(m_ring[k]);
+        }
+        bool on() const { return m_on; }
+        // The formula after the one visited; the count of formulas when none is left.
+        std::size_t take()
+        {
+            const std::size_t at = m_ring[m_head];
+            m_ring[m_head] = m_scan;
+            askForm(m_scan);
+            advance();
+            m_head = (m_head + 1) % kFar;
+            askTokens(m_ring[(m_head + kNear - 1) % kFar]);
+            return at;
+        }
+
+    private:
+        static constexpr std::size_t kFar = 16, kNear = 8; // kFar a power of two
+        static constexpr std::size_t kFromFormulas = 32768, kFormulasAFormAtMost = 16;
+        void advance()
+        {
+            if (m_scan < m_formulas.size())
+                m_scan = m_next(m_scan + 1);
+        }
+        void askForm(std::size_t place)
+        {
+            if (place >= m_formulas.size())
+                return;
+            const Formula *form = m_formulas[place].formula.get();
+            if (form && form != m_lastForm) {
+                // The holders' count stands just before the form, in the same allocation.
+                __builtin_prefetch(form);
+                m_lastForm = form;
+            }
+        }
+        void askTokens(std::size_t place)
+        {
+            if (place >= m_formulas.size())
+                return;
+            const Formula *form = m_formulas[place].formula.get();
+            if (form && form != m_lastTokens) {
+                __builtin_prefetch(form->tokens.data());
+                m_lastTokens = form;
+            }
+        }
+        const std::vector<FormulaCell> &m_formulas;
+        const Next &m_next;
+        const bool m_on;
+        std::size_t m_scan = 0; // the place after the ring's last
+        std::array<std::size_t, kFar> m_ring{};
+        std::size_t m_head = 0;
+        const Formula *m_lastForm = nullptr, *m_lastTokens = nullptr;
+    };
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` (when asked) those whose references now designate other cells.
     // With `marks` (FormulaMark by formula), only the formulas marked are
@@ -1113,7 +1205,9 @@ struct FormulaShifter
         std::vector<FormAfterEdit> formMemo(kFormMemoSize);
         const bool bySides = wholeRowsOnly();
         const auto next = [marks](std::size_t f) { return marks ? nextMarked(*marks, f) : f; };
-        for (std::size_t at = next(0); at < d.formulas.size(); at = next(at + 1)) {
+        FormsAhead visits(d.formulas, d.formulaPool.size(), next);
+        const bool ahead = visits.on();
+        for (std::size_t at = next(0); at < d.formulas.size(); at = ahead ? visits.take() : next(at + 1)) {
             const int f = int(at);
             FormulaCell &cell = d.formulas[at];
             if (cell.sheetId < 0)
@@ -1247,11 +1341,32 @@ struct FormulaShifter
                 changed.push_back(f);
         }
         // The cells whose other holders did not all come with their key
-        // take one copy, as the cells of a key sharing a form do.
+        // take one copy, as the cells of a key sharing a form do. On a long
+        // sheet their forms lie in the table's blocks by hash, and their
+        // cells were visited long before: the forms are listed first, in the
+        // order of the table, then rewritten in that order, the first cell
+        // of each, its record and its form asked of the memory a few forms
+        // ahead (each step reading what the one before asked for).
+        std::vector<SideForm *> left;
         sideForms.forEach([&](SideForm &form) {
             if (form.waiting >= 0)
-                rewriteWaiting(form, moved, changed);
+                left.push_back(&form);
         });
+        const auto firstWaiting = [&](std::size_t k) -> const WaitingCell & {
+            return waitingCells[std::size_t(left[k]->waiting)];
+        };
+        const auto formOf = [&](std::size_t k) { return d.formulas[std::size_t(firstWaiting(k).formula)].formula.get(); };
+        for (std::size_t k = 0; k < left.size(); ++k) {
+            if (k + 8 < left.size())
+                __builtin_prefetch(&firstWaiting(k + 8));
+            if (k + 6 < left.size())
+                __builtin_prefetch(&d.formulas[std::size_t(firstWaiting(k + 6).formula)]);
+            if (k + 4 < left.size())
+                __builtin_prefetch(formOf(k + 4));
+            if (k + 2 < left.size())
+                __builtin_prefetch(formOf(k + 2)->tokens.data());
+            rewriteWaiting(*left[k], moved, changed);
+        }
         return changed;
     }
 
@@ -1332,6 +1447,15 @@ struct FormulaShifter
     // forms are listed again only when an entry was made since the last
     // list: a stale address in the list only keeps a form from changing
     // where it is.
+    //
+    // An edit moving the rows of a long sheet asks this for every row whose
+    // columns share a form, and the forms asked about are nearly never
+    // listed: each answer from the list alone would be a bucket and a node
+    // read from a table of tens of thousands of forms, out of the caches.
+    // Once the edit has asked enough for it to pay, it marks the forms
+    // listed in a small table of bits (two per form, in one word), and a
+    // form whose bits are not both set is not listed, without the list
+    // being read.
     bool shiftedCacheNames(const Formula *form)
     {
         if (d.shiftedFormulas.empty())
@@ -1343,7 +1467,50 @@ struct FormulaShifter
                 if (!entry.from.expired())
                     d.shiftedFromForms.insert(key.from);
         }
+        if (listedFormBits.empty() || listedFormBitsAt != d.shiftedFromFormsListedAt) {
+            listedFormBits.clear();
+            // Marking costs a read of each listed form, in the order the
+            // list keeps them: made once enough asks come to about as much.
+            if (++listAsks < kAsksBeforeBits || listAsks * kAsksPerListedForm < d.shiftedFromForms.size())
+                return d.shiftedFromForms.count(form) > 0;
+            markListedForms();
+        }
+        const auto [word, bits] = listedFormBitsOf(form);
+        if ((listedFormBits[word] & bits) != bits)
+            return false;
         return d.shiftedFromForms.count(form) > 0;
+    }
+
+    // The list of forms shiftedCacheNames reads, as bits: a form of the
+    // list has both its bits set, in the word its address gives.
+    std::vector<std::uint64_t> listedFormBits;
+    quint64 listedFormBitsAt = 0;   // the list the bits were made from (shiftedFromFormsListedAt)
+    int listedFormWordShift = 64;   // 64 less the bits of a word's index
+    std::size_t listAsks = 0;       // asks answered from the list alone
+    static constexpr std::size_t kAsksBeforeBits = 64, kAsksPerListedForm = 32;
+
+    std::pair<std::size_t, std::uint64_t> listedFormBitsOf(const Formula *form) const
+    {
+        const std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(form)) * 0x9E3779B97F4A7C15ull;
+        return {std::size_t(h >> listedFormWordShift),
+                (std::uint64_t(1) << ((h >> 20) & 63)) | (std::uint64_t(1) << ((h >> 26) & 63))};
+    }
+
+    void markListedForms()
+    {
+        // Eight to sixteen bits a form, in a power of two of words (two at
+        // least: a shift by 64 would be undefined): a form not listed finds
+        // both its bits set one time in twenty at most.
+        int wordBits = 1;
+        while ((std::size_t(64) << wordBits) < d.shiftedFromForms.size() * 8)
+            ++wordBits;
+        listedFormWordShift = 64 - wordBits;
+        listedFormBits.assign(std::size_t(1) << wordBits, 0);
+        for (const Formula *listed : d.shiftedFromForms) {
+            const auto [word, bits] = listedFormBitsOf(listed);
+            listedFormBits[word] |= bits;
+        }
+        listedFormBitsAt = d.shiftedFromFormsListedAt;
     }
 
     // Returns whether a name's definition changed.

@@ -894,15 +894,22 @@ TEST(StructuralEdit, CellsSharingAFormTwoByTwoEndAsTypedAgain)
 // from: a row edit gives them their new form without changing the one the
 // workbook remembers having moved, so that a row formula taking their new
 // form later moves that one.
+// With rows of other forms before it (written first, so visited first), the
+// edit asks about many forms before this one, enough to mark the forms a row
+// formula was moved from in bits instead of reading their list each time.
 TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatItWas)
 {
-    for (const int holders : {2, 3}) {
-        SCOPED_TRACE(::testing::Message() << holders << " holders");
-        const auto column = [](int c) { return QString(QChar(u'A' + c - 1)); };
+    const auto column = [](int c) { return QString(QChar(u'A' + c - 1)); };
+    for (const auto &[holders, rowsBefore] : {std::pair{2, 0}, {3, 0}, {2, 300}, {3, 1000}}) {
+        SCOPED_TRACE(::testing::Message() << holders << " holders, " << rowsBefore << " rows before");
         Workbook book;
         book.insertSheets(2, 1);
         for (int r = 1; r <= 40; ++r)
             book.setNumber(2, r, 2, 100 + r);
+        // Each of these rows has a form of its own, held by its two cells.
+        for (int r = 50; r < 50 + rowsBefore; ++r)
+            for (int c = 2; c <= 3; ++c)
+                book.setFormula(1, r, c, QStringLiteral("Sheet2!%1$%2").arg(column(c)).arg(r + 2));
         for (int c = 2; c <= holders + 1; ++c)
             book.setFormula(1, 5, c, QStringLiteral("Sheet2!%1%2").arg(column(c)).arg(7));
         ASSERT_EQ(book.editRows({{1, 1, -1}, {2, 1, -2}}), SheetError::None);
@@ -921,6 +928,9 @@ TEST(StructuralEdit, AFormCellsOfARowShareThatARowFormulaWasMovedFromStaysWhatIt
         ASSERT_EQ(book.setFormula(1, 20, 2, again, 24), SheetError::None);
         EXPECT_EQ(book.formula(1, 20, 2), QStringLiteral("Sheet2!B24"));
         EXPECT_EQ(book.number(1, 20, 2), 128);
+        for (int r = 50; r < 50 + rowsBefore; r += 97)
+            for (int c = 2; c <= 3; ++c)
+                EXPECT_EQ(book.formula(1, r - 2, c), QStringLiteral("Sheet2!%1$%2").arg(column(c)).arg(r - 2));
     }
 }
 
@@ -989,20 +999,26 @@ TEST(StructuralEdit, CellsSharingAFormByRowsEndAsTypedAgain)
 // Rows enough for the edit's table of forms to grow several times while the
 // columns of each row wait for each other (each row's form, its row fixed,
 // read by the columns of one row of the other sheet), through edits of both sheets by
-// different counts: each cell ends as if typed again.
+// different counts: each cell ends as if typed again. The longer sheets hold
+// formulas enough for the edit to ask for the forms ahead of its walk, up to
+// the last formula (an edit at the first row, one near the last).
 TEST(StructuralEdit, ThousandsOfRowsSharingAFormEachEndAsTypedAgain)
 {
-    constexpr int kRows = 1500, kWidth = 3, kLastColumn = 2 * kWidth;
-    Workbook book;
-    fillSheetsReadingEachOther(book, kRows, kWidth, true);
-    const std::vector<std::vector<Workbook::RowEdit>> edits = {
-        {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}}};
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-        Workbook typed;
-        ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, kRows + 12, kLastColumn));
-        ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
-        ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
-        ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, kRows + 12, kLastColumn, k));
+    constexpr int kWidth = 3, kLastColumn = 2 * kWidth;
+    for (const int rows : {1500, 5700}) {
+        SCOPED_TRACE(::testing::Message() << rows << " rows");
+        Workbook book;
+        fillSheetsReadingEachOther(book, rows, kWidth, true);
+        const std::vector<std::vector<Workbook::RowEdit>> edits = {
+            {{1, 40, -1}, {2, 700, -2}}, {{1, 900, 2}, {2, 30, 1}}, {{1, 5, -3}, {2, 5, 3}},
+            {{1, 1, -1}, {2, rows - 2, 1}}};
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            Workbook typed;
+            ASSERT_NO_FATAL_FAILURE(typeAgain(book, typed, rows + 12, kLastColumn));
+            ASSERT_EQ(book.editRows(edits[k]), SheetError::None);
+            ASSERT_EQ(typed.editRows(edits[k]), SheetError::None);
+            ASSERT_NO_FATAL_FAILURE(expectAsTypedAgain(book, typed, rows + 12, kLastColumn, k));
+        }
     }
 }
 
