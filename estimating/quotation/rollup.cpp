@@ -1063,19 +1063,6 @@ int PriceRollup::indexOfCode(const QString &code) const
 
 namespace {
 
-void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPrices> &after,
-                 const std::vector<int> &indexes, std::vector<int> &changed,
-                 std::vector<TaskPrices> *changedBefore = nullptr)
-{
-    for (size_t k = 0; k < indexes.size(); ++k) {
-        if (!(before[k] == after[indexes[k]])) {
-            changed.push_back(indexes[k]);
-            if (changedBefore)
-                changedBefore->push_back(before[k]);
-        }
-    }
-}
-
 // While a run writes, the journal of changes cannot tell which tasks it
 // wrote; at its end the run notes them (note()). A run that throws leaves
 // the journal unknown.
@@ -1154,6 +1141,148 @@ struct RecalledFields
     QString master, mark;                                           // bordText01 and 02
 };
 
+// A task as a whole run found it, without what no run writes: its code,
+// position, label and third lines. Kept for every task of the estimate
+// before such a run instead of the whole task, whose texts would each be
+// shared and then released again (a write into every text of a long
+// estimate) and whose optionals take twice the room of a number: the
+// images of a 20,000-task estimate then take half the memory. Compared
+// field by field as TaskPrices::operator== compares them (a NaN equals
+// nothing, -0 equals 0), so that the tasks found changed are the same.
+class TaskBeforeRun
+{
+public:
+    explicit TaskBeforeRun(const TaskPrices &task)
+        : m_quantity(task.quantity.value_or(0)), m_internalQuantity(task.internalQuantity),
+          m_prDataFromMinute(task.prDataFromMinute), m_pricePerUnit(task.pricePerUnit),
+          m_totalPrice(task.totalPrice), m_forcedPricePerUnit(task.forcedPricePerUnit.value_or(0)),
+          m_forcedTotalPrice(task.forcedTotalPrice.value_or(0)), m_pvFromMinute(task.pvFromMinute.value_or(0)),
+          m_sellingPricePerUnit(task.sellingPricePerUnit), m_sellingTotalPrice(task.sellingTotalPrice),
+          m_forcedSellingPricePerUnit(task.forcedSellingPricePerUnit),
+          m_forcedSellingTotalPrice(task.forcedSellingTotalPrice), m_pvAfterCoeffs(task.pvAfterCoeffs),
+          m_bordText01(task.bordText01), m_bordText02(task.bordText02), m_coeff(task.coeff),
+          m_forcedCoeff(task.forcedCoeff.value_or(0)), m_optionMode(task.optionMode), m_flags(flagsOf(task))
+    {
+        for (size_t v = 0; v < m_bordValues.size(); ++v)
+            m_bordValues[v] = task.bordValues[v].value_or(0);
+    }
+
+    // Whether `task` (the same task after the run) is as it was, as
+    // TaskPrices::operator== compares the fields kept.
+    bool sameIn(const TaskPrices &task) const
+    {
+        if (m_flags != flagsOf(task) || m_optionMode != task.optionMode)
+            return false;
+        // With the flags equal, an optional is set in both or in neither.
+        const auto same = [](const auto &was, const auto &now) { return !now || *now == was; };
+        bool equal = same(m_quantity, task.quantity) && m_internalQuantity == task.internalQuantity
+            && m_prDataFromMinute == task.prDataFromMinute && m_pricePerUnit == task.pricePerUnit
+            && m_totalPrice == task.totalPrice && same(m_forcedPricePerUnit, task.forcedPricePerUnit)
+            && same(m_forcedTotalPrice, task.forcedTotalPrice) && m_coeff == task.coeff
+            && same(m_forcedCoeff, task.forcedCoeff) && same(m_pvFromMinute, task.pvFromMinute)
+            && m_sellingPricePerUnit == task.sellingPricePerUnit && m_sellingTotalPrice == task.sellingTotalPrice
+            && m_forcedSellingPricePerUnit == task.forcedSellingPricePerUnit
+            && m_forcedSellingTotalPrice == task.forcedSellingTotalPrice && m_pvAfterCoeffs == task.pvAfterCoeffs
+            && sameText(m_bordText01, task.bordText01) && sameText(m_bordText02, task.bordText02);
+        for (size_t v = 0; equal && v < m_bordValues.size(); ++v)
+            equal = same(m_bordValues[v], task.bordValues[v]);
+        return equal;
+    }
+
+    // `task` (the same task after the run) as it was.
+    TaskPrices restoredIn(TaskPrices task) const
+    {
+        const auto kept = [this](double value, int bit) {
+            return (m_flags & bit) ? std::optional<double>(value) : std::nullopt;
+        };
+        task.quantity = kept(m_quantity, HasQuantity);
+        task.internalQuantity = m_internalQuantity;
+        task.optionMode = m_optionMode;
+        task.byTotal = (m_flags & ByTotal) != 0;
+        task.isAMinute = (m_flags & IsAMinute) != 0;
+        task.forcedMode = (m_flags & ForcedMode) != 0;
+        task.dataIsWrong = (m_flags & DataIsWrong) != 0;
+        task.prDataFromMinute = m_prDataFromMinute;
+        task.pricePerUnit = m_pricePerUnit;
+        task.totalPrice = m_totalPrice;
+        task.forcedPricePerUnit = kept(m_forcedPricePerUnit, HasForcedPricePerUnit);
+        task.forcedTotalPrice = kept(m_forcedTotalPrice, HasForcedTotalPrice);
+        task.coeff = m_coeff;
+        task.forcedCoeff = (m_flags & HasForcedCoeff) ? std::optional<float>(m_forcedCoeff) : std::nullopt;
+        task.pvFromMinute = kept(m_pvFromMinute, HasPvFromMinute);
+        task.sellingPricePerUnit = m_sellingPricePerUnit;
+        task.sellingTotalPrice = m_sellingTotalPrice;
+        task.forcedSellingPricePerUnit = m_forcedSellingPricePerUnit;
+        task.forcedSellingTotalPrice = m_forcedSellingTotalPrice;
+        task.pvAfterCoeffs = m_pvAfterCoeffs;
+        task.totalPVFromMinute = (m_flags & TotalPVFromMinute) != 0;
+        task.bordText01 = m_bordText01;
+        task.bordText02 = m_bordText02;
+        for (size_t v = 0; v < m_bordValues.size(); ++v)
+            task.bordValues[v] = kept(m_bordValues[v], HasBordValue << v);
+        return task;
+    }
+
+private:
+    enum Flag : quint16 {
+        ByTotal = 1 << 0,
+        IsAMinute = 1 << 1,
+        ForcedMode = 1 << 2,
+        DataIsWrong = 1 << 3,
+        TotalPVFromMinute = 1 << 4,
+        HasQuantity = 1 << 5,
+        HasForcedPricePerUnit = 1 << 6,
+        HasForcedTotalPrice = 1 << 7,
+        HasForcedCoeff = 1 << 8,
+        HasPvFromMinute = 1 << 9,
+        HasBordValue = 1 << 10, // and the four bits above it, one for each
+    };
+
+    static quint16 flagsOf(const TaskPrices &task)
+    {
+        int flags = (task.byTotal ? ByTotal : 0) | (task.isAMinute ? IsAMinute : 0)
+            | (task.forcedMode ? ForcedMode : 0) | (task.dataIsWrong ? DataIsWrong : 0)
+            | (task.totalPVFromMinute ? TotalPVFromMinute : 0) | (task.quantity ? HasQuantity : 0)
+            | (task.forcedPricePerUnit ? HasForcedPricePerUnit : 0) | (task.forcedTotalPrice ? HasForcedTotalPrice : 0)
+            | (task.forcedCoeff ? HasForcedCoeff : 0) | (task.pvFromMinute ? HasPvFromMinute : 0);
+        for (size_t v = 0; v < task.bordValues.size(); ++v)
+            flags |= task.bordValues[v] ? HasBordValue << v : 0;
+        return quint16(flags);
+    }
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+
+    double m_quantity, m_internalQuantity, m_prDataFromMinute, m_pricePerUnit, m_totalPrice, m_forcedPricePerUnit,
+        m_forcedTotalPrice, m_pvFromMinute, m_sellingPricePerUnit, m_sellingTotalPrice, m_forcedSellingPricePerUnit,
+        m_forcedSellingTotalPrice, m_pvAfterCoeffs;
+    std::array<double, 5> m_bordValues;
+    QString m_bordText01, m_bordText02;
+    float m_coeff, m_forcedCoeff;
+    int m_optionMode;
+    quint16 m_flags;
+};
+
+// The tasks a whole run changed, in index order.
+void listChanges(const std::vector<TaskBeforeRun> &before, const std::vector<TaskPrices> &after,
+                 std::vector<int> &changed)
+{
+    for (size_t k = 0; k < before.size(); ++k) {
+        if (!before[k].sameIn(after[k]))
+            changed.push_back(int(k));
+    }
+}
+
+std::vector<TaskBeforeRun> imagesBeforeRun(const std::vector<TaskPrices> &tasks)
+{
+    std::vector<TaskBeforeRun> images;
+    images.reserve(tasks.size());
+    for (const TaskPrices &task : tasks)
+        images.emplace_back(task);
+    return images;
+}
+
 // The leaf rows of the tree sheet settle their forced state when they are
 // written, which every run ends with.
 void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
@@ -1178,7 +1307,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     d->changedTask.reset();
     RunJournal journal(*d);
     d->nanFree.clear();
-    const std::vector<TaskPrices> before = d->tasks;
+    const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
         all[i] = i;
@@ -1202,7 +1331,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     finishRun(run, all, true);
     settleLeaves(d->tasks, d->shape, all);
     showQuantityCorrection(run, walk.quantityCorrected());
-    listChanges(before, d->tasks, all, result.changedTasks);
+    listChanges(before, d->tasks, result.changedTasks);
     if (!walk.kindCostsCopied().empty()) {
         result.changedTasks.insert(result.changedTasks.end(), walk.kindCostsCopied().begin(),
                                    walk.kindCostsCopied().end());
@@ -1214,7 +1343,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         changedBefore->clear();
         changedBefore->reserve(result.changedTasks.size());
         for (int i : result.changedTasks)
-            changedBefore->push_back(before[size_t(i)]);
+            changedBefore->push_back(before[size_t(i)].restoredIn(d->tasks[size_t(i)]));
     }
     // Every task was compared with what it was before the run: one found
     // equal holds no NaN.
@@ -1451,14 +1580,11 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
     RunJournal journal(*d);
     d->nanFree.clear();
-    const std::vector<TaskPrices> before = d->tasks;
-    std::vector<int> all(d->tasks.size());
-    for (int i = 0; i < int(all.size()); ++i)
-        all[i] = i;
+    const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
     const std::vector<int> levels = d->levelsOfCodes();
     result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state,
                                                 &levels);
-    listChanges(before, d->tasks, all, result.changedTasks);
+    listChanges(before, d->tasks, result.changedTasks);
     journal.note(result);
     noteNanFree(*d, result.changedTasks);
     return result;
