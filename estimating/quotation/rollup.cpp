@@ -1579,12 +1579,53 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
     RunJournal journal(*d);
-    d->nanFree.clear();
-    const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
     const std::vector<int> levels = d->levelsOfCodes();
-    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state,
-                                                &levels);
-    listChanges(before, d->tasks, result.changedTasks);
+    if (!d->knowsNanFree()) {
+        const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
+        result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(),
+                                                    state, &levels);
+        listChanges(before, d->tasks, result.changedTasks);
+    } else {
+        // A task known to hold no NaN that the recall leaves as it was (most
+        // of a long estimate) is equal to what it was: only the tasks it is
+        // about to write are kept, by the fields it writes, and compared.
+        // The others, which may hold a NaN (a NaN differs from itself), are
+        // kept and compared whole.
+        std::vector<char> kept = std::move(d->nanFree); // 1: no NaN, 2: kept by its fields
+        d->nanFree.clear();
+        std::vector<int> wholeIndexes; // rising
+        for (int i = 0; i < int(kept.size()); ++i)
+            if (!kept[size_t(i)])
+                wholeIndexes.push_back(i);
+        std::vector<TaskBeforeRun> whole;
+        whole.reserve(wholeIndexes.size());
+        for (int i : wholeIndexes)
+            whole.emplace_back(d->tasks[size_t(i)]);
+        std::vector<std::pair<int, RecalledFields>> recalled; // in the order first written
+        const RecallWatch watch = [&](int i) {
+            if (kept[size_t(i)] != 1)
+                return;
+            kept[size_t(i)] = 2;
+            recalled.emplace_back(i, RecalledFields(d->tasks[size_t(i)]));
+        };
+        result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(),
+                                                    state, &levels, &watch);
+        std::sort(recalled.begin(), recalled.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        // The tasks that changed, in index order.
+        for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalled.size();) {
+            if (r == recalled.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalled[r].first)) {
+                const int i = wholeIndexes[w];
+                if (!whole[w++].sameIn(d->tasks[size_t(i)]))
+                    result.changedTasks.push_back(i);
+            } else {
+                const int i = recalled[r].first;
+                if (!recalled[r++].second.sameIn(d->tasks[size_t(i)]))
+                    result.changedTasks.push_back(i);
+            }
+        }
+    }
+    // Every task is known to be equal to what it was (holding no NaN) or
+    // listed as changed.
     journal.note(result);
     noteNanFree(*d, result.changedTasks);
     return result;
