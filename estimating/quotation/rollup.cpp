@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -1120,6 +1121,11 @@ struct RecalledFields
                && optionQuantity == task.bordValues[4] && sameText(master, task.bordText01)
                && sameText(mark, task.bordText02);
     }
+    // The shape of the row of `task` as it was, when only these fields changed.
+    TaskRowShape shapeIn(const TaskPrices &task) const
+    {
+        return {task.code, master, mark, linkGroup, optionMode, task.byTotal};
+    }
     // `task` as it was, when only these fields changed.
     TaskPrices restoredIn(TaskPrices task) const
     {
@@ -1187,6 +1193,17 @@ public:
         for (size_t v = 0; equal && v < m_bordValues.size(); ++v)
             equal = same(m_bordValues[v], task.bordValues[v]);
         return equal;
+    }
+
+    // The shape of the row of `task` (the same task after the run) as it was.
+    TaskRowShape shapeIn(const TaskPrices &task) const
+    {
+        return {task.code,
+                m_bordText01,
+                m_bordText02,
+                (m_flags & HasBordValue) ? std::optional<double>(m_bordValues[0]) : std::nullopt,
+                m_optionMode,
+                (m_flags & ByTotal) != 0};
     }
 
     // `task` (the same task after the run) as it was.
@@ -1264,6 +1281,32 @@ private:
     quint16 m_flags;
 };
 
+void clear(const ChangedBefore &changedBefore)
+{
+    if (changedBefore.tasks)
+        changedBefore.tasks->clear();
+    if (changedBefore.shapes)
+        changedBefore.shapes->clear();
+}
+
+// A task the run changed as it found it: `was` is the task whole, or what
+// was kept of it, and `task` what it became.
+template <class Image>
+void give(const ChangedBefore &changedBefore, const Image &was, const TaskPrices &task)
+{
+    if constexpr (std::is_same_v<Image, TaskPrices>) {
+        if (changedBefore.tasks)
+            changedBefore.tasks->push_back(was);
+        if (changedBefore.shapes)
+            changedBefore.shapes->push_back(rowShapeOf(was));
+    } else {
+        if (changedBefore.tasks)
+            changedBefore.tasks->push_back(was.restoredIn(task));
+        if (changedBefore.shapes)
+            changedBefore.shapes->push_back(was.shapeIn(task));
+    }
+}
+
 // The tasks a whole run changed, in index order.
 void listChanges(const std::vector<TaskBeforeRun> &before, const std::vector<TaskPrices> &after,
                  std::vector<int> &changed)
@@ -1296,7 +1339,7 @@ void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, co
 } // namespace
 
 RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRunState &state,
-                                           std::vector<TaskPrices> *changedBefore)
+                                           ChangedBefore changedBefore)
 {
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
@@ -1339,12 +1382,13 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         result.changedTasks.erase(std::unique(result.changedTasks.begin(), result.changedTasks.end()),
                                   result.changedTasks.end());
     }
-    if (changedBefore) {
-        changedBefore->clear();
-        changedBefore->reserve(result.changedTasks.size());
-        for (int i : result.changedTasks)
-            changedBefore->push_back(before[size_t(i)].restoredIn(d->tasks[size_t(i)]));
-    }
+    clear(changedBefore);
+    if (changedBefore.tasks)
+        changedBefore.tasks->reserve(result.changedTasks.size());
+    if (changedBefore.shapes)
+        changedBefore.shapes->reserve(result.changedTasks.size());
+    for (int i : result.changedTasks)
+        give(changedBefore, before[size_t(i)], d->tasks[size_t(i)]);
     // Every task was compared with what it was before the run: one found
     // equal holds no NaN.
     journal.note(result);
@@ -1412,7 +1456,7 @@ namespace {
 // children left at the last walk; the internal quantities, when due, are
 // recomputed for every task.
 RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, RollupRunState &state,
-                        const RollupModel::BranchChange &part, std::vector<TaskPrices> *changedBefore)
+                        const RollupModel::BranchChange &part, const ChangedBefore &changedBefore)
 {
     std::vector<int> branch;
     for (int i = part.first; i < part.first + part.count; ++i)
@@ -1498,8 +1542,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
     showQuantityCorrection(run, walk.quantityCorrected());
-    if (changedBefore)
-        changedBefore->clear();
+    clear(changedBefore);
     // The tasks that changed, in index order: those kept whole compared
     // whole (found equal, they hold no NaN), the others by their fields.
     std::sort(recalled.begin(), recalled.end(),
@@ -1512,8 +1555,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
             nanFree[size_t(i)] = same;
             if (!same) {
                 result.changedTasks.push_back(i);
-                if (changedBefore)
-                    changedBefore->push_back(was);
+                give(changedBefore, was, model.tasks[size_t(i)]);
             }
         } else {
             const int i = recalled[r].first;
@@ -1521,8 +1563,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
             if (!was.sameIn(model.tasks[size_t(i)])) {
                 nanFree[size_t(i)] = 0;
                 result.changedTasks.push_back(i);
-                if (changedBefore)
-                    changedBefore->push_back(was.restoredIn(model.tasks[size_t(i)]));
+                give(changedBefore, was, model.tasks[size_t(i)]);
             }
         }
     }
@@ -1546,7 +1587,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
 } // namespace
 
 RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state,
-                                 std::vector<TaskPrices> *changedBefore)
+                                 ChangedBefore changedBefore)
 {
     if (d->changedTask) {
         const int index = *std::exchange(d->changedTask, std::nullopt);
@@ -1562,7 +1603,7 @@ RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &st
 }
 
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state,
-                                                std::vector<TaskPrices> *changedBefore)
+                                                ChangedBefore changedBefore)
 {
     d->changedTask.reset();
     RollupSettings settings = given;
@@ -1574,7 +1615,7 @@ RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings 
 }
 
 RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,
-                                                   bool UpdateOptionsQuantities)
+                                                   bool UpdateOptionsQuantities, ChangedBefore changedBefore)
 {
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
@@ -1585,6 +1626,9 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
         result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(),
                                                     state, &levels);
         listChanges(before, d->tasks, result.changedTasks);
+        clear(changedBefore);
+        for (int i : result.changedTasks)
+            give(changedBefore, before[size_t(i)], d->tasks[size_t(i)]);
     } else {
         // A task known to hold no NaN that the recall leaves as it was (most
         // of a long estimate) is equal to what it was: only the tasks it is
@@ -1612,15 +1656,22 @@ RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &setting
                                                     state, &levels, &watch);
         std::sort(recalled.begin(), recalled.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         // The tasks that changed, in index order.
+        clear(changedBefore);
         for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalled.size();) {
             if (r == recalled.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalled[r].first)) {
                 const int i = wholeIndexes[w];
-                if (!whole[w++].sameIn(d->tasks[size_t(i)]))
+                const TaskBeforeRun &was = whole[w++];
+                if (!was.sameIn(d->tasks[size_t(i)])) {
                     result.changedTasks.push_back(i);
+                    give(changedBefore, was, d->tasks[size_t(i)]);
+                }
             } else {
                 const int i = recalled[r].first;
-                if (!recalled[r++].second.sameIn(d->tasks[size_t(i)]))
+                const RecalledFields &was = recalled[r++].second;
+                if (!was.sameIn(d->tasks[size_t(i)])) {
                     result.changedTasks.push_back(i);
+                    give(changedBefore, was, d->tasks[size_t(i)]);
+                }
             }
         }
     }

@@ -926,7 +926,7 @@ QByteArray bitsOf(const TaskPrices &task)
 // exactly the tasks that differ from what they were before the run as
 // TaskPrices::operator== compares them (a task holding a NaN differs from
 // itself, -0 equals 0, an optional set differs from one not set), in index
-// order, and give each as it was to the bit.
+// order, and give each as it was to the bit, or the shape of its row.
 TEST(Rollup, AWholeRunListsEveryTaskThatDiffersAndGivesItAsItWas)
 {
     const std::vector<TaskPrices> tasks = estimate(
@@ -1040,34 +1040,36 @@ TEST(Rollup, AWholeRunListsEveryTaskThatDiffersAndGivesItAsItWas)
              r.task(8).bordText02 = QString();
          }},
     };
-    using Run = std::function<RollupResult(PriceRollup &, const RollupSettings &, RollupRunState &,
-                                           std::vector<TaskPrices> *)>;
+    using Run = std::function<RollupResult(PriceRollup &, const RollupSettings &, RollupRunState &, ChangedBefore)>;
     const struct {
         const char *name;
         Run run;
     } runs[] = {
         {"a whole run",
-         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, std::vector<TaskPrices> *before) {
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
              return r.CalcAllAndUpdate(settings, s, before);
          }},
         {"the internal quantities alone",
-         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, std::vector<TaskPrices> *) {
-             return r.recallInternalQuantities(settings, s, false);
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
+             return r.recallInternalQuantities(settings, s, false, before);
          }},
         {"the internal quantities and the options' alone",
-         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, std::vector<TaskPrices> *) {
-             return r.recallInternalQuantities(settings, s, true);
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
+             return r.recallInternalQuantities(settings, s, true, before);
          }},
     };
     for (const auto &c : cases) {
         for (const auto &run : runs) {
-            for (bool recall : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + ", " + run.name + (recall ? ", quantities recalled" : ""));
+            for (int variant = 0; variant < 8; ++variant) {
+                const bool recall = variant & 1, shapes = variant & 2, anew = variant & 4;
+                SCOPED_TRACE(std::string(c.name) + ", " + run.name + (recall ? ", quantities recalled" : "")
+                             + (shapes ? ", rows' shapes" : ", whole tasks") + (anew ? ", made anew" : ""));
                 PriceRollup rollup(c.tasks);
                 // Two whole runs first: the second finds the tasks as the
                 // first left them, which a run of its own changes no more.
+                // Made anew, the roll-up knows nothing of its tasks.
                 RollupRunState state;
-                for (int round = 0; round < 2; ++round) {
+                for (int round = 0; round < (anew ? 0 : 2); ++round) {
                     state = RollupRunState();
                     state.InternalQTIsOk = !recall;
                     rollup.CalcAllAndUpdate(c.settings, state);
@@ -1075,20 +1077,29 @@ TEST(Rollup, AWholeRunListsEveryTaskThatDiffersAndGivesItAsItWas)
                 c.edit(rollup);
                 state = RollupRunState();
                 state.InternalQTIsOk = !recall;
+                // A calculation's recall marks the options too.
+                state.FromCalculGlobal = recall;
                 const std::vector<TaskPrices> found = rollup.tasks();
                 std::vector<TaskPrices> changedBefore(2);
-                const RollupResult result = run.run(rollup, c.settings, state, &changedBefore);
+                std::vector<TaskRowShape> shapesBefore(3);
+                const RollupResult result = run.run(rollup, c.settings, state,
+                                                    shapes ? ChangedBefore(&shapesBefore) : ChangedBefore(&changedBefore));
                 std::vector<int> differing;
                 for (int i = 0; i < rollup.taskCount(); ++i)
                     if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
                         differing.push_back(i);
                 EXPECT_EQ(result.changedTasks, differing);
-                if (&run != &runs[0])
-                    continue;
-                ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
-                for (size_t k = 0; k < changedBefore.size(); ++k) {
-                    const TaskPrices &was = found[size_t(result.changedTasks[k])];
-                    EXPECT_EQ(bitsOf(changedBefore[k]), bitsOf(was)) << k << "\n" << differences(changedBefore[k], was);
+                if (shapes) {
+                    ASSERT_EQ(shapesBefore.size(), result.changedTasks.size());
+                    for (size_t k = 0; k < shapesBefore.size(); ++k)
+                        EXPECT_TRUE(shapesBefore[k] == rowShapeOf(found[size_t(result.changedTasks[k])])) << k;
+                } else {
+                    ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+                    for (size_t k = 0; k < changedBefore.size(); ++k) {
+                        const TaskPrices &was = found[size_t(result.changedTasks[k])];
+                        EXPECT_EQ(bitsOf(changedBefore[k]), bitsOf(was))
+                            << k << "\n" << differences(changedBefore[k], was);
+                    }
                 }
             }
         }

@@ -153,6 +153,11 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
     return row;
 }
 
+TaskRowShape rowShapeOf(const TaskPrices &task)
+{
+    return {task.code, task.bordText01, task.bordText02, task.bordValues[0], task.optionMode, task.byTotal};
+}
+
 // Every field is compared: one added to TaskPrices is added here too (the
 // size below tells when the layout changes).
 static_assert(sizeof(TaskPrices) == 376, "compare a new field of TaskPrices in operator==");

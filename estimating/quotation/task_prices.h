@@ -85,6 +85,22 @@ struct TaskPrices
     bool operator==(const TaskPrices &other) const;
 };
 
+// What makes a task's row drawn differently by the whole writer: kept of
+// the tasks a roll-up changed, as it found them, to be compared with what
+// they became.
+// Whether a task is a leaf comes from the tree, not from its record's flag,
+// which the roll-up sets right and neither writer reads: the in-memory
+// writer finds a row drawn as the other kind by the row itself.
+struct TaskRowShape
+{
+    QString code, bordText01, bordText02;
+    std::optional<double> bordValue01;
+    int optionMode = 0;
+    bool byTotal = false;
+    bool operator==(const TaskRowShape &) const = default;
+};
+TaskRowShape rowShapeOf(const TaskPrices &task);
+
 // Link record (outside bill-coefficient mode): "LINKED", a master code and a
 // group number.
 bool isLinkedTask(const TaskPrices &task);
