@@ -867,6 +867,11 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
         d->kindCosts.resize(d->tasks.size());
     d->shapeFromCodes();
     d->shares.resize(d->tasks.size());
+    // A task that equals itself holds no NaN: the first recall of the
+    // internal quantities then keeps only the tasks it writes.
+    d->nanFree.resize(d->tasks.size());
+    for (size_t i = 0; i < d->tasks.size(); ++i)
+        d->nanFree[i] = d->tasks[i] == d->tasks[i];
 }
 
 namespace {
@@ -1035,6 +1040,58 @@ void PriceRollup::taskCopied(int index)
         d->changedSinceCleared[size_t(index)] = 0;
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 1;
+}
+
+namespace {
+
+// `to` made equal to `from`, left as it is when it already holds the same
+// characters in the same way.
+void assignText(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from) || to.constData() != from.constData() || to.size() != from.size())
+        to = from;
+}
+
+} // namespace
+
+// Every field is assigned: one added to TaskPrices is added here too.
+static_assert(sizeof(TaskPrices) == 376, "assign a new field of TaskPrices in PriceRollup::assignTask");
+
+void PriceRollup::assignTask(int index, const TaskPrices &task)
+{
+    d->noteChanged(index);
+    TaskPrices &to = d->tasks[size_t(index)];
+    assignText(to.code, task.code);
+    to.position = task.position;
+    assignText(to.label, task.label);
+    assignText(to.thirdLines, task.thirdLines);
+    to.quantity = task.quantity;
+    to.internalQuantity = task.internalQuantity;
+    to.optionMode = task.optionMode;
+    to.byTotal = task.byTotal;
+    to.isAMinute = task.isAMinute;
+    to.forcedMode = task.forcedMode;
+    to.dataIsWrong = task.dataIsWrong;
+    to.prDataFromMinute = task.prDataFromMinute;
+    to.pricePerUnit = task.pricePerUnit;
+    to.totalPrice = task.totalPrice;
+    to.forcedPricePerUnit = task.forcedPricePerUnit;
+    to.forcedTotalPrice = task.forcedTotalPrice;
+    to.coeff = task.coeff;
+    to.forcedCoeff = task.forcedCoeff;
+    to.pvFromMinute = task.pvFromMinute;
+    to.sellingPricePerUnit = task.sellingPricePerUnit;
+    to.sellingTotalPrice = task.sellingTotalPrice;
+    to.forcedSellingPricePerUnit = task.forcedSellingPricePerUnit;
+    to.forcedSellingTotalPrice = task.forcedSellingTotalPrice;
+    to.pvAfterCoeffs = task.pvAfterCoeffs;
+    to.totalPVFromMinute = task.totalPVFromMinute;
+    assignText(to.bordText01, task.bordText01);
+    assignText(to.bordText02, task.bordText02);
+    to.bordValues = task.bordValues;
+    // A task that equals itself holds no NaN.
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = to == to;
 }
 
 void PriceRollup::clearChangeJournal()

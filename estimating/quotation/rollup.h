@@ -106,6 +106,11 @@ public:
     // (it holds no NaN): the task no longer counts as changed since the
     // clear.
     void taskCopied(int index);
+    // Task `index` made equal to `task` (the owner's copy, read again),
+    // counted as changed as one handed out writable is. A text it already
+    // shares with `task` is left as it is, rather than shared again and
+    // released (a write into every text of a long estimate).
+    void assignTask(int index, const TaskPrices &task);
     // The positions from `from` on move by `by` (a branch taken out or put
     // in before them): they are the same on the copy, so it is no change.
     void shiftPositions(int from, int by);

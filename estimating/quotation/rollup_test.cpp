@@ -1106,6 +1106,75 @@ TEST(Rollup, AWholeRunListsEveryTaskThatDiffersAndGivesItAsItWas)
     }
 }
 
+// A task assigned from its owner's copy equals it to the bit, whether its
+// texts were shared with the copy's, held apart, null or empty, and counts
+// as changed; the next recall of the internal quantities lists exactly the
+// tasks that differ, a NaN it took (a task that differs from itself) among
+// them though the recall does not write it.
+TEST(Rollup, ATaskAssignedFromItsOwnersCopyEqualsItAndKeepsItsNaNsKnown)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("0103").cost(240).linked("0103", 3), Task("0104", 1.5).cost(3).linked("0103", 3)});
+    using Edit = std::function<void(TaskPrices &)>;
+    const struct {
+        const char *name;
+        Edit edit; // of the owner's copy of task 2
+        bool nan;
+    } cases[] = {
+        {"the same task", [](TaskPrices &) {}, false},
+        {"a cost read again", [](TaskPrices &t) { t.prDataFromMinute = 12; }, false},
+        {"texts apart from the task's", [](TaskPrices &t) {
+             t.label = QString::fromUtf8("another label");
+             t.code = QString(t.code.constData(), t.code.size());
+             t.thirdLines = QStringLiteral("lines");
+         }, false},
+        {"texts null and empty", [](TaskPrices &t) {
+             t.label = QString();
+             t.thirdLines = QLatin1String("");
+             t.bordText01 = QLatin1String("");
+             t.bordText02 = QString();
+         }, false},
+        {"a link written", [](TaskPrices &t) {
+             t.bordText01 = QStringLiteral("0103");
+             t.bordText02 = kLinkedMark;
+             t.bordValues[0] = 3.0;
+         }, false},
+        {"optionals cleared and set", [](TaskPrices &t) {
+             t.quantity.reset();
+             t.forcedCoeff = 20.0f;
+             t.bordValues[4] = -0.0;
+         }, false},
+        {"a selling price a NaN", [](TaskPrices &t) { t.sellingPricePerUnit = qQNaN(); }, true},
+        {"a bill coefficient a NaN", [](TaskPrices &t) { t.bordValues[3] = qQNaN(); }, true},
+    };
+    const RollupSettings settings = settingsWith(1, 12.5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(settings, state);
+        // The owner's copy, sharing the task's texts, then read again.
+        TaskPrices copy = std::as_const(rollup).task(2);
+        c.edit(copy);
+        rollup.clearChangeJournal();
+        rollup.assignTask(2, copy);
+        EXPECT_EQ(bitsOf(std::as_const(rollup).task(2)), bitsOf(copy));
+        EXPECT_EQ(rollup.tasksChangedSinceCleared(), std::vector<int>{2});
+        // A recall that writes nothing lists the tasks that hold a NaN.
+        state = RollupRunState();
+        const std::vector<TaskPrices> found = rollup.tasks();
+        const RollupResult result = rollup.recallInternalQuantities(settings, state, false);
+        std::vector<int> differing;
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                differing.push_back(i);
+        EXPECT_EQ(result.changedTasks, differing);
+        if (c.nan)
+            EXPECT_TRUE(std::binary_search(differing.begin(), differing.end(), 2));
+    }
+}
+
 // The internal quantities a run recalls follow the levels the codes give,
 // which the roll-up keeps from its tree's shape, also where a code was
 // written since the shape was taken from it: as a recall over the tasks
