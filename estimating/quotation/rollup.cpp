@@ -1312,16 +1312,23 @@ private:
         HasBordValue = 1 << 10, // and the four bits above it, one for each
     };
 
+    // Made of the bits themselves, without a branch: every task is
+    // imaged and compared.
     static quint16 flagsOf(const TaskPrices &task)
     {
-        int flags = (task.byTotal ? ByTotal : 0) | (task.isAMinute ? IsAMinute : 0)
-            | (task.forcedMode ? ForcedMode : 0) | (task.dataIsWrong ? DataIsWrong : 0)
-            | (task.totalPVFromMinute ? TotalPVFromMinute : 0) | (task.quantity ? HasQuantity : 0)
-            | (task.forcedPricePerUnit ? HasForcedPricePerUnit : 0) | (task.forcedTotalPrice ? HasForcedTotalPrice : 0)
-            | (task.forcedCoeff ? HasForcedCoeff : 0) | (task.pvFromMinute ? HasPvFromMinute : 0);
-        for (size_t v = 0; v < task.bordValues.size(); ++v)
-            flags |= task.bordValues[v] ? HasBordValue << v : 0;
-        return quint16(flags);
+        const auto bit = [](bool set, int flag) { return unsigned(set) * unsigned(flag); };
+        return quint16(bit(task.byTotal, ByTotal) | bit(task.isAMinute, IsAMinute) | bit(task.forcedMode, ForcedMode)
+                       | bit(task.dataIsWrong, DataIsWrong) | bit(task.totalPVFromMinute, TotalPVFromMinute)
+                       | bit(task.quantity.has_value(), HasQuantity)
+                       | bit(task.forcedPricePerUnit.has_value(), HasForcedPricePerUnit)
+                       | bit(task.forcedTotalPrice.has_value(), HasForcedTotalPrice)
+                       | bit(task.forcedCoeff.has_value(), HasForcedCoeff)
+                       | bit(task.pvFromMinute.has_value(), HasPvFromMinute)
+                       | bit(task.bordValues[0].has_value(), HasBordValue)
+                       | bit(task.bordValues[1].has_value(), HasBordValue << 1)
+                       | bit(task.bordValues[2].has_value(), HasBordValue << 2)
+                       | bit(task.bordValues[3].has_value(), HasBordValue << 3)
+                       | bit(task.bordValues[4].has_value(), HasBordValue << 4));
     }
     static bool sameText(const QString &a, const QString &b)
     {
@@ -1389,7 +1396,7 @@ void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, co
 {
     for (int i : indexes) {
         if (!shape.hasChildren[i])
-            settleForcedState(tasks[i]);
+            settleForced(tasks[i]);
     }
 }
 

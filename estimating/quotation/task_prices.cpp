@@ -115,9 +115,8 @@ bool countsAsForced(const TaskPrices &task)
     return task.forcedMode && (task.forcedCoeff || forcedCostOfMode(task));
 }
 
-bool settleForcedState(TaskPrices &task)
+void settleForced(TaskPrices &task)
 {
-    const TaskPrices before = task;
     if (!task.forcedMode) {
         task.forcedCoeff.reset();
         task.forcedPricePerUnit.reset();
@@ -125,7 +124,16 @@ bool settleForcedState(TaskPrices &task)
     } else if (!countsAsForced(task)) {
         task.forcedMode = false;
     }
-    return !(task == before);
+}
+
+bool settleForcedState(TaskPrices &task)
+{
+    const bool changed = task.forcedMode ? !countsAsForced(task)
+                                         : task.forcedCoeff || task.forcedPricePerUnit || task.forcedTotalPrice;
+    settleForced(task);
+    // As the task compares with what it was: one holding a NaN equals
+    // nothing, itself included.
+    return changed || !(task == task);
 }
 
 TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, const TreeSheetPriceSettings &settings)
@@ -134,7 +142,7 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
     TreeSheetPrices row;
     row.level = qMax(1, ReturnIndent(task.code));
     if (!hasChildren) {
-        settleForcedState(task);
+        settleForced(task);
         row.typedPriceColumn = task.byTotal ? kTotalPriceColumn : kUnitPriceColumn;
         row.typedPrice = typedLeafPrice(task, settings);
         row.coefficient = coefficientOfMargin(task.forcedMode && task.forcedCoeff ? *task.forcedCoeff : task.coeff);

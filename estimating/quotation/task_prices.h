@@ -114,8 +114,12 @@ bool countsAsForced(const TaskPrices &task);
 
 // The correction the tree-sheet row writer makes on a leaf before writing it:
 // an unforced task drops its forced cost and coefficient, and a forced task
-// with nothing forced leaves forced mode. True when the task changed.
+// with nothing forced leaves forced mode. True when the task changed
+// (compares otherwise than equal to what it was).
 bool settleForcedState(TaskPrices &task);
+// The same correction, for a caller that does not ask whether it changed
+// the task: the task is neither copied nor compared.
+void settleForced(TaskPrices &task);
 
 // The coefficient of a task as the Coef. columns show it and the user types
 // it: the factor from its cost to its selling price (cost x coefficient),

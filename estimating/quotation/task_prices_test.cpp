@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -52,11 +53,35 @@ TEST(TaskPrices, ForcedStateIsSettledBeforeARowIsWritten)
              return t;
          }(),
          true, false, "Null"},
+        {"unforced with nothing forced stays as it is", Task("0101").cost(3), false, false, "Null"},
+        {"forced by its unit price stays forced", Task("0101").forcedUnitPrice(5), false, true, "Null"},
+        // A task holding a NaN compares unequal to what it was.
+        {"nothing to settle, a NaN held",
+         [] {
+             TaskPrices t = Task("0101").cost(3);
+             t.sellingPricePerUnit = std::nan("");
+             return t;
+         }(),
+         true, false, "Null"},
+        {"forced by its rate, a NaN held",
+         [] {
+             TaskPrices t = Task("0101").forcedCoeff(30);
+             t.bordValues[2] = std::nan("");
+             return t;
+         }(),
+         true, true, "30"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TaskPrices task = c.task;
+        TaskPrices settled = c.task;
+        settleForced(settled);
         EXPECT_EQ(settleForcedState(task), c.changed);
+        // Settled without the answer, the task is the same to the field.
+        EXPECT_EQ(task.forcedMode, settled.forcedMode);
+        EXPECT_EQ(task.forcedCoeff, settled.forcedCoeff);
+        EXPECT_EQ(task.forcedPricePerUnit, settled.forcedPricePerUnit);
+        EXPECT_EQ(task.forcedTotalPrice, settled.forcedTotalPrice);
         EXPECT_EQ(task.forcedMode, c.forcedModeAfter);
         EXPECT_EQ(amount(task.forcedCoeff).toStdString(), c.forcedCoeffAfter);
     }
