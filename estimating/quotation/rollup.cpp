@@ -1209,7 +1209,7 @@ struct RecalledFields
 // before such a run instead of the whole task, whose texts would each be
 // shared and then released again (a write into every text of a long
 // estimate) and whose optionals take twice the room of a number: the
-// images of a 20,000-task estimate then take half the memory. Compared
+// images take little more than half the room of the tasks. Compared
 // field by field as TaskPrices::operator== compares them (a NaN equals
 // nothing, -0 equals 0), so that the tasks found changed are the same.
 class TaskBeforeRun
@@ -1312,8 +1312,6 @@ private:
         HasBordValue = 1 << 10, // and the four bits above it, one for each
     };
 
-    // Made of the bits themselves, without a branch: every task is
-    // imaged and compared.
     static quint16 flagsOf(const TaskPrices &task)
     {
         const auto bit = [](bool set, int flag) { return unsigned(set) * unsigned(flag); };
