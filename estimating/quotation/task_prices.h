@@ -100,6 +100,8 @@ struct TaskRowShape
     bool operator==(const TaskRowShape &) const = default;
 };
 TaskRowShape rowShapeOf(const TaskPrices &task);
+// rowShapeOf(task) == shape, without a copy of the task's texts.
+bool sameRowShape(const TaskRowShape &shape, const TaskPrices &task);
 
 // Link record (outside bill-coefficient mode): "LINKED", a master code and a
 // group number.
@@ -120,6 +122,8 @@ bool settleForcedState(TaskPrices &task);
 // The same correction, for a caller that does not ask whether it changed
 // the task: the task is neither copied nor compared.
 void settleForced(TaskPrices &task);
+// Whether the correction would change the task's forced state.
+bool forcedStateUnsettled(const TaskPrices &task);
 
 // The coefficient of a task as the Coef. columns show it and the user types
 // it: the factor from its cost to its selling price (cost x coefficient),
