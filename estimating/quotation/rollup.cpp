@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -866,6 +867,11 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
         d->kindCosts.resize(d->tasks.size());
     d->shapeFromCodes();
     d->shares.resize(d->tasks.size());
+    // A task that equals itself holds no NaN: the first recall of the
+    // internal quantities then keeps only the tasks it writes.
+    d->nanFree.resize(d->tasks.size());
+    for (size_t i = 0; i < d->tasks.size(); ++i)
+        d->nanFree[i] = d->tasks[i] == d->tasks[i];
 }
 
 namespace {
@@ -1036,6 +1042,58 @@ void PriceRollup::taskCopied(int index)
         d->nanFree[size_t(index)] = 1;
 }
 
+namespace {
+
+// `to` made equal to `from`, left as it is when it already holds the same
+// characters in the same way.
+void assignText(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from) || to.constData() != from.constData() || to.size() != from.size())
+        to = from;
+}
+
+} // namespace
+
+// Every field is assigned: one added to TaskPrices is added here too.
+static_assert(sizeof(TaskPrices) == 376, "assign a new field of TaskPrices in PriceRollup::assignTask");
+
+void PriceRollup::assignTask(int index, const TaskPrices &task)
+{
+    d->noteChanged(index);
+    TaskPrices &to = d->tasks[size_t(index)];
+    assignText(to.code, task.code);
+    to.position = task.position;
+    assignText(to.label, task.label);
+    assignText(to.thirdLines, task.thirdLines);
+    to.quantity = task.quantity;
+    to.internalQuantity = task.internalQuantity;
+    to.optionMode = task.optionMode;
+    to.byTotal = task.byTotal;
+    to.isAMinute = task.isAMinute;
+    to.forcedMode = task.forcedMode;
+    to.dataIsWrong = task.dataIsWrong;
+    to.prDataFromMinute = task.prDataFromMinute;
+    to.pricePerUnit = task.pricePerUnit;
+    to.totalPrice = task.totalPrice;
+    to.forcedPricePerUnit = task.forcedPricePerUnit;
+    to.forcedTotalPrice = task.forcedTotalPrice;
+    to.coeff = task.coeff;
+    to.forcedCoeff = task.forcedCoeff;
+    to.pvFromMinute = task.pvFromMinute;
+    to.sellingPricePerUnit = task.sellingPricePerUnit;
+    to.sellingTotalPrice = task.sellingTotalPrice;
+    to.forcedSellingPricePerUnit = task.forcedSellingPricePerUnit;
+    to.forcedSellingTotalPrice = task.forcedSellingTotalPrice;
+    to.pvAfterCoeffs = task.pvAfterCoeffs;
+    to.totalPVFromMinute = task.totalPVFromMinute;
+    assignText(to.bordText01, task.bordText01);
+    assignText(to.bordText02, task.bordText02);
+    to.bordValues = task.bordValues;
+    // A task that equals itself holds no NaN.
+    if (d->knowsNanFree())
+        d->nanFree[size_t(index)] = to == to;
+}
+
 void PriceRollup::clearChangeJournal()
 {
     d->changedSinceCleared.assign(d->tasks.size(), 0);
@@ -1062,19 +1120,6 @@ int PriceRollup::indexOfCode(const QString &code) const
 }
 
 namespace {
-
-void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPrices> &after,
-                 const std::vector<int> &indexes, std::vector<int> &changed,
-                 std::vector<TaskPrices> *changedBefore = nullptr)
-{
-    for (size_t k = 0; k < indexes.size(); ++k) {
-        if (!(before[k] == after[indexes[k]])) {
-            changed.push_back(indexes[k]);
-            if (changedBefore)
-                changedBefore->push_back(before[k]);
-        }
-    }
-}
 
 // While a run writes, the journal of changes cannot tell which tasks it
 // wrote; at its end the run notes them (note()). A run that throws leaves
@@ -1133,6 +1178,11 @@ struct RecalledFields
                && optionQuantity == task.bordValues[4] && sameText(master, task.bordText01)
                && sameText(mark, task.bordText02);
     }
+    // The shape of the row of `task` as it was, when only these fields changed.
+    TaskRowShape shapeIn(const TaskPrices &task) const
+    {
+        return {task.code, master, mark, linkGroup, optionMode, task.byTotal};
+    }
     // `task` as it was, when only these fields changed.
     TaskPrices restoredIn(TaskPrices task) const
     {
@@ -1154,20 +1204,204 @@ struct RecalledFields
     QString master, mark;                                           // bordText01 and 02
 };
 
+// A task as a whole run found it, without what no run writes: its code,
+// position, label and third lines. Kept for every task of the estimate
+// before such a run instead of the whole task, whose texts would each be
+// shared and then released again (a write into every text of a long
+// estimate) and whose optionals take twice the room of a number: the
+// images take little more than half the room of the tasks. Compared
+// field by field as TaskPrices::operator== compares them (a NaN equals
+// nothing, -0 equals 0), so that the tasks found changed are the same.
+class TaskBeforeRun
+{
+public:
+    explicit TaskBeforeRun(const TaskPrices &task)
+        : m_quantity(task.quantity.value_or(0)), m_internalQuantity(task.internalQuantity),
+          m_prDataFromMinute(task.prDataFromMinute), m_pricePerUnit(task.pricePerUnit),
+          m_totalPrice(task.totalPrice), m_forcedPricePerUnit(task.forcedPricePerUnit.value_or(0)),
+          m_forcedTotalPrice(task.forcedTotalPrice.value_or(0)), m_pvFromMinute(task.pvFromMinute.value_or(0)),
+          m_sellingPricePerUnit(task.sellingPricePerUnit), m_sellingTotalPrice(task.sellingTotalPrice),
+          m_forcedSellingPricePerUnit(task.forcedSellingPricePerUnit),
+          m_forcedSellingTotalPrice(task.forcedSellingTotalPrice), m_pvAfterCoeffs(task.pvAfterCoeffs),
+          m_bordText01(task.bordText01), m_bordText02(task.bordText02), m_coeff(task.coeff),
+          m_forcedCoeff(task.forcedCoeff.value_or(0)), m_optionMode(task.optionMode), m_flags(flagsOf(task))
+    {
+        for (size_t v = 0; v < m_bordValues.size(); ++v)
+            m_bordValues[v] = task.bordValues[v].value_or(0);
+    }
+
+    // Whether `task` (the same task after the run) is as it was, as
+    // TaskPrices::operator== compares the fields kept.
+    bool sameIn(const TaskPrices &task) const
+    {
+        if (m_flags != flagsOf(task) || m_optionMode != task.optionMode)
+            return false;
+        // With the flags equal, an optional is set in both or in neither.
+        const auto same = [](const auto &was, const auto &now) { return !now || *now == was; };
+        bool equal = same(m_quantity, task.quantity) && m_internalQuantity == task.internalQuantity
+            && m_prDataFromMinute == task.prDataFromMinute && m_pricePerUnit == task.pricePerUnit
+            && m_totalPrice == task.totalPrice && same(m_forcedPricePerUnit, task.forcedPricePerUnit)
+            && same(m_forcedTotalPrice, task.forcedTotalPrice) && m_coeff == task.coeff
+            && same(m_forcedCoeff, task.forcedCoeff) && same(m_pvFromMinute, task.pvFromMinute)
+            && m_sellingPricePerUnit == task.sellingPricePerUnit && m_sellingTotalPrice == task.sellingTotalPrice
+            && m_forcedSellingPricePerUnit == task.forcedSellingPricePerUnit
+            && m_forcedSellingTotalPrice == task.forcedSellingTotalPrice && m_pvAfterCoeffs == task.pvAfterCoeffs
+            && sameText(m_bordText01, task.bordText01) && sameText(m_bordText02, task.bordText02);
+        for (size_t v = 0; equal && v < m_bordValues.size(); ++v)
+            equal = same(m_bordValues[v], task.bordValues[v]);
+        return equal;
+    }
+
+    // The shape of the row of `task` (the same task after the run) as it was.
+    TaskRowShape shapeIn(const TaskPrices &task) const
+    {
+        return {task.code,
+                m_bordText01,
+                m_bordText02,
+                (m_flags & HasBordValue) ? std::optional<double>(m_bordValues[0]) : std::nullopt,
+                m_optionMode,
+                (m_flags & ByTotal) != 0};
+    }
+
+    // `task` (the same task after the run) as it was.
+    TaskPrices restoredIn(TaskPrices task) const
+    {
+        const auto kept = [this](double value, int bit) {
+            return (m_flags & bit) ? std::optional<double>(value) : std::nullopt;
+        };
+        task.quantity = kept(m_quantity, HasQuantity);
+        task.internalQuantity = m_internalQuantity;
+        task.optionMode = m_optionMode;
+        task.byTotal = (m_flags & ByTotal) != 0;
+        task.isAMinute = (m_flags & IsAMinute) != 0;
+        task.forcedMode = (m_flags & ForcedMode) != 0;
+        task.dataIsWrong = (m_flags & DataIsWrong) != 0;
+        task.prDataFromMinute = m_prDataFromMinute;
+        task.pricePerUnit = m_pricePerUnit;
+        task.totalPrice = m_totalPrice;
+        task.forcedPricePerUnit = kept(m_forcedPricePerUnit, HasForcedPricePerUnit);
+        task.forcedTotalPrice = kept(m_forcedTotalPrice, HasForcedTotalPrice);
+        task.coeff = m_coeff;
+        task.forcedCoeff = (m_flags & HasForcedCoeff) ? std::optional<float>(m_forcedCoeff) : std::nullopt;
+        task.pvFromMinute = kept(m_pvFromMinute, HasPvFromMinute);
+        task.sellingPricePerUnit = m_sellingPricePerUnit;
+        task.sellingTotalPrice = m_sellingTotalPrice;
+        task.forcedSellingPricePerUnit = m_forcedSellingPricePerUnit;
+        task.forcedSellingTotalPrice = m_forcedSellingTotalPrice;
+        task.pvAfterCoeffs = m_pvAfterCoeffs;
+        task.totalPVFromMinute = (m_flags & TotalPVFromMinute) != 0;
+        task.bordText01 = m_bordText01;
+        task.bordText02 = m_bordText02;
+        for (size_t v = 0; v < m_bordValues.size(); ++v)
+            task.bordValues[v] = kept(m_bordValues[v], HasBordValue << v);
+        return task;
+    }
+
+private:
+    enum Flag : quint16 {
+        ByTotal = 1 << 0,
+        IsAMinute = 1 << 1,
+        ForcedMode = 1 << 2,
+        DataIsWrong = 1 << 3,
+        TotalPVFromMinute = 1 << 4,
+        HasQuantity = 1 << 5,
+        HasForcedPricePerUnit = 1 << 6,
+        HasForcedTotalPrice = 1 << 7,
+        HasForcedCoeff = 1 << 8,
+        HasPvFromMinute = 1 << 9,
+        HasBordValue = 1 << 10, // and the four bits above it, one for each
+    };
+
+    static quint16 flagsOf(const TaskPrices &task)
+    {
+        const auto bit = [](bool set, int flag) { return unsigned(set) * unsigned(flag); };
+        return quint16(bit(task.byTotal, ByTotal) | bit(task.isAMinute, IsAMinute) | bit(task.forcedMode, ForcedMode)
+                       | bit(task.dataIsWrong, DataIsWrong) | bit(task.totalPVFromMinute, TotalPVFromMinute)
+                       | bit(task.quantity.has_value(), HasQuantity)
+                       | bit(task.forcedPricePerUnit.has_value(), HasForcedPricePerUnit)
+                       | bit(task.forcedTotalPrice.has_value(), HasForcedTotalPrice)
+                       | bit(task.forcedCoeff.has_value(), HasForcedCoeff)
+                       | bit(task.pvFromMinute.has_value(), HasPvFromMinute)
+                       | bit(task.bordValues[0].has_value(), HasBordValue)
+                       | bit(task.bordValues[1].has_value(), HasBordValue << 1)
+                       | bit(task.bordValues[2].has_value(), HasBordValue << 2)
+                       | bit(task.bordValues[3].has_value(), HasBordValue << 3)
+                       | bit(task.bordValues[4].has_value(), HasBordValue << 4));
+    }
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+
+    double m_quantity, m_internalQuantity, m_prDataFromMinute, m_pricePerUnit, m_totalPrice, m_forcedPricePerUnit,
+        m_forcedTotalPrice, m_pvFromMinute, m_sellingPricePerUnit, m_sellingTotalPrice, m_forcedSellingPricePerUnit,
+        m_forcedSellingTotalPrice, m_pvAfterCoeffs;
+    std::array<double, 5> m_bordValues;
+    QString m_bordText01, m_bordText02;
+    float m_coeff, m_forcedCoeff;
+    int m_optionMode;
+    quint16 m_flags;
+};
+
+void clear(const ChangedBefore &changedBefore)
+{
+    if (changedBefore.tasks)
+        changedBefore.tasks->clear();
+    if (changedBefore.shapes)
+        changedBefore.shapes->clear();
+}
+
+// A task the run changed as it found it: `was` is the task whole, or what
+// was kept of it, and `task` what it became.
+template <class Image>
+void give(const ChangedBefore &changedBefore, const Image &was, const TaskPrices &task)
+{
+    if constexpr (std::is_same_v<Image, TaskPrices>) {
+        if (changedBefore.tasks)
+            changedBefore.tasks->push_back(was);
+        if (changedBefore.shapes)
+            changedBefore.shapes->push_back(rowShapeOf(was));
+    } else {
+        if (changedBefore.tasks)
+            changedBefore.tasks->push_back(was.restoredIn(task));
+        if (changedBefore.shapes)
+            changedBefore.shapes->push_back(was.shapeIn(task));
+    }
+}
+
+// The tasks a whole run changed, in index order.
+void listChanges(const std::vector<TaskBeforeRun> &before, const std::vector<TaskPrices> &after,
+                 std::vector<int> &changed)
+{
+    for (size_t k = 0; k < before.size(); ++k) {
+        if (!before[k].sameIn(after[k]))
+            changed.push_back(int(k));
+    }
+}
+
+std::vector<TaskBeforeRun> imagesBeforeRun(const std::vector<TaskPrices> &tasks)
+{
+    std::vector<TaskBeforeRun> images;
+    images.reserve(tasks.size());
+    for (const TaskPrices &task : tasks)
+        images.emplace_back(task);
+    return images;
+}
+
 // The leaf rows of the tree sheet settle their forced state when they are
 // written, which every run ends with.
 void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
 {
     for (int i : indexes) {
         if (!shape.hasChildren[i])
-            settleForcedState(tasks[i]);
+            settleForced(tasks[i]);
     }
 }
 
 } // namespace
 
 RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRunState &state,
-                                           std::vector<TaskPrices> *changedBefore)
+                                           ChangedBefore changedBefore)
 {
     RollupSettings settings = given;
     settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
@@ -1178,7 +1412,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     d->changedTask.reset();
     RunJournal journal(*d);
     d->nanFree.clear();
-    const std::vector<TaskPrices> before = d->tasks;
+    const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
     std::vector<int> all(d->tasks.size());
     for (int i = 0; i < int(all.size()); ++i)
         all[i] = i;
@@ -1202,7 +1436,7 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     finishRun(run, all, true);
     settleLeaves(d->tasks, d->shape, all);
     showQuantityCorrection(run, walk.quantityCorrected());
-    listChanges(before, d->tasks, all, result.changedTasks);
+    listChanges(before, d->tasks, result.changedTasks);
     if (!walk.kindCostsCopied().empty()) {
         result.changedTasks.insert(result.changedTasks.end(), walk.kindCostsCopied().begin(),
                                    walk.kindCostsCopied().end());
@@ -1210,12 +1444,13 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
         result.changedTasks.erase(std::unique(result.changedTasks.begin(), result.changedTasks.end()),
                                   result.changedTasks.end());
     }
-    if (changedBefore) {
-        changedBefore->clear();
-        changedBefore->reserve(result.changedTasks.size());
-        for (int i : result.changedTasks)
-            changedBefore->push_back(before[size_t(i)]);
-    }
+    clear(changedBefore);
+    if (changedBefore.tasks)
+        changedBefore.tasks->reserve(result.changedTasks.size());
+    if (changedBefore.shapes)
+        changedBefore.shapes->reserve(result.changedTasks.size());
+    for (int i : result.changedTasks)
+        give(changedBefore, before[size_t(i)], d->tasks[size_t(i)]);
     // Every task was compared with what it was before the run: one found
     // equal holds no NaN.
     journal.note(result);
@@ -1283,7 +1518,7 @@ namespace {
 // children left at the last walk; the internal quantities, when due, are
 // recomputed for every task.
 RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, RollupRunState &state,
-                        const RollupModel::BranchChange &part, std::vector<TaskPrices> *changedBefore)
+                        const RollupModel::BranchChange &part, const ChangedBefore &changedBefore)
 {
     std::vector<int> branch;
     for (int i = part.first; i < part.first + part.count; ++i)
@@ -1369,8 +1604,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
     finishRun(run, branch, false, part);
     settleLeaves(model.tasks, model.shape, branch);
     showQuantityCorrection(run, walk.quantityCorrected());
-    if (changedBefore)
-        changedBefore->clear();
+    clear(changedBefore);
     // The tasks that changed, in index order: those kept whole compared
     // whole (found equal, they hold no NaN), the others by their fields.
     std::sort(recalled.begin(), recalled.end(),
@@ -1383,8 +1617,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
             nanFree[size_t(i)] = same;
             if (!same) {
                 result.changedTasks.push_back(i);
-                if (changedBefore)
-                    changedBefore->push_back(was);
+                give(changedBefore, was, model.tasks[size_t(i)]);
             }
         } else {
             const int i = recalled[r].first;
@@ -1392,8 +1625,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
             if (!was.sameIn(model.tasks[size_t(i)])) {
                 nanFree[size_t(i)] = 0;
                 result.changedTasks.push_back(i);
-                if (changedBefore)
-                    changedBefore->push_back(was.restoredIn(model.tasks[size_t(i)]));
+                give(changedBefore, was, model.tasks[size_t(i)]);
             }
         }
     }
@@ -1417,7 +1649,7 @@ RollupResult rollUpPart(RollupModel &model, const RollupSettings &settings, Roll
 } // namespace
 
 RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &state,
-                                 std::vector<TaskPrices> *changedBefore)
+                                 ChangedBefore changedBefore)
 {
     if (d->changedTask) {
         const int index = *std::exchange(d->changedTask, std::nullopt);
@@ -1433,7 +1665,7 @@ RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &st
 }
 
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state,
-                                                std::vector<TaskPrices> *changedBefore)
+                                                ChangedBefore changedBefore)
 {
     d->changedTask.reset();
     RollupSettings settings = given;
@@ -1445,20 +1677,68 @@ RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings 
 }
 
 RollupResult PriceRollup::recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,
-                                                   bool UpdateOptionsQuantities)
+                                                   bool UpdateOptionsQuantities, ChangedBefore changedBefore)
 {
     RollupResult result;
     result.ArrondiWord = normalizedArrondiWord(settings.ArrondiWord);
     RunJournal journal(*d);
-    d->nanFree.clear();
-    const std::vector<TaskPrices> before = d->tasks;
-    std::vector<int> all(d->tasks.size());
-    for (int i = 0; i < int(all.size()); ++i)
-        all[i] = i;
     const std::vector<int> levels = d->levelsOfCodes();
-    result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(), state,
-                                                &levels);
-    listChanges(before, d->tasks, all, result.changedTasks);
+    if (!d->knowsNanFree()) {
+        const std::vector<TaskBeforeRun> before = imagesBeforeRun(d->tasks);
+        result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(),
+                                                    state, &levels);
+        listChanges(before, d->tasks, result.changedTasks);
+        clear(changedBefore);
+        for (int i : result.changedTasks)
+            give(changedBefore, before[size_t(i)], d->tasks[size_t(i)]);
+    } else {
+        // A task known to hold no NaN that the recall leaves as it was (most
+        // of a long estimate) is equal to what it was: only the tasks it is
+        // about to write are kept, by the fields it writes, and compared.
+        // The others, which may hold a NaN (a NaN differs from itself), are
+        // kept and compared whole.
+        std::vector<char> kept = std::move(d->nanFree); // 1: no NaN, 2: kept by its fields
+        d->nanFree.clear();
+        std::vector<int> wholeIndexes; // rising
+        for (int i = 0; i < int(kept.size()); ++i)
+            if (!kept[size_t(i)])
+                wholeIndexes.push_back(i);
+        std::vector<TaskBeforeRun> whole;
+        whole.reserve(wholeIndexes.size());
+        for (int i : wholeIndexes)
+            whole.emplace_back(d->tasks[size_t(i)]);
+        std::vector<std::pair<int, RecalledFields>> recalled; // in the order first written
+        const RecallWatch watch = [&](int i) {
+            if (kept[size_t(i)] != 1)
+                return;
+            kept[size_t(i)] = 2;
+            recalled.emplace_back(i, RecalledFields(d->tasks[size_t(i)]));
+        };
+        result.messages += RecallInternalQuantities(d->tasks, UpdateOptionsQuantities, settings.billCoefficientMode(),
+                                                    state, &levels, &watch);
+        std::sort(recalled.begin(), recalled.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        // The tasks that changed, in index order.
+        clear(changedBefore);
+        for (size_t w = 0, r = 0; w < wholeIndexes.size() || r < recalled.size();) {
+            if (r == recalled.size() || (w < wholeIndexes.size() && wholeIndexes[w] < recalled[r].first)) {
+                const int i = wholeIndexes[w];
+                const TaskBeforeRun &was = whole[w++];
+                if (!was.sameIn(d->tasks[size_t(i)])) {
+                    result.changedTasks.push_back(i);
+                    give(changedBefore, was, d->tasks[size_t(i)]);
+                }
+            } else {
+                const int i = recalled[r].first;
+                const RecalledFields &was = recalled[r++].second;
+                if (!was.sameIn(d->tasks[size_t(i)])) {
+                    result.changedTasks.push_back(i);
+                    give(changedBefore, was, d->tasks[size_t(i)]);
+                }
+            }
+        }
+    }
+    // Every task is known to be equal to what it was (holding no NaN) or
+    // listed as changed.
     journal.note(result);
     noteNanFree(*d, result.changedTasks);
     return result;

@@ -20,6 +20,7 @@
 #include "rollup_settings.h"
 #include "task_prices.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,20 @@ struct RollupResult
     std::vector<int> quantityRewrites;  // tasks whose quantity cell (column 4) must be rewritten
     QList<RollupMessage> messages;      // in the order they are due
     bool wholeTreeWalked = false;       // false: only the changed task and its ancestors
+};
+
+// Where a run puts each task of its result's changedTasks as it found it,
+// in the same order: the whole task, or only the shape of its row, which
+// spares a copy of every task a calculation changes. Neither: nothing.
+struct ChangedBefore
+{
+    ChangedBefore() = default;
+    ChangedBefore(std::nullptr_t) {}
+    ChangedBefore(std::vector<TaskPrices> *whole) : tasks(whole) {}
+    ChangedBefore(std::vector<TaskRowShape> *rowShapes) : shapes(rowShapes) {}
+
+    std::vector<TaskPrices> *tasks = nullptr;
+    std::vector<TaskRowShape> *shapes = nullptr;
 };
 
 class PriceRollup
@@ -91,6 +106,11 @@ public:
     // (it holds no NaN): the task no longer counts as changed since the
     // clear.
     void taskCopied(int index);
+    // Task `index` made equal to `task` (the owner's copy, read again),
+    // counted as changed as one handed out writable is. A text it already
+    // shares with `task` is left as it is, rather than shared again and
+    // released (a write into every text of a long estimate).
+    void assignTask(int index, const TaskPrices &task);
     // The positions from `from` on move by `by` (a branch taken out or put
     // in before them): they are the same on the copy, so it is no change.
     void shiftPositions(int from, int by);
@@ -104,9 +124,9 @@ public:
     // The whole roll-up (CalcAllAndUpdate), every task computed.
     // `changedBefore`, when given, receives each task of the result's
     // changedTasks as the run found it, in the same order (so do those of
-    // the runs below).
+    // the runs below, the recall of the internal quantities too).
     RollupResult CalcAllAndUpdate(const RollupSettings &settings, RollupRunState &state,
-                                  std::vector<TaskPrices> *changedBefore = nullptr);
+                                  ChangedBefore changedBefore = {});
     // The roll-up after the last run: when a branch was taken out or put in
     // since, and nothing else changed, the tasks put in, then the branch's
     // parent and its ancestors summed again from the shares their other
@@ -116,8 +136,7 @@ public:
     // forced price compensated) and no link group in the branch, and a
     // parent that keeps sub-tasks; otherwise, or when nothing was taken out
     // or put in, the whole roll-up. After taskInputsChanged, rollUpAfterTaskChange.
-    RollupResult rollUp(const RollupSettings &settings, RollupRunState &state,
-                        std::vector<TaskPrices> *changedBefore = nullptr);
+    RollupResult rollUp(const RollupSettings &settings, RollupRunState &state, ChangedBefore changedBefore = {});
     // The roll-up after the inputs of one task changed (its minute cost, price,
     // quantity, forcing or coefficient): the task and its ancestors only, when
     // that gives what a whole roll-up would give; otherwise the whole
@@ -127,14 +146,14 @@ public:
     // quantities to 1 or that is due to mark options. After a change of
     // quantity the caller clears state.InternalQTIsOk, as for a whole run.
     RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state,
-                                       std::vector<TaskPrices> *changedBefore = nullptr);
+                                       ChangedBefore changedBefore = {});
     // The internal quantities alone (RecallInternalQuantities): each task's
     // quantity in the whole estimate, the option marks when a calculation
     // asks for them and the link groups' repairs, without pricing anything.
     // A calculation that rolls the prices up later counts its tasks by them
     // meanwhile (the environment's totals).
     RollupResult recallInternalQuantities(const RollupSettings &settings, RollupRunState &state,
-                                          bool UpdateOptionsQuantities = false);
+                                          bool UpdateOptionsQuantities = false, ChangedBefore changedBefore = {});
 
 private:
     struct Impl;

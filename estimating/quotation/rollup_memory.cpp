@@ -545,7 +545,7 @@ bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::v
         // A field the memory does not hold (the unit, the kind costs) is not read either.
         for (const auto &[field, value] : told->fields)
             readTaskField(task, field, value);
-        m_rollup->task(index) = task;
+        m_rollup->assignTask(index, task);
     }
     return true;
 }

@@ -876,6 +876,305 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
     }
 }
 
+namespace {
+
+// Every field of a task to the bit (a NaN as the NaN it is, -0 apart from 0,
+// an optional set to 0 apart from one not set), texts by their characters.
+QByteArray bitsOf(const TaskPrices &task)
+{
+    QByteArray bits;
+    const auto add = [&bits](const auto &value) {
+        bits.append(reinterpret_cast<const char *>(&value), sizeof(value));
+    };
+    const auto addOptional = [&](const auto &value) {
+        add(value.has_value());
+        add(value.value_or(0));
+    };
+    const auto addText = [&](const QString &text) {
+        add(text.isNull());
+        add(text.size());
+        bits.append(text.toUtf8());
+    };
+    addText(task.code);
+    add(task.position);
+    addText(task.label);
+    addText(task.thirdLines);
+    addOptional(task.quantity);
+    add(task.internalQuantity);
+    add(task.optionMode);
+    for (bool flag : {task.byTotal, task.isAMinute, task.forcedMode, task.dataIsWrong, task.totalPVFromMinute})
+        add(flag);
+    for (double value : {task.prDataFromMinute, task.pricePerUnit, task.totalPrice, task.sellingPricePerUnit,
+                         task.sellingTotalPrice, task.forcedSellingPricePerUnit, task.forcedSellingTotalPrice,
+                         task.pvAfterCoeffs})
+        add(value);
+    addOptional(task.forcedPricePerUnit);
+    addOptional(task.forcedTotalPrice);
+    add(task.coeff);
+    addOptional(task.forcedCoeff);
+    addOptional(task.pvFromMinute);
+    addText(task.bordText01);
+    addText(task.bordText02);
+    for (const std::optional<double> &value : task.bordValues)
+        addOptional(value);
+    return bits;
+}
+
+} // namespace
+
+// A whole run, and the internal quantities recalled alone, list as changed
+// exactly the tasks that differ from what they were before the run as
+// TaskPrices::operator== compares them (a task holding a NaN differs from
+// itself, -0 equals 0, an optional set differs from one not set), in index
+// order, and give each as it was to the bit, or the shape of its row.
+TEST(Rollup, AWholeRunListsEveryTaskThatDiffersAndGivesItAsItWas)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).sellingFromMinute(333.333), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25).forcedCoeff(30), Task("0105", 0.5).cost(17.77).forcedUnitPrice(20),
+         Task("0106").cost(5).option(1), Task("010601", 2).cost(3).option(2), Task("0107", 2)});
+    // A leaf's cost a NaN from the start: its prices and its parents' are
+    // NaN before the run and after it.
+    std::vector<TaskPrices> nanTasks = tasks;
+    nanTasks[4].prDataFromMinute = qQNaN();
+    const std::vector<TaskPrices> linkedTasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("01020201", 4).cost(1.25), Task("0103").cost(240).linked("0103", 3), Task("0104", 1.5).cost(3),
+         Task("010401", 4).cost(1.25).linked("0103", 3), Task("0105", 0.5).cost(17.77).linked("0103", 3),
+         Task("0106").cost(5).option(1), Task("010601", 2).cost(3).option(2)});
+    std::vector<TaskPrices> billTasks = tasks;
+    for (size_t i = 0; i < billTasks.size(); ++i)
+        billTasks[i].bordValues = {1.0 + double(i) / 10, std::nullopt, 0.95, -0.0, i % 2 ? std::optional(1.1) : std::nullopt};
+    const RollupSettings settings = settingsWith(1, 12.5);
+    const RollupSettings sellingKinds = settingsWith(1, 0, 2);
+    const RollupSettings billMode = inBillMode(settingsWith(1, 15));
+    using Edit = std::function<void(PriceRollup &)>;
+    const struct {
+        const char *name;
+        const std::vector<TaskPrices> &tasks;
+        RollupSettings settings;
+        Edit edit; // after a first whole run
+    } cases[] = {
+        {"nothing changed", tasks, settings, [](PriceRollup &) {}},
+        {"a leaf's cost typed", tasks, settings, [](PriceRollup &r) { r.task(4).prDataFromMinute = 2.5; }},
+        {"a quantity typed", tasks, settings, [](PriceRollup &r) { r.task(1).quantity = 5.0; }},
+        {"a quantity cleared", tasks, settings, [](PriceRollup &r) { r.task(6).quantity.reset(); }},
+        {"selling prices NaN", tasks, settings,
+         [](PriceRollup &r) {
+             r.task(6).sellingPricePerUnit = qQNaN();
+             r.task(2).forcedSellingTotalPrice = qQNaN();
+             r.task(3).bordValues[2] = qQNaN();
+         }},
+        {"zeros the run writes written negative", tasks, settings,
+         [](PriceRollup &r) {
+             for (int i = 0; i < r.taskCount(); ++i) {
+                 TaskPrices &task = r.task(i);
+                 for (double *value : {&task.pricePerUnit, &task.totalPrice, &task.sellingPricePerUnit,
+                                       &task.sellingTotalPrice, &task.forcedSellingPricePerUnit,
+                                       &task.forcedSellingTotalPrice, &task.pvAfterCoeffs})
+                     if (*value == 0)
+                         *value = -0.0;
+                 if (task.coeff == 0)
+                     task.coeff = -0.0f;
+             }
+         }},
+        {"zeros the run reads written negative", tasks, settings,
+         [](PriceRollup &r) {
+             for (int i = 0; i < r.taskCount(); ++i) {
+                 TaskPrices &task = r.task(i);
+                 for (double *value : {&task.internalQuantity, &task.prDataFromMinute})
+                     if (*value == 0)
+                         *value = -0.0;
+                 for (std::optional<double> *value : {&task.quantity, &task.forcedPricePerUnit, &task.forcedTotalPrice,
+                                                      &task.pvFromMinute, &task.bordValues[0], &task.bordValues[4]})
+                     if (*value == 0.0)
+                         *value = -0.0;
+                 if (task.forcedCoeff == 0.0f)
+                     task.forcedCoeff = -0.0f;
+             }
+         }},
+        {"a leaf's cost a NaN from the start", nanTasks, settings, [](PriceRollup &) {}},
+        {"a leaf's cost a NaN from the start, a quantity typed", nanTasks, settings,
+         [](PriceRollup &r) { r.task(6).quantity = 4.0; }},
+        {"optionals set to 0 and cleared", tasks, settings,
+         [](PriceRollup &r) {
+             r.task(2).forcedPricePerUnit = 0.0;
+             r.task(3).forcedTotalPrice = 0.0;
+             r.task(7).forcedCoeff.reset();
+             r.task(8).forcedPricePerUnit.reset();
+             r.task(5).pvFromMinute.reset();
+             r.task(4).bordValues[1] = 0.0;
+         }},
+        {"flags turned", tasks, settings,
+         [](PriceRollup &r) {
+             r.task(2).byTotal = true;
+             r.task(4).dataIsWrong = true;
+             r.task(6).totalPVFromMinute = true;
+             r.task(0).isAMinute = true;
+             r.task(9).optionMode = 0;
+         }},
+        {"a label and texts written", tasks, settings,
+         [](PriceRollup &r) {
+             r.task(3).label = QStringLiteral("written");
+             r.task(4).thirdLines = QStringLiteral("more");
+             r.task(6).bordText02 = QStringLiteral("text");
+         }},
+        {"selling prices from the kinds", tasks, sellingKinds, [](PriceRollup &r) { r.task(2).prDataFromMinute = 4; }},
+        {"bill-coefficient mode", billTasks, billMode,
+         [](PriceRollup &r) {
+             r.task(2).bordValues[0] = 1.5;
+             r.task(5).bordValues[4] = qQNaN();
+         }},
+        {"a link group whose master leaves it", linkedTasks, settings,
+         [](PriceRollup &r) {
+             TaskPrices &master = r.task(5);
+             master.bordText02 = QString();
+             master.bordText01 = QString();
+             master.bordValues[0] = 0.0;
+         }},
+        {"a link group left with one follower", linkedTasks, settings,
+         [](PriceRollup &r) {
+             r.task(5).bordText02 = QString();
+             r.task(5).bordText01 = QString();
+             r.task(8).bordText02 = QString();
+         }},
+    };
+    using Run = std::function<RollupResult(PriceRollup &, const RollupSettings &, RollupRunState &, ChangedBefore)>;
+    const struct {
+        const char *name;
+        Run run;
+    } runs[] = {
+        {"a whole run",
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
+             return r.CalcAllAndUpdate(settings, s, before);
+         }},
+        {"the internal quantities alone",
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
+             return r.recallInternalQuantities(settings, s, false, before);
+         }},
+        {"the internal quantities and the options' alone",
+         [](PriceRollup &r, const RollupSettings &settings, RollupRunState &s, ChangedBefore before) {
+             return r.recallInternalQuantities(settings, s, true, before);
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const auto &run : runs) {
+            for (int variant = 0; variant < 8; ++variant) {
+                const bool recall = variant & 1, shapes = variant & 2, anew = variant & 4;
+                SCOPED_TRACE(std::string(c.name) + ", " + run.name + (recall ? ", quantities recalled" : "")
+                             + (shapes ? ", rows' shapes" : ", whole tasks") + (anew ? ", made anew" : ""));
+                PriceRollup rollup(c.tasks);
+                // Two whole runs first: the second finds the tasks as the
+                // first left them, which a run of its own changes no more.
+                // Made anew, the roll-up knows nothing of its tasks.
+                RollupRunState state;
+                for (int round = 0; round < (anew ? 0 : 2); ++round) {
+                    state = RollupRunState();
+                    state.InternalQTIsOk = !recall;
+                    rollup.CalcAllAndUpdate(c.settings, state);
+                }
+                c.edit(rollup);
+                state = RollupRunState();
+                state.InternalQTIsOk = !recall;
+                // A calculation's recall marks the options too.
+                state.FromCalculGlobal = recall;
+                const std::vector<TaskPrices> found = rollup.tasks();
+                std::vector<TaskPrices> changedBefore(2);
+                std::vector<TaskRowShape> shapesBefore(3);
+                const RollupResult result = run.run(rollup, c.settings, state,
+                                                    shapes ? ChangedBefore(&shapesBefore) : ChangedBefore(&changedBefore));
+                std::vector<int> differing;
+                for (int i = 0; i < rollup.taskCount(); ++i)
+                    if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                        differing.push_back(i);
+                EXPECT_EQ(result.changedTasks, differing);
+                if (shapes) {
+                    ASSERT_EQ(shapesBefore.size(), result.changedTasks.size());
+                    for (size_t k = 0; k < shapesBefore.size(); ++k)
+                        EXPECT_TRUE(shapesBefore[k] == rowShapeOf(found[size_t(result.changedTasks[k])])) << k;
+                } else {
+                    ASSERT_EQ(changedBefore.size(), result.changedTasks.size());
+                    for (size_t k = 0; k < changedBefore.size(); ++k) {
+                        const TaskPrices &was = found[size_t(result.changedTasks[k])];
+                        EXPECT_EQ(bitsOf(changedBefore[k]), bitsOf(was))
+                            << k << "\n" << differences(changedBefore[k], was);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A task assigned from its owner's copy equals it to the bit, whether its
+// texts were shared with the copy's, held apart, null or empty, and counts
+// as changed; the next recall of the internal quantities lists exactly the
+// tasks that differ, a NaN it took (a task that differs from itself) among
+// them though the recall does not write it.
+TEST(Rollup, ATaskAssignedFromItsOwnersCopyEqualsItAndKeepsItsNaNsKnown)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0102", 2), Task("010201", 3).cost(10.333), Task("010202").byTotal().cost(7),
+         Task("0103").cost(240).linked("0103", 3), Task("0104", 1.5).cost(3).linked("0103", 3)});
+    using Edit = std::function<void(TaskPrices &)>;
+    const struct {
+        const char *name;
+        Edit edit; // of the owner's copy of task 2
+        bool nan;
+    } cases[] = {
+        {"the same task", [](TaskPrices &) {}, false},
+        {"a cost read again", [](TaskPrices &t) { t.prDataFromMinute = 12; }, false},
+        {"texts apart from the task's", [](TaskPrices &t) {
+             t.label = QString::fromUtf8("another label");
+             t.code = QString(t.code.constData(), t.code.size());
+             t.thirdLines = QStringLiteral("lines");
+         }, false},
+        {"texts null and empty", [](TaskPrices &t) {
+             t.label = QString();
+             t.thirdLines = QLatin1String("");
+             t.bordText01 = QLatin1String("");
+             t.bordText02 = QString();
+         }, false},
+        {"a link written", [](TaskPrices &t) {
+             t.bordText01 = QStringLiteral("0103");
+             t.bordText02 = kLinkedMark;
+             t.bordValues[0] = 3.0;
+         }, false},
+        {"optionals cleared and set", [](TaskPrices &t) {
+             t.quantity.reset();
+             t.forcedCoeff = 20.0f;
+             t.bordValues[4] = -0.0;
+         }, false},
+        {"a selling price a NaN", [](TaskPrices &t) { t.sellingPricePerUnit = qQNaN(); }, true},
+        {"a bill coefficient a NaN", [](TaskPrices &t) { t.bordValues[3] = qQNaN(); }, true},
+    };
+    const RollupSettings settings = settingsWith(1, 12.5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(settings, state);
+        // The owner's copy, sharing the task's texts, then read again.
+        TaskPrices copy = std::as_const(rollup).task(2);
+        c.edit(copy);
+        rollup.clearChangeJournal();
+        rollup.assignTask(2, copy);
+        EXPECT_EQ(bitsOf(std::as_const(rollup).task(2)), bitsOf(copy));
+        EXPECT_EQ(rollup.tasksChangedSinceCleared(), std::vector<int>{2});
+        // A recall that writes nothing lists the tasks that hold a NaN.
+        state = RollupRunState();
+        const std::vector<TaskPrices> found = rollup.tasks();
+        const RollupResult result = rollup.recallInternalQuantities(settings, state, false);
+        std::vector<int> differing;
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                differing.push_back(i);
+        EXPECT_EQ(result.changedTasks, differing);
+        if (c.nan)
+            EXPECT_TRUE(std::binary_search(differing.begin(), differing.end(), 2));
+    }
+}
+
 // The internal quantities a run recalls follow the levels the codes give,
 // which the roll-up keeps from its tree's shape, also where a code was
 // written since the shape was taken from it: as a recall over the tasks

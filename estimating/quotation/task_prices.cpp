@@ -115,9 +115,8 @@ bool countsAsForced(const TaskPrices &task)
     return task.forcedMode && (task.forcedCoeff || forcedCostOfMode(task));
 }
 
-bool settleForcedState(TaskPrices &task)
+void settleForced(TaskPrices &task)
 {
-    const TaskPrices before = task;
     if (!task.forcedMode) {
         task.forcedCoeff.reset();
         task.forcedPricePerUnit.reset();
@@ -125,16 +124,36 @@ bool settleForcedState(TaskPrices &task)
     } else if (!countsAsForced(task)) {
         task.forcedMode = false;
     }
-    return !(task == before);
+}
+
+bool forcedStateUnsettled(const TaskPrices &task)
+{
+    return task.forcedMode ? !countsAsForced(task)
+                           : task.forcedCoeff || task.forcedPricePerUnit || task.forcedTotalPrice;
+}
+
+bool settleForcedState(TaskPrices &task)
+{
+    const bool changed = forcedStateUnsettled(task);
+    settleForced(task);
+    // As the task compares with what it was: one holding a NaN equals
+    // nothing, itself included.
+    return changed || !(task == task);
 }
 
 TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, const TreeSheetPriceSettings &settings)
 {
-    TaskPrices task = original;
+    // A leaf shows its forced state settled: one already settled (every
+    // leaf a run rolled up) is read as it is, another from a settled copy.
+    std::optional<TaskPrices> settled;
+    if (!hasChildren && forcedStateUnsettled(original)) {
+        settled.emplace(original);
+        settleForced(*settled);
+    }
+    const TaskPrices &task = settled ? *settled : original;
     TreeSheetPrices row;
     row.level = qMax(1, ReturnIndent(task.code));
     if (!hasChildren) {
-        settleForcedState(task);
         row.typedPriceColumn = task.byTotal ? kTotalPriceColumn : kUnitPriceColumn;
         row.typedPrice = typedLeafPrice(task, settings);
         row.coefficient = coefficientOfMargin(task.forcedMode && task.forcedCoeff ? *task.forcedCoeff : task.coeff);
@@ -151,6 +170,18 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
     row.pvFromMinuteFlag = task.totalPVFromMinute ? -1 : 0;
     fillSellingPrices(row, task, hasChildren, settings);
     return row;
+}
+
+TaskRowShape rowShapeOf(const TaskPrices &task)
+{
+    return {task.code, task.bordText01, task.bordText02, task.bordValues[0], task.optionMode, task.byTotal};
+}
+
+bool sameRowShape(const TaskRowShape &shape, const TaskPrices &task)
+{
+    return shape.code == task.code && shape.bordText01 == task.bordText01 && shape.bordText02 == task.bordText02
+        && shape.bordValue01 == task.bordValues[0] && shape.optionMode == task.optionMode
+        && shape.byTotal == task.byTotal;
 }
 
 // Every field is compared: one added to TaskPrices is added here too (the

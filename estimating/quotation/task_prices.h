@@ -85,6 +85,24 @@ struct TaskPrices
     bool operator==(const TaskPrices &other) const;
 };
 
+// What makes a task's row drawn differently by the whole writer: kept of
+// the tasks a roll-up changed, as it found them, to be compared with what
+// they became.
+// Whether a task is a leaf comes from the tree, not from its record's flag,
+// which the roll-up sets right and neither writer reads: the in-memory
+// writer finds a row drawn as the other kind by the row itself.
+struct TaskRowShape
+{
+    QString code, bordText01, bordText02;
+    std::optional<double> bordValue01;
+    int optionMode = 0;
+    bool byTotal = false;
+    bool operator==(const TaskRowShape &) const = default;
+};
+TaskRowShape rowShapeOf(const TaskPrices &task);
+// rowShapeOf(task) == shape, without a copy of the task's texts.
+bool sameRowShape(const TaskRowShape &shape, const TaskPrices &task);
+
 // Link record (outside bill-coefficient mode): "LINKED", a master code and a
 // group number.
 bool isLinkedTask(const TaskPrices &task);
@@ -98,8 +116,14 @@ bool countsAsForced(const TaskPrices &task);
 
 // The correction the tree-sheet row writer makes on a leaf before writing it:
 // an unforced task drops its forced cost and coefficient, and a forced task
-// with nothing forced leaves forced mode. True when the task changed.
+// with nothing forced leaves forced mode. True when the task changed
+// (compares otherwise than equal to what it was).
 bool settleForcedState(TaskPrices &task);
+// The same correction, for a caller that does not ask whether it changed
+// the task: the task is neither copied nor compared.
+void settleForced(TaskPrices &task);
+// Whether the correction would change the task's forced state.
+bool forcedStateUnsettled(const TaskPrices &task);
 
 // The coefficient of a task as the Coef. columns show it and the user types
 // it: the factor from its cost to its selling price (cost x coefficient),

@@ -478,21 +478,17 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     return written;
 }
 
-TaskRowShape rowShapeOf(const TaskPrices &task)
-{
-    return {task.code, task.bordText01, task.bordText02, task.bordValues[0], task.optionMode, task.byTotal};
-}
-
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed,
                                     std::vector<QuantityRewrite> *quantities, bool listEveryTask)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
     // Every task listed: the shape of each before the run. The changed ones
-    // only: the run gives those as it found them, and the others' shapes,
-    // a walk over every task of a large estimate, are not made.
+    // only: the run gives the shapes of those as it found them, and the
+    // others' shapes, a walk over every task of a large estimate, are not
+    // made.
     std::vector<TaskRowShape> before;
-    std::vector<TaskPrices> changedBefore;
+    std::vector<TaskRowShape> changedBefore;
     if (changed && listEveryTask) {
         before.reserve(rollup.tasks().size());
         for (const TaskPrices &task : rollup.tasks())
@@ -511,7 +507,7 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
             changed->reserve(result.changedTasks.size());
             for (size_t k = 0; k < result.changedTasks.size(); ++k) {
                 const int index = result.changedTasks[k];
-                changed->push_back({rowShapeOf(changedBefore[k]), &after.task(index), after.hasChildren(index)});
+                changed->push_back({std::move(changedBefore[k]), &after.task(index), after.hasChildren(index)});
             }
         }
     }
@@ -529,18 +525,18 @@ RollupResult recallEstimateInternalQuantities(db::Database &database, RollupMemo
                                               bool UpdateOptionsQuantities, std::vector<RolledUpTask> *changed)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
+    // The recall gives the shapes of the tasks it changed as it found them.
     std::vector<TaskRowShape> before;
-    if (changed) {
-        before.reserve(rollup.tasks().size());
-        for (const TaskPrices &task : rollup.tasks())
-            before.push_back(rowShapeOf(task));
-    }
-    RollupResult result = rollup.recallInternalQuantities(settings, state, UpdateOptionsQuantities);
+    RollupResult result =
+        rollup.recallInternalQuantities(settings, state, UpdateOptionsQuantities, changed ? &before : nullptr);
     const PriceRollup &after = rollup;
     if (changed) {
         changed->clear();
-        for (int index : result.changedTasks)
-            changed->push_back({std::move(before[size_t(index)]), &after.task(index), after.hasChildren(index)});
+        changed->reserve(result.changedTasks.size());
+        for (size_t k = 0; k < result.changedTasks.size(); ++k) {
+            const int index = result.changedTasks[k];
+            changed->push_back({std::move(before[k]), &after.task(index), after.hasChildren(index)});
+        }
     }
     memory.keepRunResults(database, result.changedTasks);
     return result;

@@ -101,20 +101,6 @@ struct QuantityRewrite
     int position;    // WPRPosOnScreen
     double quantity; // as stored
 };
-// What makes a task's row drawn differently by the whole writer: kept of
-// every task before a roll-up, to be compared with the tasks it changed.
-// Whether a task is a leaf comes from the tree, not from its record's flag,
-// which the roll-up sets right and neither writer reads: the in-memory
-// writer finds a row drawn as the other kind by the row itself.
-struct TaskRowShape
-{
-    QString code, bordText01, bordText02;
-    std::optional<double> bordValue01;
-    int optionMode = 0;
-    bool byTotal = false;
-    bool operator==(const TaskRowShape &) const = default;
-};
-TaskRowShape rowShapeOf(const TaskPrices &task);
 
 struct RolledUpTask
 {

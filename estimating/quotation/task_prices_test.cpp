@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -52,11 +53,35 @@ TEST(TaskPrices, ForcedStateIsSettledBeforeARowIsWritten)
              return t;
          }(),
          true, false, "Null"},
+        {"unforced with nothing forced stays as it is", Task("0101").cost(3), false, false, "Null"},
+        {"forced by its unit price stays forced", Task("0101").forcedUnitPrice(5), false, true, "Null"},
+        // A task holding a NaN compares unequal to what it was.
+        {"nothing to settle, a NaN held",
+         [] {
+             TaskPrices t = Task("0101").cost(3);
+             t.sellingPricePerUnit = std::nan("");
+             return t;
+         }(),
+         true, false, "Null"},
+        {"forced by its rate, a NaN held",
+         [] {
+             TaskPrices t = Task("0101").forcedCoeff(30);
+             t.bordValues[2] = std::nan("");
+             return t;
+         }(),
+         true, true, "30"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TaskPrices task = c.task;
+        TaskPrices settled = c.task;
+        settleForced(settled);
         EXPECT_EQ(settleForcedState(task), c.changed);
+        // Settled without the answer, the task is the same to the field.
+        EXPECT_EQ(task.forcedMode, settled.forcedMode);
+        EXPECT_EQ(task.forcedCoeff, settled.forcedCoeff);
+        EXPECT_EQ(task.forcedPricePerUnit, settled.forcedPricePerUnit);
+        EXPECT_EQ(task.forcedTotalPrice, settled.forcedTotalPrice);
         EXPECT_EQ(task.forcedMode, c.forcedModeAfter);
         EXPECT_EQ(amount(task.forcedCoeff).toStdString(), c.forcedCoeffAfter);
     }
@@ -127,6 +152,100 @@ TEST(TaskPrices, PriceColumnsOfTheTreeSheet)
         EXPECT_EQ(selling.join(QLatin1Char(' ')).toStdString(), c.sellingPrices);
         EXPECT_EQ(row.linkGroup, c.linkGroup);
         EXPECT_EQ(row.level, 2);
+    }
+}
+
+// A leaf's row shows its forced state settled, whether or not the task
+// was settled before (a rolled-up leaf is), and a parent's row shows it as
+// it is: the same columns as from a settled copy of a leaf.
+TEST(TaskPrices, ALeafsRowShowsItsForcedStateSettled)
+{
+    const auto with = [](const std::function<void(TaskPrices &)> &edit) {
+        TaskPrices t = pricedLeaf();
+        edit(t);
+        return t;
+    };
+    const struct {
+        const char *name;
+        TaskPrices task;
+    } cases[] = {
+        {"nothing forced", pricedLeaf()},
+        {"unforced with a forced rate and prices left",
+         with([](TaskPrices &t) {
+             t.forcedCoeff = 50;
+             t.forcedPricePerUnit = 11;
+             t.forcedTotalPrice = 22;
+         })},
+        {"unforced with a forced total price left", with([](TaskPrices &t) { t.forcedTotalPrice = 22; })},
+        {"forced with nothing forced", with([](TaskPrices &t) { t.forcedMode = true; })},
+        {"forced by total with only a unit price", with([](TaskPrices &t) {
+             t.forcedMode = true;
+             t.byTotal = true;
+             t.forcedPricePerUnit = 11;
+         })},
+        {"forced by its rate", with([](TaskPrices &t) {
+             t.forcedMode = true;
+             t.forcedCoeff = 50;
+         })},
+    };
+    const auto columns = [](const TreeSheetPrices &row) {
+        QStringList text{QString::number(row.typedPriceColumn), cell(row.typedPrice), amount(row.coefficient),
+                         QString::number(row.level), cell(row.levelTotal), QString::number(row.byTotalFlag),
+                         QString::number(row.forcedFlag), QString::number(row.optionFlag),
+                         QString::number(row.pvFromMinuteFlag), QString::number(row.linkGroup)};
+        for (const std::optional<double> &price : row.sellingPrices)
+            text << cell(price);
+        return text.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskPrices settled = c.task;
+        EXPECT_EQ(forcedStateUnsettled(c.task), settleForcedState(settled));
+        EXPECT_EQ(forcedStateUnsettled(c.task), !(settled == c.task));
+        const std::string leafRow = columns(treeSheetPrices(c.task, false, {}));
+        EXPECT_EQ(leafRow, columns(treeSheetPrices(settled, false, {})));
+        // Settling once more may drop what the first left (a forced unit
+        // price of a task priced by total): the row shows the task settled
+        // once more too.
+        TaskPrices twice = settled;
+        settleForcedState(twice);
+        EXPECT_EQ(columns(treeSheetPrices(settled, false, {})), columns(treeSheetPrices(twice, false, {})));
+        EXPECT_EQ(treeSheetPrices(c.task, true, {}).forcedFlag, c.task.forcedMode ? -1 : 0);
+    }
+}
+
+// A task's row has a shape when its code, link texts, link group, option
+// mode and pricing kind are those of the shape, as rowShapeOf compares.
+TEST(TaskPrices, ARowHasTheShapeOfItsTaskAsRowShapeOfSays)
+{
+    const TaskPrices base = Task("0102", 2).cost(10).linked("0101", 5);
+    const auto with = [&base](const std::function<void(TaskPrices &)> &edit) {
+        TaskPrices t = base;
+        edit(t);
+        return t;
+    };
+    const TaskPrices tasks[] = {
+        base,
+        with([](TaskPrices &t) { t.code = QStringLiteral("0103"); }),
+        with([](TaskPrices &t) { t.code = QString(t.code.constData(), t.code.size()); }),
+        with([](TaskPrices &t) { t.bordText01 = QString(); }),
+        with([](TaskPrices &t) { t.bordText01 = QLatin1String(""); }),
+        with([](TaskPrices &t) { t.bordText02 = QString(); }),
+        with([](TaskPrices &t) { t.bordValues[0].reset(); }),
+        with([](TaskPrices &t) { t.bordValues[0] = 0.0; }),
+        with([](TaskPrices &t) { t.bordValues[0] = -0.0; }),
+        with([](TaskPrices &t) { t.bordValues[0] = std::nan(""); }),
+        with([](TaskPrices &t) { t.bordValues[1] = 4.0; }),
+        with([](TaskPrices &t) { t.optionMode = 3; }),
+        with([](TaskPrices &t) { t.byTotal = true; }),
+        with([](TaskPrices &t) { t.label = QStringLiteral("another"); }),
+    };
+    for (size_t a = 0; a < std::size(tasks); ++a) {
+        const TaskRowShape shape = rowShapeOf(tasks[a]);
+        for (size_t b = 0; b < std::size(tasks); ++b) {
+            SCOPED_TRACE(std::to_string(a) + " / " + std::to_string(b));
+            EXPECT_EQ(sameRowShape(shape, tasks[b]), shape == rowShapeOf(tasks[b]));
+        }
     }
 }
 

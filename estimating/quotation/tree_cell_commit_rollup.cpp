@@ -277,7 +277,7 @@ void RecallWindowInternalQuantities(EstimateContext &estimate, bool UpdateOption
     // Only a repaired link changes what a row shows (its group in column 47).
     std::vector<RolledUpTask> reshaped;
     for (RolledUpTask &task : changed)
-        if (!(task.before == rowShapeOf(*task.after)))
+        if (!sameRowShape(task.before, *task.after))
             reshaped.push_back(std::move(task));
     if (!reshaped.empty() && !(estimate.document().MasterDoNotCalcTree == -1 && recalc.treeRedrawLeftToPass))
         redrawRolledUpRows(estimate, reshaped);

@@ -633,7 +633,7 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
                          bool hasChildren)
 {
     const EstimateWindowState &w = estimate.window();
-    if ((w.EnvirWord & kBillEditionLinkBit) || !(rowShapeOf(after) == before))
+    if ((w.EnvirWord & kBillEditionLinkBit) || !sameRowShape(before, after))
         return false;
     sheet::Workbook &book = estimate.quotation();
     const bool minuteColoured = after.totalPVFromMinute || book.number(kTreeSheet, row, TreeColumn::PVFromMinute) == -1;
