@@ -364,15 +364,24 @@ struct FormulaTable
     {
         std::unordered_map<const Formula *, quint32> index;
         index.reserve(d.formulas.size());
+        // A filled column's cells share one formula: the cell after one
+        // takes its entry without a lookup. A lookup that finds its formula
+        // listed allocates nothing.
+        const Formula *previous = nullptr;
+        quint32 previousEntry = 0;
         for (const auto &sheet : d.sheets)
             for (const Column &column : sheet->columns)
                 for (const CellSlot &slot : column.cells)
                     if (slot.formula >= 0) {
                         const Formula *f = d.formulas[slot.formula].formula.get();
-                        const auto [at, added] = index.emplace(f, quint32(formulas.size()));
-                        if (added)
-                            formulas.push_back(f);
-                        entryOfSlot[std::size_t(slot.formula)] = at->second;
+                        if (f != previous) {
+                            const auto [at, added] = index.try_emplace(f, quint32(formulas.size()));
+                            if (added)
+                                formulas.push_back(f);
+                            previous = f;
+                            previousEntry = at->second;
+                        }
+                        entryOfSlot[std::size_t(slot.formula)] = previousEntry;
                     }
     }
 };
