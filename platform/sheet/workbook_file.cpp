@@ -954,10 +954,8 @@ using TwinKeys = std::span<const TwinKey>;
 // out column by column as the columns are written: a column needs only
 // itself and the columns before it, and its cells are then written while
 // the formulas it read are still in the caches (on a long sheet they are
-// not once every column has been read). Its lists take their room before
-// the first cell is written, so that the streams the cells are written to
-// grow at the top of the heap as they did when the whole sheet was laid out
-// first.
+// not once every column has been read). Its lists take their room at once,
+// before the first cell is written, rather than growing among the streams.
 struct SheetLayout
 {
     std::vector<std::vector<bool>> fromReference = std::vector<std::vector<bool>>(kMaxColumns + 1);
