@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_set>
 #include <tuple>
@@ -363,15 +364,24 @@ struct FormulaTable
     {
         std::unordered_map<const Formula *, quint32> index;
         index.reserve(d.formulas.size());
+        // A filled column's cells share one formula: the cell after one
+        // takes its entry without a lookup. A lookup that finds its formula
+        // listed allocates nothing.
+        const Formula *previous = nullptr;
+        quint32 previousEntry = 0;
         for (const auto &sheet : d.sheets)
             for (const Column &column : sheet->columns)
                 for (const CellSlot &slot : column.cells)
                     if (slot.formula >= 0) {
                         const Formula *f = d.formulas[slot.formula].formula.get();
-                        const auto [at, added] = index.emplace(f, quint32(formulas.size()));
-                        if (added)
-                            formulas.push_back(f);
-                        entryOfSlot[std::size_t(slot.formula)] = at->second;
+                        if (f != previous) {
+                            const auto [at, added] = index.try_emplace(f, quint32(formulas.size()));
+                            if (added)
+                                formulas.push_back(f);
+                            previous = f;
+                            previousEntry = at->second;
+                        }
+                        entryOfSlot[std::size_t(slot.formula)] = previousEntry;
                     }
     }
 };
@@ -934,20 +944,47 @@ constexpr int kNumberTwin = kNumberScaled + kMaxScale + 1;
 constexpr quint8 KindValueOfReference = 6; // a formula's value: its reference's (no payload)
 constexpr int kMinTwinNumbers = 16;
 
+// A column's numbers that may make it a twin: per row, the bits of a
+// nonzero number not taken from its reference, rows ascending.
+using TwinKey = std::pair<int, quint64>;
+using TwinKeys = std::span<const TwinKey>;
+
 // Per cell of a sheet, in the order of its columns and rows, whether its
-// value comes from its reference; and per column its twin (0: none).
+// value comes from its reference; and per column its twin (0: none). Laid
+// out column by column as the columns are written: a column needs only
+// itself and the columns before it, and its cells are then written while
+// the formulas it read are still in the caches (on a long sheet they are
+// not once every column has been read). Its lists take their room at once,
+// before the first cell is written, rather than growing among the streams.
 struct SheetLayout
 {
     std::vector<std::vector<bool>> fromReference = std::vector<std::vector<bool>>(kMaxColumns + 1);
     std::vector<int> twins = std::vector<int>(kMaxColumns + 1, 0);
+    // The keys of the columns laid out, column after column, and where each
+    // column's start and end.
+    std::vector<TwinKey> keys;
+    std::vector<std::pair<std::size_t, std::size_t>> keysOf =
+        std::vector<std::pair<std::size_t, std::size_t>>(kMaxColumns + 1);
+    std::vector<int> numberColumns;
+
+    explicit SheetLayout(const SheetData &s)
+    {
+        std::size_t cells = 0;
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            fromReference[std::size_t(c)].resize(s.columns[c].cells.size());
+            cells += s.columns[c].cells.size();
+        }
+        keys.reserve(cells);
+    }
+    TwinKeys keysOfColumn(int c) const
+    {
+        const auto [first, last] = keysOf[std::size_t(c)];
+        return TwinKeys(keys.data() + first, last - first);
+    }
 };
 
-// A column's numbers that may make it a twin: per row, the bits of a
-// nonzero number not taken from its reference, rows ascending.
-using TwinKeys = std::vector<std::pair<int, quint64>>;
-
 // How many rows hold the same key in both columns.
-int equalKeys(const TwinKeys &a, const TwinKeys &b)
+int equalKeys(TwinKeys a, TwinKeys b)
 {
     int count = 0;
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
@@ -964,44 +1001,41 @@ int equalKeys(const TwinKeys &a, const TwinKeys &b)
     return count;
 }
 
-SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
+// Lays out column `c`, the columns before it being laid out.
+void layOutColumn(const Workbook::Impl &d, const SheetData &s, int c, SheetLayout &layout)
 {
-    SheetLayout layout;
-    std::vector<int> numberColumns;
-    std::vector<TwinKeys> keys(kMaxColumns + 1);
-    for (int c = 1; c <= kMaxColumns; ++c) {
-        const std::vector<CellSlot> &cells = s.columns[c].cells;
-        std::vector<bool> &fromReference = layout.fromReference[c];
-        fromReference.resize(cells.size());
-        int numbers = 0;
-        TwinKeys &own = keys[c];
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            fromReference[i] = valueFromReference(d, s, c, cells[i]);
-            const Value &value = lastValue(d, cells[i]);
-            if (fromReference[i] || !value.isNumber())
-                continue;
-            ++numbers;
-            if (const quint64 bits = std::bit_cast<quint64>(value.number()); bits != 0)
-                own.emplace_back(cells[i].row, bits);
-        }
-        if (numbers < kMinTwinNumbers)
+    const std::vector<CellSlot> &cells = s.columns[c].cells;
+    std::vector<bool> &fromReference = layout.fromReference[c];
+    int numbers = 0;
+    const std::size_t first = layout.keys.size();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        fromReference[i] = valueFromReference(d, s, c, cells[i]);
+        const Value &value = lastValue(d, cells[i]);
+        if (fromReference[i] || !value.isNumber())
             continue;
-        // The earlier column with the most equal numbers on the same rows;
-        // one that cannot beat the best so far is not compared.
-        int best = 0, bestCount = kMinTwinNumbers - 1;
-        for (int t : numberColumns) {
-            if (int(std::min(own.size(), keys[t].size())) <= bestCount)
-                continue;
-            const int count = equalKeys(own, keys[t]);
-            if (count > bestCount) {
-                best = t;
-                bestCount = count;
-            }
-        }
-        layout.twins[c] = best;
-        numberColumns.push_back(c);
+        ++numbers;
+        if (const quint64 bits = std::bit_cast<quint64>(value.number()); bits != 0)
+            layout.keys.emplace_back(cells[i].row, bits);
     }
-    return layout;
+    layout.keysOf[std::size_t(c)] = {first, layout.keys.size()};
+    if (numbers < kMinTwinNumbers)
+        return;
+    const TwinKeys own = layout.keysOfColumn(c);
+    // The earlier column with the most equal numbers on the same rows;
+    // one that cannot beat the best so far is not compared.
+    int best = 0, bestCount = kMinTwinNumbers - 1;
+    for (int t : layout.numberColumns) {
+        const TwinKeys other = layout.keysOfColumn(t);
+        if (int(std::min(own.size(), other.size())) <= bestCount)
+            continue;
+        const int count = equalKeys(own, other);
+        if (count > bestCount) {
+            best = t;
+            bestCount = count;
+        }
+    }
+    layout.twins[c] = best;
+    layout.numberColumns.push_back(c);
 }
 
 // The cell records of a sheet: the column heads (column, count, twin), then
@@ -1026,7 +1060,7 @@ quint64 formulaStep(quint32 index, qint64 &previous)
 
 void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
 {
-    const SheetLayout layout = sheetLayout(d, s);
+    SheetLayout layout(s);
     CellStreams streams;
     const ValueWriters values{streams.numbers, streams.doubles, streams.texts};
     qint64 previousFormula = -1;
@@ -1038,6 +1072,7 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
         const std::vector<CellSlot> &cells = s.columns[c].cells;
         if (cells.empty())
             continue;
+        layOutColumn(d, s, c, layout);
         out << quint16(c);
         out.writeVarint(cells.size());
         out.writeVarint(quint32(layout.twins[c]));
