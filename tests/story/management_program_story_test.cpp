@@ -1277,7 +1277,10 @@ void typeFreeField(QWidget &dialog, const QString &caption, const QString &text)
     const QPoint at = view.visualItemRect(view.item(row, 2)).center();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
-    QWidget *editor = QApplication::focusWidget();
+    // The dialog's own focus: on a real display the window manager may not
+    // have made the dialog active yet, and the application's focus is then
+    // still in the window below it.
+    QWidget *editor = dialog.focusWidget();
     ASSERT_TRUE(editor && editor != &view) << "no cell editor";
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
