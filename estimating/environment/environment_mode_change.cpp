@@ -38,7 +38,7 @@ bool ECboModeCheck(EstimateContext &estimate, int newMode)
             return false;
     }
     SetGlobalPVIsWrong(estimate, true);
-    CopyRateColumnsForPVMode(book, oldMode);
+    CopyRateColumnsForPVMode(book, oldMode, true);
     w.PVMode = qint16(newMode);
     estimate.document().options.numbers.insert(QStringLiteral("Envir_Mode"), newMode);
     WritePVModeFormulas(book, newMode);

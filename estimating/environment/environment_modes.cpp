@@ -139,7 +139,7 @@ const ModeColumns *modeColumnsOfRow(const sheet::Workbook &book, int sheetNumber
 
 } // namespace
 
-void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode)
+void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode, bool resumeStopped)
 {
     if (book.sheetCount() < EnvSheet::SupplyKinds)
         return;
@@ -166,7 +166,8 @@ void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode)
         }
     }
     book.setAutoRecalc(wasAuto);
-    book.recalc();
+    if (resumeStopped || !book.calculationInterrupted())
+        book.recalc();
 }
 
 void WritePVModeFormulas(sheet::Workbook &book, int mode)

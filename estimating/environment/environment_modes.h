@@ -16,8 +16,11 @@ namespace sheet {
 class Workbook;
 }
 
-// Stores the columns of the mode in force, `mode`, before it is left.
-void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode);
+// Stores the columns of the mode in force, `mode`, before it is left, and
+// calculates the workbook; without `resumeStopped`, a calculation the user
+// stopped stays stopped and what the copy changed waits with it for the
+// next calculation.
+void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode, bool resumeStopped);
 // Writes the formulas, visibility, locks and colours of `mode` and gives
 // the rows back their stored coefficients.
 void WritePVModeFormulas(sheet::Workbook &book, int mode);

@@ -133,7 +133,10 @@ void Poste::F1Book1_GotFocus(int index)
         FollowEnvironmentPrintTools(sheetNumber);
         if (EnvironGridFocused == 0) {
             EnvironGridFocused = -1;
-            CopyRateColumnsForPVMode(book, m_estimate->window().PVMode);
+            // Taking the keyboard is no request to calculate: a calculation
+            // the user stopped (the grid may get its first focus only as the
+            // window comes back after the calculation's panel) stays stopped.
+            CopyRateColumnsForPVMode(book, m_estimate->window().PVMode, false);
         }
         if (m_estimate->view() == View::E)
             RefreshFormatTools(*m_estimate, m_environmentView->activeRow(), m_environmentView->activeColumn());

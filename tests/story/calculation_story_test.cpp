@@ -22,6 +22,7 @@
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalcul_panel.h"
+#include "estimating/startup/rorev.h"
 #include "common/estimatefile/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -610,4 +611,49 @@ TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndT
         EXPECT_TRUE(window().isEnabled());
         EXPECT_TRUE(toolEnabled(tool));
     }
+}
+
+// The user asks for the sum before ever clicking into the environment's
+// grid, and stops it. Clicking into the grid then (its first focus, which
+// copies the rate columns of the price mode) must not start the stopped
+// calculation again: it waits for the user's next calculation.
+TEST_F(CalculationStory, AStoppedCalculationStaysStoppedWhenTheUserThenClicksIntoTheEnvironmentForTheFirstTime)
+{
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(openCircleInViewE(QStringLiteral("Cercle.DEV")));
+    sheet::Workbook &book = estimate().workbook(1);
+    ASSERT_FALSE(window().environmentView().hasFocus());
+    Seen seen;
+    cancelAtPass(QStringLiteral("CalculationPanel"), QStringLiteral("CancelCalculation"), false, seen, 1, false);
+    click("ID_Somme");
+    ASSERT_TRUE(seen.panel);
+    ASSERT_TRUE(book.calculationInterrupted());
+    const double held = book.number(1, kCircleCells, kCircleColumn);
+
+    // The program's window is the active one again, as the window manager
+    // makes it once the panel is gone, and the user clicks into the grid.
+    program().activateWindow();
+    QApplication::setActiveWindow(&program());
+    clickCell(kCircleCells, kCircleColumn);
+    ASSERT_TRUE(waitUntil([&] { return window().environmentView().hasFocus(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(book.calculationInterrupted());
+    EXPECT_TRUE(book.calculationPending());
+    EXPECT_EQ(book.number(1, kCircleCells, kCircleColumn), held);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->objectName() == QLatin1String("CalculationPanel") && widget->isVisible())
+            << "the calculation started again";
+
+    // The user's next sum (fewer iterations) goes on from there to its end.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("iterations"))->setText(QStringLiteral("100"));
+            pressOk(dialog);
+        },
+        "kz::IterateDialog");
+    click("ID_Iteration");
+    click("ID_Somme");
+    EXPECT_FALSE(book.calculationInterrupted());
+    EXPECT_FALSE(book.calculationPending());
+    EXPECT_GT(book.number(1, kCircleCells, kCircleColumn), held);
 }
