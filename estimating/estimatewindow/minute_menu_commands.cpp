@@ -131,10 +131,15 @@ void MinuteViewEditGrid::reloadAround(int row, int column, const sheet::Area *se
     // only the cursor and the selection are put back there.
     const bool nomenclature = m_estimate.view() == View::N;
     if (!nomenclature)
-        m_view.reload(insertedAtLine);
+        m_view.rebind(insertedAtLine);
     sheet::SheetView &grid = m_view.grid();
     const int lastRow = std::max(1, m_estimate.workbook(kMinuteWorkbook).maxRow(kMinuteSheet));
     row = std::clamp(row, 1, lastRow);
+    // The panel follows the cursor where the binding put it (as a reload
+    // does) only when it moves on from there: on the same cell, following
+    // it below shows the same.
+    if (!nomenclature && (selection || grid.activeRow() != row || grid.activeColumn() != column))
+        m_view.followCursor();
     if (selection)
         grid.setSelection(*selection, row, column);
     else

@@ -601,14 +601,17 @@ void MinuteView::showMinuteView()
 // open task's first line (or the line it was on).
 void MinuteView::reload(int insertedAtLine)
 {
-    const MinuteLineKey was = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
-    {
-        // The grid's handlers stay quiet while it is bound again.
-        const FlagGuard recall(m_estimate.window().RunningRecall);
-        bindGrid(insertedAtLine);
-        placeCursor(was);
-    }
+    rebind(insertedAtLine);
     followCursor();
+}
+
+void MinuteView::rebind(int insertedAtLine)
+{
+    const MinuteLineKey was = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
+    // The grid's handlers stay quiet while it is bound again.
+    const FlagGuard recall(m_estimate.window().RunningRecall);
+    bindGrid(insertedAtLine);
+    placeCursor(was);
 }
 
 bool MinuteView::CheckSelectInNom(bool quiet)

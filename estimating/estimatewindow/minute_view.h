@@ -64,6 +64,9 @@ public:
     // Given the line at which lines were just inserted into the open minute,
     // the grid is updated for them alone when it can be.
     void reload(int insertedAtLine = 0);
+    // The same without following the cursor, for a caller that puts the
+    // cursor in its place and follows it there.
+    void rebind(int insertedAtLine = 0);
     // The panel follows the grid's cursor: totals, line texts, scroll range, tools.
     void followCursor();
     // The four totals and the line texts (ShowMinuteTotals).

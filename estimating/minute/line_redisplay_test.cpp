@@ -7,6 +7,7 @@
 #include "common/field_catalogue.h"
 #include "common/separators.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "platform/sheet/cell_address.h"
@@ -14,6 +15,9 @@
 #include "platform/tree/tree_model.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
 
 namespace kz {
 namespace {
@@ -105,6 +109,59 @@ TEST_F(LineRedisplayTest, TheRowShowsItsRecordAgain)
     estimate().window().ThirdEnvirWord |= 0x4000;
     ShowMinuteLineInRow(estimate(), row);
     EXPECT_EQ(cell(row, MinuteField::LocalDouble), QStringLiteral("USD [02]"));
+}
+
+// A binding of the grid shows a line's currency, supply and time kinds
+// from 1 to 99 by their names, kind 0 and a Null as nothing, any other
+// number as itself.
+TEST_F(LineRedisplayTest, ABindingShowsEachKindsNameNothingOrTheNumber)
+{
+    const struct
+    {
+        int field;
+        const char *stored;
+        sheet::CellType type;
+        const char *shown; // the whole text, or its start for a name
+    } cases[] = {
+        {MinuteField::LocalDouble, "2", sheet::CellType::Text, "02 - USD"},
+        {MinuteField::LocalDouble, "1", sheet::CellType::Text, "01 - EUR"},
+        {MinuteField::LocalDouble, "99", sheet::CellType::Text, "99 - "},
+        {MinuteField::LocalDouble, "0", sheet::CellType::Empty, ""},
+        {MinuteField::LocalDouble, "100", sheet::CellType::Number, "100"},
+        {MinuteField::LocalDouble, "NULL", sheet::CellType::Empty, ""},
+        {MinuteField::LocalDouble, "-1", sheet::CellType::Number, "-1"},
+        {MinuteField::SupplyKind, "3", sheet::CellType::Text, "03"},
+        {MinuteField::SupplyKind, "0", sheet::CellType::Empty, ""},
+        {MinuteField::SupplyKind, "NULL", sheet::CellType::Empty, ""},
+        {MinuteField::SupplyKind, "250", sheet::CellType::Number, "250"},
+        {MinuteField::TimeKind, "1", sheet::CellType::Text, "01"},
+        {MinuteField::TimeKind, "0", sheet::CellType::Empty, ""},
+        {MinuteField::TimeKind, "NULL", sheet::CellType::Empty, ""},
+        {MinuteField::TimeKind, "-7", sheet::CellType::Number, "-7"},
+    };
+    const QString names[] = {QStringLiteral("LocalDouble"), QStringLiteral("SupplyKind"), QStringLiteral("TimeKind")};
+    int checked = 0;
+    for (const auto &c : cases) {
+        const QString &name =
+            names[c.field == MinuteField::LocalDouble ? 0 : c.field == MinuteField::SupplyKind ? 1 : 2];
+        SCOPED_TRACE(name.toStdString() + " = " + c.stored);
+        const int column = GetTheColFromField(minuteGridState(estimate()), c.field);
+        if (column < 1 || (c.field != MinuteField::LocalDouble && minuteGridState(estimate()).ThereAreRowInColsShown))
+            continue;
+        ++checked;
+        change(QStringLiteral("%1 = %2").arg(name, QLatin1String(c.stored)), 1);
+        m_window->minuteView().reload();
+        const int row = rowOfMinuteLine(grid(), kFondations, 1);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(int(grid().cellType(kMinuteSheet, row, column)), int(c.type));
+        const std::string shown = grid().text(kMinuteSheet, row, column).toStdString();
+        if (c.type == sheet::CellType::Text)
+            EXPECT_EQ(shown.substr(0, std::strlen(c.shown)), c.shown);
+        else
+            EXPECT_EQ(shown, c.shown);
+        change(QStringLiteral("%1 = 0").arg(name), 1);
+    }
+    EXPECT_EQ(checked, int(std::size(cases))) << "every kind has its column";
 }
 
 TEST_F(LineRedisplayTest, ARowFoldedIntoItsGroupIsLeftAsItIs)

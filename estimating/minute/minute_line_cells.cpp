@@ -59,18 +59,34 @@ void lockField(LineWriting &writing, int row, int field, bool locked, QRgb colou
         lockCells(writing, Area{row, column, row, column}, locked, colour);
 }
 
-// A kind or currency number shown with its name; none (0) shows nothing.
-void showKindText(LineWriting &writing, int row, int field, const std::array<QString, 100> &names)
+// A kind or currency number shown with its name; none (0) shows nothing;
+// any other number is left in the cell to show as itself.
+void showKind(LineWriting &writing, int row, int column, double number, const std::array<QString, 100> &names)
+{
+    const int kind = int(number);
+    if (kind >= 1 && kind <= 99)
+        writing.book->setText(kMinuteSheet, row, column,
+                              kindText(kind, names[size_t(kind)].trimmed(), writing.nameFirst));
+    else if (kind == 0)
+        writing.book->clearRange(kMinuteSheet, Area{row, column, row, column}, sheet::ClearKind::Contents);
+}
+
+// The kind `field` of the line shown in its column. A kind read is written
+// once as it shows, instead of as its number first, which its name or the
+// clearing replaced; a Null writes nothing, and what the cell holds is shown
+// as the kind.
+void showKindText(LineWriting &writing, db::Recordset &line, int row, int field, const std::array<QString, 100> &names)
 {
     const int column = columnOf(writing, field);
     if (column < 1)
         return;
-    const int number = int(writing.book->number(kMinuteSheet, row, column));
-    if (number >= 1 && number <= 99)
-        writing.book->setText(kMinuteSheet, row, column,
-                              kindText(number, names[size_t(number)].trimmed(), writing.nameFirst));
-    else if (number == 0)
-        writing.book->clearRange(kMinuteSheet, Area{row, column, row, column}, sheet::ClearKind::Contents);
+    const db::Value read = lineValue(writing, line, field);
+    const double number = read.isNull() ? writing.book->number(kMinuteSheet, row, column) : read.toDouble();
+    const int kind = int(number);
+    if (!read.isNull() && kind != 0 && (kind < 1 || kind > 99))
+        writing.book->setNumber(kMinuteSheet, row, column, number);
+    else
+        showKind(writing, row, column, number, names);
 }
 
 // An added field bound to a list sheet shows its entry; a value outside the
@@ -243,17 +259,22 @@ RowLock writeMinuteLine(LineWriting &writing, db::Recordset &line, int row, bool
         if (!number.isNull())
             book.setNumber(kMinuteSheet, row, column, number.toDouble());
     };
-    for (int field : kNumberFields)
-        writeNumber(field);
+    // The kinds shown by their names are written below, once.
+    const bool kindsShown = !grid.ThereAreRowInColsShown;
+    for (int field : kNumberFields) {
+        if (field != MinuteField::LocalDouble
+            && !(kindsShown && (field == MinuteField::SupplyKind || field == MinuteField::TimeKind)))
+            writeNumber(field);
+    }
     if (!totalsWritten) {
         for (int field : kTotalFields)
             writeNumber(field);
     }
 
-    showKindText(writing, row, MinuteField::LocalDouble, rates.CurrencyCode);
-    if (!grid.ThereAreRowInColsShown) {
-        showKindText(writing, row, MinuteField::SupplyKind, rates.SupplyKindName);
-        showKindText(writing, row, MinuteField::TimeKind, rates.HoursRateName);
+    showKindText(writing, line, row, MinuteField::LocalDouble, rates.CurrencyCode);
+    if (kindsShown) {
+        showKindText(writing, line, row, MinuteField::SupplyKind, rates.SupplyKindName);
+        showKindText(writing, line, row, MinuteField::TimeKind, rates.HoursRateName);
     }
     const db::Value timeKind = value(MinuteField::TimeKind);
     const int timeUnitColumn = columnOf(writing, MinuteField::TimeUnit);

@@ -158,6 +158,58 @@ TEST_F(RecalcRunTest, APassComputesTheLinesAndWritesTheTaskTotals)
     EXPECT_EQ(taskField(kFoundations, "WPRPRDataFromMinute"), QStringLiteral("0"));
 }
 
+// A run that computes every line writes none that stores what it computes,
+// unless one of the fields whose Null the write repairs is Null: its kinds
+// and mark, its selling coefficients, its totals. Each such field, made Null
+// alone where it holds 0 (or the blank mark), which its Null reads as, on a
+// line a first run left as it computes (a line of supply, one of time, an
+// empty one), is written by the next run, and the lines read as before.
+TEST_F(RecalcRunTest, AFieldLeftNullOnALineThatComputesToWhatItStoresIsWrittenByTheNextRun)
+{
+    m_input.rules.CalcReallyEverything = true;
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 3, 1.005, 1);
+    addLine(kFoundations, 2, 2, 0, 0, 1.5, 1);
+    addLine(kFoundations, 3, 0, 0, 0);
+    runRecalculation(m_input, m_state);
+    const QStringList nullable = {QStringLiteral("LocalDouble"),  QStringLiteral("SupplyKind"),
+                                  QStringLiteral("TimeKind"),     QStringLiteral("KSPForSupply"),
+                                  QStringLiteral("KSPForTime"),   QStringLiteral("TotalSupply"),
+                                  QStringLiteral("TotalTime"),    QStringLiteral("TotalAmountForTime"),
+                                  QStringLiteral("TotalCost"),    QStringLiteral("LineSellingPrice"),
+                                  QStringLiteral("FreeDouble1"),  QStringLiteral("FreeField")};
+    // The mark last: a Null one comes back as the blank mark, not as the
+    // empty text it was written as first.
+    const QString read = QStringLiteral("SELECT %1, TimeUnit, Quantity, PricePerUnit, TimePerUnit FROM Minute "
+                                        "WHERE TaskIndex = '%2' AND LineNumber >= 1 ORDER BY LineNumber")
+                             .arg(nullable.mid(0, nullable.size() - 1).join(QStringLiteral(", ")), code(kFoundations));
+    const auto lines = [&] { return rowTexts(read).join(QLatin1Char('\n')).toStdString(); };
+    const std::string computed = lines();
+    ASSERT_EQ(computed.find("<null>"), std::string::npos) << computed;
+    runRecalculation(m_input, m_state);
+    ASSERT_EQ(lines(), computed) << "a line that stores what it computes is left as it is";
+
+    const QStringList rows = rowTexts(read);
+    int cases = 0;
+    for (int field = 0; field < nullable.size(); ++field) {
+        for (int line = 1; line <= 3; ++line) {
+            const bool mark = field == nullable.size() - 1;
+            if (!mark && rows[line - 1].split(QLatin1Char('|'))[field] != QStringLiteral("0"))
+                continue;
+            SCOPED_TRACE(nullable[field].toStdString() + " of line " + std::to_string(line));
+            ++cases;
+            m_database.execute(QStringLiteral("UPDATE Minute SET %1 = NULL WHERE TaskIndex = ? AND LineNumber = ?")
+                                   .arg(nullable[field]),
+                               {code(kFoundations), line});
+            runRecalculation(m_input, m_state);
+            EXPECT_EQ(lineField(kFoundations, line, nullable[field].toLatin1().constData()),
+                      mark ? QString(10, QLatin1Char(' ')) : QStringLiteral("0"));
+            EXPECT_EQ(lines(), computed);
+        }
+    }
+    EXPECT_GE(cases, 20);
+}
+
 TEST_F(RecalcRunTest, AForcedLineIsCarriedToLineZeroAndTheRecord)
 {
     addLine(kFoundations, 1, 2, 10, 0);

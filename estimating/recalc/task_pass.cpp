@@ -66,42 +66,45 @@ const QString kKindsWrite = QStringLiteral(
 void readLineOf(const db::RowValues &row, ReadLine &read)
 {
     // The columns whose Null tells something, and the texts, are read as
-    // values; the others as the numbers their values give, without making a
-    // value of them (a walk reads every line of the task).
-    std::array<db::Value, 22> v;
-    for (const int column : {4, 5, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
-        v[size_t(column)] = row.value(column);
+    // values, each made once where it stays; the others as the numbers
+    // their values give, without making a value of them (a walk reads every
+    // line of the task).
+    const db::Value localDouble = row.value(4), supplyKind = row.value(5), totalSupply = row.value(8);
+    db::Value timeUnit = row.value(10);
+    const db::Value timeKind = row.value(11), totalTime = row.value(13), amountForTime = row.value(14),
+                    totalCost = row.value(15), kspForSupply = row.value(16), kspForTime = row.value(17),
+                    sellingPrice = row.value(18), freeDouble1 = row.value(19), freeDouble2 = row.value(20);
+    db::Value freeField = row.value(21);
     MinuteLine &line = read.line;
     read.row = qint64(row.number(0));
-    read.kindsStored = !v[4].isNull() && !v[5].isNull() && !v[11].isNull() && !v[21].isNull();
-    read.coefficientsStored = !v[16].isNull() && !v[17].isNull();
-    read.amountsStored = true;
-    for (size_t column : {8, 13, 14, 15, 18, 19})
-        read.amountsStored = read.amountsStored && !v[column].isNull();
+    read.kindsStored = !localDouble.isNull() && !supplyKind.isNull() && !timeKind.isNull() && !freeField.isNull();
+    read.coefficientsStored = !kspForSupply.isNull() && !kspForTime.isNull();
+    read.amountsStored = !totalSupply.isNull() && !totalTime.isNull() && !amountForTime.isNull()
+                         && !totalCost.isNull() && !sellingPrice.isNull() && !freeDouble1.isNull();
     line.LineNumber = int(row.number(1));
     line.Quantity = row.number(2);
     line.PricePerUnit = row.number(3);
-    line.LocalDouble = v[4].toInt();
-    line.SupplyKind = v[5].toInt();
+    line.LocalDouble = localDouble.toInt();
+    line.SupplyKind = supplyKind.toInt();
     line.PriceOff = row.number(6);
     line.CoeffOnPrice = row.number(7);
-    line.TotalSupply = v[8].toDouble();
+    line.TotalSupply = totalSupply.toDouble();
     line.TimePerUnit = row.number(9);
-    if (!v[10].isNull())
-        line.TimeUnit = std::move(v[10]).toString();
-    line.TimeKind = v[11].toInt();
+    if (!timeUnit.isNull())
+        line.TimeUnit = std::move(timeUnit).toString();
+    line.TimeKind = timeKind.toInt();
     line.CoeffOnTime = row.number(12);
-    line.TotalTime = v[13].toDouble();
-    line.TotalAmountForTime = v[14].toDouble();
-    line.TotalCost = v[15].toDouble();
-    line.KSPForSupply = v[16].toDouble();
-    line.KSPForTime = v[17].toDouble();
-    line.LineSellingPrice = v[18].toDouble();
-    line.FreeDouble1 = v[19].toDouble();
-    if (!v[20].isNull())
-        line.FreeDouble2 = v[20].toDouble();
-    if (!v[21].isNull())
-        line.FreeField = std::move(v[21]).toString();
+    line.TotalTime = totalTime.toDouble();
+    line.TotalAmountForTime = amountForTime.toDouble();
+    line.TotalCost = totalCost.toDouble();
+    line.KSPForSupply = kspForSupply.toDouble();
+    line.KSPForTime = kspForTime.toDouble();
+    line.LineSellingPrice = sellingPrice.toDouble();
+    line.FreeDouble1 = freeDouble1.toDouble();
+    if (!freeDouble2.isNull())
+        line.FreeDouble2 = freeDouble2.toDouble();
+    if (!freeField.isNull())
+        line.FreeField = std::move(freeField).toString();
 }
 
 // The computed line: its totals, and its kinds and marks unless `read` holds
