@@ -99,11 +99,9 @@ void writePositions(sheet::Workbook &book, int fromRow)
     const int last = book.lastRow(kTreeSheet);
     std::vector<std::pair<int, double>> positions;
     positions.reserve(std::size_t(std::max(0, last - std::max(fromRow, kFirstTaskRow) + 1)));
-    for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row) {
-        const sheet::Value code = book.value(kTreeSheet, row, TreeColumn::Code);
-        if (code.isText() ? !code.text().isEmpty() : !code.isEmpty())
+    for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row)
+        if (!book.isBlank(kTreeSheet, row, TreeColumn::Code))
             positions.emplace_back(row, double(row - kFirstTaskRow));
-    }
     book.setNumbers(kTreeSheet, TreeColumn::Position, positions);
 }
 

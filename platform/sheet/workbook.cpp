@@ -707,6 +707,16 @@ CellType Workbook::cellType(int sheet, int row, int column) const
     return CellType::Empty;
 }
 
+bool Workbook::isBlank(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (!slot)
+        return true;
+    d->bringUpToDate(*slot);
+    const Value &v = d->slotValue(*slot);
+    return v.isText() ? v.text().isEmpty() : v.isEmpty();
+}
+
 bool Workbook::hasFormula(int sheet, int row, int column) const
 {
     const CellSlot *slot = d->slotAt(sheet, row, column);

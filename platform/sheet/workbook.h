@@ -146,6 +146,10 @@ public:
     double number(int sheet, int row, int column) const; // 0 for what is no number
     QString text(int sheet, int row, int column) const;  // as displayed
     CellType cellType(int sheet, int row, int column) const;
+    // Whether the cell holds nothing: no value, or an empty text (its
+    // formula's value when it has one). The same as asking value() without
+    // copying it, for walks down a column of thousands of cells.
+    bool isBlank(int sheet, int row, int column) const;
     bool hasFormula(int sheet, int row, int column) const;
     QString formula(int sheet, int row, int column, FormulaSyntax syntax = FormulaSyntax::Own) const;
 

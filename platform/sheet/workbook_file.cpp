@@ -28,6 +28,7 @@
 #include <set>
 #include <span>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <tuple>
 
@@ -362,6 +363,28 @@ struct FormulaTable
 
     explicit FormulaTable(const Workbook::Impl &d) : entryOfSlot(d.formulas.size(), 0)
     {
+        // The formula slots are kept in the order they were made, row after
+        // row, and the cells are walked column after column. Where the slots
+        // are more than the caches hold, each read in the cells' order comes
+        // from memory: their formulas are then first copied out in the
+        // slots' own order, and the walk reads the copy, an eighth of the size.
+        constexpr std::size_t kSlotsCopiedFrom = std::size_t(1) << 17;   // 8 MB of slots
+        if (d.formulas.size() < kSlotsCopiedFrom) {
+            numberInOrderOfUse(d, [&d](int slot) { return d.formulas[std::size_t(slot)].formula.get(); });
+            return;
+        }
+        std::vector<const Formula *> copied(d.formulas.size());
+        for (std::size_t i = 0; i < copied.size(); ++i)
+            copied[i] = d.formulas[i].formula.get();
+        numberInOrderOfUse(d, [&copied](int slot) { return copied[std::size_t(slot)]; });
+    }
+
+private:
+    // Walks the cells column after column, each formula cell's formula (as
+    // `formulaOf` its slot gives it) numbered at its first use.
+    template<typename FormulaOf>
+    void numberInOrderOfUse(const Workbook::Impl &d, FormulaOf formulaOf)
+    {
         std::unordered_map<const Formula *, quint32> index;
         index.reserve(d.formulas.size());
         // A filled column's cells share one formula: the cell after one
@@ -373,7 +396,7 @@ struct FormulaTable
             for (const Column &column : sheet->columns)
                 for (const CellSlot &slot : column.cells)
                     if (slot.formula >= 0) {
-                        const Formula *f = d.formulas[slot.formula].formula.get();
+                        const Formula *f = formulaOf(slot.formula);
                         if (f != previous) {
                             const auto [at, added] = index.try_emplace(f, quint32(formulas.size()));
                             if (added)

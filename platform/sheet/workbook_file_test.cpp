@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -192,6 +195,81 @@ TEST(WorkbookFile, AReadFileWritesBackByteForByte)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
 }
+
+// The file holds the cells, not the order their formulas were written in:
+// its table of formulas follows the cells column after column, however the
+// workbook keeps them (written row after row, from the end, or in places
+// freed by formulas written before). A small workbook, and one of more
+// formulas than the caches hold (over 131,072), which the writer reads apart.
+class WorkbookFileOrder : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(WorkbookFileOrder, TheFileIsTheSameWhateverOrderTheFormulasWereWrittenIn)
+{
+    const int kRows = GetParam();
+    constexpr int kColumns = 6;
+    // The formula of (row, column) of the first sheet, and of the second
+    // sheet's (row, 1): filled columns share their forms, some cells have
+    // their own, the last column repeats the second's form further right.
+    const auto formulaAt = [](int row, int column) -> QString {
+        switch (column) {
+        case 2: return QStringLiteral("A%1*2").arg(row);
+        case 3: return QStringLiteral("B%1+A%1").arg(row);
+        case 4: return row % 7 == 0 ? QStringLiteral("\"t\"&A%1").arg(row) : QStringLiteral("MAX(A$1,A%1)+B%1").arg(row);
+        case 5: return row % 5 == 0 ? QStringLiteral("%1+C%2").arg(row).arg(row) : QStringLiteral("C%1-B%1").arg(row);
+        default: return QStringLiteral("E%1*2").arg(row);
+        }
+    };
+    enum class Order { ColumnByColumn, RowByRow, FromTheEnd, InFreedPlaces };
+    const auto build = [&](Workbook &book, Order order) {
+        ASSERT_EQ(book.insertSheets(2, 1), SheetError::None);
+        for (int row = 1; row <= kRows; ++row)
+            book.setNumber(1, row, 1, row);
+        std::vector<std::pair<int, int>> cells;
+        if (order == Order::ColumnByColumn)
+            for (int column = 2; column <= kColumns; ++column)
+                for (int row = 1; row <= kRows; ++row)
+                    cells.emplace_back(row, column);
+        else
+            for (int row = 1; row <= kRows; ++row)
+                for (int column = 2; column <= kColumns; ++column)
+                    cells.emplace_back(row, column);
+        if (order == Order::FromTheEnd)
+            std::reverse(cells.begin(), cells.end());
+        if (order == Order::InFreedPlaces)
+            for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+                ASSERT_EQ(book.setFormula(1, it->first, it->second, QStringLiteral("1+%1").arg(it->first)),
+                          SheetError::None);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto [row, column] = cells[i];
+            ASSERT_EQ(book.setFormula(1, row, column, formulaAt(row, column)), SheetError::None);
+            // The second sheet's formulas come half way through.
+            if (i == cells.size() / 2)
+                for (int r = 1; r <= 20; ++r)
+                    ASSERT_EQ(book.setFormula(2, r, 1, r % 2 ? QStringLiteral("Sheet1!A%1*2").arg(r)
+                                                             : QStringLiteral("B%1*2").arg(r)),
+                              SheetError::None);
+        }
+    };
+    Workbook first;
+    build(first, Order::ColumnByColumn);
+    const QByteArray expected = first.toBytes();
+    ASSERT_FALSE(expected.isEmpty());
+    for (const Order order : {Order::RowByRow, Order::FromTheEnd, Order::InFreedPlaces}) {
+        SCOPED_TRACE(int(order));
+        Workbook book;
+        build(book, order);
+        EXPECT_EQ(book.toBytes(), expected);
+        Workbook read;
+        ASSERT_EQ(read.fromBytes(expected), SheetError::None);
+        for (int row = 1; row <= kRows; row += 1 + row / 50)
+            for (int column = 2; column <= kColumns; ++column)
+                ASSERT_EQ(read.formula(1, row, column), book.formula(1, row, column)) << row << "," << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkbookFile, WorkbookFileOrder, ::testing::Values(60, 26300));
 
 TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
 {

@@ -80,6 +80,56 @@ TEST(Workbook, CellsAndTheirTypes)
     EXPECT_EQ(book.setNumber(1, 1, 257, 1), SheetError::BadArgument);
 }
 
+// A blank cell holds nothing or an empty text, as its value says (a
+// formula's once computed): what value() would answer, without a copy.
+TEST(Workbook, ABlankCellHoldsNothingOrAnEmptyTextAsItsValueSays)
+{
+    Workbook book;
+    const struct
+    {
+        const char *story;
+        Value value;          // a constant written at C3, or
+        const char *formula;  // a formula written there instead
+        bool blank;
+    } cases[] = {
+        {"nothing", Value(), nullptr, true},
+        {"an empty text", Value(QString()), nullptr, true},
+        {"a space", Value(QStringLiteral(" ")), nullptr, false},
+        {"zero", Value(0.0), nullptr, false},
+        {"false", Value::boolean(false), nullptr, false},
+        {"an error", Value(ErrorCode::NA), nullptr, false},
+        {"a formula giving an empty text", Value(), "\"\"", true},
+        {"a formula giving a text", Value(), "\"a\"&\"\"", false},
+        {"a formula reading an empty cell", Value(), "Z99", false},
+        {"a formula giving an error", Value(), "1/0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        if (c.formula)
+            ASSERT_EQ(book.setFormula(1, 3, 3, QString::fromUtf8(c.formula)), SheetError::None);
+        else
+            book.setValue(1, 3, 3, c.value);
+        EXPECT_EQ(book.isBlank(1, 3, 3), c.blank);
+        const Value v = book.value(1, 3, 3);
+        EXPECT_EQ(v.isText() ? v.text().isEmpty() : v.isEmpty(), c.blank);
+    }
+    // A formula is brought up to date before it is asked, as for value().
+    book.setNumber(1, 1, 1, 0);
+    ASSERT_EQ(book.setFormula(1, 1, 2, QStringLiteral("IF(A1>0,\"x\",\"\")")), SheetError::None);
+    EXPECT_TRUE(book.isBlank(1, 1, 2));
+    book.setNumber(1, 1, 1, 1);
+    EXPECT_FALSE(book.isBlank(1, 1, 2));
+    book.setAutoRecalc(false);
+    book.setNumber(1, 1, 1, 0);
+    EXPECT_EQ(book.isBlank(1, 1, 2), book.value(1, 1, 2).isText() && book.value(1, 1, 2).text().isEmpty());
+    book.setAutoRecalc(true);
+    EXPECT_TRUE(book.isBlank(1, 1, 2));
+    // Cells never written and places outside the workbook are blank.
+    EXPECT_TRUE(book.isBlank(1, 500, 20));
+    EXPECT_TRUE(book.isBlank(2, 1, 1));
+    EXPECT_TRUE(book.isBlank(1, 0, 1));
+}
+
 TEST(Workbook, DrawnObjectsListedMovedAndDeleted)
 {
     Workbook book;
