@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -543,6 +544,21 @@ bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::v
         const int index = found.value();
         TaskPrices &task = m_written.tasks[size_t(index)];
         // A field the memory does not hold (the unit, the kind costs) is not read either.
+        if (m_rollup->holdsOwnersCopy(index)) {
+            // The roll-up's task is still the record as the memory holds it:
+            // the told fields are written into both alike, instead of the
+            // whole record being assigned to it (two tasks' lines read and
+            // one written for each of a long estimate's records).
+            bool mayHoldNaN = false;
+            for (const auto &[field, value] : told->fields)
+                mayHoldNaN = mayHoldNaN || std::isnan(value.toDouble());
+            TaskPrices &rolledUp = m_rollup->ownersCopyToWrite(index, mayHoldNaN);
+            for (const auto &[field, value] : told->fields) {
+                readTaskField(task, field, value);
+                readTaskField(rolledUp, field, value);
+            }
+            continue;
+        }
         for (const auto &[field, value] : told->fields)
             readTaskField(task, field, value);
         m_rollup->assignTask(index, task);

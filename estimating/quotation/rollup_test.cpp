@@ -876,52 +876,6 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
     }
 }
 
-namespace {
-
-// Every field of a task to the bit (a NaN as the NaN it is, -0 apart from 0,
-// an optional set to 0 apart from one not set), texts by their characters.
-QByteArray bitsOf(const TaskPrices &task)
-{
-    QByteArray bits;
-    const auto add = [&bits](const auto &value) {
-        bits.append(reinterpret_cast<const char *>(&value), sizeof(value));
-    };
-    const auto addOptional = [&](const auto &value) {
-        add(value.has_value());
-        add(value.value_or(0));
-    };
-    const auto addText = [&](const QString &text) {
-        add(text.isNull());
-        add(text.size());
-        bits.append(text.toUtf8());
-    };
-    addText(task.code);
-    add(task.position);
-    addText(task.label);
-    addText(task.thirdLines);
-    addOptional(task.quantity);
-    add(task.internalQuantity);
-    add(task.optionMode);
-    for (bool flag : {task.byTotal, task.isAMinute, task.forcedMode, task.dataIsWrong, task.totalPVFromMinute})
-        add(flag);
-    for (double value : {task.prDataFromMinute, task.pricePerUnit, task.totalPrice, task.sellingPricePerUnit,
-                         task.sellingTotalPrice, task.forcedSellingPricePerUnit, task.forcedSellingTotalPrice,
-                         task.pvAfterCoeffs})
-        add(value);
-    addOptional(task.forcedPricePerUnit);
-    addOptional(task.forcedTotalPrice);
-    add(task.coeff);
-    addOptional(task.forcedCoeff);
-    addOptional(task.pvFromMinute);
-    addText(task.bordText01);
-    addText(task.bordText02);
-    for (const std::optional<double> &value : task.bordValues)
-        addOptional(value);
-    return bits;
-}
-
-} // namespace
-
 // A whole run, and the internal quantities recalled alone, list as changed
 // exactly the tasks that differ from what they were before the run as
 // TaskPrices::operator== compares them (a task holding a NaN differs from

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QtNumeric>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <optional>
 #include <gtest/gtest.h>
@@ -494,6 +495,126 @@ TEST_F(SmallEstimate, TheMemoryReadsAgainTheRecordsWrittenWithoutItsKnowledge)
     EXPECT_EQ(task(untold).prDataFromMinute, 9);
     EXPECT_EQ(task(both).prDataFromMinute, 4.5);
     EXPECT_EQ(task(both).pvFromMinute, 3.0) << "the write not told of";
+}
+
+// Writes told of are taken into the roll-up's tasks as into the memory's
+// records, to the bit (a NaN as told, -0 apart from 0, a text by its
+// characters), whether the roll-up's task is still the record the memory
+// read or copied (its told fields are then written into both) or a run or a
+// hand-out wrote it since (the record is then assigned to it whole); a NaN
+// told of is found by the next recall of the internal quantities, which
+// lists exactly the tasks that differ.
+TEST_F(SmallEstimate, WritesToldOfAreTakenToTheBitWhateverWroteTheRollUpsTasksBefore)
+{
+    using rolluptest::bitsOf;
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    // What comes before the writes told of; it gives the tasks of the
+    // roll-up that are still the records as the memory holds them.
+    using Before = std::function<std::vector<int>(RollupMemory &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Before before;
+    } befores[] = {
+        {"the roll-up as read",
+         [&](RollupMemory &memory, RollupRunState &) {
+             std::vector<int> every(size_t(memory.rollup(m_database, false).taskCount()));
+             for (size_t i = 0; i < every.size(); ++i)
+                 every[i] = int(i);
+             return every;
+         }},
+        {"after a run whose records were written",
+         [&](RollupMemory &memory, RollupRunState &state) {
+             const std::vector<int> written = rollUpEstimateDatabase(m_database, memory, settings, state).changedTasks;
+             EXPECT_FALSE(written.empty());
+             return written;
+         }},
+        {"after a second run that changed nothing",
+         [&](RollupMemory &memory, RollupRunState &state) {
+             rollUpEstimateDatabase(m_database, memory, settings, state);
+             EXPECT_TRUE(rollUpEstimateDatabase(m_database, memory, settings, state).changedTasks.empty());
+             return std::vector<int>();
+         }},
+        {"after every task was handed out writable",
+         [&](RollupMemory &memory, RollupRunState &) {
+             PriceRollup &rollup = memory.rollup(m_database, false);
+             for (int i = 0; i < rollup.taskCount(); ++i)
+                 rollup.task(i);
+             return std::vector<int>();
+         }},
+    };
+    using Told = std::vector<std::pair<const char *, RollupMemory::WrittenFields>>;
+    const struct {
+        const char *name;
+        Told told; // per task (short code), the fields told of
+    } tolds[] = {
+        {"a cost and the stale mark",
+         {{"0102", {{QStringLiteral("WPRPRDataFromMinute"), 20.0}, {QStringLiteral("WPRDataIsWrong"), -1}}}}},
+        {"every task's stale mark",
+         {{"01", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"0101", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"0102", {{QStringLiteral("WPRDataIsWrong"), 0}}},
+          {"0103", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"01A1", {{QStringLiteral("WPRDataIsWrong"), -1}}}}},
+        {"a NaN and -0",
+         {{"0103", {{QStringLiteral("WPRBordValue03"), Value(qQNaN())}, {QStringLiteral("WPRPRDataFromMinute"), -0.0}}},
+          {"01A1", {{QStringLiteral("WPRSellingPricePerUnit"), Value(qQNaN())}}}}},
+        {"texts, a quantity cleared, a field written twice",
+         {{"0101", {{QStringLiteral("WPRBordText01"), QStringLiteral("note")}, {QStringLiteral("WPRQuantity"), Value()}}},
+          {"0102", {{QStringLiteral("WPRForcedCoeff"), 12.5}, {QStringLiteral("WPRForcedCoeff"), Value()}}}}},
+    };
+    for (const auto &before : befores) {
+        SCOPED_TRACE(before.name);
+        for (const auto &told : tolds) {
+            SCOPED_TRACE(told.name);
+            m_database.close();
+            ASSERT_TRUE(QFile::remove(m_path));
+            SetUp();
+            RollupMemory memory(false);
+            RollupRunState state;
+            state.InternalQTIsOk = false;
+            const std::vector<int> copies = before.before(memory, state);
+            {
+                const PriceRollup &rollup = memory.rollup(m_database, false);
+                for (int i = 0; i < rollup.taskCount(); ++i)
+                    EXPECT_EQ(rollup.holdsOwnersCopy(i), std::binary_search(copies.begin(), copies.end(), i)) << i;
+            }
+            // Written into the file (a NaN as NULL, the file keeping none), and told.
+            for (const auto &[shortCode, fields] : told.told) {
+                const QString code = rolluptest::fullCode(shortCode);
+                QStringList assignments;
+                Params params;
+                for (const auto &[field, value] : fields) {
+                    assignments << field + QStringLiteral(" = ?");
+                    params << (std::isnan(value.toDouble()) ? Value() : value);
+                }
+                params << code;
+                m_database.execute(
+                    QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", ")), params);
+                memory.recordWritten(code, fields);
+            }
+            // The tasks as read from the file before the writes, the told fields taken as told.
+            TaskPricesTable expected = readTaskPrices(m_database, false);
+            for (TaskPrices &task : expected.tasks)
+                for (const auto &[shortCode, fields] : told.told)
+                    if (task.code == rolluptest::fullCode(shortCode))
+                        for (const auto &[field, value] : fields)
+                            readTaskField(task, field, value);
+            PriceRollup &rollup = memory.rollup(m_database, false);
+            ASSERT_EQ(rollup.taskCount(), int(expected.tasks.size()));
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                EXPECT_EQ(bitsOf(std::as_const(rollup).task(i)), bitsOf(expected.tasks[size_t(i)]))
+                    << expected.tasks[size_t(i)].code.toStdString();
+            // The next recall lists the tasks that differ, those holding a NaN among them.
+            const std::vector<TaskPrices> found = rollup.tasks();
+            RollupRunState recallState;
+            const RollupResult recalled = rollup.recallInternalQuantities(settings, recallState, false);
+            std::vector<int> differing;
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                    differing.push_back(i);
+            EXPECT_EQ(recalled.changedTasks, differing);
+        }
+    }
 }
 
 // A write held for the roll-up (a global calculation's task run leaves its
