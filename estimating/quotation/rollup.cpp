@@ -1040,6 +1040,17 @@ TaskPrices &PriceRollup::task(int index)
 }
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
 int PriceRollup::level(int index) const { return d->shape.levels[index]; }
+int PriceRollup::levelOfCode(int index) const
+{
+    const QString &code = d->tasks[size_t(index)].code;
+    // The shape holds the level its code gave, kept at 1 and above: a code
+    // of level 0 shows as 1 there, so level 1 is read from the code.
+    if (size_t(index) < d->shapedCodes.size() && d->shape.levels.size() == d->tasks.size()
+        && code.constData() == d->shapedCodes[size_t(index)].constData()
+        && code.size() == d->shapedCodes[size_t(index)].size() && d->shape.levels[size_t(index)] > 1)
+        return d->shape.levels[size_t(index)];
+    return ReturnIndent(code);
+}
 bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
 int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
 

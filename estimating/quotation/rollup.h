@@ -130,6 +130,9 @@ public:
     const TaskKindCosts &kindCosts(int index) const;
     int indexOfCode(const QString &code) const; // -1 when absent
     int level(int index) const;
+    // ReturnIndent of task `index`'s code, without reading its characters
+    // where the tree's shape still holds the level of that very code.
+    int levelOfCode(int index) const;
     bool hasChildren(int index) const;
     int parentOf(int index) const;              // -1 for the root
 
