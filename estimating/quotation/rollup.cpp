@@ -339,13 +339,21 @@ struct RollupModel
     // not known (a run takes it while it writes the tasks).
     std::vector<char> nanFree;
     bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
-    // One flag per task: it is what its owner's copy was when last made
-    // equal to it (PriceRollup::holdsOwnersCopy).
-    std::vector<char> ownersCopy;
+    // Per task, the run count (ownersCopyRuns) at which it was last made
+    // what its owner's copy was (PriceRollup::holdsOwnersCopy), 0 once
+    // handed out writable: a run counts one more, which ends it for every
+    // task at once, instead of a walk over them all.
+    std::vector<quint32> ownersCopy;
+    quint32 ownersCopyRuns = 1;
     void ownersCopyWritten(int index)
     {
         if (size_t(index) < ownersCopy.size())
             ownersCopy[size_t(index)] = 0;
+    }
+    void ownersCopyMade(int index)
+    {
+        if (size_t(index) < ownersCopy.size())
+            ownersCopy[size_t(index)] = ownersCopyRuns;
     }
     // The codes the shape's levels were taken from, held: a task whose code
     // still shares its characters with the one held has that code (a code
@@ -880,7 +888,7 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
     d->nanFree.resize(d->tasks.size());
     for (size_t i = 0; i < d->tasks.size(); ++i)
         d->nanFree[i] = d->tasks[i] == d->tasks[i];
-    d->ownersCopy.assign(d->tasks.size(), 1);
+    d->ownersCopy.assign(d->tasks.size(), d->ownersCopyRuns);
 }
 
 namespace {
@@ -1069,13 +1077,12 @@ void PriceRollup::taskCopied(int index)
         d->changedSinceCleared[size_t(index)] = 0;
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 1;
-    if (size_t(index) < d->ownersCopy.size())
-        d->ownersCopy[size_t(index)] = 1;
+    d->ownersCopyMade(index);
 }
 
 bool PriceRollup::holdsOwnersCopy(int index) const
 {
-    return size_t(index) < d->ownersCopy.size() && d->ownersCopy[size_t(index)];
+    return size_t(index) < d->ownersCopy.size() && d->ownersCopy[size_t(index)] == d->ownersCopyRuns;
 }
 
 TaskPrices &PriceRollup::ownersCopyToWrite(int index, bool mayHoldNaN)
@@ -1137,8 +1144,7 @@ void PriceRollup::assignTask(int index, const TaskPrices &task)
     // A task that equals itself holds no NaN.
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = to == to;
-    if (size_t(index) < d->ownersCopy.size())
-        d->ownersCopy[size_t(index)] = 1;
+    d->ownersCopyMade(index);
 }
 
 void PriceRollup::clearChangeJournal()
@@ -1178,7 +1184,12 @@ public:
     // task is known to be its owner's copy any longer.
     explicit RunJournal(RollupModel &model) : m_model(model), m_known(!std::exchange(model.changesUnknown, true))
     {
-        model.ownersCopy.assign(model.tasks.size(), 0);
+        // After some four thousand million runs the count starts again, every
+        // task then ending it as after a run.
+        if (++model.ownersCopyRuns == 0) {
+            model.ownersCopy.assign(model.tasks.size(), 0);
+            model.ownersCopyRuns = 1;
+        }
     }
     // The tasks the run listed as changed, those whose quantity it rewrote,
     // and every task when `unlisted` (it wrote tasks it did not compare).
