@@ -432,8 +432,12 @@ bool RollupMemory::tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const
             }
         tasks.push_back(std::move(screen));
     }
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [](const ScreenTask &a, const ScreenTask &b) { return a.position < b.position; });
+    // The tasks stand in code order, which is mostly the screen's: they are
+    // sorted only when it is not, which spares a long estimate's list a
+    // second copy of itself.
+    const auto byPosition = [](const ScreenTask &a, const ScreenTask &b) { return a.position < b.position; };
+    if (!std::is_sorted(tasks.begin(), tasks.end(), byPosition))
+        std::stable_sort(tasks.begin(), tasks.end(), byPosition);
     return true;
 }
 

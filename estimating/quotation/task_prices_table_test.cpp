@@ -689,37 +689,50 @@ TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRec
 // screen order), and the first statement of the task table writes them.
 TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilTheirTableIsUsed)
 {
-    auto memory = std::make_shared<RollupMemory>(true);
-    m_database.installDeferredWrites(memory);
-    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = ?"),
-                       {QStringLiteral("0102000000000000")});
-    std::vector<RollupMemory::ScreenTask> tasks;
-    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits yet";
-    RollupRunState state;
-    rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
-    ASSERT_TRUE(memory->hasPendingWrites());
-    m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
-    EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
-    ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
+    // The tasks in screen order as in code order, then two of them the other way round.
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "screen order apart from code order" : "screen order as code order");
+        if (swapped) {
+            m_database.close();
+            ASSERT_TRUE(QFile::remove(m_path));
+            SetUp();
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 - WPRPosOnScreen "
+                                              "WHERE WPRIndex IN ('0102000000000000', '0103000000000000')"));
+        }
+        auto memory = std::make_shared<RollupMemory>(true);
+        m_database.installDeferredWrites(memory);
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = ?"),
+                           {QStringLiteral("0102000000000000")});
+        std::vector<RollupMemory::ScreenTask> tasks;
+        EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits yet";
+        RollupRunState state;
+        rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
+        ASSERT_TRUE(memory->hasPendingWrites());
+        m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
+        EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
+        ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
 
-    std::vector<RollupMemory::ScreenTask> stored;
-    m_database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRDataIsWrong FROM "
-                                       "WordProc WHERE WPRIndex < 'FF' ORDER BY WPRPosOnScreen"),
-                        {}, [&stored](const RowValues &row) {
-                            stored.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toDouble(),
-                                              row.value(3).toDouble() != 0});
-                        });
-    EXPECT_FALSE(memory->hasPendingWrites()) << "written before the task table is read";
-    ASSERT_EQ(tasks.size(), stored.size());
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        SCOPED_TRACE(stored[i].code.toStdString());
-        EXPECT_EQ(tasks[i].code, stored[i].code);
-        EXPECT_EQ(tasks[i].position, stored[i].position);
-        EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
-        EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
+        std::vector<RollupMemory::ScreenTask> stored;
+        m_database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRDataIsWrong FROM "
+                                           "WordProc WHERE WPRIndex < 'FF' ORDER BY WPRPosOnScreen"),
+                            {}, [&stored](const RowValues &row) {
+                                stored.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toDouble(),
+                                                  row.value(3).toDouble() != 0});
+                            });
+        EXPECT_FALSE(memory->hasPendingWrites()) << "written before the task table is read";
+        ASSERT_EQ(tasks.size(), stored.size());
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            SCOPED_TRACE(stored[i].code.toStdString());
+            EXPECT_EQ(tasks[i].code, stored[i].code);
+            EXPECT_EQ(tasks[i].position, stored[i].position);
+            EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
+            EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
+        }
+        for (const RollupMemory::ScreenTask &task : stored)
+            if (task.code == QLatin1String("0102000000000000"))
+                EXPECT_EQ(task.internalQuantity, 3);
+        EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
     }
-    EXPECT_EQ(stored[2].internalQuantity, 3) << stored[2].code.toStdString();
-    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
 }
 
 // Within a calculation, the records a roll-up leaves waiting wait through
