@@ -2,6 +2,7 @@
 #include "rollup_memory.h"
 
 #include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/task_codes.h"
 #include "common/scripted_prompts.h"
 #include "rollup.h"
 #include "rollup_test_support.h"
@@ -613,6 +614,85 @@ TEST_F(SmallEstimate, WritesToldOfAreTakenToTheBitWhateverWroteTheRollUpsTasksBe
                 if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
                     differing.push_back(i);
             EXPECT_EQ(recalled.changedTasks, differing);
+        }
+    }
+}
+
+// A roll-up that lists every task gives each with its row's shape as it was
+// before the run, whether the run is a whole one (the shapes of the tasks it
+// left as they were then made after it) or one of a leaf and its ancestors,
+// and with the level of its code.
+TEST_F(SmallEstimate, ARollUpListingEveryTaskGivesEachWithItsShapeBeforeTheRun)
+{
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    using Change = std::function<void(RollupMemory &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Change change; // after a first run, before the one listed
+        bool whole;    // the listed run walks the whole tree
+    } cases[] = {
+        {"a whole run after the first", [](RollupMemory &, RollupRunState &) {}, true},
+        {"a leaf's price typed",
+         [this](RollupMemory &, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 12 WHERE WPRIndex = ?"),
+                                {QStringLiteral("0102000000000000")});
+         },
+         false},
+        {"a link written and costs of several tasks",
+         [this](RollupMemory &, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = '0102000000000000', "
+                                               "WPRBordText02 = 'LINKED', WPRBordValue01 = 2 WHERE WPRIndex = ?"),
+                                {QStringLiteral("01A1000000000000")});
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = WPRPRDataFromMinute + 1"));
+         },
+         true},
+        {"a link group whose master leaves it, its follower repaired by the run",
+         [this, &settings](RollupMemory &memory, RollupRunState &state) {
+             const QString link = QStringLiteral("UPDATE WordProc SET WPRBordText01 = '0102000000000000', "
+                                                 "WPRBordText02 = ?, WPRBordValue01 = 2 WHERE WPRIndex = ?");
+             m_database.execute(link, {QStringLiteral("LINKED"), QStringLiteral("0102000000000000")});
+             m_database.execute(link, {QStringLiteral("LINKED"), QStringLiteral("01A1000000000000")});
+             RollupRunState linkedState;
+             linkedState.InternalQTIsOk = false;
+             rollUpEstimateDatabase(m_database, memory, settings, linkedState);
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = NULL, WPRBordText02 = NULL, "
+                                               "WPRBordValue01 = 0 WHERE WPRIndex = ?"),
+                                {QStringLiteral("0102000000000000")});
+             state.InternalQTIsOk = false; // the groups are repaired with the internal quantities
+         },
+         true},
+        {"the stale mark told of every task",
+         [this](RollupMemory &memory, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+             for (const char *code : {"01", "0101", "0102", "0103", "01A1", "FF"})
+                 memory.recordWritten(rolluptest::fullCode(code), {{QStringLiteral("WPRDataIsWrong"), -1}});
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_database.close();
+        ASSERT_TRUE(QFile::remove(m_path));
+        SetUp();
+        RollupMemory memory(false);
+        RollupRunState state;
+        state.InternalQTIsOk = false;
+        rollUpEstimateDatabase(m_database, memory, settings, state);
+        c.change(memory, state);
+        std::vector<TaskRowShape> shapes;
+        for (const TaskPrices &task : memory.rollup(m_database, false).tasks())
+            shapes.push_back(rowShapeOf(task));
+        std::vector<RolledUpTask> listed;
+        const RollupResult result = rollUpEstimateDatabase(m_database, memory, settings, state, &listed, nullptr, true);
+        EXPECT_EQ(result.wholeTreeWalked, c.whole);
+        const PriceRollup &rollup = memory.rollup(m_database, false);
+        ASSERT_EQ(listed.size(), shapes.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(shapes[i].code.toStdString());
+            EXPECT_TRUE(listed[i].before == shapes[i]);
+            EXPECT_EQ(listed[i].after, &rollup.task(int(i)));
+            EXPECT_EQ(listed[i].hasChildren, rollup.hasChildren(int(i)));
+            EXPECT_EQ(listed[i].level, ReturnIndent(listed[i].after->code));
         }
     }
 }
