@@ -1727,11 +1727,6 @@ RollupResult PriceRollup::rollUp(const RollupSettings &given, RollupRunState &st
     return rollUpPart(*d, settings, state, change, changedBefore);
 }
 
-bool PriceRollup::nextRollUpIsWhole() const
-{
-    return !d->changedTask && !d->branchChange;
-}
-
 RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state,
                                                 ChangedBefore changedBefore)
 {

@@ -153,9 +153,6 @@ public:
     // parent that keeps sub-tasks; otherwise, or when nothing was taken out
     // or put in, the whole roll-up. After taskInputsChanged, rollUpAfterTaskChange.
     RollupResult rollUp(const RollupSettings &settings, RollupRunState &state, ChangedBefore changedBefore = {});
-    // Whether the next rollUp is the whole roll-up (CalcAllAndUpdate), which
-    // lists every task that differs after it from what it was.
-    bool nextRollUpIsWhole() const;
     // The roll-up after the inputs of one task changed (its minute cost, price,
     // quantity, forcing or coefficient): the task and its ancestors only, when
     // that gives what a whole roll-up would give; otherwise the whole

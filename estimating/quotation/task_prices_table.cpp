@@ -483,38 +483,23 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
                                     std::vector<QuantityRewrite> *quantities, bool listEveryTask)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
-    // Every task listed: the shape of each before the run. After a whole
-    // run, which lists every task that differs from what it was, a task it
-    // did not list (equal to what it was, the fields of its shape too) has
-    // the shape it has after it, made then: the run gives the shapes of
-    // those it listed as it found them, instead of a walk over every task of
-    // a large estimate before the run. The changed ones only: the run gives
-    // their shapes, and the others' are not made.
+    // Every task listed: the shape of each before the run. The changed ones
+    // only: the run gives the shapes of those as it found them, and the
+    // others' shapes, a walk over every task of a large estimate, are not
+    // made.
     std::vector<TaskRowShape> before;
     std::vector<TaskRowShape> changedBefore;
-    const bool shapesAfterRun = listEveryTask && rollup.nextRollUpIsWhole();
-    if (changed && listEveryTask && !shapesAfterRun) {
+    if (changed && listEveryTask) {
         before.reserve(rollup.tasks().size());
         for (const TaskPrices &task : rollup.tasks())
             before.push_back(rowShapeOf(task));
     }
-    RollupResult result =
-        rollup.rollUp(settings, state, changed && (!listEveryTask || shapesAfterRun) ? &changedBefore : nullptr);
+    RollupResult result = rollup.rollUp(settings, state, changed && !listEveryTask ? &changedBefore : nullptr);
     // The tasks are read from here on (a writable one would count as changed).
     const PriceRollup &after = rollup;
     if (changed) {
         changed->clear();
-        if (shapesAfterRun) {
-            changed->reserve(after.tasks().size());
-            std::vector<int> listedAt(after.tasks().size(), -1);
-            for (size_t k = 0; k < result.changedTasks.size(); ++k)
-                listedAt[size_t(result.changedTasks[k])] = int(k);
-            for (int index = 0; index < after.taskCount(); ++index) {
-                const int k = listedAt[size_t(index)];
-                changed->push_back({k >= 0 ? std::move(changedBefore[size_t(k)]) : rowShapeOf(after.task(index)),
-                                    &after.task(index), after.hasChildren(index), after.levelOfCode(index)});
-            }
-        } else if (listEveryTask) {
+        if (listEveryTask) {
             changed->reserve(before.size());
             for (size_t index = 0; index < before.size(); ++index)
                 changed->push_back({std::move(before[index]), &after.task(int(index)), after.hasChildren(int(index)),
