@@ -339,6 +339,22 @@ struct RollupModel
     // not known (a run takes it while it writes the tasks).
     std::vector<char> nanFree;
     bool knowsNanFree() const { return nanFree.size() == tasks.size(); }
+    // Per task, the run count (ownersCopyRuns) at which it was last made
+    // what its owner's copy was (PriceRollup::holdsOwnersCopy), 0 once
+    // handed out writable: a run counts one more, which ends it for every
+    // task at once, instead of a walk over them all.
+    std::vector<quint32> ownersCopy;
+    quint32 ownersCopyRuns = 1;
+    void ownersCopyWritten(int index)
+    {
+        if (size_t(index) < ownersCopy.size())
+            ownersCopy[size_t(index)] = 0;
+    }
+    void ownersCopyMade(int index)
+    {
+        if (size_t(index) < ownersCopy.size())
+            ownersCopy[size_t(index)] = ownersCopyRuns;
+    }
     // The codes the shape's levels were taken from, held: a task whose code
     // still shares its characters with the one held has that code (a code
     // written is another string, and one changed in place is copied first,
@@ -872,6 +888,7 @@ PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCost
     d->nanFree.resize(d->tasks.size());
     for (size_t i = 0; i < d->tasks.size(); ++i)
         d->nanFree[i] = d->tasks[i] == d->tasks[i];
+    d->ownersCopy.assign(d->tasks.size(), d->ownersCopyRuns);
 }
 
 namespace {
@@ -935,6 +952,10 @@ void PriceRollup::eraseTasks(int first, int count)
         d->nanFree.erase(d->nanFree.begin() + first, d->nanFree.begin() + first + count);
     else
         d->nanFree.clear();
+    if (d->ownersCopy.size() == d->tasks.size() + size_t(count))
+        d->ownersCopy.erase(d->ownersCopy.begin() + first, d->ownersCopy.begin() + first + count);
+    else
+        d->ownersCopy.assign(d->tasks.size(), 0);
     if (!d->kindCosts.empty())
         d->kindCosts.erase(d->kindCosts.begin() + first, d->kindCosts.begin() + first + count);
     if (complete) {
@@ -963,6 +984,10 @@ void PriceRollup::insertTasks(int first, std::vector<TaskPrices> added, std::vec
         d->nanFree.insert(d->nanFree.begin() + first, size_t(count), 0);
     else
         d->nanFree.clear();
+    if (d->ownersCopy.size() + size_t(count) == d->tasks.size())
+        d->ownersCopy.insert(d->ownersCopy.begin() + first, size_t(count), 0);
+    else
+        d->ownersCopy.assign(d->tasks.size(), 0);
     if (!d->kindCosts.empty()) {
         addedKindCosts.resize(size_t(count));
         d->kindCosts.insert(d->kindCosts.begin() + first, addedKindCosts.begin(), addedKindCosts.end());
@@ -1016,12 +1041,24 @@ const TaskPrices &PriceRollup::task(int index) const { return d->tasks[index]; }
 TaskPrices &PriceRollup::task(int index)
 {
     d->noteChanged(index);
+    d->ownersCopyWritten(index);
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 0;
     return d->tasks[index];
 }
 const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
 int PriceRollup::level(int index) const { return d->shape.levels[index]; }
+int PriceRollup::levelOfCode(int index) const
+{
+    const QString &code = d->tasks[size_t(index)].code;
+    // The shape holds the level its code gave, kept at 1 and above: a code
+    // of level 0 shows as 1 there, so level 1 is read from the code.
+    if (size_t(index) < d->shapedCodes.size() && d->shape.levels.size() == d->tasks.size()
+        && code.constData() == d->shapedCodes[size_t(index)].constData()
+        && code.size() == d->shapedCodes[size_t(index)].size() && d->shape.levels[size_t(index)] > 1)
+        return d->shape.levels[size_t(index)];
+    return ReturnIndent(code);
+}
 bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
 int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
 
@@ -1040,6 +1077,21 @@ void PriceRollup::taskCopied(int index)
         d->changedSinceCleared[size_t(index)] = 0;
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = 1;
+    d->ownersCopyMade(index);
+}
+
+bool PriceRollup::holdsOwnersCopy(int index) const
+{
+    return size_t(index) < d->ownersCopy.size() && d->ownersCopy[size_t(index)] == d->ownersCopyRuns;
+}
+
+TaskPrices &PriceRollup::ownersCopyToWrite(int index, bool mayHoldNaN)
+{
+    Q_ASSERT(holdsOwnersCopy(index));
+    d->noteChanged(index);
+    if (mayHoldNaN && d->knowsNanFree())
+        d->nanFree[size_t(index)] = 0;
+    return d->tasks[size_t(index)];
 }
 
 namespace {
@@ -1092,6 +1144,7 @@ void PriceRollup::assignTask(int index, const TaskPrices &task)
     // A task that equals itself holds no NaN.
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = to == to;
+    d->ownersCopyMade(index);
 }
 
 void PriceRollup::clearChangeJournal()
@@ -1127,7 +1180,17 @@ namespace {
 class RunJournal
 {
 public:
-    explicit RunJournal(RollupModel &model) : m_model(model), m_known(!std::exchange(model.changesUnknown, true)) {}
+    // A run may write any task, with values equal to the old or not: no
+    // task is known to be its owner's copy any longer.
+    explicit RunJournal(RollupModel &model) : m_model(model), m_known(!std::exchange(model.changesUnknown, true))
+    {
+        // After some four thousand million runs the count starts again, every
+        // task then ending it as after a run.
+        if (++model.ownersCopyRuns == 0) {
+            model.ownersCopy.assign(model.tasks.size(), 0);
+            model.ownersCopyRuns = 1;
+        }
+    }
     // The tasks the run listed as changed, those whose quantity it rewrote,
     // and every task when `unlisted` (it wrote tasks it did not compare).
     void note(const RollupResult &result, bool unlisted = false)

@@ -111,12 +111,28 @@ public:
     // shares with `task` is left as it is, rather than shared again and
     // released (a write into every text of a long estimate).
     void assignTask(int index, const TaskPrices &task);
+    // Whether task `index` is still what the owner's copy was when the
+    // roll-up was made from the copies, or when the owner last copied it
+    // (taskCopied) or had it assigned (assignTask): to the bit, its texts by
+    // their characters. A run, or a writable hand-out (task()), ends it for
+    // the tasks it may write, even where it wrote values equal to the old.
+    bool holdsOwnersCopy(int index) const;
+    // Task `index`, which holdsOwnersCopy, for the owner to write into it
+    // the very fields it writes into its own copy, in the same way, which
+    // keeps the two alike: what assignTask of the copy so written gives,
+    // without reading or writing the rest of either. The task counts as
+    // changed as an assigned one does; `mayHoldNaN`: a value written may be
+    // a NaN (the task is then no longer known to hold none).
+    TaskPrices &ownersCopyToWrite(int index, bool mayHoldNaN);
     // The positions from `from` on move by `by` (a branch taken out or put
     // in before them): they are the same on the copy, so it is no change.
     void shiftPositions(int from, int by);
     const TaskKindCosts &kindCosts(int index) const;
     int indexOfCode(const QString &code) const; // -1 when absent
     int level(int index) const;
+    // ReturnIndent of task `index`'s code, without reading its characters
+    // where the tree's shape still holds the level of that very code.
+    int levelOfCode(int index) const;
     bool hasChildren(int index) const;
     int parentOf(int index) const;              // -1 for the root
 

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -431,8 +432,12 @@ bool RollupMemory::tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const
             }
         tasks.push_back(std::move(screen));
     }
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [](const ScreenTask &a, const ScreenTask &b) { return a.position < b.position; });
+    // The tasks stand in code order, which is mostly the screen's: they are
+    // sorted only when it is not, which spares a long estimate's list a
+    // second copy of itself.
+    const auto byPosition = [](const ScreenTask &a, const ScreenTask &b) { return a.position < b.position; };
+    if (!std::is_sorted(tasks.begin(), tasks.end(), byPosition))
+        std::stable_sort(tasks.begin(), tasks.end(), byPosition);
     return true;
 }
 
@@ -543,6 +548,21 @@ bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::v
         const int index = found.value();
         TaskPrices &task = m_written.tasks[size_t(index)];
         // A field the memory does not hold (the unit, the kind costs) is not read either.
+        if (m_rollup->holdsOwnersCopy(index)) {
+            // The roll-up's task is still the record as the memory holds it:
+            // the told fields are written into both alike, instead of the
+            // whole record being assigned to it (two tasks' lines read and
+            // one written for each of a long estimate's records).
+            bool mayHoldNaN = false;
+            for (const auto &[field, value] : told->fields)
+                mayHoldNaN = mayHoldNaN || std::isnan(value.toDouble());
+            TaskPrices &rolledUp = m_rollup->ownersCopyToWrite(index, mayHoldNaN);
+            for (const auto &[field, value] : told->fields) {
+                readTaskField(task, field, value);
+                readTaskField(rolledUp, field, value);
+            }
+            continue;
+        }
         for (const auto &[field, value] : told->fields)
             readTaskField(task, field, value);
         m_rollup->assignTask(index, task);

@@ -3,6 +3,7 @@
 
 #include "coefficient_chain.h"
 #include "common/message_table.h"
+#include "common/estimatefile/task_codes.h"
 
 #include "rollup_test_support.h"
 
@@ -876,52 +877,6 @@ TEST(Rollup, ABranchPutInWithQuantitiesRecalledListsEveryTaskThatDiffers)
     }
 }
 
-namespace {
-
-// Every field of a task to the bit (a NaN as the NaN it is, -0 apart from 0,
-// an optional set to 0 apart from one not set), texts by their characters.
-QByteArray bitsOf(const TaskPrices &task)
-{
-    QByteArray bits;
-    const auto add = [&bits](const auto &value) {
-        bits.append(reinterpret_cast<const char *>(&value), sizeof(value));
-    };
-    const auto addOptional = [&](const auto &value) {
-        add(value.has_value());
-        add(value.value_or(0));
-    };
-    const auto addText = [&](const QString &text) {
-        add(text.isNull());
-        add(text.size());
-        bits.append(text.toUtf8());
-    };
-    addText(task.code);
-    add(task.position);
-    addText(task.label);
-    addText(task.thirdLines);
-    addOptional(task.quantity);
-    add(task.internalQuantity);
-    add(task.optionMode);
-    for (bool flag : {task.byTotal, task.isAMinute, task.forcedMode, task.dataIsWrong, task.totalPVFromMinute})
-        add(flag);
-    for (double value : {task.prDataFromMinute, task.pricePerUnit, task.totalPrice, task.sellingPricePerUnit,
-                         task.sellingTotalPrice, task.forcedSellingPricePerUnit, task.forcedSellingTotalPrice,
-                         task.pvAfterCoeffs})
-        add(value);
-    addOptional(task.forcedPricePerUnit);
-    addOptional(task.forcedTotalPrice);
-    add(task.coeff);
-    addOptional(task.forcedCoeff);
-    addOptional(task.pvFromMinute);
-    addText(task.bordText01);
-    addText(task.bordText02);
-    for (const std::optional<double> &value : task.bordValues)
-        addOptional(value);
-    return bits;
-}
-
-} // namespace
-
 // A whole run, and the internal quantities recalled alone, list as changed
 // exactly the tasks that differ from what they were before the run as
 // TaskPrices::operator== compares them (a task holding a NaN differs from
@@ -1227,6 +1182,51 @@ TEST(Rollup, InternalQuantitiesRecalledFollowTheCodesAsTheyAre)
             }
         }
     }
+}
+
+// The level of a task's code, as the roll-up gives it from its tree's shape,
+// is ReturnIndent of the code as it is: after codes written since the shape
+// was taken, branches taken out or put in, for the root and for a code of
+// no level at all (which the shape holds as level 1).
+TEST(Rollup, TheLevelOfATasksCodeIsReturnIndentOfTheCodeAsItIs)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101"), Task("010101"), Task("01010101"), Task("0101010101"), Task("0102"),
+                  Task("010201"), Task("0103")});
+    using Change = std::function<void(PriceRollup &)>;
+    const struct {
+        const char *name;
+        Change change;
+    } changes[] = {
+        {"the shape as made", [](PriceRollup &) {}},
+        {"a code written one level deeper", [](PriceRollup &r) { r.task(5).code = fullCode("010202"); }},
+        {"a code written one level higher", [](PriceRollup &r) { r.task(3).code = fullCode("0104"); }},
+        {"a code changed in place", [](PriceRollup &r) { r.task(2).code[4] = QLatin1Char('0'); r.task(2).code[5] = QLatin1Char('0'); }},
+        {"a code of no level", [](PriceRollup &r) { r.task(7).code = fullCode("00"); }},
+        {"a branch taken out", [](PriceRollup &r) { r.eraseTasks(2, 3); }},
+        {"a branch put in", [](PriceRollup &r) {
+             r.insertTasks(7, estimate({Task("0103"), Task("010301"), Task("01030101")}), {});
+         }},
+        {"a run after codes were written", [](PriceRollup &r) {
+             r.task(1).code = fullCode("0105");
+             r.task(6).code = fullCode("01020101");
+             RollupRunState state;
+             r.CalcAllAndUpdate(settingsWith(1, 12.5), state);
+         }},
+    };
+    const auto expectLevelsOfCodes = [](const PriceRollup &rollup) {
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            EXPECT_EQ(rollup.levelOfCode(i), ReturnIndent(rollup.task(i).code))
+                << i << " " << rollup.task(i).code.toStdString();
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        c.change(rollup);
+        expectLevelsOfCodes(rollup);
+    }
+    SCOPED_TRACE("a code of no level from the start");
+    expectLevelsOfCodes(PriceRollup(estimate({Task("00"), Task("01"), Task("0101"), Task("010101")})));
 }
 
 // Every branch of a tree taken out, and branches put in at every place

@@ -6,6 +6,8 @@
 #include "common/number_text.h"
 #include "rollup.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 
 namespace kz::rolluptest {
@@ -100,6 +102,48 @@ inline QString fieldText(const TaskPrices &task, const QString &field)
             return entry.text(task);
     }
     return QStringLiteral("no field ") + field;
+}
+
+// Every field of a task to the bit (a NaN as the NaN it is, -0 apart from 0,
+// an optional set to 0 apart from one not set), texts by their characters.
+inline QByteArray bitsOf(const TaskPrices &task)
+{
+    QByteArray bits;
+    const auto add = [&bits](const auto &value) {
+        bits.append(reinterpret_cast<const char *>(&value), sizeof(value));
+    };
+    const auto addOptional = [&](const auto &value) {
+        add(value.has_value());
+        add(value.value_or(0));
+    };
+    const auto addText = [&](const QString &text) {
+        add(text.isNull());
+        add(text.size());
+        bits.append(text.toUtf8());
+    };
+    addText(task.code);
+    add(task.position);
+    addText(task.label);
+    addText(task.thirdLines);
+    addOptional(task.quantity);
+    add(task.internalQuantity);
+    add(task.optionMode);
+    for (bool flag : {task.byTotal, task.isAMinute, task.forcedMode, task.dataIsWrong, task.totalPVFromMinute})
+        add(flag);
+    for (double value : {task.prDataFromMinute, task.pricePerUnit, task.totalPrice, task.sellingPricePerUnit,
+                         task.sellingTotalPrice, task.forcedSellingPricePerUnit, task.forcedSellingTotalPrice,
+                         task.pvAfterCoeffs})
+        add(value);
+    addOptional(task.forcedPricePerUnit);
+    addOptional(task.forcedTotalPrice);
+    add(task.coeff);
+    addOptional(task.forcedCoeff);
+    addOptional(task.pvFromMinute);
+    addText(task.bordText01);
+    addText(task.bordText02);
+    for (const std::optional<double> &value : task.bordValues)
+        addOptional(value);
+    return bits;
 }
 
 inline RollupSettings settingsWith(int arrondiWord, double coeffMajor = 0, int pvMode = 0)

@@ -179,7 +179,10 @@ TaskRowShape rowShapeOf(const TaskPrices &task)
 
 bool sameRowShape(const TaskRowShape &shape, const TaskPrices &task)
 {
-    return shape.code == task.code && shape.bordText01 == task.bordText01 && shape.bordText02 == task.bordText02
+    // The shape's texts mostly share their characters with the task's:
+    // those are not read (a long estimate's texts lie all over the memory).
+    return sameText(shape.code, task.code) && sameText(shape.bordText01, task.bordText01)
+        && sameText(shape.bordText02, task.bordText02)
         && shape.bordValue01 == task.bordValues[0] && shape.optionMode == task.optionMode
         && shape.byTotal == task.byTotal;
 }

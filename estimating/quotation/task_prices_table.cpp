@@ -502,12 +502,14 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
         if (listEveryTask) {
             changed->reserve(before.size());
             for (size_t index = 0; index < before.size(); ++index)
-                changed->push_back({std::move(before[index]), &after.task(int(index)), after.hasChildren(int(index))});
+                changed->push_back({std::move(before[index]), &after.task(int(index)), after.hasChildren(int(index)),
+                                    after.levelOfCode(int(index))});
         } else {
             changed->reserve(result.changedTasks.size());
             for (size_t k = 0; k < result.changedTasks.size(); ++k) {
                 const int index = result.changedTasks[k];
-                changed->push_back({std::move(changedBefore[k]), &after.task(index), after.hasChildren(index)});
+                changed->push_back({std::move(changedBefore[k]), &after.task(index), after.hasChildren(index),
+                                    after.levelOfCode(index)});
             }
         }
     }
@@ -535,7 +537,8 @@ RollupResult recallEstimateInternalQuantities(db::Database &database, RollupMemo
         changed->reserve(result.changedTasks.size());
         for (size_t k = 0; k < result.changedTasks.size(); ++k) {
             const int index = result.changedTasks[k];
-            changed->push_back({std::move(before[k]), &after.task(index), after.hasChildren(index)});
+            changed->push_back(
+                {std::move(before[k]), &after.task(index), after.hasChildren(index), after.levelOfCode(index)});
         }
     }
     memory.keepRunResults(database, result.changedTasks);

@@ -107,6 +107,7 @@ struct RolledUpTask
     TaskRowShape before;
     const TaskPrices *after = nullptr; // the roll-up's own, until its next run
     bool hasChildren = false;
+    int level = 0; // ReturnIndent of its code
 };
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed = nullptr,

@@ -2,6 +2,7 @@
 #include "rollup_memory.h"
 
 #include "common/estimatefile/estimate_database.h"
+#include "common/estimatefile/task_codes.h"
 #include "common/scripted_prompts.h"
 #include "rollup.h"
 #include "rollup_test_support.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QtNumeric>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <optional>
 #include <gtest/gtest.h>
@@ -496,6 +498,205 @@ TEST_F(SmallEstimate, TheMemoryReadsAgainTheRecordsWrittenWithoutItsKnowledge)
     EXPECT_EQ(task(both).pvFromMinute, 3.0) << "the write not told of";
 }
 
+// Writes told of are taken into the roll-up's tasks as into the memory's
+// records, to the bit (a NaN as told, -0 apart from 0, a text by its
+// characters), whether the roll-up's task is still the record the memory
+// read or copied (its told fields are then written into both) or a run or a
+// hand-out wrote it since (the record is then assigned to it whole); a NaN
+// told of is found by the next recall of the internal quantities, which
+// lists exactly the tasks that differ.
+TEST_F(SmallEstimate, WritesToldOfAreTakenToTheBitWhateverWroteTheRollUpsTasksBefore)
+{
+    using rolluptest::bitsOf;
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    // What comes before the writes told of; it gives the tasks of the
+    // roll-up that are still the records as the memory holds them.
+    using Before = std::function<std::vector<int>(RollupMemory &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Before before;
+    } befores[] = {
+        {"the roll-up as read",
+         [&](RollupMemory &memory, RollupRunState &) {
+             std::vector<int> every(size_t(memory.rollup(m_database, false).taskCount()));
+             for (size_t i = 0; i < every.size(); ++i)
+                 every[i] = int(i);
+             return every;
+         }},
+        {"after a run whose records were written",
+         [&](RollupMemory &memory, RollupRunState &state) {
+             const std::vector<int> written = rollUpEstimateDatabase(m_database, memory, settings, state).changedTasks;
+             EXPECT_FALSE(written.empty());
+             return written;
+         }},
+        {"after a second run that changed nothing",
+         [&](RollupMemory &memory, RollupRunState &state) {
+             rollUpEstimateDatabase(m_database, memory, settings, state);
+             EXPECT_TRUE(rollUpEstimateDatabase(m_database, memory, settings, state).changedTasks.empty());
+             return std::vector<int>();
+         }},
+        {"after every task was handed out writable",
+         [&](RollupMemory &memory, RollupRunState &) {
+             PriceRollup &rollup = memory.rollup(m_database, false);
+             for (int i = 0; i < rollup.taskCount(); ++i)
+                 rollup.task(i);
+             return std::vector<int>();
+         }},
+    };
+    using Told = std::vector<std::pair<const char *, RollupMemory::WrittenFields>>;
+    const struct {
+        const char *name;
+        Told told; // per task (short code), the fields told of
+    } tolds[] = {
+        {"a cost and the stale mark",
+         {{"0102", {{QStringLiteral("WPRPRDataFromMinute"), 20.0}, {QStringLiteral("WPRDataIsWrong"), -1}}}}},
+        {"every task's stale mark",
+         {{"01", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"0101", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"0102", {{QStringLiteral("WPRDataIsWrong"), 0}}},
+          {"0103", {{QStringLiteral("WPRDataIsWrong"), -1}}},
+          {"01A1", {{QStringLiteral("WPRDataIsWrong"), -1}}}}},
+        {"a NaN and -0",
+         {{"0103", {{QStringLiteral("WPRBordValue03"), Value(qQNaN())}, {QStringLiteral("WPRPRDataFromMinute"), -0.0}}},
+          {"01A1", {{QStringLiteral("WPRSellingPricePerUnit"), Value(qQNaN())}}}}},
+        {"texts, a quantity cleared, a field written twice",
+         {{"0101", {{QStringLiteral("WPRBordText01"), QStringLiteral("note")}, {QStringLiteral("WPRQuantity"), Value()}}},
+          {"0102", {{QStringLiteral("WPRForcedCoeff"), 12.5}, {QStringLiteral("WPRForcedCoeff"), Value()}}}}},
+    };
+    for (const auto &before : befores) {
+        SCOPED_TRACE(before.name);
+        for (const auto &told : tolds) {
+            SCOPED_TRACE(told.name);
+            m_database.close();
+            ASSERT_TRUE(QFile::remove(m_path));
+            SetUp();
+            RollupMemory memory(false);
+            RollupRunState state;
+            state.InternalQTIsOk = false;
+            const std::vector<int> copies = before.before(memory, state);
+            {
+                const PriceRollup &rollup = memory.rollup(m_database, false);
+                for (int i = 0; i < rollup.taskCount(); ++i)
+                    EXPECT_EQ(rollup.holdsOwnersCopy(i), std::binary_search(copies.begin(), copies.end(), i)) << i;
+            }
+            // Written into the file (a NaN as NULL, the file keeping none), and told.
+            for (const auto &[shortCode, fields] : told.told) {
+                const QString code = rolluptest::fullCode(shortCode);
+                QStringList assignments;
+                Params params;
+                for (const auto &[field, value] : fields) {
+                    assignments << field + QStringLiteral(" = ?");
+                    params << (std::isnan(value.toDouble()) ? Value() : value);
+                }
+                params << code;
+                m_database.execute(
+                    QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", ")), params);
+                memory.recordWritten(code, fields);
+            }
+            // The tasks as read from the file before the writes, the told fields taken as told.
+            TaskPricesTable expected = readTaskPrices(m_database, false);
+            for (TaskPrices &task : expected.tasks)
+                for (const auto &[shortCode, fields] : told.told)
+                    if (task.code == rolluptest::fullCode(shortCode))
+                        for (const auto &[field, value] : fields)
+                            readTaskField(task, field, value);
+            PriceRollup &rollup = memory.rollup(m_database, false);
+            ASSERT_EQ(rollup.taskCount(), int(expected.tasks.size()));
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                EXPECT_EQ(bitsOf(std::as_const(rollup).task(i)), bitsOf(expected.tasks[size_t(i)]))
+                    << expected.tasks[size_t(i)].code.toStdString();
+            // The next recall lists the tasks that differ, those holding a NaN among them.
+            const std::vector<TaskPrices> found = rollup.tasks();
+            RollupRunState recallState;
+            const RollupResult recalled = rollup.recallInternalQuantities(settings, recallState, false);
+            std::vector<int> differing;
+            for (int i = 0; i < rollup.taskCount(); ++i)
+                if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+                    differing.push_back(i);
+            EXPECT_EQ(recalled.changedTasks, differing);
+        }
+    }
+}
+
+// A roll-up that lists every task gives each with its row's shape as it was
+// before the run, whether the run is a whole one (the shapes of the tasks it
+// left as they were then made after it) or one of a leaf and its ancestors,
+// and with the level of its code.
+TEST_F(SmallEstimate, ARollUpListingEveryTaskGivesEachWithItsShapeBeforeTheRun)
+{
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    using Change = std::function<void(RollupMemory &, RollupRunState &)>;
+    const struct {
+        const char *name;
+        Change change; // after a first run, before the one listed
+        bool whole;    // the listed run walks the whole tree
+    } cases[] = {
+        {"a whole run after the first", [](RollupMemory &, RollupRunState &) {}, true},
+        {"a leaf's price typed",
+         [this](RollupMemory &, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 12 WHERE WPRIndex = ?"),
+                                {QStringLiteral("0102000000000000")});
+         },
+         false},
+        {"a link written and costs of several tasks",
+         [this](RollupMemory &, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = '0102000000000000', "
+                                               "WPRBordText02 = 'LINKED', WPRBordValue01 = 2 WHERE WPRIndex = ?"),
+                                {QStringLiteral("01A1000000000000")});
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = WPRPRDataFromMinute + 1"));
+         },
+         true},
+        {"a link group whose master leaves it, its follower repaired by the run",
+         [this, &settings](RollupMemory &memory, RollupRunState &state) {
+             const QString link = QStringLiteral("UPDATE WordProc SET WPRBordText01 = '0102000000000000', "
+                                                 "WPRBordText02 = ?, WPRBordValue01 = 2 WHERE WPRIndex = ?");
+             m_database.execute(link, {QStringLiteral("LINKED"), QStringLiteral("0102000000000000")});
+             m_database.execute(link, {QStringLiteral("LINKED"), QStringLiteral("01A1000000000000")});
+             RollupRunState linkedState;
+             linkedState.InternalQTIsOk = false;
+             rollUpEstimateDatabase(m_database, memory, settings, linkedState);
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = NULL, WPRBordText02 = NULL, "
+                                               "WPRBordValue01 = 0 WHERE WPRIndex = ?"),
+                                {QStringLiteral("0102000000000000")});
+             state.InternalQTIsOk = false; // the groups are repaired with the internal quantities
+         },
+         true},
+        {"the stale mark told of every task",
+         [this](RollupMemory &memory, RollupRunState &) {
+             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+             for (const char *code : {"01", "0101", "0102", "0103", "01A1", "FF"})
+                 memory.recordWritten(rolluptest::fullCode(code), {{QStringLiteral("WPRDataIsWrong"), -1}});
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_database.close();
+        ASSERT_TRUE(QFile::remove(m_path));
+        SetUp();
+        RollupMemory memory(false);
+        RollupRunState state;
+        state.InternalQTIsOk = false;
+        rollUpEstimateDatabase(m_database, memory, settings, state);
+        c.change(memory, state);
+        std::vector<TaskRowShape> shapes;
+        for (const TaskPrices &task : memory.rollup(m_database, false).tasks())
+            shapes.push_back(rowShapeOf(task));
+        std::vector<RolledUpTask> listed;
+        const RollupResult result = rollUpEstimateDatabase(m_database, memory, settings, state, &listed, nullptr, true);
+        EXPECT_EQ(result.wholeTreeWalked, c.whole);
+        const PriceRollup &rollup = memory.rollup(m_database, false);
+        ASSERT_EQ(listed.size(), shapes.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(shapes[i].code.toStdString());
+            EXPECT_TRUE(listed[i].before == shapes[i]);
+            EXPECT_EQ(listed[i].after, &rollup.task(int(i)));
+            EXPECT_EQ(listed[i].hasChildren, rollup.hasChildren(int(i)));
+            EXPECT_EQ(listed[i].level, ReturnIndent(listed[i].after->code));
+        }
+    }
+}
+
 // A write held for the roll-up (a global calculation's task run leaves its
 // record writes to the roll-up that follows) is made by the roll-up's own
 // write of the record, one statement for both; until then only a statement
@@ -568,37 +769,50 @@ TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRec
 // screen order), and the first statement of the task table writes them.
 TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilTheirTableIsUsed)
 {
-    auto memory = std::make_shared<RollupMemory>(true);
-    m_database.installDeferredWrites(memory);
-    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = ?"),
-                       {QStringLiteral("0102000000000000")});
-    std::vector<RollupMemory::ScreenTask> tasks;
-    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits yet";
-    RollupRunState state;
-    rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
-    ASSERT_TRUE(memory->hasPendingWrites());
-    m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
-    EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
-    ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
+    // The tasks in screen order as in code order, then two of them the other way round.
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "screen order apart from code order" : "screen order as code order");
+        if (swapped) {
+            m_database.close();
+            ASSERT_TRUE(QFile::remove(m_path));
+            SetUp();
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 - WPRPosOnScreen "
+                                              "WHERE WPRIndex IN ('0102000000000000', '0103000000000000')"));
+        }
+        auto memory = std::make_shared<RollupMemory>(true);
+        m_database.installDeferredWrites(memory);
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 3 WHERE WPRIndex = ?"),
+                           {QStringLiteral("0102000000000000")});
+        std::vector<RollupMemory::ScreenTask> tasks;
+        EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits yet";
+        RollupRunState state;
+        rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
+        ASSERT_TRUE(memory->hasPendingWrites());
+        m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
+        EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
+        ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
 
-    std::vector<RollupMemory::ScreenTask> stored;
-    m_database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRDataIsWrong FROM "
-                                       "WordProc WHERE WPRIndex < 'FF' ORDER BY WPRPosOnScreen"),
-                        {}, [&stored](const RowValues &row) {
-                            stored.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toDouble(),
-                                              row.value(3).toDouble() != 0});
-                        });
-    EXPECT_FALSE(memory->hasPendingWrites()) << "written before the task table is read";
-    ASSERT_EQ(tasks.size(), stored.size());
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        SCOPED_TRACE(stored[i].code.toStdString());
-        EXPECT_EQ(tasks[i].code, stored[i].code);
-        EXPECT_EQ(tasks[i].position, stored[i].position);
-        EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
-        EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
+        std::vector<RollupMemory::ScreenTask> stored;
+        m_database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity, WPRDataIsWrong FROM "
+                                           "WordProc WHERE WPRIndex < 'FF' ORDER BY WPRPosOnScreen"),
+                            {}, [&stored](const RowValues &row) {
+                                stored.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toDouble(),
+                                                  row.value(3).toDouble() != 0});
+                            });
+        EXPECT_FALSE(memory->hasPendingWrites()) << "written before the task table is read";
+        ASSERT_EQ(tasks.size(), stored.size());
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            SCOPED_TRACE(stored[i].code.toStdString());
+            EXPECT_EQ(tasks[i].code, stored[i].code);
+            EXPECT_EQ(tasks[i].position, stored[i].position);
+            EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
+            EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
+        }
+        for (const RollupMemory::ScreenTask &task : stored)
+            if (task.code == QLatin1String("0102000000000000"))
+                EXPECT_EQ(task.internalQuantity, 3);
+        EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
     }
-    EXPECT_EQ(stored[2].internalQuantity, 3) << stored[2].code.toStdString();
-    EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
 }
 
 // Within a calculation, the records a roll-up leaves waiting wait through

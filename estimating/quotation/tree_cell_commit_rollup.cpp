@@ -91,7 +91,7 @@ void redrawRolledUpRows(EstimateContext &estimate, const std::vector<RolledUpTas
         const int row = treeSheetRowOfPosition(task.after->position);
         if (row < kFirstTaskRow || row > lastRow)
             continue;
-        if (!writeRolledUpPrices(estimate, row, task.before, *task.after, task.hasChildren))
+        if (!writeRolledUpPrices(estimate, row, task.before, *task.after, task.hasChildren, task.level))
             fromRecords.push_back(task.after->position);
     }
     redrawTreeRows(estimate, fromRecords);

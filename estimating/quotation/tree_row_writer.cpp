@@ -630,7 +630,7 @@ void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs
 }
 
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,
-                         bool hasChildren)
+                         bool hasChildren, int level)
 {
     const EstimateWindowState &w = estimate.window();
     if ((w.EnvirWord & kBillEditionLinkBit) || !sameRowShape(before, after))
@@ -644,7 +644,6 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
     if (book.hasFormula(kTreeSheet, row, TreeColumn::Coefficient) != hasChildren)
         return false;
     // A row the tree commands just made is completed by the whole writer.
-    const int level = ReturnIndent(after.code);
     if (level < 1 || level > kMaxTaskLevel || !book.hasFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level))
         return false;
     // The whole writer shows a parent's total at its level as its own total.

@@ -83,9 +83,9 @@ struct TaskRowShape;
 // instead: in bill-coefficient mode, on a row not yet written whole (a new
 // task's), when the task became a parent or a leaf, when its pricing kind,
 // option mode or link changed, or when its price cell is coloured by a
-// selling price from the minute.
+// selling price from the minute. `level` is ReturnIndent of the task's code.
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,
-                         bool hasChildren);
+                         bool hasChildren, int level);
 
 // Makes the bill's style cells (rows 1 and 2 of columns 21 to 26) from the
 // window's colours and its NT text style.
