@@ -48,6 +48,14 @@ protected:
         m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 5, SupplyKind = 3"));
     }
 
+    // The estimate made again as SetUp makes it, for the next case of a table.
+    void madeAgain()
+    {
+        m_database.close();
+        ASSERT_TRUE(QFile::remove(m_path));
+        SetUp();
+    }
+
     Recordset &addTask(const char *code, int position, double quantity, double minuteCost)
     {
         if (!m_tasks.isOpen())
@@ -567,9 +575,7 @@ TEST_F(SmallEstimate, WritesToldOfAreTakenToTheBitWhateverWroteTheRollUpsTasksBe
         SCOPED_TRACE(before.name);
         for (const auto &told : tolds) {
             SCOPED_TRACE(told.name);
-            m_database.close();
-            ASSERT_TRUE(QFile::remove(m_path));
-            SetUp();
+            ASSERT_NO_FATAL_FAILURE(madeAgain());
             RollupMemory memory(false);
             RollupRunState state;
             state.InternalQTIsOk = false;
@@ -671,9 +677,7 @@ TEST_F(SmallEstimate, ARollUpListingEveryTaskGivesEachWithItsShapeBeforeTheRun)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m_database.close();
-        ASSERT_TRUE(QFile::remove(m_path));
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(madeAgain());
         RollupMemory memory(false);
         RollupRunState state;
         state.InternalQTIsOk = false;
@@ -773,9 +777,7 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilThe
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "screen order apart from code order" : "screen order as code order");
         if (swapped) {
-            m_database.close();
-            ASSERT_TRUE(QFile::remove(m_path));
-            SetUp();
+            ASSERT_NO_FATAL_FAILURE(madeAgain());
             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 - WPRPosOnScreen "
                                               "WHERE WPRIndex IN ('0102000000000000', '0103000000000000')"));
         }
@@ -945,9 +947,7 @@ TEST_F(SmallEstimate, ARunAfterOneLeafsRecordChangedPricesThatLeafAndItsAncestor
     const RollupSettings settings = rolluptest::settingsWith(1, 20);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
-        m_database.close();
-        ASSERT_TRUE(QFile::remove(m_path));
-        SetUp(); // the estimate as it was made
+        ASSERT_NO_FATAL_FAILURE(madeAgain()); // the estimate as it was made
         RollupMemory memory(false);
         RollupRunState state;
         state.InternalQTIsOk = false;
@@ -1022,9 +1022,7 @@ TEST_F(SmallEstimate, ABranchTakenOutOrPutInFindsTheTasksThatDifferFromTheirReco
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_database.close();
-        ASSERT_TRUE(QFile::remove(m_path));
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(madeAgain());
         // 0103 gets a sub-task; 01A1 moves below it.
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 WHERE WPRIndex = ?"), {code("01A1")});
         addTask("0103010000000000", 4, 2, 3);
