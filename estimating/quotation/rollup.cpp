@@ -364,13 +364,21 @@ struct RollupModel
     // no longer tell it (for RecallInternalQuantities); empty when unknown.
     std::vector<int> levelsOfCodes() const
     {
-        if (shape.levels.size() != tasks.size() || shapedCodes.size() != tasks.size())
+        if (!shapeHoldsCodes())
             return {};
-        std::vector<int> levels = shape.levels;
+        std::vector<int> levels(tasks.size());
         for (size_t i = 0; i < levels.size(); ++i)
-            if (tasks[i].code.constData() != shapedCodes[i].constData() || tasks[i].code.size() != shapedCodes[i].size())
-                levels[i] = 0;
+            levels[i] = shapedLevel(i);
         return levels;
+    }
+    bool shapeHoldsCodes() const { return shape.levels.size() == tasks.size() && shapedCodes.size() == tasks.size(); }
+    // The shape's level of task `i` while its code is still the one the
+    // shape was taken from; 0 where the shape may no longer tell it.
+    int shapedLevel(size_t i) const
+    {
+        const bool sameCode = shapeHoldsCodes() && tasks[i].code.constData() == shapedCodes[i].constData()
+                           && tasks[i].code.size() == shapedCodes[i].size();
+        return sameCode ? shape.levels[i] : 0;
     }
     void shapeFromCodes()
     {
@@ -1050,14 +1058,10 @@ const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf
 int PriceRollup::level(int index) const { return d->shape.levels[index]; }
 int PriceRollup::levelOfCode(int index) const
 {
-    const QString &code = d->tasks[size_t(index)].code;
     // The shape holds the level its code gave, kept at 1 and above: a code
     // of level 0 shows as 1 there, so level 1 is read from the code.
-    if (size_t(index) < d->shapedCodes.size() && d->shape.levels.size() == d->tasks.size()
-        && code.constData() == d->shapedCodes[size_t(index)].constData()
-        && code.size() == d->shapedCodes[size_t(index)].size() && d->shape.levels[size_t(index)] > 1)
-        return d->shape.levels[size_t(index)];
-    return ReturnIndent(code);
+    const int shaped = d->shapedLevel(size_t(index));
+    return shaped > 1 ? shaped : ReturnIndent(d->tasks[size_t(index)].code);
 }
 bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
 int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
