@@ -1118,13 +1118,9 @@ TEST(Rollup, ATaskAssignedFromItsOwnersCopyEqualsItAndKeepsItsNaNsKnown)
         EXPECT_EQ(rollup.tasksChangedSinceCleared(), std::vector<int>{2});
         // A recall that writes nothing lists the tasks that hold a NaN.
         state = RollupRunState();
-        const std::vector<TaskPrices> found = rollup.tasks();
-        const RollupResult result = rollup.recallInternalQuantities(settings, state, false);
-        std::vector<int> differing;
-        for (int i = 0; i < rollup.taskCount(); ++i)
-            if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
-                differing.push_back(i);
-        EXPECT_EQ(result.changedTasks, differing);
+        const RecallListing recalled = recallListing(rollup, settings, state);
+        const std::vector<int> &differing = recalled.differing;
+        EXPECT_EQ(recalled.listed, differing);
         if (c.nan)
             EXPECT_TRUE(std::binary_search(differing.begin(), differing.end(), 2));
     }

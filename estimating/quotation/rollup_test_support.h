@@ -155,4 +155,23 @@ inline RollupSettings settingsWith(int arrondiWord, double coeffMajor = 0, int p
     return settings;
 }
 
+// A recall of the internal quantities over `rollup`: the tasks it listed as
+// changed, and those that differ from what they were before it (by
+// TaskPrices' own comparison, a NaN differing from itself).
+struct RecallListing
+{
+    std::vector<int> listed, differing;
+};
+
+inline RecallListing recallListing(PriceRollup &rollup, const RollupSettings &settings, RollupRunState &state)
+{
+    const std::vector<TaskPrices> found = rollup.tasks();
+    RecallListing seen;
+    seen.listed = rollup.recallInternalQuantities(settings, state, false).changedTasks;
+    for (int i = 0; i < rollup.taskCount(); ++i)
+        if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
+            seen.differing.push_back(i);
+    return seen;
+}
+
 } // namespace kz::rolluptest

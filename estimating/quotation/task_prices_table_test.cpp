@@ -612,14 +612,9 @@ TEST_F(SmallEstimate, WritesToldOfAreTakenToTheBitWhateverWroteTheRollUpsTasksBe
                 EXPECT_EQ(bitsOf(std::as_const(rollup).task(i)), bitsOf(expected.tasks[size_t(i)]))
                     << expected.tasks[size_t(i)].code.toStdString();
             // The next recall lists the tasks that differ, those holding a NaN among them.
-            const std::vector<TaskPrices> found = rollup.tasks();
             RollupRunState recallState;
-            const RollupResult recalled = rollup.recallInternalQuantities(settings, recallState, false);
-            std::vector<int> differing;
-            for (int i = 0; i < rollup.taskCount(); ++i)
-                if (!(found[size_t(i)] == rollup.tasks()[size_t(i)]))
-                    differing.push_back(i);
-            EXPECT_EQ(recalled.changedTasks, differing);
+            const rolluptest::RecallListing recalled = rolluptest::recallListing(rollup, settings, recallState);
+            EXPECT_EQ(recalled.listed, recalled.differing);
         }
     }
 }
