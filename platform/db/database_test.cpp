@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -324,6 +326,62 @@ TEST_P(DatabaseTest, WholeNumberKeysPastTheRangeSeekFromItsEnds)
               engine::kTypeConversion);
     rs.addNew();
     EXPECT_EQ(errorNumberOf([&] { rs.setValue(u"LineNumber", notANumber); }), engine::kNumericOverflow);
+}
+
+// A double written by a recordset, by a statement's parameter and by an edit
+// reads back to the bit, in both directions of the text a server is sent
+// (the shortest that reads back, however many digits that takes).
+TEST_P(DatabaseTest, ADoubleWrittenAnyWayReadsBackToTheBit)
+{
+    Database db = createLines(m_workspace);
+    const double values[] = {0.1,
+                             1.0 / 3,
+                             0.1 + 0.2,
+                             -2.5e-7,
+                             123456789.12345678,
+                             9007199254740993.0, // 2^53 + 1 rounds to 2^53
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             4.9406564584124654e-320,
+                             std::nextafter(1.0, 2.0),
+                             1e21,
+                             1e-5};
+    int line = 0;
+    for (const double value : values) {
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Amount) VALUES ('p', ?, ?)"), {++line, value});
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.addNew();
+        rs.setValue(u"TaskIndex", QStringLiteral("r"));
+        rs.setValue(u"LineNumber", line);
+        rs.setValue(u"Amount", 0.0);
+        rs.update();
+    }
+    {
+        // The recordset's rows take their values by an edit, in a transaction.
+        TransactionGuard guard(m_workspace);
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        for (rs.seek(SeekComparison::Equal, {QStringLiteral("r"), 1}); !rs.eof() && rs.value(u"TaskIndex").toString() == QLatin1String("r");
+             rs.moveNext()) {
+            rs.edit();
+            rs.setValue(u"Amount", values[rs.value(u"LineNumber").toInt() - 1]);
+            rs.update();
+        }
+        guard.commit();
+    }
+    Workspace other;
+    Database again = other.openDatabase(path(QStringLiteral("test.db")));
+    Recordset read = again.openRecordset(QStringLiteral("SELECT TaskIndex, LineNumber, Amount FROM Lines ORDER BY TaskIndex, LineNumber"),
+                                         {}, RecordsetType::Snapshot);
+    int rows = 0;
+    for (; !read.eof(); read.moveNext(), ++rows) {
+        const double expected = values[read.value(1).toInt() - 1];
+        const double got = read.value(2).toDouble();
+        SCOPED_TRACE(read.value(0).toString().toStdString() + " " + std::to_string(read.value(1).toInt()));
+        EXPECT_EQ(std::bit_cast<quint64>(got), std::bit_cast<quint64>(expected)) << got << " for " << expected;
+    }
+    EXPECT_EQ(rows, 2 * line);
 }
 
 // A sort changed back and forth: each index walks, seeks and reads as it did

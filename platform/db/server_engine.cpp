@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -139,6 +140,21 @@ Result execText(PGconn *conn, const char *sql)
     return result;
 }
 
+// A number for a table's lower-case name, the same for the whole process:
+// what a connection tracks by row (locks, writes) is keyed by it.
+int tableNumberOf(const QString &key)
+{
+    static std::mutex mutex;
+    static QHash<QString, int> numbers;
+    const std::lock_guard lock(mutex);
+    const auto found = numbers.constFind(key);
+    if (found != numbers.cend())
+        return found.value();
+    const int number = int(numbers.size());
+    numbers.insert(key, number);
+    return number;
+}
+
 QString serverIdentifier(const QString &name)
 {
     return quoteIdentifier(name.toLower());
@@ -162,7 +178,10 @@ QByteArray parameterText(const Value &value, bool &isNull)
             return "NaN";
         if (std::isinf(d))
             return d > 0 ? "Infinity" : "-Infinity";
-        return QByteArray::number(d, 'g', 17);
+        // The shortest text that reads back as the same double: exact, and
+        // several times quicker to write than seventeen digits, which take
+        // the slow big-number path for most values.
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case Value::Kind::Text: {
         QString text = value.toString();
@@ -698,6 +717,7 @@ struct ServerRows
     QStringList baseColumns;
     QString selectList;   // baseColumns as the server names them, made once
     QString tableKey;     // baseTable in lower case, made once
+    int tableNumber = -1; // tableKey's number (tableNumberOf), taken once
     // The statements of an Edit's lock and of the last Update, made once
     // (the lock's prepared name, valid while the connection's preparedEpoch
     // is `lockEpoch`).
@@ -980,7 +1000,7 @@ struct ServerConnection final : Connection
     // in: a rollback to a savepoint drops the server's locks taken since,
     // so those rows leave the list with them (lockMarks: the last order
     // before each open level or savepoint of the layer's).
-    QHash<std::pair<QString, qint64>, quint64> lockedRows;
+    QHash<std::pair<int, qint64>, quint64> lockedRows; // by table number (tableNumberOf) and row
     quint64 lockOrder = 0;
     std::vector<quint64> lockMarks;
     QHash<QString, QByteArray> prepared;             // statement names by SQL and parameter kinds
@@ -1006,7 +1026,7 @@ struct ServerConnection final : Connection
     // write, and rowWrites holds each written row's last generation.
     quint64 rowWritesBase = 0;
     quint64 rowWritesUpTo = 0;
-    QHash<std::pair<QString, qint64>, quint64> rowWrites;
+    QHash<std::pair<int, qint64>, quint64> rowWrites; // by table number and row
     static constexpr qsizetype kMaxRowWrites = 1 << 20;
 
     bool isConnected() const override { return conn != nullptr; }
@@ -1014,7 +1034,7 @@ struct ServerConnection final : Connection
     // A write of one row of `table` by its row number (an Update of
     // `editor`'s): the number of rows it changed. `certain`: nothing of the
     // record can make it fail (see pendWrite()).
-    int runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid, const RecordsetState *editor,
+    int runRowWrite(const QString &sql, const Params &params, int table, qint64 rowid, const RecordsetState *editor,
                     bool certain)
     {
         flushDeferred();
@@ -1023,24 +1043,23 @@ struct ServerConnection final : Connection
             rowWritesBase = before;
             rowWrites.clear();
         }
-        const QString key = table.toLower();
         int changes = 1;
         if (!inEditSavepoint(editor, table, rowid)) {
             Result result = run(sql, params, true);
             changes = changesOf(result.get());
         } else if (editTransactionOwner == editor) {
             changes = writeAndCommit(sql, params);
-        } else if (certain && level > 0 && !editTransactionOwner && tablesWritten.contains(key)) {
+        } else if (certain && level > 0 && !editTransactionOwner && tablesWritten.contains(table)) {
             pendWrite(sql, params);
         } else {
             Result result = runInEditSavepoint(sql, params);
             changes = changesOf(result.get());
         }
         if (changes > 0 && inTransaction())
-            tablesWritten.insert(key);
+            tablesWritten.insert(table);
         if (generation == before + 1 && rowWrites.size() < kMaxRowWrites) {
             rowWritesUpTo = generation;
-            rowWrites.insert({key, rowid}, generation);
+            rowWrites.insert({table, rowid}, generation);
         } else {
             rowWritesUpTo = 0;
         }
@@ -1048,11 +1067,11 @@ struct ServerConnection final : Connection
     }
 
     // Whether a row of `table` read at `readAt` still holds what is stored.
-    bool rowCurrent(const QString &table, qint64 rowid, quint64 readAt) const
+    bool rowCurrent(int table, qint64 rowid, quint64 readAt) const
     {
         if (readAt == generation)
             return true;
-        return readAt >= rowWritesBase && generation == rowWritesUpTo && rowWrites.value({table.toLower(), rowid}, 0) <= readAt;
+        return readAt >= rowWritesBase && generation == rowWritesUpTo && rowWrites.value({table, rowid}, 0) <= readAt;
     }
 
     void closeConnection() override
@@ -1099,14 +1118,19 @@ struct ServerConnection final : Connection
 
     // --- Statements ---------------------------------------------------------------
     // The name of a statement of the dialect prepared on this connection.
-    QByteArray preparedName(const QString &sql, const Params &params, QString *keyOut = nullptr)
+    QByteArray preparedName(const QString &sql, const Params &params)
     {
         QByteArray kinds;
         for (const Value &param : params)
             kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
-        const QString key = sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
-        if (keyOut)
-            *keyOut = key;
+        // A recordset writes row after row by the same statement, the very
+        // text it keeps: it is known by the text's place in memory, which
+        // the last one held here keeps alive (and, shared, unchanged),
+        // instead of by a key made and hashed from the whole text.
+        if (lastPrepared.epoch == preparedEpoch && sql.constData() == lastPrepared.sql.constData()
+            && sql.size() == lastPrepared.sql.size() && kinds == lastPrepared.kinds)
+            return lastPrepared.name;
+        const QString key = preparedKey(sql, kinds);
         QByteArray name = prepared.value(key);
         if (name.isEmpty()) {
             int count = 0;
@@ -1146,8 +1170,35 @@ struct ServerConnection final : Connection
             }
             prepared.insert(key, name);
         }
+        // Only a text that owns its memory is known by its place: one made
+        // over memory of another's (fromRawData), which has no capacity of
+        // its own, could change under it.
+        if (sql.capacity() > 0)
+            lastPrepared = LastPrepared{sql, kinds, name, preparedEpoch};
         return name;
     }
+
+    static QString preparedKey(const QString &sql, const QByteArray &kinds)
+    {
+        return sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
+    }
+    static QString preparedKey(const QString &sql, const Params &params)
+    {
+        QByteArray kinds;
+        for (const Value &param : params)
+            kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
+        return preparedKey(sql, kinds);
+    }
+
+    // The statement preparedName() gave last, valid while no statement was dropped since.
+    struct LastPrepared
+    {
+        QString sql;
+        QByteArray kinds;
+        QByteArray name;
+        quint64 epoch = 0;
+    };
+    LastPrepared lastPrepared;
 
     // A statement's parameters as libpq takes them: `texts` keeps the bytes.
     static std::vector<const char *> parameterValues(const Params &params, std::vector<QByteArray> &texts)
@@ -1171,8 +1222,7 @@ struct ServerConnection final : Connection
         Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
         flushDeferredBefore(sql);
         closeEditSavepoint();
-        QString key;
-        const QByteArray name = preparedName(sql, params, &key);
+        const QByteArray name = preparedName(sql, params);
         std::vector<QByteArray> texts;
         const std::vector<const char *> values = parameterValues(params, texts);
         if (write)
@@ -1184,7 +1234,7 @@ struct ServerConnection final : Connection
                 && !inTransaction()) {
                 // Another connection changed the table's columns: prepared again.
                 Result(PQexec(conn, ("DEALLOCATE " + name).constData()));
-                prepared.remove(key);
+                prepared.remove(preparedKey(sql, params));
                 ++preparedEpoch;
                 forgetSchema();
                 return run(sql, params, write, binary);
@@ -1271,7 +1321,7 @@ struct ServerConnection final : Connection
     };
     std::optional<PendingWrite> pendingWrite;
     std::optional<Error> failedWrite;
-    QSet<QString> tablesWritten; // lower case: written by the transaction, which holds their write lock
+    QSet<int> tablesWritten; // by number: written by the transaction, which holds their write lock
 
     void pendWrite(const QString &sql, const Params &params)
     {
@@ -1400,7 +1450,7 @@ struct ServerConnection final : Connection
     struct EditSavepoint
     {
         const RecordsetState *editor = nullptr;
-        QString table; // lower case
+        int table = -1; // its number (tableNumberOf)
         qint64 rowid = 0;
         QByteArray lockStatement; // the prepared SELECT … FOR UPDATE of the row
     };
@@ -1420,7 +1470,7 @@ struct ServerConnection final : Connection
 
     // Locks a row (SELECT … FOR UPDATE) in a savepoint of its own, left open
     // for `editor`'s Update; a failure undoes only itself.
-    Result lockRow(const QByteArray &name, const QString &table, qint64 rowid, const RecordsetState *editor)
+    Result lockRow(const QByteArray &name, int table, qint64 rowid, const RecordsetState *editor)
     {
         flushDeferred();
         closeEditSavepoint();
@@ -1440,15 +1490,15 @@ struct ServerConnection final : Connection
             for (const Result &result : results)
                 check(conn, result.get());
         }
-        editSavepoint = EditSavepoint{editor, table.toLower(), rowid, name};
+        editSavepoint = EditSavepoint{editor, table, rowid, name};
         return std::move(results.back());
     }
 
     // Whether `editor`'s write of a row can go into its Edit's savepoint.
-    bool inEditSavepoint(const RecordsetState *editor, const QString &table, qint64 rowid) const
+    bool inEditSavepoint(const RecordsetState *editor, int table, qint64 rowid) const
     {
         return editSavepoint && editSavepoint->editor == editor && editSavepoint->rowid == rowid
-               && editSavepoint->table == table.toLower() && inTransaction();
+               && editSavepoint->table == table && inTransaction();
     }
 
     // The write of `editor`'s Update in its Edit's savepoint, released with
@@ -2051,6 +2101,7 @@ public:
             lookup.build(fields);
             m_rows->baseTable = m_table->def.name;
             m_rows->tableKey.clear();
+            m_rows->tableNumber = -1;
             m_rows->lockStatement.clear();
             m_rows->updateOrdinals.clear();
             m_rows->insertSql.clear();
@@ -2089,6 +2140,14 @@ public:
         if (m_rows->tableKey.isEmpty())
             m_rows->tableKey = m_rows->baseTable.toLower();
         return m_rows->tableKey;
+    }
+    // The table's number: the rows the connection keeps track of (locked,
+    // written) are known by it, without a text hashed for each.
+    int tableNumber() const
+    {
+        if (m_rows->tableNumber < 0)
+            m_rows->tableNumber = tableNumberOf(tableKey());
+        return m_rows->tableNumber;
     }
 
     void moveFirst() override { refresh(); moveTo(nextLive(-1, true)); }
@@ -2439,7 +2498,7 @@ public:
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
         ServerRow &row = m_rows->rows[size_t(m_current)];
-        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation)) {
+        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(tableNumber(), row.rowid, row.generation)) {
             // A scan's read: the cell straight from the result it came in.
             const ColumnStore &store = *m_rows->store;
             if (store.read[size_t(ordinal)] && !store.gone[size_t(row.slot)])
@@ -2512,7 +2571,7 @@ public:
                 m_rows->updateSql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
                 m_rows->updateOrdinals = ordinals;
             }
-            if (server.runRowWrite(m_rows->updateSql, values, tableKey(), rowid, this, editsCertain()) == 0)
+            if (server.runRowWrite(m_rows->updateSql, values, tableNumber(), rowid, this, editsCertain()) == 0)
                 throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
             server.rowUpdated(m_rows->baseTable, rowid);
             if (keyChanged)
@@ -2555,8 +2614,8 @@ public:
         const ServerRow &held = m_rows->rows[size_t(m_current)];
         const bool keep = !begin && held.values.isEmpty() && held.slot >= 0 && m_rows->store && server.snapshot() != 0
                           && m_rows->store->snapshot == server.snapshot() && !m_rows->store->gone[size_t(held.slot)]
-                          && server.rowCurrent(tableKey(), rowid, held.generation);
-        Result result = server.lockRow(keep ? m_rows->keepingLockStatement : m_rows->lockStatement, tableKey(), rowid, this);
+                          && server.rowCurrent(tableNumber(), rowid, held.generation);
+        Result result = server.lockRow(keep ? m_rows->keepingLockStatement : m_rows->lockStatement, tableNumber(), rowid, this);
         if (PQntuples(result.get()) == 0) {
             markDeleted(m_rows->rows[size_t(m_current)]);
             throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
@@ -2854,7 +2913,7 @@ private:
     const QList<Value> &freshRow(int index)
     {
         ServerRow &row = m_rows->rows[size_t(index)];
-        if (m_rows->baseTable.isEmpty() || serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation))
+        if (m_rows->baseTable.isEmpty() || serverOf(*this).rowCurrent(tableNumber(), row.rowid, row.generation))
             return decoded(row);
         return readRow(row);
     }
@@ -3184,6 +3243,7 @@ private:
         lookup.build(fields);
         m_rows->baseTable = base;
         m_rows->tableKey.clear();
+        m_rows->tableNumber = -1;
         m_rows->lockStatement.clear();
         m_rows->updateOrdinals.clear();
         m_rows->insertSql.clear();
@@ -3244,7 +3304,7 @@ private:
 bool ServerConnection::holdsRecordLock(const RecordsetState *editor) const
 {
     const auto *recordset = static_cast<const ServerRecordset *>(editor);
-    return inTransaction() && lockedRows.contains(std::make_pair(recordset->tableKey(), recordset->currentRowid()));
+    return inTransaction() && lockedRows.contains(std::make_pair(recordset->tableNumber(), recordset->currentRowid()));
 }
 
 void ServerConnection::takeRecordLock(RecordsetState *editor)
@@ -3272,7 +3332,7 @@ void ServerConnection::takeRecordLock(RecordsetState *editor)
         }
         throw;
     }
-    lockedRows.insert(std::make_pair(recordset->tableKey(), recordset->currentRowid()), ++lockOrder);
+    lockedRows.insert(std::make_pair(recordset->tableNumber(), recordset->currentRowid()), ++lockOrder);
 }
 
 std::shared_ptr<RecordsetState> ServerConnection::openTable(const QString &table)
