@@ -1120,9 +1120,7 @@ struct ServerConnection final : Connection
     // The name of a statement of the dialect prepared on this connection.
     QByteArray preparedName(const QString &sql, const Params &params)
     {
-        QByteArray kinds;
-        for (const Value &param : params)
-            kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
+        const QByteArray kinds = parameterKinds(params);
         // A recordset writes row after row by the same statement, the very
         // text it keeps: it is known by the text's place in memory, which
         // the last one held here keeps alive (and, shared, unchanged),
@@ -1178,16 +1176,17 @@ struct ServerConnection final : Connection
         return name;
     }
 
-    static QString preparedKey(const QString &sql, const QByteArray &kinds)
-    {
-        return sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
-    }
-    static QString preparedKey(const QString &sql, const Params &params)
+    // What a statement is prepared for besides its text: which parameters are bytes.
+    static QByteArray parameterKinds(const Params &params)
     {
         QByteArray kinds;
         for (const Value &param : params)
             kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
-        return preparedKey(sql, kinds);
+        return kinds;
+    }
+    static QString preparedKey(const QString &sql, const QByteArray &kinds)
+    {
+        return sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
     }
 
     // The statement preparedName() gave last, valid while no statement was dropped since.
@@ -1234,7 +1233,7 @@ struct ServerConnection final : Connection
                 && !inTransaction()) {
                 // Another connection changed the table's columns: prepared again.
                 Result(PQexec(conn, ("DEALLOCATE " + name).constData()));
-                prepared.remove(preparedKey(sql, params));
+                prepared.remove(preparedKey(sql, parameterKinds(params)));
                 ++preparedEpoch;
                 forgetSchema();
                 return run(sql, params, write, binary);
