@@ -210,6 +210,10 @@ private:
     // The records a priming walk has read so far.
     struct Priming
     {
+        // Declared, so that the optional below can make one before this
+        // class is complete (a compiler may not use the defaults of the
+        // members until then).
+        Priming() {}
         TaskRecordReader reader;
         std::vector<TaskPrices> tasks;
         std::vector<qint64> rowNumbers;

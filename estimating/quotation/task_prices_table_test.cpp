@@ -805,9 +805,11 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilThe
             EXPECT_EQ(tasks[i].internalQuantity, stored[i].internalQuantity);
             EXPECT_EQ(tasks[i].dataIsWrong, stored[i].dataIsWrong);
         }
-        for (const RollupMemory::ScreenTask &task : stored)
-            if (task.code == QLatin1String("0102000000000000"))
+        for (const RollupMemory::ScreenTask &task : stored) {
+            if (task.code == QLatin1String("0102000000000000")) {
                 EXPECT_EQ(task.internalQuantity, 3);
+            }
+        }
         EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
     }
 }
