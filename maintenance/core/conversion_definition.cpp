@@ -53,6 +53,14 @@ int position(const QString &line)
     return numberIn(line, 0, kLargestPosition, 0);
 }
 
+// A field's text without spaces at either end, cut to `cap` characters:
+// a cut where a space stands leaves none at its end, so that the text
+// written reads back the same.
+QString trimmedField(const QString &text, int cap)
+{
+    return text.trimmed().left(cap).trimmed();
+}
+
 QString fitted(const QString &text, int length)
 {
     return text.leftJustified(length, QLatin1Char(' '), true);
@@ -228,7 +236,7 @@ QStringList conversionDefinitionLines(const ConversionDefinition &d)
           << d.dateTo << d.baseDate;
     addTable(lines, d.discountTable, false);
     addTable(lines, d.unitTable, false);
-    lines << d.supplier.trimmed().left(kSupplierLength) << signedText(d.sourceKind) << signedText(d.separatorCode)
+    lines << trimmedField(d.supplier, kSupplierLength) << signedText(d.sourceKind) << signedText(d.separatorCode)
           << signedText(d.recordLength) << signedText(d.dosCharacters ? 1 : 0) << signedText(d.reserved)
           << signedText(d.textCaseMode);
     for (bool option : d.merge)
@@ -267,7 +275,7 @@ int readConversionDefinitionLines(const QStringList &lines, ConversionDefinition
     for (NumberZone &z : d.numberZones) {
         if (!zone(z.from) || !zone(z.to) || !cursor.next(line))
             return done();
-        z.factor = DotToDecimalSeparator(line.trimmed().left(30));
+        z.factor = DotToDecimalSeparator(trimmedField(line, 30));
         if (!cursor.next(line))
             return done();
         z.separator = line.trimmed().left(1);
@@ -282,7 +290,7 @@ int readConversionDefinitionLines(const QStringList &lines, ConversionDefinition
         return done();
     if (!cursor.next(line))
         return done();
-    d.supplier = line.trimmed().left(kSupplierLength);
+    d.supplier = trimmedField(line, kSupplierLength);
     if (!integer(d.sourceKind, 0, kLastSourceKind) || !integer(d.separatorCode, 0, 255)
         || !integer(d.recordLength, 0, kLargestPosition))
         return done();
