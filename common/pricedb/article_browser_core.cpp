@@ -720,8 +720,10 @@ ArticlePageRow ArticleBrowserCore::readRow()
     row.cells[1] = quantity;
     row.read = QList<Value>(m_fieldCount);
     for (int column = 2; column <= gridColumns(); ++column) {
+        // A database whose table lacks fields a column shows (a damaged or
+        // foreign one) has nothing read for them.
         const int field = fieldOfColumn(column);
-        if (field < 0)
+        if (field < 0 || field >= m_fieldCount)
             continue;
         try {
             row.read[field] = valueOf(field);
