@@ -157,7 +157,7 @@ DownloadWindow::DownloadWindow(QWidget *parent) : QWidget(parent)
         *timer = new QTimer(this);
         (*timer)->setSingleShot(true);
         (*timer)->setInterval(250);
-        connect(*timer, &QTimer::timeout, this, [this, command] { m_commands[size_t(command)]->setEnabled(false); });
+        connect(*timer, &QTimer::timeout, this, [this, command = command] { m_commands[size_t(command)]->setEnabled(false); });
     }
     m_catalogueList->installEventFilter(this);
     m_selectionList->installEventFilter(this);

@@ -646,7 +646,7 @@ void registerQuotationToolCommands()
     });
     // Full or zero progress of the lines: in the minute, an undo point first.
     for (const auto &[tool, toZero] : {std::pair{"ID_Reach100", false}, std::pair{"ID_Reach0", true}})
-        registry.add(QString::fromLatin1(tool), "ABM", [toZero] {
+        registry.add(QString::fromLatin1(tool), "ABM", [toZero = toZero] {
             auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
             if (!window)
                 return;
