@@ -195,7 +195,9 @@ void ReportGen::printThroughSpreadsheet(int first, int last)
                                   std::lround(copy.rowHeight(kReport, row) * kSpreadsheetRowStretch));
         return true;
     });
-    steps.push_back([&] { return setUpAndWriteForSpreadsheet(true, firstRow, lastRow, columns, path); });
+    steps.push_back([&, firstRow = firstRow, lastRow = lastRow] {
+        return setUpAndWriteForSpreadsheet(true, firstRow, lastRow, columns, path);
+    });
     steps.push_back([&] { return openFileInSpreadsheetProgram(path, true, kSpreadsheetDidNotStart); });
     runSpreadsheetJob(true, std::move(steps));
     Book(0).clear();
