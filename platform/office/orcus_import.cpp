@@ -488,8 +488,9 @@ public:
     explicit SheetProperties(Sheet &sheet) : m_sheet(sheet) {}
     void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override
     {
-        // A hidden column's width of 0 says nothing of the width it shows again with.
-        if (col >= 0 && col < kMaxColumns && width > 0)
+        // A hidden column's width of 0 says nothing of the width it shows
+        // again with; a width that is no number (a damaged file) is not one.
+        if (col >= 0 && col < kMaxColumns && width > 0 && std::isfinite(width))
             m_sheet.columnWidths[col + 1] = toCharacters(width, unit);
     }
     void set_column_hidden(ss::col_t col, bool hidden) override
@@ -499,7 +500,8 @@ public:
     }
     void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override
     {
-        if (row >= 0 && row < kMaxRows)
+        // A height that is no number (a damaged file) leaves the row's own.
+        if (row >= 0 && row < kMaxRows && height >= 0 && std::isfinite(height))
             m_sheet.rowHeights[row + 1] = toPoints(height, unit);
     }
     void set_row_hidden(ss::row_t row, bool hidden) override
