@@ -165,8 +165,8 @@ bool LayUserColumns(sheet::Workbook &source, const sheet::Workbook &profile, con
     source.copyRange(source, kSheet, column(1, last, 9), kSheet, 1, lastUser, sheet::PasteKind::Formats);
     for (int col = 9; col < lastUser; ++col)
         source.copyRange(source, kSheet, column(1, last, 8), kSheet, 1, col, sheet::PasteKind::Formats);
-    for (const auto &own : ownAmounts)
-        source.changeFormat(kSheet, column(own.first, own.first, 9), [&own](sheet::CellFormat &cell) { cell = own.second; });
+    for (const auto &[row, format] : ownAmounts)
+        source.changeFormat(kSheet, column(row, row, 9), [&format = format](sheet::CellFormat &cell) { cell = format; });
     const QString keepBill = msg(kNoSampleFormat);
     for (int col = kFirstUserColumn; col <= lastUser; ++col) {
         const UserColumn &user = columns[size_t(col)];
