@@ -650,12 +650,12 @@ ArticlePageRow ArticleBrowserCore::readRow()
     const size_t fieldCount = size_t(std::max(0, m_fieldCount));
     m_rowValues.resize(fieldCount);
     m_rowValueRead.assign(fieldCount, 0);
-    Value outside;
+    // A table that ends before a field (a damaged or foreign database) has
+    // nothing in it: its cell stays empty below.
+    static const Value outside;
     const auto valueOf = [&](int field) -> const Value & {
-        if (field < 0 || size_t(field) >= fieldCount) {
-            outside = m_recordset.value(field);
+        if (field < 0 || size_t(field) >= fieldCount)
             return outside;
-        }
         Value &slot = m_rowValues[size_t(field)];
         if (!m_rowValueRead[size_t(field)]) {
             slot = m_recordset.value(field);
@@ -713,6 +713,9 @@ ArticlePageRow ArticleBrowserCore::readRow()
             return {};
         }
     };
+    for (int column = 2; column <= gridColumns(); ++column)
+        if (fieldOfColumn(column) >= m_fieldCount)
+            row.cells[column].clear();
     row.priceDate = panelValue(kBaseDate);
     row.changeDate = panelValue(kAlterDate);
     row.lastUser = panelValue(kLastUser);

@@ -993,6 +993,35 @@ TEST_F(ArticleBrowserCoreTest, ARepairedDatabaseKeepsEveryTableRowAndFieldAndThe
     EXPECT_EQ(core.extendedColumnName(29), "Poids");
 }
 
+// A database another program made, or a damaged one, whose article table
+// ends before the fields a column shows: the articles are listed with what
+// the table holds, and the columns it lacks stay empty.
+TEST_F(ArticleBrowserCoreTest, ADatabaseLackingTheFieldsOfSomeColumnsStillListsItsArticles)
+{
+    for (const int kept : {6, 7, 9, 10, 12}) {
+        SCOPED_TRACE(kept);
+        const QString path = makeArticleDatabase(folders.data(), QStringLiteral("Court%1.kzb").arg(kept),
+                                                 {{"Vis", "V1", "QU", "K1", "ACME", 2}, {"Ecrou", "E1", "QU", "K2", "ACME", 3}});
+        {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            const db::TableDef table = database.tableDef(QStringLiteral("Articles"));
+            for (qsizetype field = table.fields.size() - 1; field >= kept; --field)
+                database.deleteField(QStringLiteral("Articles"), table.fields[field].name);
+            ASSERT_EQ(database.tableDef(QStringLiteral("Articles")).fields.size(), kept);
+        }
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(path, 1));
+        core.sizeColumns({}, true);
+        ASSERT_EQ(descriptions(core), QStringList({"Ecrou", "Vis"}));
+        const ArticlePageRow &vis = core.page()[1];
+        EXPECT_EQ(vis.cells[3], "V1");
+        EXPECT_EQ(vis.cells[6], "ACME");
+        EXPECT_EQ(vis.cells[10].isEmpty(), kept <= 7) << vis.cells[10].toStdString();
+        EXPECT_EQ(vis.cells[8].isEmpty(), kept <= 10) << vis.cells[8].toStdString();
+    }
+}
+
 class DiscountCodeDatabaseTest : public ArticleBrowserCoreTest
 {
 protected:

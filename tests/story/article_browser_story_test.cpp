@@ -878,6 +878,46 @@ TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
     quitProgram();
 }
 
+// A price list made by another program ends its table before the price
+// fields: its articles are listed all the same, with their price columns
+// empty, and a price typed there is refused with a message, the file left
+// as it was.
+TEST_F(ArticleBrowserStory, APriceListLackingThePriceFieldsListsItsArticlesAndRefusesAPrice)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Liste courte.kzb"),
+                                             {{"Vanne d'arret", "VA-15", "PL", "", "Sanitec", 12},
+                                              {"Siphon", "SI-40", "PL", "", "Sanitec", 6}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        const db::TableDef table = database.tableDef(QStringLiteral("Articles"));
+        for (qsizetype field = table.fields.size() - 1; field >= 6; --field)
+            database.deleteField(QStringLiteral("Articles"), table.fields[field].name);
+    }
+    const QList<QStringList> stored = databaseRows(path, QStringLiteral("SELECT * FROM Articles ORDER BY Description"));
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Liste courte.kzb"));
+    ASSERT_EQ(browser.grid().rowCount(), 2);
+    EXPECT_EQ(browser.shown(1, 2), "Siphon");
+    EXPECT_EQ(browser.shown(2, 2), "Vanne d'arret");
+    EXPECT_EQ(browser.shown(2, 3), "VA-15");
+    EXPECT_EQ(browser.shown(2, 6), "Sanitec");
+    for (int column = 8; column <= 13; ++column)
+        EXPECT_TRUE(browser.shown(2, column).isEmpty()) << column;
+    m_prompts->clear();
+    clickTool(browser, "ID_EditMode");
+    typeInCell(browser, 2, 8, QStringLiteral("15"));
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts->messageTexts().isEmpty(); }));
+    EXPECT_TRUE(browser.shown(2, 8).isEmpty());
+    clickTool(browser, "ID_Quitter");
+    settle();
+    EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT * FROM Articles ORDER BY Description")), stored);
+    quitProgram();
+}
+
 // A price list without any article sorts like any other: the heading of
 // the new sort shows at once over the one empty row, and the sort is there
 // again when the list is reopened; the first article added then shows on
