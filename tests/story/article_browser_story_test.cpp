@@ -907,6 +907,9 @@ TEST_F(ArticleBrowserStory, APriceListLackingThePriceFieldsListsItsArticlesAndRe
     EXPECT_EQ(browser.shown(2, 6), "Sanitec");
     for (int column = 8; column <= 13; ++column)
         EXPECT_TRUE(browser.shown(2, column).isEmpty()) << column;
+    for (int label = 0; label <= 2; ++label)
+        EXPECT_TRUE(browser.panelText(label).isEmpty()) << browser.panelText(label).toStdString();
+    snapshotOf(browser, "article_browser_short_table");
     m_prompts->clear();
     clickTool(browser, "ID_EditMode");
     typeInCell(browser, 2, 8, QStringLiteral("15"));

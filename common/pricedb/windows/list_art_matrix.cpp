@@ -1006,8 +1006,14 @@ void ListArtMatrix::ShowArticleInfo()
     } else {
         setStyleSheetOnce(*m_infos[3], {});
     }
-    m_infos[6]->setText(article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13) + QStringLiteral("] "));
-    m_infos[7]->setText(QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']'));
+    // A cell left empty is a field the database's table lacks (a damaged or
+    // foreign one): the panel shows nothing for it rather than a zero.
+    const auto shownIn = [&article](int column, const QString &text) {
+        return article.cells.value(column).isEmpty() ? QString() : text;
+    };
+    m_infos[6]->setText(shownIn(12, article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13)
+                                        + QStringLiteral("] ")));
+    m_infos[7]->setText(shownIn(10, QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']')));
     const db::Value &lastUser = article.lastUser;
     m_infos[8]->setText(lastUser.isNull() || m_core.isVirtual() ? QString() : lastUser.toString());
     double listPrice = TextToDouble(article.cells.value(8));
@@ -1024,12 +1030,13 @@ void ListArtMatrix::ShowArticleInfo()
     }
     const QString currency = m_core.currencyIsText() ? article.cells.value(9)
                                                      : QStringLiteral("[%1]").arg(article.cells.value(9));
-    m_totals[0]->setText(amountText(listPrice) + QLatin1Char(' ') + currency);
+    const bool priced = m_core.discountBaseOpen() || !article.cells.value(8).isEmpty();
+    m_totals[0]->setText(priced ? amountText(listPrice) + QLatin1Char(' ') + currency : QString());
     m_totals[1]->setText(discountMessage ? msg(discountMessage)
-                                         : DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
+                                         : shownIn(11, DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %")));
     setStyleSheetOnce(*m_totals[1], discountMessage ? QStringLiteral("font-weight: bold; color: red")
                                                     : QStringLiteral("font-weight: bold"));
-    m_totals[2]->setText(amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency);
+    m_totals[2]->setText(priced ? amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency : QString());
     const auto dateText = [](const db::Value &value, const QString &format) {
         return value.isNull() ? QString() : db::dateTimeFromSerial(value.toDouble()).toString(format);
     };
