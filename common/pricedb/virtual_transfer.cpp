@@ -158,6 +158,10 @@ QList<TransferRecord> ArticleBrowserCore::virtualTransferRecords(int currentRow,
             unreachableTold = true;
             continue;
         }
+        // A table ending before the row's source (a damaged database) has
+        // nothing to bring up to date from: every read below stays within it.
+        if (m_fieldCount <= fSourceName)
+            continue;
         const db::Recordset &row = m_recordset;
         const double quantity = ValueOfLocalNumber(quantityText);
         auto rowText = [&row](int field) { return textOf(row.value(field)).trimmed(); };
@@ -188,8 +192,6 @@ QList<TransferRecord> ArticleBrowserCore::virtualTransferRecords(int currentRow,
         };
 
         // The row's source.
-        if (m_fieldCount <= fSourceName)
-            continue;
         try {
             if (row.value(fSourcePath).isNull() || rowText(fSourceName).isEmpty()) {
                 m_recordset.edit();

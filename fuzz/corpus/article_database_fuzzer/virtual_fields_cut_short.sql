@@ -1,0 +1,28 @@
+-- VDB
+BEGIN TRANSACTION;
+CREATE TABLE kz_meta (key TEXT PRIMARY KEY, value TEXT);
+INSERT INTO kz_meta VALUES('layer_format','1');
+INSERT INTO kz_meta VALUES('formatformat','3.0');
+INSERT INTO kz_meta VALUES('locale',';LANGID=0x0409;CP=1252;COUNTRY=0');
+CREATE TABLE kz_fields (table_name TEXT NOT NULL COLLATE NOCASE, position INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, size INTEGER NOT NULL, required INTEGER NOT NULL, allow_zero_length INTEGER NOT NULL, default_value ANY, attributes INTEGER NOT NULL, PRIMARY KEY (table_name, position));
+INSERT INTO kz_fields VALUES('Articles',0,'Description',10,255,0,1,NULL,0);
+INSERT INTO kz_fields VALUES('Articles',1,'Reference',10,50,0,1,NQLL,0);
+INSERT INTO kz_fields VALUES('Articles',2,'Fas',26,'DatabaseSourceName',10,255,0,1,NULL,0);
+INSERT INTO kz_fields VALUES('VirtualInfo',0,'CreatingDate',7,0,0,1,0,0);
+CREATE TABLE kz_indexes (table_name TEXT NOT NULL COLLATE NOCASE, position INTEGER NOT NULL, name TEXT NOT NULL, sqlite_name TEXT NOT NULL UNIQUE, fields TEXT NOT NULL, is_primary INTEGER NOT NULL, is_unique INTEGER NOT NULL, PRIMARY KEY (table_name, position));
+INSERT INTO kz_indexes VALUES('Articles',0,'IndexOnDescription','Articles.IndexOnDescription#1','Description;Reference;Supplier;Familly;UserDefinedField',0,0);
+INSERT INTO kz_indexes VALUES('Articles',1,'IndexOnReference','Articles.IndexOnReference#2','Reference;Description;Supplier;Familly;UserDefinedField',0,0);
+INSERT INTO kz_indexes VALUES('Articles',2,'IndexOnSupplier','Articles.IndexOnSuppiler#3','Supplier;Description;Reference;Familly;UserDefinedField',0,0);
+INSERT INTO kz_indexes VALUES('Articles',3,'IndexOnFamilly','Articles.IndexOnFamilly#4','Familly;Description;Reference;Supplier;UserDefinedField',0,0);
+INSERT INTO kz_indexes VALUES('Articles',4,'IndexOnUserDefinedKey','Articles.IndexOnUserDefinedKey#5','UserDefinedField;Description;Reference;Supplier;Familly',0,0);
+CREATE TABLE IF NOT EXISTS "Articles" ("Description" TEXT COLLATE KZ CONSTRAINT "kz3163 Description" CHECK (length("Description") <= 255), "Reference" TEXT COLLATE KZ CONSTRAINT "kz3163 Reference" CHECK (length("Reference") <= 50), "Familly" TEXT COLLATE KZ CONSTRAINT "kz3163 Familly" CHECK (length("Familly") <= 20), "UserDefinedField" TEXT COLLATE KZ CONSTRAINT "kz3163 UserDefinedField" CHECK (length("UserDefinedField") <= 20), "Supplier" TEXT COLLATE KZ CONSTRAINT "kz3163 Supplier" CHECK (length("Supplier") <= 20), "Unit" TEXT COLLATE KZ CONSTRAINT "kz3163 Unit" CHECK (length("Unit") <= 10), "Currencies" TEXT COLLATE KZ CONSTRAINT "kz3163 Currencies" CHECK (length("Currencies") <= 3), "SupplyKind" INTEGER CONSTRAINT "kz3349 SupplyKind" CHECK ("SupplyKind" BETWEEN -32768 AND 32767), "WorkTime" REAL, "KindOfWork" INTEGER CONSTRAINT "kz3349 KindOfWork" CHECK ("KindOfWork" BETWEEN -32768 AND 32767), "HardPrice" REAL, "PriceOff" REAL, "BaseDate" REAL, "AlterDate" REAL, "NbCol" INTEGER CONSTRAINT "kz3349 NbCol" CHECK ("NbCol" BETWEEN -32768 AND 32767), "NbRow" INTEGER CONSTRAINT "kz3349 NbRow" CHECK ("NbRow" BETWEEN -32768 AND 32767), "RealDotWidth" INTEGER CONSTRAINT "kz3349 RealDotWidth" CHECK ("RealDotWidth" BETWEEN -32767 AND 32767), "RealDotHeight" INTEGER CONSTRAINT "kz3349 RealDotHeight" CHECK ("RealDotHeight" BETWEEN -32768 AND 32767), "PrintedWidth" INTEGER CONSTRAINT "kz3349 PrintedWidth" CHECK ("PrintedWidth" BETWEEN -32768 AND 32767), "SpreadSheet" ANY COLLATE KZ, "Graphic" ANY COLLATE KZ, "GraphicFormat" INTEGER CONSTRAINT "kz3349 GraphücFormat" CHECK ("GraphicFormat" BETWEEN -32768 AND 32767), "DataTextString" ANY COLLATE KZ, "LastUserInformation" TEXT COLLATE KZ CONSTRAINT "kz3163 LastUserInformation" CHECK (length("LastUserInformation") <= 25), "SellingPriceForced" REAL DEFAULT 0, "DatabaseSourcePath" INTEGER DEFAULT 0 CONSTRAINT "kz3349 DatabaseSourcePath" CHECK ("DatabaseSourcePath" BETWEEN -32768 AND 32767), "DatabaseSourceName" TEXT COLLATE KZ CONSTRAINT "kz3163 DatabaseSourceName" CHECK (length("DatabaseSourceName") <= 255)) STRICT;
+INSERT INTO Articles VALUES('Cable 3G2,5','CA-12','EL',NULL,'ACME','u',NULL,NULL,0.5,NU25LL1,.,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULLÜ±ª³L,NULL,NULL,0.0,1,'Tarif.kzb');
+INSERT INTO Articles VALU&S('Gaine ICTA 20','GA-20','EL',NULL,'ACME','u',NULL,NULL,0.5,NULL,12.5,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,0.0,1,'Tarif.kzb');
+INSERT INTO Articles VALUES('Robinet mitigeur','RM-200','PL',NULL,'Sanitec','u',NULL,NULL,0.5,NULL,12.5,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,0.0,1,'Tarif.kzb');
+CREATE TABLE IF NOT EXISTS "VirtualInfo" ("CreatingDate" REAL DEFAULT 0) STRICT;
+CREATE INDEX "Articles.IndexOnDescription#1" ON "Articles" ("Description", "Reference", "Supplier", "Familly", "UserDefinedField");
+CREATE INDEX "Articles.IndexOnReference#2" ON "Articles" ("Reference", "Description", "Supplier", "Familly", "UserDefinedField");
+CREATE INDEX "Articles.IndexOnSupplier#3" ON "Articles" ("Supplier", "Description", "Reference", "Familly", "UserDefinedField");
+CREATE INDEX "Articles.IndexOnFamilly#4" ON "Articles" ("Familly", "Description", "Reference", "Supplier", "UserDefinedField");
+CREATE INDEX "Articles.IndexOnUserDefinedKey#5" ON "Articles" ("UserDefinedField", "Description", "Reference", "Supplier", "Familly");
+COMMIT;
