@@ -341,7 +341,10 @@ void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *cl
         QWidget *window = QApplication::activePopupWidget();
         if (!window || (className && !window->inherits(className)))
             window = QApplication::activeModalWidget();
-        if (window && (!className || window->inherits(className))) {
+        // On a real display the window manager maps the window after it is
+        // shown: what the user does to it waits until he can see it.
+        const bool seen = window && (!window->windowHandle() || window->windowHandle()->isExposed());
+        if (window && seen && (!className || window->inherits(className))) {
             *poll = {}; // the running copy goes on; the cycle is broken
             act(*window);
         } else
