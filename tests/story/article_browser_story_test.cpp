@@ -53,11 +53,16 @@ class ArticleBrowserStory : public Story
 protected:
     // The plumber's price list in database folder 01, which the user's
     // settings name.
-    QString priceList()
+    // Database folder 01 of the user's settings, made.
+    QString databaseFolder()
     {
         PathTable[1] = dataFile(QStringLiteral("Bases/"));
-        const QString folder = PathTable.value(1);
-        QDir().mkpath(folder);
+        QDir().mkpath(PathTable.value(1));
+        return PathTable.value(1);
+    }
+    QString priceList()
+    {
+        const QString folder = databaseFolder();
         const QString path = makeArticleDatabase(folder, QStringLiteral("Tarif Plomberie.kzb"),
                                                  {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9},
                                                   {"Robinet simple", "RM-100", "PL", "", "Sanitec", 31.5},
@@ -388,9 +393,7 @@ TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheir
 {
     startProgram();
     newEstimate(QStringLiteral("Maison Dupont.DVZ"));
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Etendu.kzb"),
+    const QString path = makeArticleDatabase(databaseFolder(), QStringLiteral("Tarif Etendu.kzb"),
                                              {{"Tube inox 20", "TI-020", "IN", "", "Inoxa", 12.4},
                                               {"Tube inox 25", "TI-025", "IN", "", "Inoxa", 15.1}},
                                              {false, false, false, false, true});
@@ -862,9 +865,7 @@ TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
 {
     startProgram();
     newEstimate(QStringLiteral("Maison Dupont.DVZ"));
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Bibliotheque.kzb"),
+    const QString path = makeArticleDatabase(databaseFolder(), QStringLiteral("Bibliotheque.kzb"),
                                              {{"Enduit de facade", "EF-01", "MA", "", "Lib", 18}}, {true});
     setArticleField(path, QStringLiteral("Enduit de facade"), QStringLiteral("BatiPrixPrice"), 21.5);
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Bibliotheque.kzb"));
@@ -886,9 +887,7 @@ TEST_F(ArticleBrowserStory, APriceListLackingThePriceFieldsListsItsArticlesAndRe
 {
     startProgram();
     newEstimate(QStringLiteral("Maison Dupont.DVZ"));
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Liste courte.kzb"),
+    const QString path = makeArticleDatabase(databaseFolder(), QStringLiteral("Liste courte.kzb"),
                                              {{"Vanne d'arret", "VA-15", "PL", "", "Sanitec", 12},
                                               {"Siphon", "SI-40", "PL", "", "Sanitec", 6}});
     {
@@ -929,9 +928,7 @@ TEST_F(ArticleBrowserStory, AnEmptyPriceListSortsAndReopensSorted)
 {
     startProgram();
     newEstimate(QStringLiteral("Maison Dupont.DVZ"));
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Base vide.kzb"), {});
+    const QString path = makeArticleDatabase(databaseFolder(), QStringLiteral("Base vide.kzb"), {});
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Base vide.kzb"));
     ASSERT_EQ(browser.grid().rowCount(), 1);
     m_prompts->clear();
@@ -965,9 +962,7 @@ TEST_F(ArticleBrowserStory, AnEmptyPriceListSaysHowToAddItsFirstArticle)
 {
     startProgram();
     newEstimate(QStringLiteral("Maison Dupont.DVZ"));
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Nouvelle base.kzb"), {});
+    const QString path = makeArticleDatabase(databaseFolder(), QStringLiteral("Nouvelle base.kzb"), {});
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Nouvelle base.kzb"));
     clickTool(browser, "ID_EditMode");
     m_prompts->clear();

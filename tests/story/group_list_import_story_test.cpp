@@ -277,17 +277,24 @@ TEST_F(GroupListImportStory, AListNamingNoGroupOfTheLibraryMarksNothing)
         damaged.write(QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x7f'));
     }
 
-    bool shown = false;
-    inNextModalWindow([&](QWidget &importWindow) {
+    // Waits for a window that does not come: once the file is refused it
+    // leaves the next window shown (if still waiting then) to the next step.
+    const auto noWorkbook = std::make_shared<bool>(true);
+    const auto noWorkbookShown = std::make_shared<bool>(false);
+    inNextModalWindow([noWorkbook, noWorkbookShown](QWidget &importWindow) {
+        if (!*noWorkbook)
+            return;
         const auto closeLeft = qScopeGuard([&importWindow] { importWindow.close(); });
-        shown = true;
+        *noWorkbookShown = true;
     });
     m_prompts->queueFile(file);
     clickTool(browser, "ID_ImportXLFrame");
     settle();
-    EXPECT_FALSE(shown) << "a file that is no workbook opens no window";
+    EXPECT_FALSE(*noWorkbookShown) << "a file that is no workbook opens no window";
     EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(1083)));
+    *noWorkbook = false;
 
+    bool shown = false;
     const QString xlsx = dataFile(QStringLiteral("Plafonds 2.xlsx"));
     ASSERT_EQ(list.write(xlsx, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
     inNextModalWindow([&](QWidget &importWindow) {
