@@ -283,6 +283,10 @@ void runCalculation(benchmark::State &state, const char *tool)
             break;
         }
         const sheet::Workbook &book = window->estimate().quotation();
+        // The window as the user sees it once opened: what the opening left
+        // for the event loop (the tool bar's bands of the estimate's view)
+        // is done before he clicks.
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         suite.click(tool);
         root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
