@@ -220,7 +220,8 @@ void Band::setVisible(bool visible)
     if (m_visible == visible)
         return;
     m_visible = visible;
-    m_bar->markArrangementChanged();
+    // Its tools stay where they are: the views show or hide the band alone.
+    m_bar->markBarChanged();
     if (!visible && !m_guard)
         m_bar->notifyLayoutChange(BandClosed, m_name);
 }

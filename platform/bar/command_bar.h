@@ -278,7 +278,7 @@ signals:
     // For the views (held back while redraw is off)
     void toolsChanged(const QStringList &ids);
     void arrangementChanged();
-    void barChanged(); // enabled state or settings
+    void barChanged(); // enabled state, settings or the bands shown
     void popUpRequested(const QString &id);
 
 private:

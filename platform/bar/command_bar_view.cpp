@@ -398,12 +398,22 @@ void CommandBarView::updateTool(const Tool &tool)
 
 void CommandBarView::updateBar()
 {
+    // Shown or hidden here, a band is no band the user closed.
+    const bool updating = std::exchange(m_updating, true);
     const int size = m_bar.settings().largeIcons ? kLargeIcon : kSmallIcon;
     m_window.menuBar()->setEnabled(m_bar.isEnabled());
+    for (int i = 0; i < m_bar.bandCount(); ++i) {
+        const Band *band = m_bar.bandAt(i);
+        if (band->isMenuBar())
+            m_window.menuBar()->setVisible(band->isVisible());
+    }
     for (QToolBar *toolBar : std::as_const(m_toolBars)) {
         toolBar->setEnabled(m_bar.isEnabled());
         toolBar->setIconSize(QSize(size, size));
+        if (const Band *band = m_bar.band(toolBar->objectName()))
+            toolBar->setVisible(band->isVisible());
     }
+    m_updating = updating;
 }
 
 void CommandBarView::showPopUp(const QString &id)

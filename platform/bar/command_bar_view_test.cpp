@@ -175,5 +175,35 @@ TEST_F(CommandBarViewTest, ClosingAToolBarClosesItsBand)
     EXPECT_EQ(codes, QList<int>({BandClosed}));
 }
 
+// A band shown or hidden by the program (a view's tool set) shows or hides
+// its tool bar or the menu bar, its tools left where they are; none of it
+// counts as the user closing a band.
+TEST_F(CommandBarViewTest, ABandShownOrHiddenByTheProgramShowsOrHidesItsBarAlone)
+{
+    window.show();
+    QList<int> codes;
+    QObject::connect(&bar, &CommandBar::layoutChange, [&](int code, const QString &) { codes.append(code); });
+    const QList<QAction *> tools = view->toolBar("General")->actions();
+    int rebuilt = 0;
+    QObject::connect(&bar, &CommandBar::arrangementChanged, [&] { ++rebuilt; });
+    bar.band("General")->setGuard(true);
+    bar.band("Menu")->setGuard(true);
+    bar.setRedraw(false);
+    bar.band("General")->setVisible(false);
+    bar.band("Menu")->setVisible(false);
+    EXPECT_TRUE(view->toolBar("General")->isVisible()) << "nothing changes while the redraw is off";
+    bar.setRedraw(true);
+    EXPECT_FALSE(view->toolBar("General")->isVisible());
+    EXPECT_FALSE(window.menuBar()->isVisible());
+    bar.band("General")->setVisible(true);
+    bar.band("Menu")->setVisible(true);
+    EXPECT_TRUE(view->toolBar("General")->isVisible());
+    EXPECT_TRUE(window.menuBar()->isVisible());
+    EXPECT_TRUE(bar.band("General")->isVisible());
+    EXPECT_EQ(view->toolBar("General")->actions(), tools);
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_TRUE(codes.isEmpty());
+}
+
 } // namespace
 } // namespace kz::bar
