@@ -185,21 +185,35 @@ void MainCommandBar::BuildWindowListTools()
     m_bar.setRedraw(false);
     {
         const FlagGuard ready(CommandBarReady, 0);
-        for (int slot = 0; slot <= kLastWindowListSlot; ++slot)
-            m_bar.removeTool(windowListToolId(slot));
         bar::Tool *menu = m_bar.tool(QString::fromLatin1(kWindowMenu));
         const std::vector<int> inUse = EstimateWindows.slotsInUse();
-        if (menu && !inUse.empty()) {
+        // The same windows listed (a change of view, of the current window):
+        // their tools take the new captions and check mark where they are,
+        // the menus and bands left as they are.
+        QStringList listed, wanted;
+        for (int slot = 0; slot <= kLastWindowListSlot; ++slot)
+            if (m_bar.tool(windowListToolId(slot)))
+                listed << windowListToolId(slot);
+        for (int slot : inUse)
+            if (slot <= kLastWindowListSlot)
+                wanted << windowListToolId(slot);
+        const QStringList entries = menu ? menu->menuEntries() : QStringList();
+        const bool sameWindows = menu && listed == wanted && entries.size() > wanted.size()
+                                 && entries.mid(entries.size() - wanted.size()) == wanted;
+        if (!sameWindows)
+            for (int slot = 0; slot <= kLastWindowListSlot; ++slot)
+                m_bar.removeTool(windowListToolId(slot));
+        if (menu && !inUse.empty() && !sameWindows) {
             // A line divides the window list from the menu's own entries.
-            const QStringList entries = menu->menuEntries();
-            if (!entries.isEmpty() && !bar::isSeparator(entries.last()))
+            const QStringList shown = menu->menuEntries();
+            if (!shown.isEmpty() && !bar::isSeparator(shown.last()))
                 menu->insertMenuEntry(-1, bar::separatorEntry());
         }
         for (int slot : inUse) {
             if (slot > kLastWindowListSlot)
                 break;
             const QString id = windowListToolId(slot);
-            bar::Tool *tool = m_bar.addTool(id, bar::ToolKind::StateButton);
+            bar::Tool *tool = sameWindows ? m_bar.tool(id) : m_bar.addTool(id, bar::ToolKind::StateButton);
             if (!tool)
                 continue;
             const QString caption = windowListCaption(GetWindowFileName(slot));
@@ -209,7 +223,7 @@ void MainCommandBar::BuildWindowListTools()
             tool->setCustomizable(false);
             // The check mark names the window the user works in.
             tool->setChecked(slot == CurrentWindowIndex);
-            if (menu)
+            if (menu && !sameWindows)
                 menu->insertMenuEntry(-1, id);
         }
     }

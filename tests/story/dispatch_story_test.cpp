@@ -293,6 +293,25 @@ TEST_F(DispatchStory, TwoEstimatesThroughTheWindowMenuKeysHelpAboutAndClose)
     pickWindow(QStringLiteral("Garage Martin"));
     EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Charpente"));
     EXPECT_TRUE(bar().tool(windowListToolId(CurrentWindowIndex))->isChecked());
+    // The menu's check mark, as shown, follows the window picked and the views
+    // of each window.
+    const auto checkedInMenu = [this] {
+        QStringList checked;
+        for (const QString &id : bar().tool(QStringLiteral("ID_Ecran"))->menuEntries()) {
+            const bar::Tool *tool = bar().tool(id);
+            const QAction *action = program().commandBar().view().action(id);
+            if (tool && tool->group() == QLatin1String(kWindowListGroup) && action && action->isChecked())
+                checked << action->text().trimmed();
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedInMenu(), QStringList({"Garage Martin"}));
+    click("ID_Minutes");
+    click("ID_Gestionnairedeposte");
+    pickWindow(QStringLiteral("Villa Dupont"));
+    EXPECT_EQ(checkedInMenu(), QStringList({"Villa Dupont"}));
+    EXPECT_EQ(windowList(), QStringList({"Villa Dupont", "Garage Martin"}));
+    pickWindow(QStringLiteral("Garage Martin"));
     snapshot("1-window-list");
 
     // A quantity typed in its minute, saved with Ctrl+S.
