@@ -1174,8 +1174,12 @@ void Poste::Timer8_Timer()
     const bool inFront = activeEstimateWindow() == this;
     if (inFront)
         GiveFocusTOActiveControl();
-    // The window's grid reports its cell once, so the bar and the tree follow it.
-    m_estimate->quotationSelectionChanged();
+    // The window's grid reports its cell once, so the bar and the tree follow
+    // it; a view with a grid of its own (a minute the user opened meanwhile)
+    // keeps the tree on its task.
+    const View shown = m_estimate->view();
+    if (shown != View::M && shown != View::N && shown != View::E)
+        m_estimate->quotationSelectionChanged();
     if (!inFront)
         return;
     m_viewTabs->setEnabled(true);

@@ -5,6 +5,8 @@
 
 #include "story.h"
 
+#include <QTabBar>
+
 #include "common/estimatefile/estimate_database.h"
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
@@ -136,6 +138,10 @@ TEST_F(MinuteStory, TheUserOpensATaskMinuteFromTheTreeAndScrollsALongMinute)
     clickTask(QStringLiteral("Murs"));
     ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101020000000000"));
+    // The window's loading ends meanwhile (its view tabs come on): the tree
+    // stays on the task whose minute shows.
+    ASSERT_TRUE(waitUntil([&] { return window().findChild<QTabBar *>(QStringLiteral("TabStrip1_1"))->isEnabled(); }));
+    EXPECT_EQ(selectedTask().trimmed(), QStringLiteral("Murs"));
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 1"));
     snapshot("4-minute-of-murs");
 
