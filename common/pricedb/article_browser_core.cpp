@@ -713,9 +713,12 @@ ArticlePageRow ArticleBrowserCore::readRow()
             return {};
         }
     };
-    for (int column = 2; column <= gridColumns(); ++column)
-        if (fieldOfColumn(column) >= m_fieldCount)
-            row.cells[column].clear();
+    // Only the columns of the common fields can lack theirs: the others are
+    // shown only when the table holds them.
+    if (m_fieldCount <= kPriceOff)
+        for (int column = 2; column <= gridColumns(); ++column)
+            if (fieldOfColumn(column) >= m_fieldCount)
+                row.cells[column].clear();
     row.priceDate = panelValue(kBaseDate);
     row.changeDate = panelValue(kAlterDate);
     row.lastUser = panelValue(kLastUser);
