@@ -287,7 +287,6 @@ void CommandBarView::fillMenuBar()
             if (QAction *action = m_actions.value(entry); action && !isSeparator(entry))
                 menuBar->addAction(action);
         }
-        menuBar->setVisible(band->isVisible());
     }
 }
 
@@ -323,7 +322,6 @@ void CommandBarView::fillToolBar(const QString &bandName)
             toolBar->addAction(action);
     }
     tidySeparators(*toolBar);
-    toolBar->setVisible(band->isVisible());
 }
 
 // A separator shows only between two visible tools: hidden tools leave
@@ -398,7 +396,8 @@ void CommandBarView::updateTool(const Tool &tool)
 
 void CommandBarView::updateBar()
 {
-    // Shown or hidden here, a band is no band the user closed.
+    // Each band shown or hidden as the model says (after a rebuild too);
+    // shown or hidden here, a band is no band the user closed.
     const bool updating = std::exchange(m_updating, true);
     const int size = m_bar.settings().largeIcons ? kLargeIcon : kSmallIcon;
     m_window.menuBar()->setEnabled(m_bar.isEnabled());
