@@ -607,7 +607,7 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
 
 } // namespace
 
-void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
+void X_ScanDataFillSpreadSheet(EstimateContext &estimate, bool recordsMarkedStaleAfter)
 {
     EstimateWindowState &w = estimate.window();
     w.InternalQTIsOk = 0;
@@ -633,6 +633,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     Build build{estimate, book, ProgressPace()};
     build.gridAtEnd = true; // finishSheets
     build.parentPricesAhead = true;
+    build.repairs.markStale = recordsMarkedStaleAfter;
     std::vector<WalkedTask> walked;
     const int lastOrdinaryRow = walkOrdinaryTasks(build, walked);
     const int totalRow = writeGrandTotal(build);

@@ -24,8 +24,10 @@ struct QuotationTemplateError
 // Rebuilds both sheets; the caller fits the bill's rows to their text and
 // computes the formulas left pending (the window's rebuild does, once the
 // styles are applied). Throws QuotationTemplateError when the template cannot
-// be loaded.
-void X_ScanDataFillSpreadSheet(EstimateContext &estimate);
+// be loaded. `recordsMarkedStaleAfter`: the caller marks every task record's
+// totals to recalculate once the build is over, in the same transaction; the
+// records the build corrects take the mark in the same write.
+void X_ScanDataFillSpreadSheet(EstimateContext &estimate, bool recordsMarkedStaleAfter = false);
 
 // The sum formulas of the parent rows of the tree sheet and the
 // selling-price display formulas, from LastLine up to FirstLine; the latter

@@ -608,25 +608,34 @@ void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const W
 
 void writeForcedStateRepairs(db::Database &database, ForcedStateRepairs &repairs, RollupMemory *memory)
 {
+    const QString stale = repairs.markStale ? QStringLiteral(", WPRDataIsWrong = -1") : QString();
+    const auto marked = [&repairs](RollupMemory::WrittenFields fields) {
+        if (repairs.markStale)
+            fields.emplace_back(QStringLiteral("WPRDataIsWrong"), -1);
+        return fields;
+    };
     const QString clear = QStringLiteral("UPDATE WordProc SET WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, "
-                                         "WPRForcedTotalPrice = NULL, WPRForcedMode = 0 WHERE rowid = ?");
-    const RollupMemory::WrittenFields cleared{{QStringLiteral("WPRForcedCoeff"), db::Value()},
-                                              {QStringLiteral("WPRForcedPricePerUnit"), db::Value()},
-                                              {QStringLiteral("WPRForcedTotalPrice"), db::Value()},
-                                              {QStringLiteral("WPRForcedMode"), 0}};
+                                         "WPRForcedTotalPrice = NULL, WPRForcedMode = 0")
+                          + stale + QStringLiteral(" WHERE rowid = ?");
+    const RollupMemory::WrittenFields cleared = marked({{QStringLiteral("WPRForcedCoeff"), db::Value()},
+                                                        {QStringLiteral("WPRForcedPricePerUnit"), db::Value()},
+                                                        {QStringLiteral("WPRForcedTotalPrice"), db::Value()},
+                                                        {QStringLiteral("WPRForcedMode"), 0}});
     for (const qint64 row : repairs.valuesCleared) {
         database.execute(clear, {row});
         if (memory)
             memory->primedRecordWritten(row, cleared);
     }
-    const QString modeOff = QStringLiteral("UPDATE WordProc SET WPRForcedMode = 0 WHERE rowid = ?");
-    const RollupMemory::WrittenFields off{{QStringLiteral("WPRForcedMode"), 0}};
+    const QString modeOff = QStringLiteral("UPDATE WordProc SET WPRForcedMode = 0") + stale
+                            + QStringLiteral(" WHERE rowid = ?");
+    const RollupMemory::WrittenFields off = marked({{QStringLiteral("WPRForcedMode"), 0}});
     for (const qint64 row : repairs.modeOff) {
         database.execute(modeOff, {row});
         if (memory)
             memory->primedRecordWritten(row, off);
     }
-    repairs = {};
+    repairs.valuesCleared.clear();
+    repairs.modeOff.clear();
 }
 
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,

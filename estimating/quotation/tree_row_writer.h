@@ -49,6 +49,11 @@ struct ForcedStateRepairs
 {
     std::vector<qint64> valuesCleared; // forced values emptied and forced mode off
     std::vector<qint64> modeOff;       // forced mode off
+    // The records corrected also take the mark of totals to recalculate
+    // (WPRDataIsWrong = -1) in the same write: the caller marks every record
+    // so after the walk, in the same transaction, and nothing reads the mark
+    // in between. A wide record is then written once instead of twice.
+    bool markStale = false;
     bool empty() const { return valuesCleared.empty() && modeOff.empty(); }
 };
 // Writes the corrections `repairs` holds into the task table, then empties

@@ -75,7 +75,7 @@ TEST_F(TreeRowWriter, AForcedModeWithoutForcedValuesIsCorrected)
 }
 
 // The loading's build stores each correction in the record, leaving alone
-// what the correction does not concern.
+// what the correction does not concern but the recalculation mark.
 TEST_F(TreeRowWriter, TheLoadingStoresTheCorrectedForcedState)
 {
     const struct
@@ -96,6 +96,9 @@ TEST_F(TreeRowWriter, TheLoadingStoresTheCorrectedForcedState)
         EXPECT_TRUE(field(u"WPRForcedCoeff").isNull());
         EXPECT_TRUE(field(u"WPRForcedPricePerUnit").isNull());
         EXPECT_EQ(field(u"WPRForcedTotalPrice").isNull(), c.valuesCleared);
+        // The record corrected holds the mark of totals to recalculate too,
+        // as every record does once the estimate is loaded.
+        EXPECT_EQ(field(u"WPRDataIsWrong").toInt(), -1);
     }
 }
 

@@ -819,8 +819,9 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     }
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
+    // Every record takes the recalculation mark below (MarkAllTasksForRecalc).
     if (sheetBuilt)
-        X_ScanDataFillSpreadSheet(estimate);
+        X_ScanDataFillSpreadSheet(estimate, true);
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     fillHeaderRows(estimate);
     MarkAllTasksForRecalc(estimate);
