@@ -206,6 +206,11 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
                 held.emplace_back(field, written.second);
         }
     } else {
+        // A calculation holds a write for most records: room for all of them at once.
+        if (m_held.empty() && m_heldOfCode.capacity() < qsizetype(m_written.tasks.size())) {
+            m_held.reserve(m_written.tasks.size());
+            m_heldOfCode.reserve(qsizetype(m_written.tasks.size()));
+        }
         m_heldOfCode.insert(code, m_held.size());
         m_held.push_back({code, fields, level});
     }

@@ -149,6 +149,8 @@ void HeldLineWrites::reserve(size_t lines)
         return;
     m_lines.reserve(lines);
     m_indexOfRow.reserve(qsizetype(lines));
+    // A task holds one line at least: the set of tasks is not grown line after line either.
+    m_tasks.reserve(qsizetype(lines));
 }
 
 void HeldLineWrites::indexLines()
