@@ -278,10 +278,17 @@ const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &co
         QStringLiteral("WPRQuantity"),     QStringLiteral("WPRDataIsWrong"),   QStringLiteral("WPRPRDataFromMinute"),
         QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
         QStringLiteral("WPRBordText02")};
+    // Their columns, found once: a walk asks for every waiting record.
+    static const std::vector<int> kWalkedColumns = [] {
+        std::vector<int> columns;
+        for (const QString &field : kWalkedFields)
+            columns.push_back(writableTaskFieldColumn(field));
+        return columns;
+    }();
     const TaskPrices &task = std::as_const(*m_rollup).task(index);
     m_waiting.clear();
-    for (const QString &field : kWalkedFields)
-        m_waiting.emplace_back(field, taskFieldValueAt(task, columnOfField(field)));
+    for (qsizetype k = 0; k < kWalkedFields.size(); ++k)
+        m_waiting.emplace_back(kWalkedFields[k], taskFieldValueAt(task, kWalkedColumns[size_t(k)]));
     if (held)
         m_waiting.insert(m_waiting.end(), held->begin(), held->end());
     return &m_waiting;
