@@ -314,6 +314,12 @@ void CommandBarView::fillToolBar(const QString &bandName)
     }
     if (isNew || placedElsewhere(*toolBar, *band))
         m_window.addToolBar(toolBarArea(band->dockArea()), toolBar);
+    // A bar that holds its band's entries already keeps them, and the
+    // widgets its tools made (a combo's is a whole editable box).
+    if (!isNew && holdsEntries(*toolBar, *band)) {
+        tidySeparators(*toolBar);
+        return;
+    }
     toolBar->clear();
     for (const QString &entry : band->entries()) {
         if (isSeparator(entry))
@@ -322,6 +328,26 @@ void CommandBarView::fillToolBar(const QString &bandName)
             toolBar->addAction(action);
     }
     tidySeparators(*toolBar);
+}
+
+// Whether `toolBar` holds the entries of `band` in their order: its tools'
+// actions, and a separator where the band has one.
+bool CommandBarView::holdsEntries(const QToolBar &toolBar, const Band &band) const
+{
+    const QList<QAction *> held = toolBar.actions();
+    qsizetype k = 0;
+    for (const QString &entry : band.entries()) {
+        const bool separator = isSeparator(entry);
+        QAction *wanted = separator ? nullptr : m_actions.value(entry);
+        if (!separator && !wanted)
+            continue; // fillToolBar leaves it out too
+        if (k >= held.size())
+            return false;
+        QAction *action = held[k++];
+        if (separator ? !action->isSeparator() : action != wanted)
+            return false;
+    }
+    return k == held.size();
 }
 
 // A separator shows only between two visible tools: hidden tools leave

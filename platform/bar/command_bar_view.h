@@ -56,6 +56,7 @@ private:
     void fillToolBar(const QString &bandName);
     void tidySeparators(QToolBar &toolBar);
     bool placedElsewhere(const QToolBar &toolBar, const Band &band) const;
+    bool holdsEntries(const QToolBar &toolBar, const Band &band) const;
     void updateTools(const QStringList &ids);
     void updateTool(const Tool &tool);
     void updateBar();
