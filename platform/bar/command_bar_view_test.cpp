@@ -114,6 +114,27 @@ TEST_F(CommandBarViewTest, ABandMovedToAnotherSideOfTheWindowKeepsThatSide)
     EXPECT_EQ(codes, (std::vector<int>{LayoutChangeBegun, LayoutChangeEnded}));
 }
 
+// A change of one band leaves the other bars as they are: a combo being
+// typed into keeps its box. A bar whose own entries change follows them.
+TEST_F(CommandBarViewTest, ARebuildRefillsOnlyTheBarsWhoseEntriesChanged)
+{
+    bar.addBand("Other")->setEntries({"ID_Bold"});
+    QToolBar *general = view->toolBar("General");
+    ASSERT_NE(general, nullptr);
+    QWidget *sizeBox = general->widgetForAction(view->action("ID_Size"));
+    ASSERT_NE(qobject_cast<QComboBox *>(sizeBox), nullptr);
+    bar.band("Other")->setEntries({"ID_Bold", separatorEntry(), "ID_Save"});
+    EXPECT_EQ(view->toolBar("Other")->actions().size(), 3);
+    EXPECT_EQ(general->widgetForAction(view->action("ID_Size")), sizeBox);
+    EXPECT_EQ(general->actions().size(), 4);
+
+    bar.band("General")->setEntries({"ID_Size", "ID_Save"});
+    const QList<QAction *> actions = general->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0], view->action("ID_Size"));
+    EXPECT_EQ(actions[1], view->action("ID_Save"));
+}
+
 // A separator shows between two visible tools, the first of a run only; a
 // tool changed without changing which tools show leaves every separator
 // untouched (a separator hidden and shown again lays the bar out again).
