@@ -274,21 +274,20 @@ const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &co
     if (index < 0 || !m_pending.count(index))
         return held;
     // The fields a walk over the tasks reads, as the waiting record will hold them.
-    static const QStringList kWalkedFields{
-        QStringLiteral("WPRQuantity"),     QStringLiteral("WPRDataIsWrong"),   QStringLiteral("WPRPRDataFromMinute"),
-        QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
-        QStringLiteral("WPRBordText02")};
-    // Their columns, found once: a walk asks for every waiting record.
-    static const std::vector<int> kWalkedColumns = [] {
-        std::vector<int> columns;
-        for (const QString &field : kWalkedFields)
-            columns.push_back(writableTaskFieldColumn(field));
-        return columns;
+    // Each with its column, found once: a walk asks for every waiting record.
+    static const std::vector<std::pair<QString, int>> kWalkedFields = [] {
+        std::vector<std::pair<QString, int>> fields;
+        for (const QString &field :
+             {QStringLiteral("WPRQuantity"), QStringLiteral("WPRDataIsWrong"), QStringLiteral("WPRPRDataFromMinute"),
+              QStringLiteral("WPRPVFromMinute"), QStringLiteral("WPRTotalPVFromMinute"), QStringLiteral("WPRBordText01"),
+              QStringLiteral("WPRBordText02")})
+            fields.emplace_back(field, writableTaskFieldColumn(field));
+        return fields;
     }();
     const TaskPrices &task = std::as_const(*m_rollup).task(index);
     m_waiting.clear();
-    for (qsizetype k = 0; k < kWalkedFields.size(); ++k)
-        m_waiting.emplace_back(kWalkedFields[k], taskFieldValueAt(task, kWalkedColumns[size_t(k)]));
+    for (const auto &[field, column] : kWalkedFields)
+        m_waiting.emplace_back(field, taskFieldValueAt(task, column));
     if (held)
         m_waiting.insert(m_waiting.end(), held->begin(), held->end());
     return &m_waiting;

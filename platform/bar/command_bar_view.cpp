@@ -316,38 +316,45 @@ void CommandBarView::fillToolBar(const QString &bandName)
         m_window.addToolBar(toolBarArea(band->dockArea()), toolBar);
     // A bar that holds its band's entries already keeps them, and the
     // widgets its tools made (a combo's is a whole editable box).
-    if (!isNew && holdsEntries(*toolBar, *band)) {
+    const QList<QAction *> wanted = barActions(*band);
+    if (!isNew && holdsActions(*toolBar, wanted)) {
         tidySeparators(*toolBar);
         return;
     }
     toolBar->clear();
-    for (const QString &entry : band->entries()) {
-        if (isSeparator(entry))
-            toolBar->addSeparator();
-        else if (QAction *action = m_actions.value(entry))
+    for (QAction *action : wanted) {
+        if (action)
             toolBar->addAction(action);
+        else
+            toolBar->addSeparator();
     }
     tidySeparators(*toolBar);
 }
 
-// Whether `toolBar` holds the entries of `band` in their order: its tools'
-// actions, and a separator where the band has one.
-bool CommandBarView::holdsEntries(const QToolBar &toolBar, const Band &band) const
+// The entries of `band` as its bar holds them: each tool's action, a null
+// one for a separator; an entry naming no tool is left out.
+QList<QAction *> CommandBarView::barActions(const Band &band) const
+{
+    QList<QAction *> actions;
+    for (const QString &entry : band.entries()) {
+        if (isSeparator(entry))
+            actions.append(nullptr);
+        else if (QAction *action = m_actions.value(entry))
+            actions.append(action);
+    }
+    return actions;
+}
+
+// Whether `toolBar` holds `wanted` (barActions) in its order.
+bool CommandBarView::holdsActions(const QToolBar &toolBar, const QList<QAction *> &wanted)
 {
     const QList<QAction *> held = toolBar.actions();
-    qsizetype k = 0;
-    for (const QString &entry : band.entries()) {
-        const bool separator = isSeparator(entry);
-        QAction *wanted = separator ? nullptr : m_actions.value(entry);
-        if (!separator && !wanted)
-            continue; // fillToolBar leaves it out too
-        if (k >= held.size())
+    if (held.size() != wanted.size())
+        return false;
+    for (qsizetype k = 0; k < held.size(); ++k)
+        if (wanted[k] ? held[k] != wanted[k] : !held[k]->isSeparator())
             return false;
-        QAction *action = held[k++];
-        if (separator ? !action->isSeparator() : action != wanted)
-            return false;
-    }
-    return k == held.size();
+    return true;
 }
 
 // A separator shows only between two visible tools: hidden tools leave
