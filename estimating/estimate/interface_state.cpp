@@ -8,7 +8,9 @@
 #include "common/user_prompts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -88,6 +90,53 @@ void holdWindowSwitches(bool hold)
             EstimateWindows[slot].SlotWindow->holdEnabledSwitches(hold);
 }
 
+// The main window's drawing held while the interface is disabled, for as
+// long as a progress panel waits before it shows: an operation over by then
+// (most are) leaves the window as it was drawn, and it is drawn once, at the
+// end, instead of greyed then drawn again; a longer one shows it disabled.
+constexpr int kDisabledDrawingHeldMs = 300;
+
+struct DrawingHold
+{
+    QPointer<QWidget> window; // the window whose drawing is held
+    quint32 generation = 0;   // of the hold its timer releases
+};
+
+DrawingHold &drawingHold()
+{
+    static DrawingHold hold;
+    return hold;
+}
+
+void releaseDrawing()
+{
+    DrawingHold &hold = drawingHold();
+    ++hold.generation;
+    QWidget *window = std::exchange(hold.window, nullptr);
+    if (!window)
+        return;
+    window->setUpdatesEnabled(true);
+    // A request to draw what was marked before the hold may have come while
+    // it held (the toolkit keeps the marks then, and asks no more): asked again.
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void holdDrawing()
+{
+    DrawingHold &hold = drawingHold();
+    QWidget *window = mainWindow();
+    // Held already, or by its own code for a change of its own.
+    if (hold.window || !window || !window->isVisible() || !window->updatesEnabled())
+        return;
+    window->setUpdatesEnabled(false);
+    hold.window = window;
+    const quint32 generation = ++hold.generation;
+    QTimer::singleShot(kDisabledDrawingHeldMs, window, [generation] {
+        if (drawingHold().generation == generation)
+            releaseDrawing();
+    });
+}
+
 } // namespace
 
 void setMainWindowForInterfaceState(QWidget *window)
@@ -113,6 +162,8 @@ void setHighlighterEnder(std::function<void()> ender)
 void SetWindowsEnabled(qint16 enabled)
 {
     const bool enabling = enabled != 0;
+    if (!enabling)
+        holdDrawing();
     if (HighlighterColour > 0)
         EndHighlighterMode();
     if (enabling) {
@@ -141,6 +192,7 @@ void SetWindowsEnabled(qint16 enabled)
 
     WindowsDisabled = enabling ? 0 : -1;
     if (enabling) {
+        releaseDrawing();
         ++WindowsEnabledCount;
         const FocusBeforeDisabling before = std::exchange(focusBeforeDisabling(), {});
         QWidget *focus = before.widget;

@@ -49,6 +49,9 @@ void setCommandBarHolder(std::function<void(bool hold)> holder);
 void setHighlighterEnder(std::function<void()> ender);
 
 // Enables (-1) or disables (0) the command bar and every open estimate window.
+// Disabling also holds the main window's drawing until the interface is
+// enabled again, or 300 ms at most (as long as a progress panel waits before
+// it shows): a short operation is drawn once, at its end.
 void SetWindowsEnabled(qint16 enabled);
 // The protocol above as guards, so that no way out of an operation (an
 // exception included) leaves the interface disabled or a flag set.

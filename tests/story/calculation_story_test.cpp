@@ -52,12 +52,16 @@ public:
     explicit PaintCount(QWidget &window) : m_window(window) { qApp->installEventFilter(this); }
     ~PaintCount() override { qApp->removeEventFilter(this); }
     int paints = 0;
+    int paintsWhileDisabled = 0; // while an operation keeps the windows disabled
 
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->window() == &m_window)
+            if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->window() == &m_window) {
                 ++paints;
+                if (WindowsDisabled == -1)
+                    ++paintsWhileDisabled;
+            }
         return false;
     }
 
@@ -424,6 +428,33 @@ TEST_F(CalculationStory, TheEnvironmentIsOutOfSightWhileTheGlobalCalculationFeed
     EXPECT_EQ(window().TheWhereAmI(), View::E);
     EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0) << m_prompts->messageTexts().join('|').toStdString();
     snapshot("environment-after-global-calculation");
+}
+
+// A calculation over before its progress panel would show leaves the window
+// as it was drawn while it runs (no greyed window flashing by), then draws
+// it once with the prices.
+TEST_F(CalculationStory, AShortCalculationDrawsTheWindowOnceAtItsEnd)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Court.DEV"), 2, 3));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(waitForWindow());
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        MarkAllTasksForRecalc(estimate());
+        PaintCount paintCount(*window().window());
+        QElapsedTimer took;
+        took.start();
+        click(tool);
+        // (On a machine loaded enough for six tasks to last, the panel shows.)
+        if (took.elapsed() < kRecalculPanelDelay)
+            EXPECT_EQ(paintCount.paintsWhileDisabled, 0);
+        EXPECT_EQ(staleAndFresh().first, 0);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(waitUntil([&] { return paintCount.paints > 0; })) << "the window is never drawn again";
+    }
+    snapshot("after-short-calculations");
 }
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
