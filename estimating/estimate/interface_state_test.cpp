@@ -7,6 +7,8 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
@@ -231,4 +233,41 @@ TEST_F(InterfaceStateTest, AQuietGuardLeavesTheBarWidgetsAsTheyEndUp)
     SetWindowsEnabled(-1);
     EXPECT_TRUE(toolBar->isEnabled());
     setCommandBarHolder({});
+}
+
+// Disabling holds the main window's drawing: until the interface is enabled
+// again, or for as long as a progress panel waits before it shows when an
+// operation keeps it disabled longer; a window whose own code holds its
+// drawing is left to it.
+TEST_F(InterfaceStateTest, DisablingHoldsTheMainWindowsDrawingForAShortWhile)
+{
+    QMainWindow main;
+    main.resize(200, 100);
+    main.show();
+    setMainWindowForInterfaceState(&main);
+    const auto unset = qScopeGuard([] { setMainWindowForInterfaceState(nullptr); });
+
+    SetWindowsEnabled(0);
+    EXPECT_FALSE(main.updatesEnabled());
+    SetWindowsEnabled(0); // a second disabling keeps the one hold
+    SetWindowsEnabled(-1);
+    EXPECT_TRUE(main.updatesEnabled());
+
+    // An operation that lasts: the window is drawn disabled after a while.
+    SetWindowsEnabled(0);
+    OperationInProgress = -1;
+    SetWindowsEnabled(-1); // refused: the operation runs
+    EXPECT_FALSE(main.updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&main] { return main.updatesEnabled(); }, 5000));
+    EXPECT_EQ(WindowsDisabled, -1);
+    OperationInProgress = 0;
+    SetWindowsEnabled(-1);
+    EXPECT_TRUE(main.updatesEnabled());
+
+    // The window's own hold stays its own.
+    main.setUpdatesEnabled(false);
+    SetWindowsEnabled(0);
+    SetWindowsEnabled(-1);
+    EXPECT_FALSE(main.updatesEnabled());
+    main.setUpdatesEnabled(true);
 }
