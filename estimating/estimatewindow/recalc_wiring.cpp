@@ -88,9 +88,22 @@ public:
     {
         return namedEnvironmentVariables(m_estimate);
     }
+    bool storedTaskFieldsKnown() override
+    {
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
+        m_memory = memory;
+        return memory && memory->storedFieldsKnown(m_estimate.WPRObject());
+    }
+    bool storedTaskFields(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields) override
+    {
+        const std::shared_ptr<RollupMemory> memory = m_memory.lock();
+        return memory && memory->storedFieldsAtRow(rowNumber, code, position, fields);
+    }
 
 private:
     EstimateContext &m_estimate;
+    // The memory storedTaskFieldsKnown asked, which the walk that follows asks for each record.
+    std::weak_ptr<RollupMemory> m_memory;
 };
 
 class MinuteNeighboursOfWindow : public MinuteNeighbours

@@ -1111,7 +1111,7 @@ void assignText(QString &to, const QString &from)
 } // namespace
 
 // Every field is assigned: one added to TaskPrices is added here too.
-static_assert(sizeof(TaskPrices) == 376, "assign a new field of TaskPrices in PriceRollup::assignTask");
+static_assert(sizeof(TaskPrices) == 448, "assign a new field of TaskPrices in PriceRollup::assignTask");
 
 void PriceRollup::assignTask(int index, const TaskPrices &task)
 {
@@ -1145,6 +1145,7 @@ void PriceRollup::assignTask(int index, const TaskPrices &task)
     assignText(to.bordText01, task.bordText01);
     assignText(to.bordText02, task.bordText02);
     to.bordValues = task.bordValues;
+    to.stored = task.stored;
     // A task that equals itself holds no NaN.
     if (d->knowsNanFree())
         d->nanFree[size_t(index)] = to == to;

@@ -524,6 +524,57 @@ void RollupMemory::writeHeld(db::Database &database)
     }
 }
 
+bool RollupMemory::storedFieldsKnown(db::Database &database)
+{
+    if (!m_valid || m_priming || m_closeUp || !m_rollup)
+        return false;
+    // The reads below see the file, as those of rollup() do.
+    const bool wasReadingPast = std::exchange(m_readingPastHeld, true);
+    const auto restore = qScopeGuard([this, wasReadingPast] { m_readingPastHeld = wasReadingPast; });
+    const db::RowChanges changes = database.takeRowChanges(kTaskTable);
+    // What rollup() would read again is read by it: the memory no longer
+    // tells the file.
+    if (changes.unknown) {
+        m_valid = false;
+        return false;
+    }
+    const std::vector<qint64> updated = updatesOfReadFields(changes);
+    if (!updated.empty()) {
+        // The run that follows is no roll-up of one changed task.
+        m_rollup->forgetLastRun();
+        std::vector<qint64> others;
+        if (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others))) {
+            m_told.clear();
+            m_valid = false;
+            return false;
+        }
+    }
+    m_told.clear();
+    return true;
+}
+
+bool RollupMemory::storedFieldsAtRow(qint64 rowNumber, const QString &code, int position,
+                                     StoredTaskFields &fields) const
+{
+    const auto found = m_indexOfRow.constFind(rowNumber);
+    if (found == m_indexOfRow.cend())
+        return false;
+    const TaskPrices &task = m_written.tasks[size_t(found.value())];
+    if (task.stored.odd || task.position != position || task.code != code)
+        return false;
+    const auto number = [](const std::optional<double> &stored) { return stored ? db::Value(*stored) : db::Value(); };
+    const auto text = [](const QString &stored) { return stored.isNull() ? db::Value() : db::Value(stored); };
+    fields.unitIsNull = task.stored.unitIsNull;
+    fields.quantityIsNull = !task.quantity.has_value();
+    fields.dataIsWrong = number(task.stored.dataIsWrong);
+    fields.costFromMinute = number(task.stored.prDataFromMinute);
+    fields.pvFromMinute = number(task.stored.pvFromMinute);
+    fields.totalPVFromMinute = number(task.stored.totalPVFromMinute);
+    fields.bordText01 = text(task.bordText01);
+    fields.bordText02 = text(task.bordText02);
+    return true;
+}
+
 void RollupMemory::recordWritten(const QString &code, const WrittenFields &fields)
 {
     ToldWrites &told = m_told[code];
@@ -1105,8 +1156,14 @@ void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
         if (!pending.empty()) {
             const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
             writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending, alwaysWritten);
+            const std::vector<int> none;
             for (int index : pending) {
-                const TaskPrices &written = m_written.tasks[size_t(index)] = std::as_const(*m_rollup).task(index);
+                const TaskPrices &after = std::as_const(*m_rollup).task(index);
+                const auto always = alwaysWritten.find(index);
+                const TaskPrices::Stored stored = storedAfterWrite(
+                    m_written.tasks[size_t(index)], after, always != alwaysWritten.end() ? always->second : none);
+                TaskPrices &written = m_written.tasks[size_t(index)] = after;
+                written.stored = stored;
                 // The record now holds the task: it no longer differs from
                 // it, unless it holds a NaN, which equals nothing.
                 if (written == written)

@@ -22,6 +22,7 @@
 #include "task_prices_table.h"
 
 #include "estimating/recalc/held_line_writes.h"
+#include "estimating/recalc/recalc_state.h"
 
 #include "platform/db/database.h"
 #include "platform/db/deferred_seek.h"
@@ -155,6 +156,19 @@ public:
     // that record waits to be written (the value it will be written with);
     // nullopt when it does not wait or the memory does not hold the field.
     std::optional<db::Value> waitingFieldAtRow(qint64 rowNumber, const QString &field);
+
+    // A calculation's walk over every task record in screen order takes the
+    // fields it reads from the memory instead of the file (the records are
+    // wide: those fields stand far into each). Before it, storedFieldsKnown
+    // takes what others wrote since, as the next run would; false when the
+    // memory cannot tell the records as the file holds them, the walk then
+    // reading the file. storedFieldsAtRow gives the fields of the record at
+    // `rowNumber` as the file holds them (the writes that wait aside, which
+    // the walk takes from waitingFields); false when the memory does not
+    // hold that record with that code and position, or a field of it
+    // holds what the walk does not expect (a text in a number's place).
+    bool storedFieldsKnown(db::Database &database);
+    bool storedFieldsAtRow(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields) const;
 
     // While the roll-up's own records wait (hasPendingWrites), the tree's
     // tasks as the file will hold them once written, in screen order: a

@@ -189,7 +189,7 @@ bool sameRowShape(const TaskRowShape &shape, const TaskPrices &task)
 
 // Every field is compared: one added to TaskPrices is added here too (the
 // size below tells when the layout changes).
-static_assert(sizeof(TaskPrices) == 376, "compare a new field of TaskPrices in operator==");
+static_assert(sizeof(TaskPrices) == 448, "compare a new field of TaskPrices in operator== (`stored` excepted)");
 
 bool TaskPrices::operator==(const TaskPrices &other) const
 {

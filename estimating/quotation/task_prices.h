@@ -80,6 +80,19 @@ struct TaskPrices
     QString bordText02;              // WPRBordText02: kLinkedMark
     std::array<std::optional<double>, 5> bordValues; // WPRBordValue01..05
 
+    // How the record stores the fields a calculation's walk over the tasks
+    // compares with what it would write, where the members above keep less
+    // (a state as a flag, a missing cost as 0): Null or the number stored.
+    // A field stored otherwise (a text in a number's column, which a table
+    // without column types may hold) is marked in `odd`; the link texts are
+    // marked there when they hold no text. Not part of the comparison.
+    struct Stored
+    {
+        std::optional<double> dataIsWrong, prDataFromMinute, pvFromMinute, totalPVFromMinute;
+        bool unitIsNull = true; // WPRUnit, which nothing else here reads
+        quint8 odd = 0;          // one bit per field, storedOddBit
+    } stored;
+
     // Field by field, as a defaulted comparison would; texts sharing their
     // characters are equal without reading them (a task and its copy).
     bool operator==(const TaskPrices &other) const;

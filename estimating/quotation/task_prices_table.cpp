@@ -75,6 +75,55 @@ Value writeForcedCoeff(const TaskPrices &task)
     return task.forcedCoeff ? Value(double(*task.forcedCoeff)) : Value();
 }
 
+// The fields whose stored form TaskPrices::Stored keeps, one bit each in its `odd`.
+enum StoredBit : quint8 {
+    kStoredDataIsWrong = 1,
+    kStoredPRDataFromMinute = 2,
+    kStoredPVFromMinute = 4,
+    kStoredTotalPVFromMinute = 8,
+    kStoredBordText01 = 16,
+    kStoredBordText02 = 32,
+};
+
+void markOdd(TaskPrices &task, quint8 bit, bool odd)
+{
+    task.stored.odd = odd ? quint8(task.stored.odd | bit) : quint8(task.stored.odd & ~bit);
+}
+
+std::optional<double> storedNumber(TaskPrices &task, quint8 bit, const Value &value)
+{
+    markOdd(task, bit, !value.isNull() && !value.isNumber());
+    return value.isNumber() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+void readDataIsWrong(TaskPrices &task, const Value &value)
+{
+    task.dataIsWrong = value.toBool();
+    task.stored.dataIsWrong = storedNumber(task, kStoredDataIsWrong, value);
+}
+void readPRDataFromMinute(TaskPrices &task, const Value &value)
+{
+    task.prDataFromMinute = value.toDouble();
+    task.stored.prDataFromMinute = storedNumber(task, kStoredPRDataFromMinute, value);
+}
+void readPVFromMinute(TaskPrices &task, const Value &value)
+{
+    task.pvFromMinute = optionalOf(value);
+    task.stored.pvFromMinute = storedNumber(task, kStoredPVFromMinute, value);
+}
+void readTotalPVFromMinute(TaskPrices &task, const Value &value)
+{
+    task.totalPVFromMinute = value.toBool();
+    task.stored.totalPVFromMinute = storedNumber(task, kStoredTotalPVFromMinute, value);
+}
+template <QString TaskPrices::*Member, quint8 Bit>
+void readLinkText(TaskPrices &task, const Value &value)
+{
+    task.*Member = textOf(value);
+    markOdd(task, Bit, !value.isNull() && value.kind() != Value::Kind::Text);
+}
+void readUnit(TaskPrices &task, const Value &value) { task.stored.unitIsNull = value.isNull(); }
+
 template <int N>
 void readBordValue(TaskPrices &task, const Value &value) { task.bordValues[N] = optionalOf(value); }
 template <int N>
@@ -97,7 +146,8 @@ const FieldBinding kFields[] = {
     {u"WPRPosOnScreen", &readInt<&TaskPrices::position>, nullptr},
     {u"WPRLabel", &readText<&TaskPrices::label>, nullptr},
     {u"WPRThirdLines", &readText<&TaskPrices::thirdLines>, nullptr},
-    {u"WPRTotalPVFromMinute", &readBool<&TaskPrices::totalPVFromMinute>, &writeBool<&TaskPrices::totalPVFromMinute>},
+    {u"WPRUnit", &readUnit, nullptr},
+    {u"WPRTotalPVFromMinute", &readTotalPVFromMinute, &writeBool<&TaskPrices::totalPVFromMinute>},
     {u"WPRQuantity", &readOptional<&TaskPrices::quantity>, &writeOptional<&TaskPrices::quantity>},
     {u"WPRInternalQuantity", &readDouble<&TaskPrices::internalQuantity>, &writeDouble<&TaskPrices::internalQuantity>,
      &numberDouble<&TaskPrices::internalQuantity>},
@@ -105,9 +155,8 @@ const FieldBinding kFields[] = {
     {u"WPRByTotal", &readBool<&TaskPrices::byTotal>, &writeBool<&TaskPrices::byTotal>},
     {u"WPRIsAMinute", &readBool<&TaskPrices::isAMinute>, &writeBool<&TaskPrices::isAMinute>},
     {u"WPRForcedMode", &readBool<&TaskPrices::forcedMode>, &writeBool<&TaskPrices::forcedMode>},
-    {u"WPRDataIsWrong", &readBool<&TaskPrices::dataIsWrong>, &writeBool<&TaskPrices::dataIsWrong>},
-    {u"WPRPRDataFromMinute", &readDouble<&TaskPrices::prDataFromMinute>, &writeDouble<&TaskPrices::prDataFromMinute>,
-     &numberDouble<&TaskPrices::prDataFromMinute>},
+    {u"WPRDataIsWrong", &readDataIsWrong, &writeBool<&TaskPrices::dataIsWrong>},
+    {u"WPRPRDataFromMinute", &readPRDataFromMinute, &writeDouble<&TaskPrices::prDataFromMinute>},
     {u"WPRPricePerUnit", &readDouble<&TaskPrices::pricePerUnit>, &writeDouble<&TaskPrices::pricePerUnit>,
      &numberDouble<&TaskPrices::pricePerUnit>},
     {u"WPRtotalPrice", &readDouble<&TaskPrices::totalPrice>, &writeDouble<&TaskPrices::totalPrice>,
@@ -118,7 +167,7 @@ const FieldBinding kFields[] = {
      &writeOptional<&TaskPrices::forcedTotalPrice>},
     {u"WPRCoeff", &readCoeff, &writeCoeff, &numberCoeff},
     {u"WPRForcedCoeff", &readForcedCoeff, &writeForcedCoeff},
-    {u"WPRPVFromMinute", &readOptional<&TaskPrices::pvFromMinute>, &writeOptional<&TaskPrices::pvFromMinute>},
+    {u"WPRPVFromMinute", &readPVFromMinute, &writeOptional<&TaskPrices::pvFromMinute>},
     {u"WPRSellingPricePerUnit", &readDouble<&TaskPrices::sellingPricePerUnit>,
      &writeDouble<&TaskPrices::sellingPricePerUnit>, &numberDouble<&TaskPrices::sellingPricePerUnit>},
     {u"WPRSellingTotalPrice", &readDouble<&TaskPrices::sellingTotalPrice>,
@@ -129,8 +178,8 @@ const FieldBinding kFields[] = {
      &writeDouble<&TaskPrices::forcedSellingTotalPrice>, &numberDouble<&TaskPrices::forcedSellingTotalPrice>},
     {u"WPRPVAfterCoeffs", &readDouble<&TaskPrices::pvAfterCoeffs>, &writeDouble<&TaskPrices::pvAfterCoeffs>,
      &numberDouble<&TaskPrices::pvAfterCoeffs>},
-    {u"WPRBordText01", &readText<&TaskPrices::bordText01>, &writeText<&TaskPrices::bordText01>},
-    {u"WPRBordText02", &readText<&TaskPrices::bordText02>, &writeText<&TaskPrices::bordText02>},
+    {u"WPRBordText01", &readLinkText<&TaskPrices::bordText01, kStoredBordText01>, &writeText<&TaskPrices::bordText01>},
+    {u"WPRBordText02", &readLinkText<&TaskPrices::bordText02, kStoredBordText02>, &writeText<&TaskPrices::bordText02>},
     {u"WPRBordValue01", &readBordValue<0>, &writeBordValue<0>},
     {u"WPRBordValue02", &readBordValue<1>, &writeBordValue<1>},
     {u"WPRBordValue03", &readBordValue<2>, &writeBordValue<2>},
@@ -240,7 +289,32 @@ void changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKind
     }
 }
 
+// The fields whose stored form TaskPrices::Stored keeps, by their column.
+bool keepsStoredForm(int column)
+{
+    const auto read = kFields[column].read;
+    return read == &readDataIsWrong || read == &readPRDataFromMinute || read == &readPVFromMinute
+           || read == &readTotalPVFromMinute || read == &readLinkText<&TaskPrices::bordText01, kStoredBordText01>
+           || read == &readLinkText<&TaskPrices::bordText02, kStoredBordText02>;
+}
+
 } // namespace
+
+TaskPrices::Stored storedAfterWrite(const TaskPrices &before, const TaskPrices &after, const std::vector<int> &always)
+{
+    // Which fields were written, as changedColumns decides it.
+    TaskPrices form;
+    form.stored = before.stored;
+    for (int column = 0; column < kFieldCount; ++column) {
+        const FieldBinding &binding = kFields[column];
+        if (!binding.write || !keepsStoredForm(column))
+            continue;
+        const Value value = binding.write(after);
+        if (std::binary_search(always.begin(), always.end(), column) || !(value == binding.write(before)))
+            binding.read(form, value);
+    }
+    return form.stored;
+}
 
 namespace {
 

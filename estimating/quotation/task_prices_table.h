@@ -75,6 +75,12 @@ void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value);
 // The value writeTaskPrices writes into the field of writableTaskFieldColumn's `column`.
 db::Value taskFieldValueAt(const TaskPrices &task, int column);
 
+// The stored form (TaskPrices::Stored) of a record that held `before` once
+// writeTaskPrices has written `after` over it, `always` listing the columns
+// written even when unchanged: the form of the values written where a field
+// was written, `before`'s elsewhere.
+TaskPrices::Stored storedAfterWrite(const TaskPrices &before, const TaskPrices &after, const std::vector<int> &always);
+
 // Writes back the tasks listed in `changed` (indexes into both tables): for
 // each, the fields whose value differs between `before` and `after`, and
 // those `alwaysWritten` lists for it (writableTaskFieldColumn's numbers, in

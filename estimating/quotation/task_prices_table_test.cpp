@@ -1087,6 +1087,109 @@ TEST_F(SmallEstimate, ABranchTakenOutOrPutInFindsTheTasksThatDifferFromTheirReco
     }
 }
 
+// The fields a calculation's walk over the tasks reads of each record, told
+// by the memory instead of the file, are the file's: Null apart from 0, and
+// each stored number as it is (a state of 1 apart from -1), whichever way
+// the memory came to know the record: read with the table, written by a
+// roll-up (a field changed, a held write), told of by another writer, read
+// again after a write it was not told of, primed by a walk. A record of no
+// task, or one standing elsewhere than the walk finds it, is not told, and
+// neither is any record once a change of the table's rows escaped it.
+TEST_F(SmallEstimate, TheFieldsAWalkReadsAreToldFromTheMemoryAsTheFileHoldsThem)
+{
+    const QString leaf = QStringLiteral("01A1000000000000"), second = QStringLiteral("0102000000000000"),
+                  third = QStringLiteral("0103000000000000");
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 1, WPRPRDataFromMinute = NULL, "
+                                      "WPRUnit = NULL, WPRPVFromMinute = NULL, WPRTotalPVFromMinute = -1, "
+                                      "WPRBordText01 = '', WPRBordText02 = NULL, WPRQuantity = NULL WHERE WPRIndex = ?"),
+                       {second});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = NULL, WPRUnit = 'm', "
+                                      "WPRTotalPVFromMinute = NULL, WPRBordText01 = 'x' WHERE WPRIndex = ?"),
+                       {third});
+    const auto same = [](const Value &file, const Value &told) {
+        if (file.isNull() || told.isNull())
+            return file.isNull() && told.isNull();
+        if (file.isNumber())
+            return told.isNumber() && file.toDouble() == told.toDouble();
+        return told.kind() == Value::Kind::Text && file.toString() == told.toString();
+    };
+    // Every record as the file holds it, against what the memory tells.
+    const auto expectAsTheFile = [&](RollupMemory &memory, const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(memory.storedFieldsKnown(m_database));
+        int told = 0;
+        m_database.readRows(
+            QStringLiteral("SELECT rowid, WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, "
+                           "WPRPRDataFromMinute, WPRPVFromMinute, WPRTotalPVFromMinute, WPRBordText01, WPRBordText02 "
+                           "FROM WordProc"),
+            {}, [&](const RowValues &row) {
+                const QString code = row.value(1).toString();
+                SCOPED_TRACE(code.toStdString());
+                StoredTaskFields fields;
+                const bool known = memory.storedFieldsAtRow(row.value(0).toLongLong(), code, row.value(2).toInt(), fields);
+                EXPECT_EQ(known, isTreeTaskCode(code));
+                EXPECT_FALSE(memory.storedFieldsAtRow(row.value(0).toLongLong(), code, row.value(2).toInt() + 1, fields));
+                if (!known)
+                    return;
+                ++told;
+                EXPECT_EQ(fields.unitIsNull, row.value(3).isNull());
+                EXPECT_EQ(fields.quantityIsNull, row.value(4).isNull());
+                const Value *const toldFields[] = {&fields.dataIsWrong, &fields.costFromMinute, &fields.pvFromMinute,
+                                                   &fields.totalPVFromMinute, &fields.bordText01, &fields.bordText02};
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_TRUE(same(row.value(5 + k), *toldFields[k]))
+                        << "field " << k << ": " << row.value(5 + k).toString().toStdString() << " told "
+                        << toldFields[k]->toString().toStdString() << (toldFields[k]->isNull() ? " (Null)" : "");
+            });
+        EXPECT_EQ(told, 5);
+    };
+    auto memory = std::make_shared<RollupMemory>(true);
+    m_database.installDeferredWrites(memory);
+    RollupRunState state;
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    memory->rollup(m_database, false);
+    expectAsTheFile(*memory, "read with the table");
+
+    // A roll-up's write, with a write held for it of fields it leaves as they were.
+    ASSERT_TRUE(memory->holdRecordWrite(m_database, second,
+                                        {{QStringLiteral("WPRDataIsWrong"), 0},
+                                         {QStringLiteral("WPRTotalPVFromMinute"), Value()},
+                                         {QStringLiteral("WPRPRDataFromMinute"), 0.0}}));
+    rollUpEstimateDatabase(m_database, *memory, settings, state);
+    m_database.flushDeferredWrites();
+    expectAsTheFile(*memory, "written by a roll-up");
+
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPVFromMinute = 0 WHERE WPRIndex = ?"),
+                       {third});
+    memory->recordWritten(third, {{QStringLiteral("WPRDataIsWrong"), -1}, {QStringLiteral("WPRPVFromMinute"), 0.0}});
+    expectAsTheFile(*memory, "told of");
+
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = NULL, WPRUnit = '', "
+                                      "WPRBordText02 = 'LINKED' WHERE WPRIndex = ?"),
+                       {leaf});
+    expectAsTheFile(*memory, "read again");
+
+    // A held write that a statement seeing it writes first.
+    ASSERT_TRUE(memory->holdRecordWrite(m_database, leaf, {{QStringLiteral("WPRPVFromMinute"), Value()}}));
+    m_database.readRows(QStringLiteral("SELECT WPRPVFromMinute FROM WordProc"), {}, [](const RowValues &) {});
+    expectAsTheFile(*memory, "a held write made");
+
+    {
+        RollupMemory primed(false);
+        primed.startPriming(m_database);
+        Recordset walk = m_database.openTable(QStringLiteral("WordProc"));
+        walk.setIndex(QStringLiteral("ScreenIndex"));
+        for (walk.moveFirst(); !walk.eof(); walk.moveNext())
+            primed.primeRecord(walk);
+        walk.close();
+        primed.finishPriming(m_database);
+        expectAsTheFile(primed, "primed by a walk");
+    }
+
+    m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen) VALUES ('0104000000000000', 9)"));
+    EXPECT_FALSE(memory->storedFieldsKnown(m_database)) << "a record came";
+}
+
 TEST(TaskFieldNames, AFieldIsKnownInAnyCaseAndAnUnknownOneIsLeft)
 {
     const struct

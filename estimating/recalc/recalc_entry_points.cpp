@@ -256,6 +256,11 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         input.heldRecordFields = [neighbours = state.neighbours](const QString &code) {
             return neighbours->heldTaskRecordFields(code);
         };
+        input.storedTaskFieldsKnown = [neighbours = state.neighbours] { return neighbours->storedTaskFieldsKnown(); };
+        input.storedTaskFields = [neighbours = state.neighbours](qint64 rowNumber, const QString &code, int position,
+                                                                 StoredTaskFields &fields) {
+            return neighbours->storedTaskFields(rowNumber, code, position, fields);
+        };
         // A global or cost calculation's run over every task rolls the
         // prices up right after (RecalculateAllTasks; a run stopped before
         // writes what it held there): that roll-up writes the records with

@@ -56,6 +56,15 @@ public:
 // The columns of `sql`'s SELECT list, as written.
 QStringList selectedColumns(const QString &sql);
 
+// The fields of a task record that the walk of a run over every task reads,
+// as the file stores them (the walk compares them with what it would write).
+struct StoredTaskFields
+{
+    bool unitIsNull = false, quantityIsNull = false;
+    db::Value dataIsWrong, costFromMinute, pvFromMinute, totalPVFromMinute; // Null or a number
+    db::Value bordText01, bordText02;                                       // Null or a text
+};
+
 class RecalcNeighbours
 {
 public:
@@ -145,6 +154,20 @@ public:
         Q_UNUSED(rowNumber);
         Q_UNUSED(field);
         return std::nullopt;
+    }
+    // Before a walk over every task record: whether the fields it reads of
+    // each record are known, as the file holds them now, without reading
+    // the records (storedTaskFields gives them); false: the walk reads them.
+    virtual bool storedTaskFieldsKnown() { return false; }
+    // Those fields of the record at row `rowNumber`, whose code and position
+    // are `code` and `position`; false when they are not known.
+    virtual bool storedTaskFields(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields)
+    {
+        Q_UNUSED(rowNumber);
+        Q_UNUSED(code);
+        Q_UNUSED(position);
+        Q_UNUSED(fields);
+        return false;
     }
 };
 

@@ -110,10 +110,53 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
                 links.push_back({row.value(6), row.value(7)});
             });
     };
-    if (input.readPastHeldWrites)
-        input.readPastHeldWrites(read);
-    else
+    // The fields known without the records: only the order of the tasks
+    // is read (from the screen order's index alone), the fields taken for
+    // each record; a record whose fields are not known, and the walk reads
+    // the records after all.
+    const auto readOrder = [&] {
+        bool known = true;
+        database.readRows(QStringLiteral("SELECT rowid, WPRIndex, WPRPosOnScreen FROM WordProc "
+                                         "ORDER BY WPRPosOnScreen, WPRIndex"),
+                          {}, [&](const db::RowValues &row) {
+                              if (!known || totalLineReached)
+                                  return;
+                              WalkedTask task;
+                              task.code = row.value(1).toString();
+                              totalLineReached = task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
+                              if (totalLineReached)
+                                  return;
+                              task.position = row.value(2).toInt();
+                              StoredTaskFields stored;
+                              if (!input.storedTaskFields(row.value(0).toLongLong(), task.code, task.position, stored)) {
+                                  known = false;
+                                  return;
+                              }
+                              task.unitIsNull = stored.unitIsNull;
+                              task.quantityIsNull = stored.quantityIsNull;
+                              task.stored.dataIsWrong = stored.dataIsWrong;
+                              task.stored.costFromMinute = stored.costFromMinute;
+                              task.dataIsWrong = task.stored.dataIsWrong.toBool();
+                              task.costFromMinute = task.stored.costFromMinute.toDouble();
+                              task.followsAnother = followsAnotherTask(stored.bordText01, stored.bordText02, task.code);
+                              task.stored.pvFromMinute = stored.pvFromMinute;
+                              task.stored.totalPVFromMinute = stored.totalPVFromMinute;
+                              tasks.push_back(std::move(task));
+                              links.push_back({stored.bordText01, stored.bordText02});
+                          });
+        if (known)
+            return;
+        tasks.clear();
+        links.clear();
+        totalLineReached = false;
         read();
+    };
+    const bool fieldsKnown = input.storedTaskFields && input.storedTaskFieldsKnown && input.storedTaskFieldsKnown();
+    const std::function<void()> walk = fieldsKnown ? std::function<void()>(readOrder) : std::function<void()>(read);
+    if (input.readPastHeldWrites)
+        input.readPastHeldWrites(walk);
+    else
+        walk();
     if (input.heldRecordFields)
         for (size_t k = 0; k < tasks.size(); ++k) {
             WalkedTask &task = tasks[k];

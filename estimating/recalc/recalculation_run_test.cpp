@@ -464,6 +464,70 @@ TEST_F(RecalcRunTest, TheRecordsARunOverEveryTaskLeavesAreThoseTheNextWalkReads)
     }
 }
 
+// A walk over every task given the fields of each record (kept elsewhere)
+// reads only the tasks' order from the file and takes the fields given: the
+// tasks the file's records give, in their order, up to the estimate's total
+// line. A record whose fields are not known, and it reads the records after
+// all; so it does when it is told that none are known.
+TEST_F(RecalcRunTest, AWalkTakesTheFieldsOfTheRecordsItIsGivenAndReadsThemWhenOneIsNotKnown)
+{
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = NULL, WPRQuantity = NULL, WPRDataIsWrong = -1, "
+                                      "WPRPRDataFromMinute = NULL, WPRPVFromMinute = 2.5, WPRTotalPVFromMinute = -1, "
+                                      "WPRBordText01 = '' WHERE WPRIndex = ?"),
+                       {code(kWalls)});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordText02 = 'LINKED' WHERE WPRIndex = ?"),
+                       {code(kFoundations), code(kPainting)});
+    for (const auto &[task, position] : {std::pair{"FF00000000000000", 5}, std::pair{"0103000000000000", 6}})
+        m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen) VALUES (?, ?)"),
+                           {QString::fromLatin1(task), position});
+    allTasks();
+    const WalkedRecords fromTheFile = walkedRecords(m_input);
+    ASSERT_EQ(fromTheFile.size(), 5u);
+    ASSERT_TRUE(fromTheFile[4].followsAnother);
+    std::map<qint64, StoredTaskFields> stored;
+    std::map<QString, qint64> rowOf;
+    m_database.readRows(QStringLiteral("SELECT rowid, WPRIndex, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
+                                       "WPRPVFromMinute, WPRTotalPVFromMinute, WPRBordText01, WPRBordText02 FROM WordProc"),
+                        {}, [&](const db::RowValues &row) {
+                            const qint64 rowNumber = row.value(0).toLongLong();
+                            rowOf[row.value(1).toString()] = rowNumber;
+                            stored[rowNumber] = StoredTaskFields{row.value(2).isNull(), row.value(3).isNull(),
+                                                                 row.value(4),          row.value(5),
+                                                                 row.value(6),          row.value(7),
+                                                                 row.value(8),          row.value(9)};
+                        });
+    bool known = true;
+    int asked = 0;
+    m_input.storedTaskFieldsKnown = [&known] { return known; };
+    m_input.storedTaskFields = [&](qint64 rowNumber, const QString &, int, StoredTaskFields &fields) {
+        ++asked;
+        const auto found = stored.find(rowNumber);
+        if (found == stored.end())
+            return false;
+        fields = found->second;
+        return true;
+    };
+    EXPECT_TRUE(sameRecords(walkedRecords(m_input), fromTheFile));
+    EXPECT_EQ(asked, 5) << "the records up to the total line";
+
+    // What is given is taken, even where the file holds otherwise.
+    const StoredTaskFields walls = stored[rowOf[code(kWalls)]];
+    stored[rowOf[code(kWalls)]].dataIsWrong = 0;
+    const WalkedRecords given = walkedRecords(m_input);
+    ASSERT_EQ(given.size(), 5u);
+    EXPECT_EQ(given[3].code, code(kWalls));
+    EXPECT_EQ(given[3].fields[0].toDouble(), 0);
+    EXPECT_FALSE(sameRecords(given, fromTheFile));
+
+    stored.erase(rowOf[code(kPainting)]);
+    EXPECT_TRUE(sameRecords(walkedRecords(m_input), fromTheFile)) << "the painting is not known";
+    stored[rowOf[code(kWalls)]] = walls;
+    known = false;
+    asked = 0;
+    EXPECT_TRUE(sameRecords(walkedRecords(m_input), fromTheFile));
+    EXPECT_EQ(asked, 0);
+}
+
 // What the window installs on the estimate's database for the held line
 // writes (the roll-up's memory), reduced to them.
 class HeldLinesOnly : public db::DeferredWrites
