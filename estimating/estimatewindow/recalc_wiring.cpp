@@ -94,10 +94,10 @@ public:
         m_memory = memory;
         return memory && memory->storedFieldsKnown(m_estimate.WPRObject());
     }
-    bool storedTaskFields(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields) override
+    bool storedTaskFields(qint64 rowNumber, int position, StoredTaskFields &fields) override
     {
         const std::shared_ptr<RollupMemory> memory = m_memory.lock();
-        return memory && memory->storedFieldsAtRow(rowNumber, code, position, fields);
+        return memory && memory->storedFieldsAtRow(rowNumber, position, fields);
     }
 
 private:

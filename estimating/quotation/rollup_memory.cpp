@@ -553,15 +553,18 @@ bool RollupMemory::storedFieldsKnown(db::Database &database)
     return true;
 }
 
-bool RollupMemory::storedFieldsAtRow(qint64 rowNumber, const QString &code, int position,
-                                     StoredTaskFields &fields) const
+bool RollupMemory::storedFieldsAtRow(qint64 rowNumber, int position, StoredTaskFields &fields) const
 {
     const auto found = m_indexOfRow.constFind(rowNumber);
     if (found == m_indexOfRow.cend())
         return false;
+    // The memory in step with the file (storedFieldsKnown) holds the record's
+    // code as the file does: a write of it is read again, and a new code
+    // makes the memory read the whole table.
     const TaskPrices &task = m_written.tasks[size_t(found.value())];
-    if (task.stored.odd || task.position != position || task.code != code)
+    if (task.stored.odd || task.position != position)
         return false;
+    fields.code = task.code;
     const auto number = [](const std::optional<double> &stored) { return stored ? db::Value(*stored) : db::Value(); };
     const auto text = [](const QString &stored) { return stored.isNull() ? db::Value() : db::Value(stored); };
     fields.unitIsNull = task.stored.unitIsNull;

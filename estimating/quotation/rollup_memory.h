@@ -162,13 +162,13 @@ public:
     // wide: those fields stand far into each). Before it, storedFieldsKnown
     // takes what others wrote since, as the next run would; false when the
     // memory cannot tell the records as the file holds them, the walk then
-    // reading the file. storedFieldsAtRow gives the fields of the record at
-    // `rowNumber` as the file holds them (the writes that wait aside, which
-    // the walk takes from waitingFields); false when the memory does not
-    // hold that record with that code and position, or a field of it
-    // holds what the walk does not expect (a text in a number's place).
+    // reading the file. storedFieldsAtRow gives the code and the fields of
+    // the record at `rowNumber` as the file holds them (the writes that wait
+    // aside, which the walk takes from waitingFields); false when the memory
+    // holds no task of the tree there at `position`, or a field of it holds
+    // what the walk does not expect (a text in a number's place).
     bool storedFieldsKnown(db::Database &database);
-    bool storedFieldsAtRow(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields) const;
+    bool storedFieldsAtRow(qint64 rowNumber, int position, StoredTaskFields &fields) const;
 
     // While the roll-up's own records wait (hasPendingWrites), the tree's
     // tasks as the file will hold them once written, in screen order: a

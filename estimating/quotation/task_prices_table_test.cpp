@@ -1126,12 +1126,14 @@ TEST_F(SmallEstimate, TheFieldsAWalkReadsAreToldFromTheMemoryAsTheFileHoldsThem)
                 const QString code = row.value(1).toString();
                 SCOPED_TRACE(code.toStdString());
                 StoredTaskFields fields;
-                const bool known = memory.storedFieldsAtRow(row.value(0).toLongLong(), code, row.value(2).toInt(), fields);
+                const bool known = memory.storedFieldsAtRow(row.value(0).toLongLong(), row.value(2).toInt(), fields);
                 EXPECT_EQ(known, isTreeTaskCode(code));
-                EXPECT_FALSE(memory.storedFieldsAtRow(row.value(0).toLongLong(), code, row.value(2).toInt() + 1, fields));
+                StoredTaskFields elsewhere;
+                EXPECT_FALSE(memory.storedFieldsAtRow(row.value(0).toLongLong(), row.value(2).toInt() + 1, elsewhere));
                 if (!known)
                     return;
                 ++told;
+                EXPECT_EQ(fields.code, code);
                 EXPECT_EQ(fields.unitIsNull, row.value(3).isNull());
                 EXPECT_EQ(fields.quantityIsNull, row.value(4).isNull());
                 const Value *const toldFields[] = {&fields.dataIsWrong, &fields.costFromMinute, &fields.pvFromMinute,

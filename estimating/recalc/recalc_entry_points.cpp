@@ -257,9 +257,9 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
             return neighbours->heldTaskRecordFields(code);
         };
         input.storedTaskFieldsKnown = [neighbours = state.neighbours] { return neighbours->storedTaskFieldsKnown(); };
-        input.storedTaskFields = [neighbours = state.neighbours](qint64 rowNumber, const QString &code, int position,
+        input.storedTaskFields = [neighbours = state.neighbours](qint64 rowNumber, int position,
                                                                  StoredTaskFields &fields) {
-            return neighbours->storedTaskFields(rowNumber, code, position, fields);
+            return neighbours->storedTaskFields(rowNumber, position, fields);
         };
         // A global or cost calculation's run over every task rolls the
         // prices up right after (RecalculateAllTasks; a run stopped before

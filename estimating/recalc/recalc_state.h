@@ -60,6 +60,7 @@ QStringList selectedColumns(const QString &sql);
 // as the file stores them (the walk compares them with what it would write).
 struct StoredTaskFields
 {
+    QString code;
     bool unitIsNull = false, quantityIsNull = false;
     db::Value dataIsWrong, costFromMinute, pvFromMinute, totalPVFromMinute; // Null or a number
     db::Value bordText01, bordText02;                                       // Null or a text
@@ -159,12 +160,11 @@ public:
     // each record are known, as the file holds them now, without reading
     // the records (storedTaskFields gives them); false: the walk reads them.
     virtual bool storedTaskFieldsKnown() { return false; }
-    // Those fields of the record at row `rowNumber`, whose code and position
-    // are `code` and `position`; false when they are not known.
-    virtual bool storedTaskFields(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields)
+    // Those fields of the record at row `rowNumber`, with its code, when it
+    // is a task of the tree standing at `position`; false otherwise.
+    virtual bool storedTaskFields(qint64 rowNumber, int position, StoredTaskFields &fields)
     {
         Q_UNUSED(rowNumber);
-        Q_UNUSED(code);
         Q_UNUSED(position);
         Q_UNUSED(fields);
         return false;

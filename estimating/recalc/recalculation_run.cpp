@@ -122,13 +122,15 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
                               if (!known || totalLineReached)
                                   return;
                               WalkedTask task;
-                              task.code = row.value(1).toString();
+                              task.position = row.value(2).toInt();
+                              StoredTaskFields stored;
+                              const bool given = input.storedTaskFields(row.value(0).toLongLong(), task.position, stored);
+                              // The code is read from the file for a record not given alone.
+                              task.code = given ? stored.code : row.value(1).toString();
                               totalLineReached = task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
                               if (totalLineReached)
                                   return;
-                              task.position = row.value(2).toInt();
-                              StoredTaskFields stored;
-                              if (!input.storedTaskFields(row.value(0).toLongLong(), task.code, task.position, stored)) {
+                              if (!given) {
                                   known = false;
                                   return;
                               }

@@ -92,7 +92,7 @@ struct RecalcRunInput
     // storedTaskFields): the walk then reads only the tasks' order from the
     // file. Empty, or false from the first: the walk reads the records.
     std::function<bool()> storedTaskFieldsKnown;
-    std::function<bool(qint64 rowNumber, const QString &code, int position, StoredTaskFields &fields)> storedTaskFields;
+    std::function<bool(qint64 rowNumber, int position, StoredTaskFields &fields)> storedTaskFields;
     // Takes the run's writes of the lines it read (their totals, kinds and
     // marks, line 0's totals) instead of the run, to be written later with
     // the roll-up's records (held_line_writes.h); nullptr: the run writes

@@ -491,7 +491,7 @@ TEST_F(RecalcRunTest, AWalkTakesTheFieldsOfTheRecordsItIsGivenAndReadsThemWhenOn
                         {}, [&](const db::RowValues &row) {
                             const qint64 rowNumber = row.value(0).toLongLong();
                             rowOf[row.value(1).toString()] = rowNumber;
-                            stored[rowNumber] = StoredTaskFields{row.value(2).isNull(), row.value(3).isNull(),
+                            stored[rowNumber] = StoredTaskFields{row.value(1).toString(), row.value(2).isNull(), row.value(3).isNull(),
                                                                  row.value(4),          row.value(5),
                                                                  row.value(6),          row.value(7),
                                                                  row.value(8),          row.value(9)};
@@ -499,7 +499,7 @@ TEST_F(RecalcRunTest, AWalkTakesTheFieldsOfTheRecordsItIsGivenAndReadsThemWhenOn
     bool known = true;
     int asked = 0;
     m_input.storedTaskFieldsKnown = [&known] { return known; };
-    m_input.storedTaskFields = [&](qint64 rowNumber, const QString &, int, StoredTaskFields &fields) {
+    m_input.storedTaskFields = [&](qint64 rowNumber, int, StoredTaskFields &fields) {
         ++asked;
         const auto found = stored.find(rowNumber);
         if (found == stored.end())
@@ -508,7 +508,7 @@ TEST_F(RecalcRunTest, AWalkTakesTheFieldsOfTheRecordsItIsGivenAndReadsThemWhenOn
         return true;
     };
     EXPECT_TRUE(sameRecords(walkedRecords(m_input), fromTheFile));
-    EXPECT_EQ(asked, 5) << "the records up to the total line";
+    EXPECT_EQ(asked, 6) << "the records up to the total line, which ends the walk";
 
     // What is given is taken, even where the file holds otherwise.
     const StoredTaskFields walls = stored[rowOf[code(kWalls)]];
