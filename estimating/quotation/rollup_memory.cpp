@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -473,18 +474,38 @@ bool RollupMemory::takeHeld()
             return false;
         indexes.push_back(index);
     }
+    // A calculation holds the same few fields for every record, named by the
+    // same texts: each name's column is kept by the name's characters.
+    struct KnownColumn
+    {
+        const QChar *name;
+        qsizetype size;
+        int column;
+    };
+    std::array<KnownColumn, 8> known{};
+    size_t knownCount = 0;
+    const auto columnOf = [&](const QString &field) {
+        for (size_t k = 0; k < knownCount; ++k)
+            if (known[k].name == field.constData() && known[k].size == field.size())
+                return known[k].column;
+        const int column = columnOfField(field);
+        if (knownCount < known.size())
+            known[knownCount++] = KnownColumn{field.constData(), field.size(), column};
+        return column;
+    };
     for (size_t k = 0; k < m_held.size(); ++k) {
         const int index = indexes[k];
         TaskPrices &task = m_rollup->task(index);
-        std::vector<int> &always = m_alwaysWritten[index];
+        // The records come in the order of their tasks, mostly: each is put after the last.
+        std::vector<int> &always = m_alwaysWritten.try_emplace(m_alwaysWritten.end(), index)->second;
         for (const auto &[field, value] : m_held[k].fields) {
-            const int column = columnOfField(field);
+            const int column = columnOf(field);
             readTaskFieldAt(task, column, value);
             const auto at = std::lower_bound(always.begin(), always.end(), column);
             if (at == always.end() || *at != column)
                 always.insert(at, column);
         }
-        m_pending.insert(index);
+        m_pending.insert(m_pending.end(), index);
     }
     m_held.clear();
     m_heldOfCode.clear();
