@@ -107,7 +107,7 @@ protected:
             bar::Tool *tool = m_window->commandBar().tool(QString::fromUtf8(id));
             return tool && tool->isVisible() && tool->isEnabled() && !QApplication::activeModalWidget();
         };
-        if (!waitUntil(clickable, 5000)) {
+        if (!waitUntil(clickable)) {
             ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the user cannot click " << id;
             return;
         }
@@ -898,7 +898,7 @@ TEST_F(ManagementProgramStory, ClientsAreImportedAddedEditedAndAUsedOneIsKept)
     QTest::keyClick(&m_window->grid(1), Qt::Key_X, Qt::ControlModifier);
     clickGridCellOf(1, dupontRow, 8);
     QTest::keyClick(&m_window->grid(1), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return m_window->book(1).text(kSheet, dupontRow, 8) == QStringLiteral("Dupont SA"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->book(1).text(kSheet, dupontRow, 8) == QStringLiteral("Dupont SA"); }));
     EXPECT_TRUE(m_window->book(1).text(kSheet, dupontRow, 2).isEmpty());
     clickManagement("ID_Rafraîchirlesdonnées");
     EXPECT_EQ(m_window->book(1).text(kSheet, dupontRow, 2), QStringLiteral("Dupont SA"));
@@ -1041,7 +1041,7 @@ TEST_F(ManagementProgramStory, TheWindowFollowsTheKeysAndRefreshesOneQuotationAf
     m_window->book(0).setRowHeight(kSheet, 3, 3, 900);
     ASSERT_FALSE(m_window->book(0).isRowAutoHeight(kSheet, 3));
     dragColumnBorder(columnOf(5), 40);
-    EXPECT_TRUE(waitUntil([&] { return m_window->book(0).isRowAutoHeight(kSheet, 3); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return m_window->book(0).isRowAutoHeight(kSheet, 3); }));
     snapshotOf(*m_window, "management_row_rewritten");
     quitManagement();
 }
@@ -1092,13 +1092,13 @@ TEST_F(ManagementProgramStory, ARegisterOnTheFirmsServerIsPickedFromItsFolder)
 
     // The next start reopens it from the server.
     startManagement();
-    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     EXPECT_EQ(m_window->currentPath(), agence);
     // Backed up now: the copy is made beside it on the server (by the server
     // itself, the register being closed meanwhile) and the register comes back.
     m_prompts->clear();
     clickManagement("ID_BackupNow");
-    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     EXPECT_EQ(m_window->currentPath(), agence);
     const QStringList registers = db::listDatabases(folder);
     const auto copy = std::find_if(registers.begin(), registers.end(),
@@ -1163,7 +1163,7 @@ TEST_F(ManagementProgramStory, ColumnsAreChosenKeptAsAFrameAndAppliedToAnotherRe
                     editorSeen = true;
                     auto &preview = in<sheet::SheetView>(editor, "F1Book1");
                     // (A Qt test macro would leave the story silently here if the wait failed.)
-                    ASSERT_TRUE(waitUntil([&preview] { return preview.isEditing(); }, 5000));
+                    ASSERT_TRUE(waitUntil([&preview] { return preview.isEditing(); }));
                     preview.cancelEdit();
                     typeAt(preview, 2, 16, QStringLiteral("=O2*2"));
                     snapshotOf(editor, "management_formula_editor");
@@ -1240,7 +1240,7 @@ TEST_F(ManagementProgramStory, ColumnsAreChosenKeptAsAFrameAndAppliedToAnotherRe
 
     // Kept in the agency's register.
     startManagement();
-    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     EXPECT_EQ(m_window->currentPath(), agence);
     EXPECT_EQ(m_window->columns()[16].serieOrFormula, QStringLiteral("=O2*2"));
     EXPECT_EQ(m_window->book(0).text(kSheet, 1, 15), QStringLiteral("Surface"));
@@ -1384,7 +1384,7 @@ TEST_F(ManagementProgramStory, StatementsFreezeAQuotationAndItsFreeFieldsAreType
             // "Janvier" froze the surface at 120: no change yet, then 30.
             EXPECT_EQ(freeFieldValue(dialog, QStringLiteral("Depuis le relevé")), QStringLiteral("0"));
             typeFreeField(dialog, QStringLiteral("Surface"), QStringLiteral("150"));
-            EXPECT_TRUE(waitUntil([&] { return freeFieldValue(dialog, QStringLiteral("Depuis le relevé")) == QLatin1String("30"); }, 3000))
+            EXPECT_TRUE(waitUntil([&] { return freeFieldValue(dialog, QStringLiteral("Depuis le relevé")) == QLatin1String("30"); }))
                 << freeFieldValue(dialog, QStringLiteral("Depuis le relevé")).toStdString();
             // The right button shows the hidden note, then hides it again.
             auto &sheet = in<QTableWidget>(dialog, "F1Book1");
@@ -1524,7 +1524,7 @@ TEST_F(ManagementProgramStory, ListsAreRenamedAndTheRegisterIsLockedForTheMainPr
 
     // Kept: the next start shows both; the clients are given back.
     startManagement();
-    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     EXPECT_EQ(m_window->tabs().tabText(2), QStringLiteral("Chargés d'affaires"));
     inNextModalWindow(
         [&](QWidget &dialog) {
@@ -1577,7 +1577,7 @@ TEST_F(ManagementProgramStory, TheRegisterIsBackedUpFlushedAndOptimised)
     clickManagement("ID_BackupSettings");
     m_prompts->clear();
     clickManagement("ID_BackupNow");
-    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     const QStringList copies = QDir(backups).entryList({QStringLiteral("*.kzc")}, QDir::Files);
     // Daily backups and none made yet: one as the register closed, then the one asked for.
     ASSERT_EQ(copies.size(), 2) << m_prompts->messageTexts().join('|').toStdString();
@@ -1626,7 +1626,7 @@ TEST_F(ManagementProgramStory, TheRegisterIsBackedUpFlushedAndOptimised)
     snapshotOf(*m_window, "management_flushed");
 
     clickManagement("ID_Optimize");
-    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->registerOpen(); }));
     EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(3740))) << m_prompts->messageTexts().last().toStdString();
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Registre.kzc ") + msg(1197) + QStringLiteral("*")}).size(), 1);
     EXPECT_EQ(m_window->statisticsTexts()[6], QString::number(30));
@@ -1747,7 +1747,7 @@ TEST_F(ManagementProgramStory, AMacroWritesTheGridAndOpensItsWorkbookInTheSpread
     ASSERT_EQ(gridColumn(columnOf(4)).first(), QStringLiteral("Q-001"));
     clickManagement("ID_Macro1");
     EXPECT_EQ(gridColumn(columnOf(5)).first(), QStringLiteral("Chantier 9"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(started).size() > 0; }, 10000)) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(started).size() > 0; })) << m_prompts->messageTexts().join('|').toStdString();
     QFile arguments(started);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(arguments.readAll()).trimmed(), copy);
