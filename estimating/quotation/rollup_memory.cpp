@@ -87,7 +87,6 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         // A write of a field no read of the records takes (a row's memo)
         // changes nothing the memory holds.
         const std::vector<qint64> updated = updatesOfReadFields(changes);
-        std::vector<qint64> others;
         // The record of one task changed since the last run (a price or a
         // quantity typed): the next run may price that task and its
         // ancestors only, when what changed are its inputs. Records of
@@ -99,8 +98,7 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
             lastRun = std::as_const(*m_rollup).task(onlyTask);
         else if (!updated.empty())
             m_rollup->forgetLastRun();
-        if (!updated.empty()
-            && (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others)))) {
+        if (!updated.empty() && !followWritesOfOthers(database, updated)) {
             readAll(database, withKindCosts);
             lastRun.reset();
         }
@@ -545,33 +543,35 @@ void RollupMemory::writeHeld(db::Database &database)
     }
 }
 
+bool RollupMemory::followWritesOfOthers(db::Database &database, const std::vector<qint64> &updatedRows)
+{
+    std::vector<qint64> others;
+    return takeToldWrites(updatedRows, others) && (others.empty() || readAgain(database, others));
+}
+
 bool RollupMemory::storedFieldsKnown(db::Database &database)
 {
     if (!m_valid || m_priming || m_closeUp || !m_rollup)
         return false;
     // The reads below see the file, as those of rollup() do.
-    const bool wasReadingPast = std::exchange(m_readingPastHeld, true);
-    const auto restore = qScopeGuard([this, wasReadingPast] { m_readingPastHeld = wasReadingPast; });
-    const db::RowChanges changes = database.takeRowChanges(kTaskTable);
-    // What rollup() would read again is read by it: the memory no longer
-    // tells the file.
-    if (changes.unknown) {
-        m_valid = false;
-        return false;
-    }
-    const std::vector<qint64> updated = updatesOfReadFields(changes);
-    if (!updated.empty()) {
-        // The run that follows is no roll-up of one changed task.
-        m_rollup->forgetLastRun();
-        std::vector<qint64> others;
-        if (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others))) {
-            m_told.clear();
+    readWithFlag(m_readingPastHeld, [&] {
+        const db::RowChanges changes = database.takeRowChanges(kTaskTable);
+        // What rollup() would read again is read by it: the memory no longer
+        // tells the file.
+        if (changes.unknown) {
             m_valid = false;
-            return false;
+            return;
         }
-    }
+        const std::vector<qint64> updated = updatesOfReadFields(changes);
+        if (!updated.empty()) {
+            // The run that follows is no roll-up of one changed task.
+            m_rollup->forgetLastRun();
+            if (!followWritesOfOthers(database, updated))
+                m_valid = false;
+        }
+    });
     m_told.clear();
-    return true;
+    return m_valid;
 }
 
 bool RollupMemory::storedFieldsAtRow(qint64 rowNumber, int position, StoredTaskFields &fields) const

@@ -201,6 +201,9 @@ private:
     // The index of the task whose record all of `rows` are; -1 when they
     // are of several records, of one the memory does not hold, or none.
     int onlyTaskOfRows(const std::vector<qint64> &rows) const;
+    // The records others wrote (`updatedRows`) taken from their told writes,
+    // or read again; false when the whole table must be read.
+    bool followWritesOfOthers(db::Database &database, const std::vector<qint64> &updatedRows);
     // Reads again the records at `changedRows`; false when the whole table must be read.
     bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
     std::vector<TaskKindCosts> kindCostsOfRollup() const;

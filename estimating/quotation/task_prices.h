@@ -90,7 +90,7 @@ struct TaskPrices
     {
         std::optional<double> dataIsWrong, prDataFromMinute, pvFromMinute, totalPVFromMinute;
         bool unitIsNull = true; // WPRUnit, which nothing else here reads
-        quint8 odd = 0;          // one bit per field, storedOddBit
+        quint8 odd = 0;          // one bit per field (task_prices_table.cpp's StoredBit)
     } stored;
 
     // Field by field, as a defaulted comparison would; texts sharing their

@@ -289,25 +289,18 @@ void changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKind
     }
 }
 
-// The fields whose stored form TaskPrices::Stored keeps, by their column.
-bool keepsStoredForm(int column)
-{
-    const auto read = kFields[column].read;
-    return read == &readDataIsWrong || read == &readPRDataFromMinute || read == &readPVFromMinute
-           || read == &readTotalPVFromMinute || read == &readLinkText<&TaskPrices::bordText01, kStoredBordText01>
-           || read == &readLinkText<&TaskPrices::bordText02, kStoredBordText02>;
-}
-
 } // namespace
 
 TaskPrices::Stored storedAfterWrite(const TaskPrices &before, const TaskPrices &after, const std::vector<int> &always)
 {
-    // Which fields were written, as changedColumns decides it.
+    // The fields written, as changedColumns decides it, read into a task
+    // that holds the former form: the fields without a stored form of their
+    // own leave it as it was.
     TaskPrices form;
     form.stored = before.stored;
     for (int column = 0; column < kFieldCount; ++column) {
         const FieldBinding &binding = kFields[column];
-        if (!binding.write || !keepsStoredForm(column))
+        if (!binding.write)
             continue;
         const Value value = binding.write(after);
         if (std::binary_search(always.begin(), always.end(), column) || !(value == binding.write(before)))

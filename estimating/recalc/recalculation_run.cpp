@@ -84,30 +84,38 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
     tasks.reserve(input.expectedTasks);
     links.reserve(input.expectedTasks);
     bool totalLineReached = false;
+    // The task at `position` whose record holds `fields`, unless it is the
+    // estimate's total line, which ends the walk.
+    const auto take = [&](int position, const StoredTaskFields &fields) {
+        totalLineReached = totalLineReached || fields.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
+        if (totalLineReached)
+            return;
+        WalkedTask task;
+        task.code = fields.code;
+        task.position = position;
+        task.unitIsNull = fields.unitIsNull;
+        task.quantityIsNull = fields.quantityIsNull;
+        task.stored.dataIsWrong = fields.dataIsWrong;
+        task.stored.costFromMinute = fields.costFromMinute;
+        task.dataIsWrong = task.stored.dataIsWrong.toBool();
+        task.costFromMinute = task.stored.costFromMinute.toDouble();
+        task.followsAnother = followsAnotherTask(fields.bordText01, fields.bordText02, task.code);
+        task.stored.pvFromMinute = fields.pvFromMinute;
+        task.stored.totalPVFromMinute = fields.totalPVFromMinute;
+        tasks.push_back(std::move(task));
+        links.push_back({fields.bordText01, fields.bordText02});
+    };
     const auto read = [&] {
         database.readRows(
             QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
                            "WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
                            "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
             {}, [&](const db::RowValues &row) {
-                WalkedTask task;
-                task.code = row.value(0).toString();
-                // The estimate's total line ends the walk.
-                totalLineReached = totalLineReached || task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
                 if (totalLineReached)
                     return;
-                task.position = row.value(1).toInt();
-                task.unitIsNull = row.value(2).isNull();
-                task.quantityIsNull = row.value(3).isNull();
-                task.stored.dataIsWrong = row.value(4);
-                task.stored.costFromMinute = row.value(5);
-                task.dataIsWrong = task.stored.dataIsWrong.toBool();
-                task.costFromMinute = task.stored.costFromMinute.toDouble();
-                task.followsAnother = followsAnotherTask(row.value(6), row.value(7), task.code);
-                task.stored.pvFromMinute = row.value(8);
-                task.stored.totalPVFromMinute = row.value(9);
-                tasks.push_back(std::move(task));
-                links.push_back({row.value(6), row.value(7)});
+                take(row.value(1).toInt(), StoredTaskFields{row.value(0).toString(), row.value(2).isNull(),
+                                                            row.value(3).isNull(), row.value(4), row.value(5),
+                                                            row.value(8), row.value(9), row.value(6), row.value(7)});
             });
     };
     // The fields known without the records: only the order of the tasks
@@ -121,30 +129,15 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
                           {}, [&](const db::RowValues &row) {
                               if (!known || totalLineReached)
                                   return;
-                              WalkedTask task;
-                              task.position = row.value(2).toInt();
-                              StoredTaskFields stored;
-                              const bool given = input.storedTaskFields(row.value(0).toLongLong(), task.position, stored);
-                              // The code is read from the file for a record not given alone.
-                              task.code = given ? stored.code : row.value(1).toString();
-                              totalLineReached = task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
-                              if (totalLineReached)
-                                  return;
-                              if (!given) {
-                                  known = false;
+                              const int position = row.value(2).toInt();
+                              StoredTaskFields fields;
+                              if (input.storedTaskFields(row.value(0).toLongLong(), position, fields)) {
+                                  take(position, fields);
                                   return;
                               }
-                              task.unitIsNull = stored.unitIsNull;
-                              task.quantityIsNull = stored.quantityIsNull;
-                              task.stored.dataIsWrong = stored.dataIsWrong;
-                              task.stored.costFromMinute = stored.costFromMinute;
-                              task.dataIsWrong = task.stored.dataIsWrong.toBool();
-                              task.costFromMinute = task.stored.costFromMinute.toDouble();
-                              task.followsAnother = followsAnotherTask(stored.bordText01, stored.bordText02, task.code);
-                              task.stored.pvFromMinute = stored.pvFromMinute;
-                              task.stored.totalPVFromMinute = stored.totalPVFromMinute;
-                              tasks.push_back(std::move(task));
-                              links.push_back({stored.bordText01, stored.bordText02});
+                              // Past the tree, the total line still ends the walk.
+                              totalLineReached = row.value(1).toString().startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
+                              known = totalLineReached;
                           });
         if (known)
             return;
