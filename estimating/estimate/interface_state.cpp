@@ -94,12 +94,51 @@ void holdWindowSwitches(bool hold)
 // long as a progress panel waits before it shows: an operation over by then
 // (most are) leaves the window as it was drawn, and it is drawn once, at the
 // end, instead of greyed then drawn again; a longer one shows it disabled.
+// The hold keeps the window's requests to draw, not its marks: what changed
+// meanwhile is drawn at the end, and nothing else (a window whose updates
+// were switched off would have to be drawn again whole).
 constexpr int kDisabledDrawingHeldMs = 300;
 
-struct DrawingHold
+class DrawingHold final : public QObject
 {
-    QPointer<QWidget> window; // the window whose drawing is held
-    quint32 generation = 0;   // of the hold its timer releases
+public:
+    bool held() const { return m_window; }
+    void hold(QWidget *window)
+    {
+        m_window = window;
+        m_requestKept = false;
+        window->installEventFilter(this);
+        const quint32 generation = ++m_generation;
+        QTimer::singleShot(kDisabledDrawingHeldMs, window, [this, generation] {
+            if (m_generation == generation)
+                release();
+        });
+    }
+    void release()
+    {
+        ++m_generation;
+        QWidget *window = std::exchange(m_window, nullptr);
+        if (!window)
+            return;
+        window->removeEventFilter(this);
+        // The toolkit asks once for what it marked, and waits: asked again.
+        if (std::exchange(m_requestKept, false))
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::UpdateRequest)
+            return false;
+        m_requestKept = true;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window; // the window whose drawing is held
+    quint32 m_generation = 0;   // of the hold its timer releases
+    bool m_requestKept = false;
 };
 
 DrawingHold &drawingHold()
@@ -110,15 +149,7 @@ DrawingHold &drawingHold()
 
 void releaseDrawing()
 {
-    DrawingHold &hold = drawingHold();
-    ++hold.generation;
-    QWidget *window = std::exchange(hold.window, nullptr);
-    if (!window)
-        return;
-    window->setUpdatesEnabled(true);
-    // A request to draw what was marked before the hold may have come while
-    // it held (the toolkit keeps the marks then, and asks no more): asked again.
-    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    drawingHold().release();
 }
 
 void holdDrawing()
@@ -126,15 +157,9 @@ void holdDrawing()
     DrawingHold &hold = drawingHold();
     QWidget *window = mainWindow();
     // Held already, or by its own code for a change of its own.
-    if (hold.window || !window || !window->isVisible() || !window->updatesEnabled())
+    if (hold.held() || !window || !window->isVisible() || !window->updatesEnabled())
         return;
-    window->setUpdatesEnabled(false);
-    hold.window = window;
-    const quint32 generation = ++hold.generation;
-    QTimer::singleShot(kDisabledDrawingHeldMs, window, [generation] {
-        if (drawingHold().generation == generation)
-            releaseDrawing();
-    });
+    hold.hold(window);
 }
 
 } // namespace

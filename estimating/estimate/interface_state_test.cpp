@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -235,34 +236,69 @@ TEST_F(InterfaceStateTest, AQuietGuardLeavesTheBarWidgetsAsTheyEndUp)
     setCommandBarHolder({});
 }
 
+// Counts the times a widget is drawn.
+class Paints : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 // Disabling holds the main window's drawing: until the interface is enabled
 // again, or for as long as a progress panel waits before it shows when an
-// operation keeps it disabled longer; a window whose own code holds its
-// drawing is left to it.
+// operation keeps it disabled longer. What changed meanwhile is drawn then,
+// and only that. A window whose own code holds its drawing is left to it.
 TEST_F(InterfaceStateTest, DisablingHoldsTheMainWindowsDrawingForAShortWhile)
 {
     QMainWindow main;
-    main.resize(200, 100);
+    main.resize(300, 100);
+    auto *centre = new QWidget;
+    auto *changed = new QWidget(centre), *still = new QWidget(centre);
+    changed->setGeometry(0, 0, 100, 50);
+    still->setGeometry(150, 0, 100, 50);
+    main.setCentralWidget(centre);
+    Paints changedPaints, stillPaints;
+    changed->installEventFilter(&changedPaints);
+    still->installEventFilter(&stillPaints);
     main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     setMainWindowForInterfaceState(&main);
     const auto unset = qScopeGuard([] { setMainWindowForInterfaceState(nullptr); });
+    const auto settle = [] {
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    changedPaints.count = stillPaints.count = 0;
 
     SetWindowsEnabled(0);
-    EXPECT_FALSE(main.updatesEnabled());
     SetWindowsEnabled(0); // a second disabling keeps the one hold
+    changed->update();
+    settle();
+    EXPECT_EQ(changedPaints.count, 0) << "nothing is drawn while the hold lasts";
     SetWindowsEnabled(-1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedPaints.count > 0; }, 5000)) << "what changed is drawn at the end";
+    settle();
+    EXPECT_EQ(stillPaints.count, 0) << "what did not change is not drawn again";
     EXPECT_TRUE(main.updatesEnabled());
 
-    // An operation that lasts: the window is drawn disabled after a while.
+    // An operation that lasts: what it changes is drawn after a while.
+    changedPaints.count = 0;
     SetWindowsEnabled(0);
     OperationInProgress = -1;
     SetWindowsEnabled(-1); // refused: the operation runs
-    EXPECT_FALSE(main.updatesEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&main] { return main.updatesEnabled(); }, 5000));
+    changed->update();
+    settle();
+    EXPECT_EQ(changedPaints.count, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedPaints.count > 0; }, 5000));
     EXPECT_EQ(WindowsDisabled, -1);
     OperationInProgress = 0;
     SetWindowsEnabled(-1);
-    EXPECT_TRUE(main.updatesEnabled());
 
     // The window's own hold stays its own.
     main.setUpdatesEnabled(false);
