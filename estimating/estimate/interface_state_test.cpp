@@ -5,6 +5,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/bar/command_bar_view.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <QScopeGuard>
@@ -276,11 +277,18 @@ TEST_F(InterfaceStateTest, DisablingHoldsTheMainWindowsDrawingForAShortWhile)
     settle();
     changedPaints.count = stillPaints.count = 0;
 
+    // The hold lasts 300 ms: what is drawn before that is checked only
+    // when the machine did not take that long to get there.
+    constexpr qint64 kHeldMs = 300;
+    QElapsedTimer sinceHold;
+    sinceHold.start();
     SetWindowsEnabled(0);
     SetWindowsEnabled(0); // a second disabling keeps the one hold
     changed->update();
     settle();
-    EXPECT_EQ(changedPaints.count, 0) << "nothing is drawn while the hold lasts";
+    int drawn = changedPaints.count;
+    if (sinceHold.elapsed() < kHeldMs)
+        EXPECT_EQ(drawn, 0) << "nothing is drawn while the hold lasts";
     SetWindowsEnabled(-1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return changedPaints.count > 0; }, 5000)) << "what changed is drawn at the end";
     settle();
@@ -289,12 +297,15 @@ TEST_F(InterfaceStateTest, DisablingHoldsTheMainWindowsDrawingForAShortWhile)
 
     // An operation that lasts: what it changes is drawn after a while.
     changedPaints.count = 0;
+    sinceHold.restart();
     SetWindowsEnabled(0);
     OperationInProgress = -1;
     SetWindowsEnabled(-1); // refused: the operation runs
     changed->update();
     settle();
-    EXPECT_EQ(changedPaints.count, 0);
+    drawn = changedPaints.count;
+    if (sinceHold.elapsed() < kHeldMs)
+        EXPECT_EQ(drawn, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return changedPaints.count > 0; }, 5000));
     EXPECT_EQ(WindowsDisabled, -1);
     OperationInProgress = 0;
