@@ -172,17 +172,22 @@ TEST_F(InterfaceStateTest, AFlagGuardGivesBackTheValueItFound)
 
 namespace {
 
-// Counts the switches of a widget's enabled state.
-class EnabledChanges : public QObject
+// Counts the events of one kind a widget receives: the switches of its
+// enabled state, the times it is drawn.
+class EventCount : public QObject
 {
 public:
+    explicit EventCount(QEvent::Type type) : m_type(type) {}
     int count = 0;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::EnabledChange)
+        if (event->type() == m_type)
             ++count;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 } // namespace
@@ -205,7 +210,7 @@ TEST_F(InterfaceStateTest, AQuietGuardLeavesTheBarWidgetsAsTheyEndUp)
     setCommandBarHolder([&commandBar](bool hold) { hold ? commandBar.holdRedraw() : commandBar.releaseRedraw(); });
     QToolBar *toolBar = view.toolBar("General");
     ASSERT_NE(toolBar, nullptr);
-    EnabledChanges changes;
+    EventCount changes(QEvent::EnabledChange);
     toolBar->installEventFilter(&changes);
 
     const struct
@@ -237,19 +242,6 @@ TEST_F(InterfaceStateTest, AQuietGuardLeavesTheBarWidgetsAsTheyEndUp)
     setCommandBarHolder({});
 }
 
-// Counts the times a widget is drawn.
-class Paints : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 // Disabling holds the main window's drawing: until the interface is enabled
 // again, or for as long as a progress panel waits before it shows when an
 // operation keeps it disabled longer. What changed meanwhile is drawn then,
@@ -263,7 +255,7 @@ TEST_F(InterfaceStateTest, DisablingHoldsTheMainWindowsDrawingForAShortWhile)
     changed->setGeometry(0, 0, 100, 50);
     still->setGeometry(150, 0, 100, 50);
     main.setCentralWidget(centre);
-    Paints changedPaints, stillPaints;
+    EventCount changedPaints(QEvent::Paint), stillPaints(QEvent::Paint);
     changed->installEventFilter(&changedPaints);
     still->installEventFilter(&stillPaints);
     main.show();
