@@ -71,12 +71,20 @@ double dateSerial(const QDateTime &dateTime)
     return day >= 0 ? day + fraction : day - fraction;
 }
 
+QDate dateOfSerial(double serial)
+{
+    return kSerialEpoch.addDays(qint64(std::trunc(serial)));
+}
+
+QTime timeOfSerial(double serial)
+{
+    const double fraction = std::fabs(serial - std::trunc(serial));
+    return QTime::fromMSecsSinceStartOfDay(int(std::llround(fraction * 86400000.0)) % 86400000);
+}
+
 QDateTime dateTimeFromSerial(double serial)
 {
-    const double whole = std::trunc(serial);
-    const double fraction = std::fabs(serial - whole);
-    const QDate date = kSerialEpoch.addDays(qint64(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(std::llround(fraction * 86400000.0)) % 86400000));
+    return QDateTime(dateOfSerial(serial), timeOfSerial(serial));
 }
 
 } // namespace kz::db

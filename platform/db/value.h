@@ -79,5 +79,10 @@ using Params = QList<Value>;
 double dateSerial(const QDateTime &dateTime);
 double dateSerial(const QDate &date);
 QDateTime dateTimeFromSerial(double serial);
+// The day and the time of day of a serial, as stored: shown apart, they are
+// not put through the local time zone as a date-time is (a zone's lookup for
+// each, and a time in a clock change's gap moved by it).
+QDate dateOfSerial(double serial);
+QTime timeOfSerial(double serial);
 
 } // namespace kz::db

@@ -217,10 +217,15 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     clickTool(browser, "ID_EditMode");
     int mixer = browserRowShowing(browser, "Robinet mitigeur");
     ASSERT_GT(mixer, 0);
+    const QString dayBefore = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     typeInCell(browser, mixer, 8, QStringLiteral("84,50"));
     settle();
+    const QString dayAfter = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("84.500"));
     EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 84.5);
+    // The panel dates the change of the article to the day of the edit.
+    clickRow(browser, mixer);
+    EXPECT_TRUE(browser.panelText(4) == dayBefore || browser.panelText(4) == dayAfter) << browser.panelText(4).toStdString();
     clickTool(browser, "ID_AddArticle");
     // Sorted by reference: the new article's mark stands in its reference.
     EXPECT_EQ(browser.shown(browser.currentRow(), 3), msg(5071));

@@ -1037,8 +1037,18 @@ void ListArtMatrix::ShowArticleInfo()
     setStyleSheetOnce(*m_totals[1], discountMessage ? QStringLiteral("font-weight: bold; color: red")
                                                     : QStringLiteral("font-weight: bold"));
     m_totals[2]->setText(priced ? amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency : QString());
-    const auto dateText = [](const db::Value &value, const QString &format) {
-        return value.isNull() ? QString() : db::dateTimeFromSerial(value.toDouble()).toString(format);
+    // The day (and the time) as stored, as the panel shows them for each article.
+    const auto dateText = [](const db::Value &value, bool withTime) {
+        if (value.isNull())
+            return QString();
+        const double serial = value.toDouble();
+        const QDate date = db::dateOfSerial(serial);
+        if (!date.isValid())
+            return QString();
+        QString text = date.toString(QStringLiteral("dd/MM/yyyy"));
+        if (withTime)
+            text += QStringLiteral(" - ") + db::timeOfSerial(serial).toString(QStringLiteral("hh:mm:ss"));
+        return text;
     };
     if (m_core.hasForcedPrice()) {
         m_totalCaptions[3]->setText(msg(5457));
@@ -1046,9 +1056,9 @@ void ListArtMatrix::ShowArticleInfo()
         m_totals[3]->setText(forced == 0 ? msg(5033) : amountText(forced == -1 ? 0 : forced));
     } else {
         m_totalCaptions[3]->setText(msg(1921));
-        m_totals[3]->setText(dateText(article.priceDate, QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
+        m_totals[3]->setText(dateText(article.priceDate, true));
     }
-    m_totals[4]->setText(dateText(article.changeDate, QStringLiteral("dd/MM/yyyy")));
+    m_totals[4]->setText(dateText(article.changeDate, false));
 }
 
 QString ListArtMatrix::panelText(int label) const
