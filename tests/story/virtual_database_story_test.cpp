@@ -72,10 +72,18 @@ protected:
         QApplication::sendEvent(viewport, &enter);
         if (!enter.isAccepted())
             return false;
+        // The marker under the row the articles go before, while the drag lasts.
+        EXPECT_TRUE(dropMarkerShown(onto));
         QDropEvent drop(onFirstRow, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCoreApplication::processEvents();
+        EXPECT_FALSE(dropMarkerShown(onto));
         return drop.isAccepted();
+    }
+    static bool dropMarkerShown(ListArtMatrix &browser)
+    {
+        const QWidget *marker = browser.grid().viewport()->findChild<QWidget *>(QStringLiteral("Frame2"));
+        return marker && marker->isVisible();
     }
     static void pick(ListArtMatrix &browser, const QString &start, Qt::Key digit)
     {

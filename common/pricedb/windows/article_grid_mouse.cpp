@@ -121,11 +121,9 @@ bool ArticleGrid::markDropRow(const QMimeData *data, const QPoint &point)
     if (source && m_browser.core().isVirtual() && row >= 0 && row < m_browser.core().rowCount()) {
         m_dropRow = row + 1;
         const QRect cell = visualRect(model()->index(row, 0));
-        m_dropMarker->setGeometry(0, cell.bottom() - 1, viewport()->width(), 3);
-        m_dropMarker->show();
-        m_dropMarker->raise();
+        showDropMarker(QRect(0, cell.bottom() - 1, viewport()->width(), 3));
     } else {
-        m_dropMarker->hide();
+        removeDropMarker();
     }
     if (source)
         source->showDropAllowed(m_dropRow > 0);
@@ -150,9 +148,36 @@ void ArticleGrid::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
 }
 
+void ArticleGrid::showDropMarker(const QRect &line)
+{
+    if (!m_dropMarker) {
+        m_dropMarker = new QFrame(viewport());
+        m_dropMarker->setObjectName(QStringLiteral("Frame2"));
+        m_dropMarker->setFrameShape(QFrame::NoFrame);
+        m_dropMarker->setAutoFillBackground(true);
+        QPalette marker = m_dropMarker->palette();
+        marker.setColor(QPalette::Window, QColor(0, 0, 160));
+        m_dropMarker->setPalette(marker);
+    }
+    m_dropMarker->setGeometry(line);
+    m_dropMarker->show();
+    m_dropMarker->raise();
+}
+
+void ArticleGrid::removeDropMarker()
+{
+    if (!m_dropMarker)
+        return;
+    m_dropMarker->hide();
+    // Deleted once the event that removes it is over.
+    m_dropMarker->setParent(nullptr);
+    m_dropMarker->deleteLater();
+    m_dropMarker = nullptr;
+}
+
 void ArticleGrid::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    m_dropMarker->hide();
+    removeDropMarker();
     m_dropRow = 0;
     QTableWidget::dragLeaveEvent(event);
 }
@@ -161,7 +186,7 @@ void ArticleGrid::dropEvent(QDropEvent *event)
 {
     ListArtMatrix *source = otherBrowserDragged(event->mimeData());
     const bool taken = markDropRow(event->mimeData(), event->position().toPoint());
-    m_dropMarker->hide();
+    removeDropMarker();
     m_dropRow = 0;
     if (!source || !taken) {
         event->ignore();

@@ -120,14 +120,6 @@ ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_bro
     m_timer7.setSingleShot(true);
     connect(&m_timer7, &QTimer::timeout, this, &ArticleGrid::Timer7_Timer);
     setAcceptDrops(true);
-    m_dropMarker = new QFrame(viewport());
-    m_dropMarker->setObjectName(QStringLiteral("Frame2"));
-    m_dropMarker->setFrameShape(QFrame::NoFrame);
-    m_dropMarker->setAutoFillBackground(true);
-    QPalette marker = m_dropMarker->palette();
-    marker.setColor(QPalette::Window, QColor(0, 0, 160));
-    m_dropMarker->setPalette(marker);
-    m_dropMarker->hide();
 }
 
 bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -649,7 +641,16 @@ void ListArtMatrix::showPage(int currentRow)
         emit model.dataChanged(model.index(0, 0), model.index(rows - 1, columns - 1));
     }
     // The current article is shown once, below, when the page is complete.
+    // Every cell of the page is drawn again: the grid's scroll to it need not
+    // copy what the grid showed before (its viewport is drawn whole once
+    // its updates are back). A cell being edited keeps its scroll.
+    QWidget &viewport = *m_grid->viewport();
+    const bool heldScroll = columns > 0 && viewport.updatesEnabled() && viewport.children().isEmpty();
+    if (heldScroll)
+        viewport.setUpdatesEnabled(false);
     setCurrentRow(std::clamp(currentRow, 1, rows));
+    if (heldScroll)
+        viewport.setUpdatesEnabled(true);
     m_filling = false;
     F1BookART_SelChange();
 }

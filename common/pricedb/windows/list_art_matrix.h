@@ -72,6 +72,10 @@ private:
     // Places the drop marker below the row under `point` and answers
     // whether the drop is taken there.
     bool markDropRow(const QMimeData *data, const QPoint &point);
+    // The marker exists while a drag is over the grid only: a child of the
+    // viewport makes its every scroll copy what it shows.
+    void showDropMarker(const QRect &line);
+    void removeDropMarker();
     QFrame *m_dropMarker = nullptr; // Frame2
     int m_dropRow = 0;              // 1-based; 0: none
     // A left press on an article outside edit mode: the hold timer starts.
