@@ -226,6 +226,38 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     // The panel dates the change of the article to the day of the edit.
     clickRow(browser, mixer);
     EXPECT_TRUE(browser.panelText(4) == dayBefore || browser.panelText(4) == dayAfter) << browser.panelText(4).toStdString();
+    // A page down and back, then the sort by description and back: each row
+    // shows its own article whole, the mixer's too (its cells were written
+    // afresh by the edit).
+    {
+        QHash<QString, QString> descriptionOf;
+        for (const QStringList &article : databaseRows(path, QStringLiteral("SELECT Reference, Description FROM Articles")))
+            descriptionOf.insert(article.value(0), article.value(1));
+        const auto eachRowItsArticle = [&] {
+            for (int row = 1; row <= browser.grid().rowCount(); ++row)
+                if (descriptionOf.value(browser.shown(row, 3)) != browser.shown(row, 2))
+                    return false;
+            return true;
+        };
+        browser.grid().setFocus();
+        browser.grid().setCurrentCell(browser.grid().rowCount() - 1, 1);
+        QTest::keyClick(&browser.grid(), Qt::Key_PageDown);
+        EXPECT_TRUE(eachRowItsArticle());
+        browser.grid().setCurrentCell(0, 1);
+        QTest::keyClick(&browser.grid(), Qt::Key_PageUp);
+        EXPECT_TRUE(eachRowItsArticle());
+        clickTool(browser, "ID_Large");
+        browser.grid().setFocus();
+        QTest::keyClick(&browser.grid(), Qt::Key_Left);
+        EXPECT_TRUE(eachRowItsArticle());
+        QTest::keyClick(&browser.grid(), Qt::Key_Right);
+        EXPECT_TRUE(eachRowItsArticle());
+        clickTool(browser, "ID_EditMode");
+        EXPECT_TRUE(eachRowItsArticle());
+        mixer = browserRowShowing(browser, "Robinet mitigeur");
+        ASSERT_GT(mixer, 0);
+        EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("84.500"));
+    }
     clickTool(browser, "ID_AddArticle");
     // Sorted by reference: the new article's mark stands in its reference.
     EXPECT_EQ(browser.shown(browser.currentRow(), 3), msg(5071));

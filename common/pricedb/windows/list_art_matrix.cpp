@@ -64,23 +64,56 @@ namespace {
 // that a new page is written into the cells without a change announced per
 // cell (showPage announces the page at once); a text set otherwise (an edit,
 // setText) is announced as a plain item's is.
+// Its background too: a sort tints the cells of two columns of every row.
+// A cell kept by the grid for its place (ArticleGrid::PageCells) leaves it
+// when deleted.
 class PageCell : public QTableWidgetItem
 {
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
     PageCell() : QTableWidgetItem(kType) {}
+    PageCell(const PageCell &other) : QTableWidgetItem(other), m_text(other.m_text), m_background(other.m_background) {}
+    PageCell &operator=(const PageCell &) = delete;
+    ~PageCell() override
+    {
+        if (m_kept)
+            m_kept->forget(m_place, this);
+    }
+
+    // Kept at `place` (already written there): a place it held before is left.
+    void keptAt(std::shared_ptr<ArticleGrid::PageCells> kept, size_t place)
+    {
+        if (m_kept && (m_kept != kept || m_place != place))
+            m_kept->forget(m_place, this);
+        m_kept = std::move(kept);
+        m_place = place;
+    }
 
     void setPageText(const QString &text) { m_text = text; }
+    void setPageBackground(const QColor &colour)
+    {
+        if (!m_background.isValid() || m_background.value<QBrush>() != QBrush(colour))
+            m_background = QBrush(colour);
+    }
 
     QVariant data(int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return m_text;
+        if (role == Qt::BackgroundRole)
+            return m_background;
         return QTableWidgetItem::data(role);
     }
 
     void setData(int role, const QVariant &value) override
     {
+        if (role == Qt::BackgroundRole) {
+            if (value == m_background)
+                return;
+            m_background = value;
+            announce({Qt::BackgroundRole});
+            return;
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole) {
             QTableWidgetItem::setData(role, value);
             return;
@@ -89,21 +122,56 @@ public:
         if (text == m_text)
             return;
         m_text = std::move(text);
-        if (QTableWidget *view = tableWidget()) {
-            QAbstractItemModel &model = *view->model();
-            const QModelIndex index = model.index(view->row(this), view->column(this));
-            if (index.isValid())
-                emit model.dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-        }
+        announce({Qt::DisplayRole, Qt::EditRole});
     }
 
     QTableWidgetItem *clone() const override { return new PageCell(*this); }
 
 private:
+    void announce(const QList<int> &roles)
+    {
+        if (QTableWidget *view = tableWidget()) {
+            QAbstractItemModel &model = *view->model();
+            const QModelIndex index = model.index(view->row(this), view->column(this));
+            if (index.isValid())
+                emit model.dataChanged(index, index, roles);
+        }
+    }
+
     QString m_text;
+    QVariant m_background;
+    std::shared_ptr<ArticleGrid::PageCells> m_kept;
+    size_t m_place = 0;
 };
 
 } // namespace
+
+QTableWidgetItem *ArticleGrid::pageCell(int row, int column) const
+{
+    // The places follow the count of columns the cells were kept with: a
+    // cell of a column since removed left its place when deleted.
+    const PageCells &kept = *m_pageCells;
+    if (row < 0 || column < 0 || column >= kept.columns)
+        return nullptr;
+    const size_t place = size_t(row) * size_t(kept.columns) + size_t(column);
+    return place < kept.cells.size() ? kept.cells[place] : nullptr;
+}
+
+size_t ArticleGrid::keepPageCell(int row, int column, QTableWidgetItem *cell)
+{
+    PageCells &kept = *m_pageCells;
+    if (kept.columns != columnCount()) {
+        // The places of another count of columns: the cells kept under them
+        // find none of theirs when deleted.
+        kept.cells.clear();
+        kept.columns = columnCount();
+    }
+    const size_t place = size_t(row) * size_t(kept.columns) + size_t(column);
+    if (kept.cells.size() <= place)
+        kept.cells.resize(std::max(place + 1, size_t(rowCount()) * size_t(kept.columns)), nullptr);
+    kept.cells[place] = cell;
+    return place;
+}
 
 ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_browser(browser)
 {
@@ -692,22 +760,33 @@ void ListArtMatrix::fillRow(int row)
                            && last->isVirtual == look.isVirtual && last->extended == look.extended
                            && last->columns == look.columns;
     const bool sameSelection = sameFrame && last->selected == look.selected;
-    for (int column = 1; column <= m_grid->columnCount(); ++column) {
-        QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
+    const int columns = m_grid->columnCount();
+    for (int column = 1; column <= columns; ++column) {
+        QTableWidgetItem *item = m_grid->pageCell(row - 1, column - 1);
+        const bool kept = item;
+        if (!kept)
+            item = m_grid->item(row - 1, column - 1);
         const bool fresh = !item;
         if (fresh) {
             item = new PageCell;
             m_grid->setItem(row - 1, column - 1, item);
         }
-        if (item->type() == PageCell::kType)
-            static_cast<PageCell *>(item)->setPageText(article.cells.value(column));
+        PageCell *cell = item->type() == PageCell::kType ? static_cast<PageCell *>(item) : nullptr;
+        if (cell && !kept)
+            cell->keptAt(m_grid->pageCells(), m_grid->keepPageCell(row - 1, column - 1, cell));
+        if (cell)
+            cell->setPageText(article.cells.value(column));
         else
             item->setText(article.cells.value(column));
         if (fresh || !sameLook) {
             if (fresh || !sameFrame)
                 item->setFlags(cellFlags(column));
-            if (fresh || !sameSelection || column == last->sortIndex + 2 || column == look.sortIndex + 2)
-                item->setBackground(cellColour(column, selected));
+            if (fresh || !sameSelection || column == last->sortIndex + 2 || column == look.sortIndex + 2) {
+                if (cell)
+                    cell->setPageBackground(cellColour(column, selected));
+                else
+                    item->setBackground(cellColour(column, selected));
+            }
         }
     }
     last = look;

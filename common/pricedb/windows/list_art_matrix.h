@@ -45,7 +45,27 @@ class ArticleGrid : public QTableWidget
     Q_OBJECT
 
 public:
+    // The cells of the page the browser made, by place: a page written into
+    // its cells finds each of them without the grid's own look-up. A cell
+    // leaves its place here when it is deleted (the grid's rows and columns
+    // never move otherwise).
+    struct PageCells
+    {
+        std::vector<QTableWidgetItem *> cells; // by row, then column
+        int columns = 0;
+        void forget(size_t place, const QTableWidgetItem *cell)
+        {
+            if (place < cells.size() && cells[place] == cell)
+                cells[place] = nullptr;
+        }
+    };
+
     explicit ArticleGrid(ListArtMatrix &browser);
+    // The page's cell kept for `row`, `column` (from 0); null when none is.
+    QTableWidgetItem *pageCell(int row, int column) const;
+    // Keeps `cell` (of the page) for its place; answers the place.
+    size_t keepPageCell(int row, int column, QTableWidgetItem *cell);
+    const std::shared_ptr<PageCells> &pageCells() const { return m_pageCells; }
     // Timer7: a left press held still on an article selects it.
     void Timer7_Timer();
     bool holdTimerActive() const { return m_timer7.isActive(); }
@@ -84,6 +104,8 @@ private:
     void startArticleDrag();
 
     ListArtMatrix &m_browser;
+    // Shared with the cells, which may outlive the grid's own members.
+    std::shared_ptr<PageCells> m_pageCells = std::make_shared<PageCells>();
     QTimer m_timer7;
     QPoint m_pressPoint;  // the last press held on an article; null: none
     int m_pressedRow = 0; // 1-based
