@@ -72,7 +72,10 @@ class PageCell : public QTableWidgetItem
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
     PageCell() : QTableWidgetItem(kType) {}
-    PageCell(const PageCell &other) : QTableWidgetItem(other), m_text(other.m_text), m_background(other.m_background) {}
+    PageCell(const PageCell &other)
+        : QTableWidgetItem(other), m_text(other.m_text), m_background(other.m_background), m_pageColour(other.m_pageColour)
+    {
+    }
     PageCell &operator=(const PageCell &) = delete;
     ~PageCell() override
     {
@@ -92,8 +95,10 @@ public:
     void setPageText(const QString &text) { m_text = text; }
     void setPageBackground(const QColor &colour)
     {
-        if (!m_background.isValid() || m_background.value<QBrush>() != QBrush(colour))
-            m_background = QBrush(colour);
+        if (m_pageColour.isValid() && m_pageColour == colour)
+            return;
+        m_background = QBrush(colour);
+        m_pageColour = colour;
     }
 
     QVariant data(int role) const override
@@ -111,6 +116,7 @@ public:
             if (value == m_background)
                 return;
             m_background = value;
+            m_pageColour = QColor();
             announce({Qt::BackgroundRole});
             return;
         }
@@ -140,6 +146,7 @@ private:
 
     QString m_text;
     QVariant m_background;
+    QColor m_pageColour; // the colour setPageBackground gave m_background, while it holds it
     std::shared_ptr<ArticleGrid::PageCells> m_kept;
     size_t m_place = 0;
 };
