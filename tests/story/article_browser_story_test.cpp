@@ -239,12 +239,17 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
                     return false;
             return true;
         };
+        // Page Down until the grid holds another page, then Page Up back.
+        const auto pageAway = [&](Qt::Key key) {
+            const QString first = browser.shown(1, 3);
+            for (int press = 0; press < 20 && browser.shown(1, 3) == first; ++press)
+                QTest::keyClick(&browser.grid(), key);
+            return browser.shown(1, 3) != first;
+        };
         browser.grid().setFocus();
-        browser.grid().setCurrentCell(browser.grid().rowCount() - 1, 1);
-        QTest::keyClick(&browser.grid(), Qt::Key_PageDown);
+        EXPECT_TRUE(pageAway(Qt::Key_PageDown));
         EXPECT_TRUE(eachRowItsArticle());
-        browser.grid().setCurrentCell(0, 1);
-        QTest::keyClick(&browser.grid(), Qt::Key_PageUp);
+        EXPECT_TRUE(pageAway(Qt::Key_PageUp));
         EXPECT_TRUE(eachRowItsArticle());
         clickTool(browser, "ID_Large");
         browser.grid().setFocus();
@@ -252,11 +257,13 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
         EXPECT_TRUE(eachRowItsArticle());
         QTest::keyClick(&browser.grid(), Qt::Key_Right);
         EXPECT_TRUE(eachRowItsArticle());
+        browser.searchBox().setFocus();
+        QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&browser.searchBox(), QStringLiteral("RM-2"));
         clickTool(browser, "ID_EditMode");
         EXPECT_TRUE(eachRowItsArticle());
-        mixer = browserRowShowing(browser, "Robinet mitigeur");
-        ASSERT_GT(mixer, 0);
-        EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("84.500"));
+        EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
+        EXPECT_EQ(browser.shown(browser.currentRow(), 8), DotToDecimalSeparator("84.500"));
     }
     clickTool(browser, "ID_AddArticle");
     // Sorted by reference: the new article's mark stands in its reference.
