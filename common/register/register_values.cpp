@@ -83,7 +83,7 @@ QString dateText(double serial)
 {
     if (serial == 0)
         return QString::fromLatin1(kEmptyDateMask);
-    return db::dateTimeFromSerial(serial).date().toString(QStringLiteral("dd.MM.yyyy"));
+    return db::dateOfSerial(serial).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 QString timeText(double serial)

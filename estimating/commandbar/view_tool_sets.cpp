@@ -362,7 +362,7 @@ void UpdateContextLabel(bar::CommandBar &bar, const ToolSetInputs &in)
         label->setVisible(false);
         return;
     }
-    const QDate date = in.ContextDate != 0 ? db::dateTimeFromSerial(in.ContextDate).date() : QDate::currentDate();
+    const QDate date = in.ContextDate != 0 ? db::dateOfSerial(in.ContextDate) : QDate::currentDate();
     label->setCaption(ProperCase(in.StringDiscountContext) + QStringLiteral(" (")
                       + QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(')'));
     showTool(*label, true);

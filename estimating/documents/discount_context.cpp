@@ -170,7 +170,7 @@ void ContextDiscounts::ShowContextDate()
     if (none || m_workingDate == 0) {
         showToday();
     } else {
-        const QDate date = db::dateTimeFromSerial(m_workingDate).date();
+        const QDate date = db::dateOfSerial(m_workingDate);
         if (!date.isValid() || date < m_date->minimumDate() || date > m_date->maximumDate()) {
             showToday();
         } else {

@@ -302,7 +302,7 @@ private:
             return QString();
         switch (type) {
         case db::FieldType::Boolean: return booleanText(value.toBool());
-        case db::FieldType::Date: return dateText(db::dateTimeFromSerial(value.toDouble()).date());
+        case db::FieldType::Date: return dateText(db::dateOfSerial(value.toDouble()));
         case db::FieldType::LongBinary: return QString();
         default: return value.isNumber() ? numberText(value.toDouble()) : value.toString();
         }

@@ -173,7 +173,7 @@ QString dateText(const db::Recordset &header, const char16_t *field)
     const db::Value value = header.value(field);
     if (value.isNull())
         throw db::Error(db::engine::kItemNotFound, QStringLiteral("no value"));
-    return db::dateTimeFromSerial(value.toDouble()).date().toString(QStringLiteral("dd/MM/yyyy"));
+    return db::dateOfSerial(value.toDouble()).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace

@@ -53,7 +53,7 @@ constexpr double widthOf(int units)
 
 QString dateText(double serial)
 {
-    return dateTimeFromSerial(serial).date().toString(QStringLiteral("dd/MM/yyyy"));
+    return dateOfSerial(serial).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 QIcon pictureIcon(DiscountPicture picture)

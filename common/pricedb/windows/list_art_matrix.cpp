@@ -83,11 +83,10 @@ public:
             m_kept->forget(m_place, this);
     }
 
-    // Kept at `place` (already written there): a place it held before is left.
+    // Kept at `place` (already written there). A place it held before is
+    // gone: a cell is kept anew only after the places were laid out afresh.
     void keptAt(std::shared_ptr<ArticleGrid::PageCells> kept, size_t place)
     {
-        if (m_kept && (m_kept != kept || m_place != place))
-            m_kept->forget(m_place, this);
         m_kept = std::move(kept);
         m_place = place;
     }
