@@ -313,7 +313,7 @@ ROREV *Main(const QString &commandLine)
     else if (commandLine.isEmpty())
         QTimer::singleShot(0, frame, showNews);
     mainWindow->setSplash(splash);
-    mainWindow->showMaximized();
+    // The window shows once MDIForm_Load knows that no other instance runs.
     try {
         mainWindow->MDIForm_Load(commandLine);
     } catch (const ProgramEnd &) {

@@ -15,6 +15,8 @@
 #include "estimating/estimate/run_choices.h"
 #include "estimating/startup/main_command_bar.h"
 #include "common/folders.h"
+#include "common/hand_off.h"
+#include "common/message_table.h"
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
@@ -41,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,6 +136,37 @@ TEST_F(StartUpTest, AnUnwritableDataFolderEndsTheProgram)
     EXPECT_THROW(Main(QStringLiteral("x")), ProgramEnd);
     ASSERT_FALSE(m_prompts->calls().isEmpty());
     EXPECT_TRUE(m_prompts->calls().last().message.text.contains(m_folders.data()));
+}
+
+// Prompts that note, at each message, whether a main window of the program
+// shows behind it.
+class PromptsSeeingWindows : public ScriptedPrompts
+{
+public:
+    MessageAnswer message(const MessageRequest &request) override
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<ROREV *>(widget) && widget->isVisible())
+                windowBehind = true;
+        return ScriptedPrompts::message(request);
+    }
+    bool windowBehind = false;
+};
+
+TEST_F(StartUpTest, ASecondStartSaysTheProgramRunsWithNoWindowOfItsOwn)
+{
+    QDir().mkpath(m_folders.data());
+    DataPath = m_folders.data();
+    InstanceLock running;
+    ASSERT_TRUE(running.acquire());
+    PromptsSeeingWindows prompts;
+    UserPrompts *const previous = setPrompts(&prompts);
+    const auto restore = qScopeGuard([previous] { setPrompts(previous); });
+    EXPECT_THROW(Main(QString()), ProgramEnd);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{msg(3159) + QLatin1Char('\n') + msg(5325)});
+    EXPECT_FALSE(prompts.windowBehind);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ROREV *>(widget)) << "the second start's window is gone";
 }
 
 TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)

@@ -118,6 +118,9 @@ void ROREV::MDIForm_Load(const QString &commandLine)
         QFile::remove(TempPath + QStringLiteral("BaseTemp.TMP"));
         throw ProgramEnd(QStringLiteral("another instance runs"), 0);
     }
+    // Alone: the window shows now; a second start only says that the program
+    // runs, with no window of its own behind the message.
+    showMaximized();
 
     SetEstimatesRoot();
     // This run alone works in the cache from here on: what an ended run left

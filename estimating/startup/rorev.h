@@ -44,9 +44,10 @@ public:
     MainCommandBar &commandBar() { return *m_commandBar; }
     MainWindowFileCommands &fileCommands() { return m_fileCommands; }
 
-    // The loading of the main window for the program's trimmed command line.
-    // A second instance hands the command line over and ends here (ProgramEnd
-    // with exit code 0).
+    // The loading of the main window for the program's trimmed command line;
+    // the window shows once no other instance runs. A second instance hands
+    // the command line over and ends here (ProgramEnd with exit code 0),
+    // never shown.
     void MDIForm_Load(const QString &commandLine);
 
     // The splash window while it is shown (nullptr otherwise).
