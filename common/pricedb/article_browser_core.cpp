@@ -1113,10 +1113,21 @@ int ArticleBrowserCore::recordCountUpTo(int most)
         const quint64 generation = m_database.writeGeneration();
         if (m_countUpTo && m_countUpTo->generation == generation && m_countUpTo->most == most)
             return m_countUpTo->count;
+        // Whether an article stands at the limit's place: the walk there only
+        // steps over the articles before it, where a count of them would take
+        // each one; a table holding fewer is counted (and kept within the
+        // limit should another user add articles meanwhile).
         int count = 0;
-        m_database.readRows(
-            QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Articles LIMIT %1) AS firstArticles").arg(std::max(0, most)),
-            {}, [&count](const db::RowValues &row) { count = row.value(0).toInt(); });
+        if (most > 0) {
+            const int atLimit = m_database.readRows(QStringLiteral("SELECT 1 FROM Articles LIMIT 1 OFFSET %1").arg(most - 1),
+                                                    {}, [](const db::RowValues &) {});
+            if (atLimit > 0)
+                count = most;
+            else
+                m_database.readRows(QStringLiteral("SELECT count(*) FROM Articles"), {},
+                                    [&count](const db::RowValues &row) { count = row.value(0).toInt(); });
+            count = std::min(count, most);
+        }
         m_countUpTo = CountUpTo{generation, most, count};
         return count;
     } catch (const Error &) {

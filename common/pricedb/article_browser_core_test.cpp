@@ -360,7 +360,7 @@ TEST_F(ArticleBrowserCoreTest, TheScrollBarsCountStopsAtItsLimit)
     {
         const char *pattern;
         int most, expected;
-    } cases[] = {{"", 32767, 122}, {"", 122, 122}, {"", 50, 50}, {"", 1, 1}, {"", 0, 0},
+    } cases[] = {{"", 32767, 122}, {"", 123, 122}, {"", 122, 122}, {"", 121, 121}, {"", 50, 50}, {"", 1, 1}, {"", 0, 0},
                  {"rm*", 32767, 2}, {"rm*", 1, 1}};
     for (const auto &c : cases) {
         core.setActiveIndex(1);

@@ -1,4 +1,6 @@
 #include "list_art_matrix.h"
+
+#include "article_grid_paint.h"
 #include "article_browser_shared.h"
 #include "article_sheet_export.h"
 #include "article_attachment_windows.h"
@@ -191,6 +193,7 @@ ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_bro
     setWordWrap(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(20);
+    setItemDelegate(new TextCellPainter(this));
     m_timer7.setSingleShot(true);
     connect(&m_timer7, &QTimer::timeout, this, &ArticleGrid::Timer7_Timer);
     setAcceptDrops(true);
@@ -418,7 +421,14 @@ void ListArtMatrix::buildWidgets()
         caption->setObjectName(QStringLiteral("Info%1").arg(i));
         auto *value = new QLabel(m_central);
         value->setObjectName(QStringLiteral("ShowTotal%1").arg(i));
-        value->setStyleSheet(QStringLiteral("font-weight: bold"));
+        if (i == 1) {
+            // The discount shows in red when it says why there is none (ShowArticleInfo).
+            value->setStyleSheet(QStringLiteral("font-weight: bold"));
+        } else {
+            QFont bold = value->font();
+            bold.setBold(true);
+            value->setFont(bold);
+        }
         m_totals << value;
         m_totalCaptions << caption;
         totals->addWidget(caption, i / 3, (i % 3) * 2);
