@@ -1,6 +1,6 @@
 #include "list_art_matrix.h"
 
-#include "article_grid_paint.h"
+#include "text_cell_painter.h"
 #include "article_browser_shared.h"
 #include "article_sheet_export.h"
 #include "article_attachment_windows.h"

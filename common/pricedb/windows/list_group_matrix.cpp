@@ -1,4 +1,6 @@
 #include "list_group_matrix.h"
+
+#include "text_cell_painter.h"
 #include "group_browser_shared.h"
 
 #include "article_browser_services.h"
@@ -97,6 +99,7 @@ GroupGrid::GroupGrid(ListGroupMatrix &browser, int index, QWidget *parent)
 {
     setObjectName(QStringLiteral("F1BookGROUP%1").arg(index));
     verticalHeader()->hide();
+    setItemDelegate(new TextCellPainter(this));
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
 }

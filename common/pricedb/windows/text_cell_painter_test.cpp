@@ -1,4 +1,4 @@
-#include "article_grid_paint.h"
+#include "text_cell_painter.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 #pragma once
-// The painter of the article grid's cells: a page of fifty articles holds
+// The painter of the browsers' grid cells: a page of fifty articles holds
 // some eight hundred text cells, drawn at every new page, sort and search.
 
 #include <QStyledItemDelegate>
