@@ -421,14 +421,10 @@ void ListArtMatrix::buildWidgets()
         caption->setObjectName(QStringLiteral("Info%1").arg(i));
         auto *value = new QLabel(m_central);
         value->setObjectName(QStringLiteral("ShowTotal%1").arg(i));
-        if (i == 1) {
-            // The discount shows in red when it says why there is none (ShowArticleInfo).
-            value->setStyleSheet(QStringLiteral("font-weight: bold"));
-        } else {
-            QFont bold = value->font();
-            bold.setBold(true);
-            value->setFont(bold);
-        }
+        // The discount turns red when it says why there is none (ShowArticleInfo's style sheet).
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
         m_totals << value;
         m_totalCaptions << caption;
         totals->addWidget(caption, i / 3, (i % 3) * 2);
