@@ -3,7 +3,10 @@
 // archive "Large.DVZ", then what a user waits for on it:
 // - BM_OpenEstimate: the open command on the archive until the window is
 //   ready (tree and quotation workbook built from the tasks, every price
-//   marked for the calculation, which the other benchmarks run first);
+//   marked for the calculation, which the other benchmarks run first); its
+//   counters idle_write_ms and idle_recalc_ms are what the opening leaves for
+//   the window's next idle moment (the formulas of the workbook built, not
+//   read yet), outside the timing;
 // - BM_ConvertOlderEstimate: the same tasks written in the oldest layout of
 //   an estimate, opened: converted to the current layout, then the window ready;
 // - BM_CostCalculation: "Somme des prix de revient" clicked on the estimate
@@ -163,12 +166,34 @@ int middleLeafRow(const sheet::Workbook &book)
     return 0;
 }
 
+// The bill's grand total (column M of its total row's price column).
+double billGrandTotal(const sheet::Workbook &book)
+{
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    return total > 0 ? book.number(kBillSheet, total, 9) : 0;
+}
+
+// What an opening, a calculation, a task's delete or a paste leaves for the
+// window's next idle moment, timed apart: the file's writes, then the
+// formulas fed by the rows built, written or moved, computed with the redraw
+// that follows.
+void runIdleWork(Poste &window, double &writes, double &recalc)
+{
+    QElapsedTimer idle;
+    idle.start();
+    window.estimate().WPRObject().flushDeferredWrites();
+    writes += double(idle.nsecsElapsed()) / 1e6;
+    idle.restart();
+    flushRollupMemoryNow(window.estimate());
+    recalc += double(idle.nsecsElapsed()) / 1e6;
+}
 
 void BM_OpenEstimate(benchmark::State &state)
 {
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
+    double idleWrites = 0, idleRecalc = 0;
     for (auto _ : state) {
         state.PauseTiming();
         archive = suite.freshArchive(int(state.range(0)));
@@ -181,9 +206,12 @@ void BM_OpenEstimate(benchmark::State &state)
         }
         const sheet::Workbook &book = window->estimate().quotation();
         state.counters["root_total"] = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        runIdleWork(*window, idleWrites, idleRecalc);
         suite.close();
         state.ResumeTiming();
     }
+    state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
+    state.counters["idle_recalc_ms"] = state.iterations() > 0 ? idleRecalc / double(state.iterations()) : 0;
     report(state, archive);
 }
 BENCHMARK(BM_OpenEstimate)->Arg(kTaskCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -241,26 +269,6 @@ void BM_ConvertOlderEstimate(benchmark::State &state)
     report(state, path);
 }
 BENCHMARK(BM_ConvertOlderEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
-// The bill's grand total (column M of its total row's price column).
-double billGrandTotal(const sheet::Workbook &book)
-{
-    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
-    return total > 0 ? book.number(kBillSheet, total, 9) : 0;
-}
-
-// What a calculation, a task's delete or a paste leaves for the window's next
-// idle moment, timed apart: the file's writes, then the formulas fed by the
-// rows written or moved, computed with the redraw that follows.
-void runIdleWork(Poste &window, double &writes, double &recalc)
-{
-    QElapsedTimer idle;
-    idle.start();
-    window.estimate().WPRObject().flushDeferredWrites();
-    writes += double(idle.nsecsElapsed()) / 1e6;
-    idle.restart();
-    flushRollupMemoryNow(window.estimate());
-    recalc += double(idle.nsecsElapsed()) / 1e6;
-}
 
 void runCalculation(benchmark::State &state, const char *tool)
 {

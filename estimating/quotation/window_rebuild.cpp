@@ -25,6 +25,7 @@
 #include "task_prices_markers.h"
 #include "tree_sheet_sync.h"
 #include "tree_cell_commit.h"
+#include "rollup_memory.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -845,7 +846,20 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     writeSheetCaptions(estimate);
     FormatTheColsRounded(estimate);
     LayoutExtraSheetColumns(estimate);
-    book.recalc();
+    if (w.WindowLoaded == -1) {
+        book.recalc();
+    } else {
+        // While the estimate loads, the formulas the build wrote are computed
+        // on the window's first idle moment: the loading and the first paint
+        // compute what they read as they read it, and a save computes
+        // everything first.
+        book.leaveRecalcForLater();
+        if (book.recalcLeftForLater())
+            flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
+                estimate.quotation().recalc();
+                estimate.redrawQuotation();
+            });
+    }
     ApplyLevelColoursToSheet(estimate);
     TrimQuotationSheets(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);

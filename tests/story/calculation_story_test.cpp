@@ -8,6 +8,8 @@
 //   written after the click, are what the file holds once saved, closed and
 //   reopened, and what the window shows again; the quotation workbook
 //   written for the report generator right after the click holds them too.
+// - An estimate built from its tasks as it opens has what its sheets'
+//   formulas feed computed when the window is first idle.
 
 #include "story.h"
 
@@ -209,9 +211,9 @@ protected:
 
     // Every value the tree sheet and the bill show, cell by cell, with the
     // colours and number format it is shown in.
-    QStringList sheetsShown()
+    QStringList sheetsShown() { return sheetsShown(estimate().quotation()); }
+    static QStringList sheetsShown(const sheet::Workbook &book)
     {
-        const sheet::Workbook &book = estimate().quotation();
         QStringList cells;
         for (const auto &[sheetNumber, lastColumn] : {std::pair{kTreeSheet, int(TreeColumn::LinkGroup)},
                                                        std::pair{kBillSheet, int(BillColumn::LastHiddenColumn)}})
@@ -455,6 +457,37 @@ TEST_F(CalculationStory, AShortCalculationDrawsTheWindowOnceAtItsEnd)
         EXPECT_TRUE(waitUntil([&] { return paintCount.paints > 0; })) << "the window is never drawn again";
     }
     snapshot("after-short-calculations");
+}
+
+// An estimate whose file holds no quotation workbook is built from its tasks
+// as it opens. The window shows at once; what the built sheets' formulas
+// feed that the opening and the first drawing did not read is computed on
+// the window's first idle moment. The sheets then show, cell by cell, what
+// every formula computed again from the start gives; after a calculation, a
+// save and a reopening the bill shows its totals.
+TEST_F(CalculationStory, AnEstimateBuiltAsItOpensIsComputedWhenTheWindowIsIdle)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Ouvert.DEV"), 12, 16));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &book = estimate().quotation();
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_TRUE(waitUntil([&] { return !book.recalcLeftForLater(); })) << "the built sheets are never computed";
+    snapshot("built-as-it-opens");
+    sheet::Workbook computedAgain;
+    ASSERT_TRUE(readWorkbookBytes(computedAgain, workbookBytes(book)));
+    computedAgain.recalcAll();
+    expectSameCells(sheetsShown(computedAgain), sheetsShown(), "opened");
+
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    const int billTotalRow = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    ASSERT_GT(billTotalRow, 0);
+    const QString billTotal = book.text(kBillSheet, billTotalRow, 9);
+    EXPECT_GT(book.number(kBillSheet, billTotalRow, 9), 0);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ouvert.DVZ"))));
+    EXPECT_EQ(estimate().quotation().text(kBillSheet, billTotalRow, 9), billTotal);
 }
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
