@@ -4,6 +4,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/recalc/recalc_state.h"
 #include "common/estimatefile/task_codes.h"
+#include "platform/sheet/workbook.h"
 #include "platform/text/collation.h"
 
 #include <QScopeGuard>
@@ -1284,6 +1285,19 @@ void flushRollupMemoryWhenIdle(EstimateContext &estimate)
     }
     state.retries = 0;
     state.idleFlush->start(0);
+}
+
+void computeQuotationWhenIdle(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    if (book.recalcLeftForLater())
+        return;
+    book.leaveRecalcForLater();
+    if (book.recalcLeftForLater())
+        flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
+            estimate.quotation().recalc();
+            estimate.redrawQuotation();
+        });
 }
 
 void flushRollupMemoryNow(EstimateContext &estimate)

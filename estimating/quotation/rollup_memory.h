@@ -338,6 +338,11 @@ void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> 
 void flushRollupMemoryWhenIdle(EstimateContext &estimate);
 // The same, `next` following what an earlier call asked to follow the flush.
 void flushRollupMemoryWhenIdleThen(EstimateContext &estimate, std::function<void()> next);
+// Leaves what the quotation workbook has pending to the window's next idle
+// moment, where it is computed and the sheets drawn again; a cell read
+// before is computed as it is read, and a save computes everything first.
+// Pending work already left so is not asked for twice.
+void computeQuotationWhenIdle(EstimateContext &estimate);
 // Drops the idle flush (the window closes; its close flushes).
 void stopIdleFlush(EstimateContext &estimate);
 // Runs a pending idle flush (and what follows it) at once.

@@ -187,14 +187,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
         // change with them: they are computed on the window's next idle
         // moment, after the calculation; a cell read or painted before is
         // computed as it is read, and a save computes everything first.
-        if (!book.recalcLeftForLater()) {
-            book.leaveRecalcForLater();
-            if (book.recalcLeftForLater())
-                flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
-                    estimate.quotation().recalc();
-                    estimate.redrawQuotation();
-                });
-        }
+        computeQuotationWhenIdle(estimate);
     } else if ((!computeLater && !sheetsReplaced) || !book.autoRecalc()) {
         book.recalc();
     }

@@ -846,20 +846,13 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     writeSheetCaptions(estimate);
     FormatTheColsRounded(estimate);
     LayoutExtraSheetColumns(estimate);
-    if (w.WindowLoaded == -1) {
+    // While the estimate loads, the formulas the build wrote are computed on
+    // the window's first idle moment; the loading and the first paint
+    // compute what they read as they read it.
+    if (w.WindowLoaded == -1)
         book.recalc();
-    } else {
-        // While the estimate loads, the formulas the build wrote are computed
-        // on the window's first idle moment: the loading and the first paint
-        // compute what they read as they read it, and a save computes
-        // everything first.
-        book.leaveRecalcForLater();
-        if (book.recalcLeftForLater())
-            flushRollupMemoryWhenIdleThen(estimate, [&estimate] {
-                estimate.quotation().recalc();
-                estimate.redrawQuotation();
-            });
-    }
+    else
+        computeQuotationWhenIdle(estimate);
     ApplyLevelColoursToSheet(estimate);
     TrimQuotationSheets(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
