@@ -175,6 +175,10 @@ bool CommandBarView::placedElsewhere(const QToolBar &toolBar, const Band &band) 
 CommandBarView::CommandBarView(CommandBar &bar, QMainWindow &window)
     : QObject(&window), m_bar(bar), m_window(window)
 {
+    // Every program's bars show their pictures, whichever window made the
+    // first one (an article browser opened from the toolbox, the register).
+    static const bool themed = (useFallbackIconTheme(), true);
+    Q_UNUSED(themed);
     connect(&bar, &CommandBar::arrangementChanged, this, &CommandBarView::rebuild);
     connect(&bar, &CommandBar::toolsChanged, this, &CommandBarView::updateTools);
     connect(&bar, &CommandBar::barChanged, this, &CommandBarView::updateBar);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -138,6 +139,24 @@ TEST_F(CommandBarViewTest, ARebuildRefillsOnlyTheBarsWhoseEntriesChanged)
 // A separator shows between two visible tools, the first of a run only; a
 // tool changed without changing which tools show leaves every separator
 // untouched (a separator hidden and shown again lays the bar out again).
+// A program whose session gives no icon theme (no desktop, or only the
+// bare "hicolor" one) still shows its tools' pictures: the first bar it
+// makes sets the suite's fallback theme. Each test runs in a process of
+// its own, so this bar is the first.
+TEST(CommandBarViewPicturesTest, ABarShowsItsPicturesWhereTheSessionGivesNoTheme)
+{
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    QMainWindow window;
+    CommandBar bar;
+    bar.addTool("ID_ZoomIn", ToolKind::Button)->setCaption("Zoom avant");
+    bar.tool("ID_ZoomIn")->setPicture("zoom-in");
+    bar.addBand("General")->setEntries({"ID_ZoomIn"});
+    const CommandBarView view(bar, window);
+    EXPECT_FALSE(view.action("ID_ZoomIn")->icon().isNull());
+    EXPECT_EQ(QIcon::fallbackThemeName(), QString::fromLatin1(kFallbackIconTheme));
+}
+
 TEST(CommandBarViewSeparatorsTest, ASeparatorShowsBetweenVisibleToolsAndMovesOnlyWhenTheyChange)
 {
     const QString s = separatorEntry();
