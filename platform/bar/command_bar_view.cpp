@@ -268,30 +268,38 @@ QAction *CommandBarView::createAction(Tool &tool)
     return action;
 }
 
+// A menu or the menu bar that holds its entries already is left as it is:
+// the program's menus hold hundreds of tools, and a window opened or closed
+// changes the window list's menu alone.
 void CommandBarView::fillMenu(QMenu &menu, const QStringList &entries)
 {
+    const QList<QAction *> wanted = entryActions(entries);
+    if (holdsActions(menu, wanted))
+        return;
     menu.clear();
-    for (const QString &entry : entries) {
-        if (isSeparator(entry))
-            menu.addSeparator();
-        else if (QAction *action = m_actions.value(entry))
+    for (QAction *action : wanted) {
+        if (action)
             menu.addAction(action);
+        else
+            menu.addSeparator();
     }
 }
 
 void CommandBarView::fillMenuBar()
 {
     QMenuBar *menuBar = m_window.menuBar();
-    menuBar->clear();
+    QList<QAction *> wanted;
     for (int i = 0; i < m_bar.bandCount(); ++i) {
         const Band *band = m_bar.bandAt(i);
-        if (!band->isMenuBar())
-            continue;
-        for (const QString &entry : band->entries()) {
-            if (QAction *action = m_actions.value(entry); action && !isSeparator(entry))
-                menuBar->addAction(action);
-        }
+        if (band->isMenuBar())
+            wanted.append(entryActions(band->entries()));
     }
+    wanted.removeAll(nullptr); // the menu bar shows no separator
+    if (holdsActions(*menuBar, wanted))
+        return;
+    menuBar->clear();
+    for (QAction *action : std::as_const(wanted))
+        menuBar->addAction(action);
 }
 
 void CommandBarView::fillToolBar(const QString &bandName)
@@ -320,7 +328,7 @@ void CommandBarView::fillToolBar(const QString &bandName)
         m_window.addToolBar(toolBarArea(band->dockArea()), toolBar);
     // A bar that holds its band's entries already keeps them, and the
     // widgets its tools made (a combo's is a whole editable box).
-    const QList<QAction *> wanted = barActions(*band);
+    const QList<QAction *> wanted = entryActions(band->entries());
     if (!isNew && holdsActions(*toolBar, wanted)) {
         tidySeparators(*toolBar);
         return;
@@ -335,12 +343,12 @@ void CommandBarView::fillToolBar(const QString &bandName)
     tidySeparators(*toolBar);
 }
 
-// The entries of `band` as its bar holds them: each tool's action, a null
-// one for a separator; an entry naming no tool is left out.
-QList<QAction *> CommandBarView::barActions(const Band &band) const
+// The entries of a band or a menu as its widget holds them: each tool's
+// action, a null one for a separator; an entry naming no tool is left out.
+QList<QAction *> CommandBarView::entryActions(const QStringList &entries) const
 {
     QList<QAction *> actions;
-    for (const QString &entry : band.entries()) {
+    for (const QString &entry : entries) {
         if (isSeparator(entry))
             actions.append(nullptr);
         else if (QAction *action = m_actions.value(entry))
@@ -349,10 +357,11 @@ QList<QAction *> CommandBarView::barActions(const Band &band) const
     return actions;
 }
 
-// Whether `toolBar` holds `wanted` (barActions) in its order.
-bool CommandBarView::holdsActions(const QToolBar &toolBar, const QList<QAction *> &wanted)
+// Whether `widget` (a tool bar, a menu, the menu bar) holds `wanted`
+// (entryActions) in its order.
+bool CommandBarView::holdsActions(const QWidget &widget, const QList<QAction *> &wanted)
 {
-    const QList<QAction *> held = toolBar.actions();
+    const QList<QAction *> held = widget.actions();
     if (held.size() != wanted.size())
         return false;
     for (qsizetype k = 0; k < held.size(); ++k)

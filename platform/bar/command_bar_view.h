@@ -56,8 +56,8 @@ private:
     void fillToolBar(const QString &bandName);
     void tidySeparators(QToolBar &toolBar);
     bool placedElsewhere(const QToolBar &toolBar, const Band &band) const;
-    QList<QAction *> barActions(const Band &band) const;
-    static bool holdsActions(const QToolBar &toolBar, const QList<QAction *> &wanted);
+    QList<QAction *> entryActions(const QStringList &entries) const;
+    static bool holdsActions(const QWidget &widget, const QList<QAction *> &wanted);
     void updateTools(const QStringList &ids);
     void updateTool(const Tool &tool);
     void updateBar();

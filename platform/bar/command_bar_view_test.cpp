@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,60 @@ TEST_F(CommandBarViewTest, ARebuildRefillsOnlyTheBarsWhoseEntriesChanged)
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0], view->action("ID_Size"));
     EXPECT_EQ(actions[1], view->action("ID_Save"));
+}
+
+// Counts the actions taken out of the widgets it watches.
+class ActionRemovals : public QObject
+{
+public:
+    explicit ActionRemovals(int &count) : m_count(count) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActionRemoved)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int &m_count;
+};
+
+// A rebuild (a window opened adds its entry to the window menu) leaves the
+// menus and the menu bar whose entries did not change as they are: the
+// same separator, no action removed and inserted again.
+TEST_F(CommandBarViewTest, ARebuildRefillsOnlyTheMenusWhoseEntriesChanged)
+{
+    bar.addTool("ID_Window", ToolKind::Menu)->setCaption("Fe&nêtre");
+    bar.addTool("ID_Window1", ToolKind::Button)->setCaption("1 Devis.DVZ");
+    bar.tool("ID_Window")->setMenuEntries({"ID_Window1"});
+    bar.band("Menu")->setEntries({"ID_File", "ID_Window"});
+    QMenu *file = view->menu("ID_File");
+    ASSERT_NE(file, nullptr);
+    const QList<QAction *> before = file->actions();
+    ASSERT_EQ(before.size(), 3);
+    const QPointer<QAction> separator = before[1];
+    ASSERT_TRUE(separator->isSeparator());
+    const QList<QAction *> onMenuBar = window.menuBar()->actions();
+    ASSERT_EQ(onMenuBar.size(), 2);
+    EXPECT_EQ(onMenuBar[1], view->menu("ID_Window")->menuAction());
+    // Every action taken out of the file menu or the menu bar is counted.
+    int removed = 0;
+    ActionRemovals removals(removed);
+    file->installEventFilter(&removals);
+    window.menuBar()->installEventFilter(&removals);
+
+    // A second window opened: the window menu lists it.
+    bar.addTool("ID_Window2", ToolKind::Button)->setCaption("2 Autre.DVZ");
+    bar.tool("ID_Window")->insertMenuEntry(-1, "ID_Window2");
+    EXPECT_EQ(view->menu("ID_Window")->actions(),
+              (QList<QAction *>{view->action("ID_Window1"), view->action("ID_Window2")}));
+    EXPECT_FALSE(separator.isNull());
+    EXPECT_EQ(file->actions(), before);
+    EXPECT_EQ(window.menuBar()->actions(), onMenuBar);
+    EXPECT_EQ(removed, 0);
+
+    bar.tool("ID_File")->setMenuEntries({"ID_Bold", "ID_Save"});
+    EXPECT_EQ(file->actions(), (QList<QAction *>{view->action("ID_Bold"), view->action("ID_Save")}));
 }
 
 // A separator shows between two visible tools, the first of a run only; a
