@@ -177,8 +177,7 @@ CommandBarView::CommandBarView(CommandBar &bar, QMainWindow &window)
 {
     // Every program's bars show their pictures, whichever window made the
     // first one (an article browser opened from the toolbox, the register).
-    static const bool themed = (useFallbackIconTheme(), true);
-    Q_UNUSED(themed);
+    [[maybe_unused]] static const bool themed = (useFallbackIconTheme(), true);
     connect(&bar, &CommandBar::arrangementChanged, this, &CommandBarView::rebuild);
     connect(&bar, &CommandBar::toolsChanged, this, &CommandBarView::updateTools);
     connect(&bar, &CommandBar::barChanged, this, &CommandBarView::updateBar);

@@ -167,7 +167,6 @@ constexpr const char *kPageTools[] = {"ID_MatchTree",   "ID_InsertPageBreak", "I
 
 void ReportGen::buildCommandBar()
 {
-    bar::useFallbackIconTheme();
     QHash<QString, QStringList> bands;
     for (const ToolDefinition &definition : kTools) {
         const QString id = QString::fromUtf8(definition.id);
