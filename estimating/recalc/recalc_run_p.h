@@ -67,6 +67,7 @@ struct RowsReadAhead
 {
     struct Task
     {
+        QString code;                   // its code, as its first row gives it
         QString key;                    // its code's collation key
         FirstRowRead first;
         LineZeroRead zero;              // when its first row is line 0
@@ -77,13 +78,18 @@ struct RowsReadAhead
     // The formulas' inputs of each line, in the order of `lines`.
     std::vector<db::Value> formulaInputs;
     size_t inputsPerLine = 0;
-    // Per task, its code's collation key: its index in `tasks`.
+    // Per task, its code's collation key: its index in `tasks`. Made when
+    // first asked (indexOf): the rows come by code, and a walk takes the
+    // tasks in their order, as a rule.
     QHash<QString, int> taskOf;
+    bool taskOfMade = false;
     quint64 lineRowWrites = 0;       // the line table's row write count when they were read
     bool taken = false;              // a run reads into it (a run within that run takes its own)
 
     // Empty again, the room of its vectors kept.
     void clear();
+    // The index in `tasks` of the task whose code's collation key is `key`, -1 for none.
+    int indexOf(const QString &key);
 };
 
 // One run: its input, the window's state, and what the passes tell the walk.

@@ -739,7 +739,8 @@ TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskBy
     for (int n = 0; n < 80; ++n)
         m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
                                           "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
-                           {n == 7 ? QStringLiteral("01AB000000000000") : leafCode(n), 5 + n});
+                           {n == 7 ? QStringLiteral("01AB000000000000") : leafCode(n), n == 3 ? 200 : 5 + n});
+    // The 4th task is walked last, out of the order its rows are read in.
     const auto prepare = [&] {
         m_database.execute(QStringLiteral("DELETE * FROM Minute"));
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPRDataFromMinute = 0"));

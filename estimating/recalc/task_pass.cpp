@@ -816,7 +816,21 @@ void RowsReadAhead::clear()
     lines.clear();
     formulaInputs.clear();
     taskOf.clear();
+    taskOfMade = false;
     lineRowWrites = 0;
+}
+
+int RowsReadAhead::indexOf(const QString &key)
+{
+    if (!taskOfMade) {
+        taskOf.clear();
+        taskOf.reserve(qsizetype(tasks.size()));
+        for (size_t k = 0; k < tasks.size(); ++k)
+            taskOf.insert(tasks[k].key, int(k));
+        taskOfMade = true;
+    }
+    const auto found = taskOf.constFind(key);
+    return found == taskOf.cend() ? -1 : *found;
 }
 
 std::shared_ptr<RowsReadAhead> makeRowsReadAheadRoom()
@@ -847,7 +861,6 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     const size_t inputCount = formulaInputCount(run);
     ahead.inputsPerLine = inputCount;
     ahead.tasks.reserve(tasksRead);
-    ahead.taskOf.reserve(qsizetype(tasksRead));
     ahead.lines.reserve(std::max(ahead.lines.capacity(), 4 * tasksRead));
     // The run's own columns, its code last; a reader along reads its own after them.
     const int codeColumn = int(selectedColumns(sql).size()) - 1;
@@ -858,6 +871,7 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     QByteArray lastCode; // as the engine gives it, compared before it is made a text
     QString lastKey;
     RowsReadAhead::Task *task = nullptr;
+    bool keysInOrder = true;
     std::optional<FirstRowRead> first;
     held->runPastHeld([&] {
         // Room for every row of the line table at once (a count the engine
@@ -876,17 +890,23 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
             if (along)
                 along->row(RowAlong(row, alongColumns));
             if (!task || code != lastCode) {
-                const QString key = text::collationKey(QString::fromUtf8(code));
+                QString codeText = QString::fromUtf8(code);
+                const QString key = text::collationKey(codeText);
                 if (!task || key != lastKey) {
-                    // A code met again keeps the rows of its last run.
-                    const auto at = ahead.taskOf.find(key);
-                    if (at == ahead.taskOf.end()) {
-                        ahead.taskOf.insert(key, int(ahead.tasks.size()));
+                    // A code met again keeps the rows of its last run. Codes
+                    // coming in the order of their keys are new: the tasks
+                    // are looked up only once one comes out of that order.
+                    keysInOrder = keysInOrder && (!task || lastKey < key);
+                    const int at = keysInOrder ? -1 : ahead.indexOf(key);
+                    if (at < 0) {
+                        if (ahead.taskOfMade)
+                            ahead.taskOf.insert(key, int(ahead.tasks.size()));
                         task = &ahead.tasks.emplace_back();
                     } else {
-                        task = &ahead.tasks[size_t(*at)];
+                        task = &ahead.tasks[size_t(at)];
                     }
                     *task = RowsReadAhead::Task{};
+                    task->code = std::move(codeText);
                     task->key = key;
                     task->lines = task->linesEnd = ahead.lines.size();
                     first.reset();
@@ -922,14 +942,17 @@ std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode
         run.rowsAhead = nullptr; // the file's lines are no longer those read
     HeldLineWrites *held = run.input.heldLines;
     if (run.rowsAhead && held && !held->holdsTask(taskCode)) {
-        const RowsReadAhead &ahead = *run.rowsAhead;
-        const QString key = text::collationKey(taskCode);
+        RowsReadAhead &ahead = *run.rowsAhead;
         size_t at = run.nextTaskAhead;
-        if (at >= ahead.tasks.size() || ahead.tasks[at].key != key) {
-            const auto found = ahead.taskOf.constFind(key);
-            if (found == ahead.taskOf.cend())
-                return std::nullopt;
-            at = size_t(*found);
+        // The next task as a rule, by its code as read; otherwise by its key.
+        if (at >= ahead.tasks.size() || ahead.tasks[at].code != taskCode) {
+            const QString key = text::collationKey(taskCode);
+            if (at >= ahead.tasks.size() || ahead.tasks[at].key != key) {
+                const int found = ahead.indexOf(key);
+                if (found < 0)
+                    return std::nullopt;
+                at = size_t(found);
+            }
         }
         run.nextTaskAhead = at + 1;
         const RowsReadAhead::Task &task = ahead.tasks[at];
