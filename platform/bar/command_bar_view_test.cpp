@@ -191,9 +191,6 @@ TEST_F(CommandBarViewTest, ARebuildRefillsOnlyTheMenusWhoseEntriesChanged)
     EXPECT_EQ(file->actions(), (QList<QAction *>{view->action("ID_Bold"), view->action("ID_Save")}));
 }
 
-// A separator shows between two visible tools, the first of a run only; a
-// tool changed without changing which tools show leaves every separator
-// untouched (a separator hidden and shown again lays the bar out again).
 // A program whose session gives no icon theme (no desktop, or only the
 // bare "hicolor" one) still shows its tools' pictures: the first bar it
 // makes sets the suite's fallback theme. Each test runs in a process of
@@ -212,6 +209,9 @@ TEST(CommandBarViewPicturesTest, ABarShowsItsPicturesWhereTheSessionGivesNoTheme
     EXPECT_EQ(QIcon::fallbackThemeName(), QString::fromLatin1(kFallbackIconTheme));
 }
 
+// A separator shows between two visible tools, the first of a run only; a
+// tool changed without changing which tools show leaves every separator
+// untouched (a separator hidden and shown again lays the bar out again).
 TEST(CommandBarViewSeparatorsTest, ASeparatorShowsBetweenVisibleToolsAndMovesOnlyWhenTheyChange)
 {
     const QString s = separatorEntry();
