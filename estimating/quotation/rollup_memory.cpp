@@ -285,9 +285,15 @@ const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &co
         return fields;
     }();
     const TaskPrices &task = std::as_const(*m_rollup).task(index);
-    m_waiting.clear();
-    for (const auto &[field, column] : kWalkedFields)
-        m_waiting.emplace_back(field, taskFieldValueAt(task, column));
+    // The walked fields stand first, in their order, from one answer to the
+    // next: only their values are set again.
+    m_waiting.resize(kWalkedFields.size());
+    for (size_t f = 0; f < kWalkedFields.size(); ++f) {
+        auto &[name, value] = m_waiting[f];
+        if (name.constData() != kWalkedFields[f].first.constData())
+            name = kWalkedFields[f].first;
+        value = taskFieldValueAt(task, kWalkedFields[f].second);
+    }
     if (held)
         m_waiting.insert(m_waiting.end(), held->begin(), held->end());
     return &m_waiting;

@@ -50,30 +50,62 @@ struct WalkedTask
     quint8 waited = 0; // the fields whose writes wait (walkFieldsOf), laid over the file's values
 };
 
+// The fields of a task record the walk reads, in walkFieldsOf's bits.
+const std::array<QLatin1String, 7> kWalkFields{
+    QLatin1String("WPRQuantity"),         QLatin1String("WPRBordText01"),   QLatin1String("WPRBordText02"),
+    QLatin1String("WPRDataIsWrong"),      QLatin1String("WPRPRDataFromMinute"), QLatin1String("WPRPVFromMinute"),
+    QLatin1String("WPRTotalPVFromMinute")};
+enum WalkField { Quantity, Link01, Link02, DataIsWrong, CostFromMinute, PVFromMinute, TotalPVFromMinute };
+constexpr quint8 kLink01 = 1 << Link01, kLink02 = 1 << Link02;
+
+// The place of `field` in kWalkFields, or -1.
+int walkFieldOf(const QString &field)
+{
+    for (size_t f = 0; f < kWalkFields.size(); ++f)
+        if (field == kWalkFields[f])
+            return int(f);
+    return -1;
+}
+
 // The fields of a task record the walk keeps, as a write that waits sets them
 // (held for the roll-up, or the roll-up's own). `links`: the record's link
-// fields (WPRBordText01 and 02) as read, replaced by those that wait.
-void takeHeldFields(WalkedTask &task, std::array<db::Value, 2> &links, const TaskRecordFields &held)
+// fields (WPRBordText01 and 02) as read, replaced by those that wait. Gives
+// the fields that wait, as walkFieldsOf does.
+quint8 takeHeldFields(WalkedTask &task, std::array<db::Value, 2> &links, const TaskRecordFields &held)
 {
+    quint8 bits = 0;
     for (const auto &[field, value] : held) {
-        if (field == QLatin1String("WPRQuantity")) {
+        const int f = walkFieldOf(field);
+        if (f < 0)
+            continue;
+        bits |= quint8(1u << f);
+        switch (WalkField(f)) {
+        case Quantity:
             task.quantityIsNull = value.isNull();
-        } else if (field == QLatin1String("WPRBordText01")) {
+            break;
+        case Link01:
             links[0] = value;
-        } else if (field == QLatin1String("WPRBordText02")) {
+            break;
+        case Link02:
             links[1] = value;
-        } else if (field == QLatin1String("WPRDataIsWrong")) {
+            break;
+        case DataIsWrong:
             task.stored.dataIsWrong = value;
             task.dataIsWrong = value.toBool();
-        } else if (field == QLatin1String("WPRPRDataFromMinute")) {
+            break;
+        case CostFromMinute:
             task.stored.costFromMinute = value;
             task.costFromMinute = value.toDouble();
-        } else if (field == QLatin1String("WPRPVFromMinute")) {
+            break;
+        case PVFromMinute:
             task.stored.pvFromMinute = value;
-        } else if (field == QLatin1String("WPRTotalPVFromMinute")) {
+            break;
+        case TotalPVFromMinute:
             task.stored.totalPVFromMinute = value;
+            break;
         }
     }
+    return bits;
 }
 
 std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
@@ -156,9 +188,8 @@ std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
         for (size_t k = 0; k < tasks.size(); ++k) {
             WalkedTask &task = tasks[k];
             if (const TaskRecordFields *held = input.heldRecordFields(task.code)) {
-                takeHeldFields(task, links[k], *held);
+                task.waited = takeHeldFields(task, links[k], *held);
                 task.followsAnother = followsAnotherTask(links[k][0], links[k][1], task.code);
-                task.waited = walkFieldsOf(*held);
             }
         }
     return tasks;
@@ -560,24 +591,12 @@ WalkedRecords walkedRecords(const RecalcRunInput &input)
     return records;
 }
 
-namespace {
-
-// The fields of a task record the walk reads, in walkFieldsOf's bits.
-const std::array<QLatin1String, 7> kWalkFields{
-    QLatin1String("WPRQuantity"),         QLatin1String("WPRBordText01"),   QLatin1String("WPRBordText02"),
-    QLatin1String("WPRDataIsWrong"),      QLatin1String("WPRPRDataFromMinute"), QLatin1String("WPRPVFromMinute"),
-    QLatin1String("WPRTotalPVFromMinute")};
-constexpr quint8 kLink01 = 1 << 1, kLink02 = 1 << 2;
-
-} // namespace
-
 quint8 walkFieldsOf(const TaskRecordFields &fields)
 {
     quint8 bits = 0;
     for (const auto &field : fields)
-        for (size_t f = 0; f < kWalkFields.size(); ++f)
-            if (field.first == kWalkFields[f])
-                bits |= quint8(1u << f);
+        if (const int f = walkFieldOf(field.first); f >= 0)
+            bits |= quint8(1u << f);
     return bits;
 }
 
@@ -588,14 +607,12 @@ bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, 
     for (size_t k = 0; k < left.size(); ++k) {
         const WalkedRecord &record = left[k];
         const TaskRecordFields *held = input.heldRecordFields ? input.heldRecordFields(record.code) : nullptr;
-        // What waits now replaces each field that waited then, the file's
-        // value of which is not known here.
-        const quint8 waiting = held ? walkFieldsOf(*held) : 0;
-        if ((waited[k] & waiting) != waited[k])
-            return false;
         // Nothing waits: the file holds what the run left.
-        if (!held)
+        if (!held) {
+            if (waited[k] != 0)
+                return false;
             continue;
+        }
         // The record as the walk reads it, less what waits.
         WalkedTask task;
         task.code = record.code;
@@ -607,7 +624,11 @@ bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, 
         task.stored.pvFromMinute = record.fields[2];
         task.stored.totalPVFromMinute = record.fields[3];
         std::array<db::Value, 2> links;
-        takeHeldFields(task, links, *held);
+        // What waits now replaces each field that waited then, the file's
+        // value of which is not known here.
+        const quint8 waiting = takeHeldFields(task, links, *held);
+        if ((waited[k] & waiting) != waited[k])
+            return false;
         // The links decide whether the task follows another: both wait, or
         // neither (the record's own mark stands).
         const bool link01 = waiting & kLink01, link02 = waiting & kLink02;
