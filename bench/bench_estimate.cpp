@@ -6,7 +6,8 @@
 //   marked for the calculation, which the other benchmarks run first); its
 //   counters idle_write_ms and idle_recalc_ms are what the opening leaves for
 //   the window's next idle moment (the formulas of the workbook built, not
-//   read yet), outside the timing;
+//   read yet, and the minute lines read ahead for the next calculation),
+//   outside the timing;
 // - BM_ConvertOlderEstimate: the same tasks written in the oldest layout of
 //   an estimate, opened: converted to the current layout, then the window ready;
 // - BM_CostCalculation: "Somme des prix de revient" clicked on the estimate
@@ -17,6 +18,9 @@
 //   counter idle_write_ms is what the file's writes left for the window's
 //   next idle moment take, and idle_recalc_ms the formulas of the quotation
 //   workbook not read yet, computed there, both outside the timing;
+//   idle_before_ms is what the window did after the opening before the
+//   click, outside the timing too: the formulas the opening left, and the
+//   minute lines read ahead for the calculation on its first idle moment;
 // - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
 //   middle of the tree sheet (keys into the grid, Return), then the deferred
 //   roll-up run at once, until the root's total on the sheet shows it (the
@@ -275,7 +279,7 @@ void runCalculation(benchmark::State &state, const char *tool)
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    double root = 0, bill = 0, idleWrites = 0, idleRecalc = 0;
+    double root = 0, bill = 0, idleWrites = 0, idleRecalc = 0, idleBefore = 0;
     const int tasks = int(state.range(0));
     const double leafTotal = leafCostTotal(tasks);
     if (tasks == kTaskCount && std::abs(leafTotal - kLeafCostTotal) > 0.005) {
@@ -292,9 +296,12 @@ void runCalculation(benchmark::State &state, const char *tool)
         }
         const sheet::Workbook &book = window->estimate().quotation();
         // The window as the user sees it once opened: what the opening left
-        // for the event loop (the tool bar's bands of the estimate's view)
-        // is done before he clicks.
+        // for the event loop (the tool bar's bands of the estimate's view,
+        // the window's first idle moment) is done before he clicks.
+        QElapsedTimer beforeClick;
+        beforeClick.start();
         QCoreApplication::processEvents();
+        idleBefore += double(beforeClick.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
         suite.click(tool);
         root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
@@ -313,6 +320,7 @@ void runCalculation(benchmark::State &state, const char *tool)
     state.counters["bill_total"] = bill;
     state.counters["idle_write_ms"] = state.iterations() > 0 ? idleWrites / double(state.iterations()) : 0;
     state.counters["idle_recalc_ms"] = state.iterations() > 0 ? idleRecalc / double(state.iterations()) : 0;
+    state.counters["idle_before_ms"] = state.iterations() > 0 ? idleBefore / double(state.iterations()) : 0;
     report(state, archive);
 }
 

@@ -981,7 +981,6 @@ public:
         const ListSums sums = listSumsOf(m_estimate, userColumnsCounted);
         m_query = lineQueryOf(sums);
         m_addedCount = int(sums.fields.size());
-        m_read.reset();
         FeedLineMemory columnsOf;
         columnsOf.startAlong(m_query, m_addedCount);
         return columnsOf.columnsOfEveryMinute();
@@ -1004,17 +1003,25 @@ public:
             return;
         m_lines->finishAlong();
         m_read = lineRowWrites;
+        m_othersVersion = m_estimate.WPRObject().othersWriteVersion();
+    }
+    bool holds(quint64 lineRowWrites) override
+    {
+        return m_lines && m_read == lineRowWrites && m_lines->query() == m_query
+               && m_lines->addedCount() == m_addedCount;
     }
 
     // The feed of `query` starts: `memory` takes the lines read along
-    // instead of its own when they still hold. They are handed once.
+    // instead of its own when they still hold (nothing written since, here
+    // or by another connection). They are handed once.
     void handTo(FeedLineMemory &memory, db::Database &database, const QString &query, int addedCount,
                 HeldLineWrites *held)
     {
         std::unique_ptr<FeedLineMemory> lines = std::move(m_lines);
         const std::optional<quint64> read = std::exchange(m_read, std::nullopt);
         if (!lines || !read || lines->query() != query || lines->addedCount() != addedCount
-            || database.tableRowWriteCount(QStringLiteral("Minute")) != *read)
+            || database.tableRowWriteCount(QStringLiteral("Minute")) != *read
+            || database.othersWriteVersion() != m_othersVersion)
             return;
         memory.adopt(std::move(*lines), held);
     }
@@ -1025,6 +1032,7 @@ private:
     int m_addedCount = 0;
     std::unique_ptr<FeedLineMemory> m_lines;
     std::optional<quint64> m_read; // the row write count when the read ended
+    quint64 m_othersVersion = 0;   // and what the other connections had written by then
 };
 
 struct FeedLinesAlongSlot

@@ -892,6 +892,11 @@ void Poste::EmulateFormLoading()
         m_quotationView->refresh();
         FillTheBookmarkBox(*m_estimate);
         m_timer8.start();
+        // The next calculation's rows are read on the window's first idle
+        // moment, once what the opening left for it is done.
+        flushRollupMemoryWhenIdleThen(*m_estimate, [estimate = m_estimate.get()] {
+            readTaskRowsAheadOfCalculation(*estimate);
+        });
     } catch (const EstimateLoadError &error) {
         failLoading(error.message);
     } catch (const db::Error &error) {

@@ -395,6 +395,30 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     }
 }
 
+void readTaskRowsAheadOfCalculation(EstimateContext &estimate)
+{
+    RecalcState &state = recalcState(estimate);
+    if (!state.neighbours || !estimate.databaseIsOpen())
+        return;
+    RecalcRunInput input;
+    input.heldLines = state.neighbours->heldLineWrites();
+    if (!input.heldLines)
+        return;
+    input.database = estimate.WPRObject();
+    input.columnFormulas = MinuteColumnFormulas(estimate);
+    input.expectedTasks = size_t(std::max(0, estimate.Catalog().count()));
+    if (!state.rowsAheadRoom)
+        state.rowsAheadRoom = makeRowsReadAheadRoom();
+    input.rowsAheadRoom = state.rowsAheadRoom;
+    input.linesReadAlong = state.neighbours->linesReadAlong();
+    try {
+        readEveryTaskRowsAhead(input, state);
+    } catch (const db::Error &) {
+        // A read that failed is not kept: the calculation reads the rows
+        // itself, and says what fails then.
+    }
+}
+
 void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows)
 {
     RecalcState &state = recalcState(estimate);

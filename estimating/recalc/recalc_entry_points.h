@@ -28,6 +28,11 @@ class EstimateContext;
 // The engine on the active estimate: the mode texts are those of
 // RecalcState. `progress` is the panel's (nullptr for a silent run).
 void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress);
+// Reads ahead, for the next calculation over every task, the rows of every
+// task as its run reads them (the window's first idle moment after the
+// opening): the run takes them instead of reading them while the file's
+// lines stay as they were. A read that fails leaves nothing read.
+void readTaskRowsAheadOfCalculation(EstimateContext &estimate);
 
 // Every task through the progress panel, then the price roll-up (unless a
 // global calculation's step failed before). With the windows disabled.

@@ -85,6 +85,14 @@ struct RowsReadAhead
     bool taskOfMade = false;
     quint64 lineRowWrites = 0;       // the line table's row write count when they were read
     bool taken = false;              // a run reads into it (a run within that run takes its own)
+    // A read that ended: the statement it ran, and what the other
+    // connections had written by then (Database::othersWriteVersion). While
+    // the file's lines are the same, a run of the same statement takes the
+    // rows from here instead of reading them again.
+    bool complete = false;
+    QString query;
+    quint64 othersVersion = 0;
+    quint64 reads = 0;               // how many reads filled it
 
     // Empty again, the room of its vectors kept.
     void clear();

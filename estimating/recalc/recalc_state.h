@@ -51,6 +51,14 @@ public:
     virtual void begin() = 0;
     virtual void row(const db::RowValues &row) = 0;
     virtual void end(quint64 lineRowWrites) = 0;
+    // Whether it still holds what the read that ended at `lineRowWrites`
+    // showed it, in the columns it asked for last: a run that takes the rows
+    // of that read again shows them to nobody.
+    virtual bool holds(quint64 lineRowWrites)
+    {
+        Q_UNUSED(lineRowWrites);
+        return false;
+    }
 };
 
 // The columns of `sql`'s SELECT list, as written.

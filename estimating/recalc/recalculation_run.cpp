@@ -644,6 +644,17 @@ bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, 
     return true;
 }
 
+bool readEveryTaskRowsAhead(RecalcRunInput &input, RecalcState &state)
+{
+    if (!input.heldLines || !input.rowsAheadRoom || input.rowsAheadRoom->taken
+        || input.expectedTasks < kFewestTasksReadAhead)
+        return false;
+    RecalcRun run(input, state);
+    run.allTasks = true;
+    readEveryTaskRows(run, input.expectedTasks);
+    return run.rowsAhead != nullptr;
+}
+
 RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
     : input(in), state(st),
       lines(in.rules, in.rates,

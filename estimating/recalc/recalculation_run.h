@@ -168,6 +168,12 @@ bool recordsStillAsLeft(const RecalcRunInput &input, const WalkedRecords &left, 
 
 // An empty room for the rows a run reads ahead (RecalcRunInput::rowsAheadRoom).
 std::shared_ptr<RowsReadAhead> makeRowsReadAheadRoom();
+// Reads into `input.rowsAheadRoom` the rows of every task as a run over every
+// task with `input` that holds its line writes reads them ahead of its walk,
+// for such a run to come: it takes them from there while the file's lines
+// stay as they were read. False when a run would not read them ahead (no
+// held line writes, no room or one in use, too few tasks).
+bool readEveryTaskRowsAhead(RecalcRunInput &input, RecalcState &state);
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and
 // the shared results are in `state`.

@@ -1,5 +1,6 @@
 #include "recalculation_run.h"
 #include "recalc_entry_points.h"
+#include "recalc_run_p.h"
 
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/line_sheets.h"
@@ -12,6 +13,7 @@
 #include "common/scripted_prompts.h"
 
 #include <QFile>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -727,21 +729,24 @@ TEST_F(RecalcRunTest, HeldLineValuesAreThoseHeldWhateverTheirKindAndHowOftenAFie
                         });
 }
 
-// A run over many tasks whose line writes wait reads every task's rows in one
-// statement: it leaves the file, the records and the totals a run reading
-// each task's rows leaves, whatever the rows (lines 0, 1 and 2; line 0 alone;
-// lines past the ordinary ones; a code spelt in another case; lines of no
-// task), also after a write of the line table in the middle of the walk (a
-// task given its line 0), after which each task's rows are read again.
-TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskByTaskLeaves)
+// Eighty more tasks, and a line of no task, whose rows are of every shape a
+// run over every task reads: lines 0, 1 and 2; line 0 alone; lines past the
+// ordinary ones; a code spelt in another case than its task's. The 4th task
+// is walked last, out of the order its rows are read in.
+class RecalcManyTasksTest : public RecalcRunTest
 {
-    const auto leafCode = [](int n) { return QStringLiteral("01") + QString::number(n + 10) + QString(12, QLatin1Char('0')); };
-    for (int n = 0; n < 80; ++n)
-        m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
-                                          "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
-                           {n == 7 ? QStringLiteral("01AB000000000000") : leafCode(n), n == 3 ? 200 : 5 + n});
-    // The 4th task is walked last, out of the order its rows are read in.
-    const auto prepare = [&] {
+protected:
+    static QString leafCode(int n) { return QStringLiteral("01") + QString::number(n + 10) + QString(12, QLatin1Char('0')); }
+    void addTasks()
+    {
+        for (int n = 0; n < 80; ++n)
+            m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                              "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, -1, 0)"),
+                               {n == 7 ? QStringLiteral("01AB000000000000") : leafCode(n), n == 3 ? 200 : 5 + n});
+    }
+    // Every task's lines as the run finds them, its records stale.
+    void prepare()
+    {
         m_database.execute(QStringLiteral("DELETE * FROM Minute"));
         m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1, WPRPRDataFromMinute = 0"));
         const auto line = [this](const QString &task, int number, double quantity, double price, int kind) {
@@ -766,14 +771,35 @@ TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskBy
             addLineZero(task, 0, QStringLiteral("RECALC!"));
         addLine(kFoundations, 1, 3, 1.005, 1);
         addLine(kPainting, 1, 4, 2.5, 1);
-    };
-    const auto file = [this] {
+    }
+    // The lines and the records' totals.
+    std::string file()
+    {
         const QStringList rows = rowTexts(QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber, rowid"))
                                  + rowTexts(QStringLiteral("SELECT WPRIndex, WPRDataIsWrong, WPRPRDataFromMinute, "
                                                            "WPRPVFromMinute, WPRTotalPVFromMinute FROM WordProc "
                                                            "ORDER BY WPRIndex"));
         return rows.join(QLatin1Char('\n')).toStdString();
-    };
+    }
+    // The run's line writes held for later.
+    void holdLines()
+    {
+        m_held = std::make_shared<HeldLinesOnly>();
+        m_database.installDeferredWrites(m_held);
+        m_input.heldLines = &m_held->lines;
+    }
+    std::shared_ptr<HeldLinesOnly> m_held;
+};
+
+// A run over many tasks whose line writes wait reads every task's rows in one
+// statement: it leaves the file, the records and the totals a run reading
+// each task's rows leaves, whatever the rows (lines 0, 1 and 2; line 0 alone;
+// lines past the ordinary ones; a code spelt in another case; lines of no
+// task), also after a write of the line table in the middle of the walk (a
+// task given its line 0), after which each task's rows are read again.
+TEST_F(RecalcManyTasksTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskByTaskLeaves)
+{
+    addTasks();
     m_input.workspace = &m_workspace;
     allTasks();
     prepare();
@@ -781,15 +807,61 @@ TEST_F(RecalcRunTest, ARunReadingEveryTasksRowsAtOnceLeavesWhatReadingThemTaskBy
     const std::string taskByTask = file();
     const double cost = m_state.MinuteTotalCost;
 
-    auto held = std::make_shared<HeldLinesOnly>();
-    m_database.installDeferredWrites(held);
-    m_input.heldLines = &held->lines;
+    holdLines();
     prepare();
     runRecalculation(m_input, m_state);
-    EXPECT_GE(held->lines.size(), 100u);
+    EXPECT_GE(m_held->lines.size(), 100u);
     EXPECT_EQ(file(), taskByTask);
     EXPECT_EQ(m_state.MinuteTotalCost, cost);
     EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+}
+
+// The rows of every task read ahead of a run (on the window's idle moment
+// after the opening) are what the run takes while the file's lines are as
+// they were read; a line written since, through the run's connection or
+// another, has the run read them again. Either way the run leaves what it
+// leaves reading them itself.
+TEST_F(RecalcManyTasksTest, RowsReadAheadOfARunServeItOnlyWhileTheLinesAreAsRead)
+{
+    addTasks();
+    m_input.workspace = &m_workspace;
+    allTasks();
+    holdLines();
+    m_input.expectedTasks = 85; // as the tree counts them
+    const QString changed = QStringLiteral("UPDATE Minute SET Quantity = 7 WHERE TaskIndex = ? AND LineNumber = 1");
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        quint64 reads; // of the rows, the read ahead with the run's own
+    } cases[] = {
+        {"nothing written", [] {}, 1},
+        {"a line written through the run's connection", [&] { m_database.execute(changed, {leafCode(10)}); }, 2},
+        {"a line written through another connection",
+         [&] {
+             db::Workspace other;
+             other.openDatabase(m_path).execute(changed, {leafCode(20)});
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_input.rowsAheadRoom = nullptr;
+        prepare();
+        c.change();
+        runRecalculation(m_input, m_state);
+        const std::string readByTheRun = file();
+
+        const std::shared_ptr<RowsReadAhead> room = makeRowsReadAheadRoom();
+        m_input.rowsAheadRoom = room;
+        prepare();
+        ASSERT_TRUE(readEveryTaskRowsAhead(m_input, m_state));
+        c.change();
+        runRecalculation(m_input, m_state);
+        EXPECT_EQ(room->reads, c.reads);
+        EXPECT_EQ(file(), readByTheRun);
+        EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+    }
 }
 
 // A run that reads every task's rows at once shows them to a reader along,

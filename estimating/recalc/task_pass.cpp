@@ -812,6 +812,8 @@ void takeLineZero(const std::optional<FirstRowRead> &first, const LineZeroRead &
 
 void RowsReadAhead::clear()
 {
+    complete = false;
+    query.clear();
     tasks.clear();
     lines.clear();
     formulaInputs.clear();
@@ -851,21 +853,34 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
         run.rowsAheadRoom->taken = true;
     }
     RowsReadAhead &ahead = *run.rowsAheadRoom;
-    ahead.clear();
+    db::Database &database = run.input.database;
     // The query of one task's rows over every task, its rows together and
     // in the order of each task's own read, its code last.
     QString sql = taskRowsQueryOf(run);
     sql.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", TaskIndex FROM Minute"));
     sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
     sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
-    const size_t inputCount = formulaInputCount(run);
-    ahead.inputsPerLine = inputCount;
-    ahead.tasks.reserve(tasksRead);
-    ahead.lines.reserve(std::max(ahead.lines.capacity(), 4 * tasksRead));
     // The run's own columns, its code last; a reader along reads its own after them.
     const int codeColumn = int(selectedColumns(sql).size()) - 1;
     const std::shared_ptr<LinesReadAlong> along = run.input.linesReadAlong;
     const std::vector<int> alongColumns = along ? columnsAlong(*along, sql) : std::vector<int>();
+    // The rows read already (ahead of the run, or by the last one) stand
+    // while no line was written since, here or by another connection, and
+    // the reader along still holds what it was shown of them.
+    if (ahead.complete && ahead.query == sql
+        && ahead.lineRowWrites == database.tableRowWriteCount(QStringLiteral("Minute"))
+        && ahead.othersVersion == database.othersWriteVersion() && (!along || along->holds(ahead.lineRowWrites))) {
+        run.nextTaskAhead = 0;
+        held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());
+        run.rowsAhead = &ahead;
+        return;
+    }
+    ahead.clear();
+    ++ahead.reads;
+    const size_t inputCount = formulaInputCount(run);
+    ahead.inputsPerLine = inputCount;
+    ahead.tasks.reserve(tasksRead);
+    ahead.lines.reserve(std::max(ahead.lines.capacity(), 4 * tasksRead));
     if (along)
         along->begin();
     QByteArray lastCode; // as the engine gives it, compared before it is made a text
@@ -920,7 +935,10 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
             task->linesEnd = ahead.lines.size();
         });
     });
-    ahead.lineRowWrites = run.input.database.tableRowWriteCount(QStringLiteral("Minute"));
+    ahead.lineRowWrites = database.tableRowWriteCount(QStringLiteral("Minute"));
+    ahead.othersVersion = database.othersWriteVersion();
+    ahead.query = sql;
+    ahead.complete = true;
     run.nextTaskAhead = 0;
     // Each line read, and each task's line 0, is written at most once.
     held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());

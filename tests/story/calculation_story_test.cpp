@@ -10,6 +10,8 @@
 //   written for the report generator right after the click holds them too.
 // - An estimate built from its tasks as it opens has what its sheets'
 //   formulas feed computed when the window is first idle.
+// - A line typed after the opening, once the window has read the lines
+//   ahead of the next calculation, is priced by that calculation.
 
 #include "story.h"
 
@@ -488,6 +490,46 @@ TEST_F(CalculationStory, AnEstimateBuiltAsItOpensIsComputedWhenTheWindowIsIdle)
     EXPECT_GT(book.number(kBillSheet, billTotalRow, 9), 0);
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Ouvert.DVZ"))));
     EXPECT_EQ(estimate().quotation().text(kBillSheet, billTotalRow, 9), billTotal);
+}
+
+// The window reads a large estimate's minute lines ahead of its next
+// calculation when it is first idle after the opening. A line the user types
+// into a minute since is priced by that calculation all the same: the task's
+// record and its row show it, the root's total moves, and saved, closed and
+// reopened, the file and the sheet still hold them.
+TEST_F(CalculationStory, ALineTypedAfterTheOpeningIsPricedByTheNextCalculation)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Relu.DEV"), 12, 16));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &book = estimate().quotation();
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_TRUE(waitUntil([&] { return !book.recalcLeftForLater(); })) << "the window is never idle";
+    // The fifth leaf of the first lot: quantity 2,25, its line of 3 at 195,50,
+    // 2 at 100 typed over it (the minute opens on that line).
+    const QString leaf = QStringLiteral("O00005");
+    const QString code = childTaskCode(childTaskCode(kRootTaskCode, 1), 5);
+    ASSERT_NO_FATAL_FAILURE(priceByMinute(leaf, "Ajout", "2", "100"));
+    const auto recordedCost = [&] {
+        double cost = 0;
+        estimate().WPRObject().readRows(QStringLiteral("SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ?"),
+                                        {code}, [&cost](const db::RowValues &task) { cost = task.number(0); });
+        return cost;
+    };
+    click("ID_SommePR");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_DOUBLE_EQ(recordedCost(), 200);
+    // The leaf before it keeps its line of 2 at 158,50 (quantity 2).
+    EXPECT_EQ(pricesShown(QStringLiteral("O00004")).value(0), QStringLiteral("634"));
+    const QStringList leafPrices = pricesShown(leaf), rootPrices = pricesShown(QString());
+    EXPECT_EQ(leafPrices.value(0), QStringLiteral("450"));
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Relu.DVZ"))));
+    EXPECT_DOUBLE_EQ(recordedCost(), 200);
+    EXPECT_EQ(pricesShown(leaf), leafPrices);
+    EXPECT_EQ(pricesShown(QString()), rootPrices);
+    snapshot("line-typed-after-the-opening-priced");
 }
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
