@@ -8,6 +8,7 @@
 #include "platform/text/collation.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -187,13 +188,21 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
 {
     if (!m_deferring || m_withKindCosts || !database.hasDeferredWrites())
         return false;
+    // The names no write held yet: a calculation's writes all hold the same few.
+    QVarLengthArray<const QString *, 8> newNames;
     for (const auto &field : fields)
-        if (!m_heldFieldNames.contains(field.first) && !writableTaskField(field.first))
-            return false;
+        if (!m_heldFieldNames.contains(field.first)) {
+            if (!writableTaskField(field.first))
+                return false;
+            newNames.push_back(&field.first);
+        }
     const int level = database.transactionLevel();
-    if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend() && m_held[*found].level != level)
+    auto found = m_heldOfCode.constFind(code);
+    if (found != m_heldOfCode.cend() && m_held[*found].level != level) {
         database.flushDeferredWrites(); // one held write per record, of one level
-    if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend()) {
+        found = m_heldOfCode.constFind(code);
+    }
+    if (found != m_heldOfCode.cend()) {
         WrittenFields &held = m_held[*found].fields;
         for (const auto &written : fields) {
             const auto &field = written.first;
@@ -214,9 +223,9 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
         m_heldOfCode.insert(code, m_held.size());
         m_held.push_back({code, fields, level});
     }
-    for (const auto &field : fields)
-        if (!m_heldFieldNames.contains(field.first))
-            m_heldFieldNames << field.first;
+    for (const QString *name : newNames)
+        if (!m_heldFieldNames.contains(*name))
+            m_heldFieldNames << *name;
     // As a write would: the cursors let go, the rows read before read again.
     database.writesDeferred();
     return true;
