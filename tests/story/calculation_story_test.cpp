@@ -211,6 +211,21 @@ protected:
         return path;
     }
 
+    // The program started, a large estimate `fileName` (built as it opens:
+    // its file holds no quotation workbook) opened from the bar, and the
+    // window's first idle moment over: the built sheets computed, the lines
+    // read ahead for the next calculation.
+    void openLargeEstimateUntilIdle(const QString &fileName)
+    {
+        startProgram();
+        m_prompts->queueFile(largeEstimate(fileName, 12, 16));
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        const sheet::Workbook &book = estimate().quotation();
+        ASSERT_TRUE(waitForWindow());
+        ASSERT_TRUE(waitUntil([&] { return !book.recalcLeftForLater(); })) << "the built sheets are never computed";
+    }
+
     // Every value the tree sheet and the bill show, cell by cell, with the
     // colours and number format it is shown in.
     QStringList sheetsShown() { return sheetsShown(estimate().quotation()); }
@@ -469,13 +484,8 @@ TEST_F(CalculationStory, AShortCalculationDrawsTheWindowOnceAtItsEnd)
 // save and a reopening the bill shows its totals.
 TEST_F(CalculationStory, AnEstimateBuiltAsItOpensIsComputedWhenTheWindowIsIdle)
 {
-    startProgram();
-    m_prompts->queueFile(largeEstimate(QStringLiteral("Ouvert.DEV"), 12, 16));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(openLargeEstimateUntilIdle(QStringLiteral("Ouvert.DEV")));
     const sheet::Workbook &book = estimate().quotation();
-    ASSERT_TRUE(waitForWindow());
-    EXPECT_TRUE(waitUntil([&] { return !book.recalcLeftForLater(); })) << "the built sheets are never computed";
     snapshot("built-as-it-opens");
     sheet::Workbook computedAgain;
     ASSERT_TRUE(readWorkbookBytes(computedAgain, workbookBytes(book)));
@@ -499,13 +509,7 @@ TEST_F(CalculationStory, AnEstimateBuiltAsItOpensIsComputedWhenTheWindowIsIdle)
 // reopened, the file and the sheet still hold them.
 TEST_F(CalculationStory, ALineTypedAfterTheOpeningIsPricedByTheNextCalculation)
 {
-    startProgram();
-    m_prompts->queueFile(largeEstimate(QStringLiteral("Relu.DEV"), 12, 16));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    const sheet::Workbook &book = estimate().quotation();
-    ASSERT_TRUE(waitForWindow());
-    ASSERT_TRUE(waitUntil([&] { return !book.recalcLeftForLater(); })) << "the window is never idle";
+    ASSERT_NO_FATAL_FAILURE(openLargeEstimateUntilIdle(QStringLiteral("Relu.DEV")));
     // The fifth leaf of the first lot: quantity 2,25, its line of 3 at 195,50,
     // 2 at 100 typed over it (the minute opens on that line).
     const QString leaf = QStringLiteral("O00005");
