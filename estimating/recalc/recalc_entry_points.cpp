@@ -184,6 +184,17 @@ void readKindTables(db::Database &database, EstimateRates &slot, KindTablesRead 
     last = std::move(fresh);
 }
 
+// A run that holds its line writes reads every task's rows ahead into the
+// window's room, kept from one run to the next, and shows them to the
+// environment's reader along.
+void lendRowsAheadRoom(RecalcState &state, RecalcRunInput &input)
+{
+    if (!state.rowsAheadRoom)
+        state.rowsAheadRoom = makeRowsReadAheadRoom();
+    input.rowsAheadRoom = state.rowsAheadRoom;
+    input.linesReadAlong = state.neighbours->linesReadAlong();
+}
+
 } // namespace
 
 LineRules lineRulesOf(EstimateContext &estimate)
@@ -276,13 +287,8 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         if ((state.FromCalculGlobal == -1 || state.FromCalculPR == -1) && state.DialogMode == QLatin1String("RECALCUL")
             && state.DialogSubMode == QLatin1String("CALCALLTASKS"))
             input.heldLines = state.neighbours->heldLineWrites();
-        if (input.heldLines) {
-            if (!state.rowsAheadRoom)
-                state.rowsAheadRoom = makeRowsReadAheadRoom();
-            input.rowsAheadRoom = state.rowsAheadRoom;
-        }
         if (input.heldLines)
-            input.linesReadAlong = state.neighbours->linesReadAlong();
+            lendRowsAheadRoom(state, input);
     }
     try {
         input.rates = kindRatesOf(estimate);
@@ -407,10 +413,7 @@ void readTaskRowsAheadOfCalculation(EstimateContext &estimate)
     input.database = estimate.WPRObject();
     input.columnFormulas = MinuteColumnFormulas(estimate);
     input.expectedTasks = size_t(std::max(0, estimate.Catalog().count()));
-    if (!state.rowsAheadRoom)
-        state.rowsAheadRoom = makeRowsReadAheadRoom();
-    input.rowsAheadRoom = state.rowsAheadRoom;
-    input.linesReadAlong = state.neighbours->linesReadAlong();
+    lendRowsAheadRoom(state, input);
     try {
         readEveryTaskRowsAhead(input, state);
     } catch (const db::Error &) {
