@@ -184,6 +184,34 @@ std::vector<qint64> RollupMemory::updatesOfReadFields(const db::RowChanges &chan
     return updated;
 }
 
+void RollupMemory::TaskIndexes::insert(int index)
+{
+    Q_ASSERT(index >= 0);
+    if (size_t(index) >= m_marks.size())
+        m_marks.resize(size_t(index) + 1, 0);
+    if (m_marks[size_t(index)])
+        return;
+    m_marks[size_t(index)] = 1;
+    m_rising = m_rising && (m_inserted.empty() || m_inserted.back() < index);
+    m_inserted.push_back(index);
+}
+
+std::vector<int> RollupMemory::TaskIndexes::list() const
+{
+    std::vector<int> indexes = m_inserted;
+    if (!m_rising)
+        std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void RollupMemory::TaskIndexes::clear()
+{
+    for (int index : m_inserted)
+        m_marks[size_t(index)] = 0;
+    m_inserted.clear();
+    m_rising = true;
+}
+
 bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields)
 {
     if (!m_deferring || m_withKindCosts || !database.hasDeferredWrites())
@@ -243,12 +271,16 @@ void readWithFlag(bool &flag, const std::function<void()> &read)
 // The index after `before` when the task there has code `code` and the one
 // before it sorts lower: where a search of the code would find it (codes
 // that come in the tasks' order, as a walk in screen order gives them);
-// -1 otherwise.
-int indexNextTo(const std::vector<TaskPrices> &tasks, const QString &code, int before)
+// -1 otherwise. `beforeCode`, when given, is the code of the task at
+// `before`, as the caller holds it: comparing it there spares reading the
+// task's own text again, far away in a long estimate.
+int indexNextTo(const std::vector<TaskPrices> &tasks, const QString &code, int before,
+                QStringView beforeCode = {})
 {
     const size_t next = size_t(before + 1);
     if (before >= -1 && next < tasks.size() && tasks[next].code == code
-        && (next == 0 || text::compareText(tasks[next - 1].code, code) < 0))
+        && (next == 0
+            || text::compareText(beforeCode.isNull() ? QStringView(tasks[next - 1].code) : beforeCode, code) < 0))
         return int(next);
     return -1;
 }
@@ -441,23 +473,49 @@ bool RollupMemory::tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const
     tasks.clear();
     if (m_pending.empty() || m_closeUp || !m_valid || !m_rollup)
         return false;
+    bool screenFieldsHeld = false;
     for (const HeldWrite &held : m_held)
-        for (const auto &written : held.fields)
+        for (const auto &written : held.fields) {
             if (written.first.compare(QLatin1String("WPRIndex"), Qt::CaseInsensitive) == 0
                 || written.first.compare(QLatin1String("WPRPosOnScreen"), Qt::CaseInsensitive) == 0)
                 return false;
-    tasks.reserve(m_rollup->tasks().size());
-    for (const TaskPrices &task : m_rollup->tasks()) {
-        ScreenTask screen{task.code, task.position, task.internalQuantity, task.dataIsWrong};
-        if (const WrittenFields *held = heldFields(task.code))
-            for (const auto &[field, value] : *held) {
-                if (field.compare(QLatin1String("WPRInternalQuantity"), Qt::CaseInsensitive) == 0)
-                    screen.internalQuantity = value.isNull() ? 0 : value.toDouble();
-                else if (field.compare(QLatin1String("WPRDataIsWrong"), Qt::CaseInsensitive) == 0)
-                    screen.dataIsWrong = !value.isNull() && value.toDouble() != 0;
-            }
-        tasks.push_back(std::move(screen));
+            screenFieldsHeld = screenFieldsHeld
+                               || written.first.compare(QLatin1String("WPRInternalQuantity"), Qt::CaseInsensitive) == 0
+                               || written.first.compare(QLatin1String("WPRDataIsWrong"), Qt::CaseInsensitive) == 0;
+        }
+    const std::vector<TaskPrices> &all = m_rollup->tasks();
+    tasks.reserve(all.size());
+    for (const TaskPrices &task : all)
+        tasks.push_back({task.code, task.position, task.internalQuantity, task.dataIsWrong});
+    const auto applyHeld = [](ScreenTask &screen, const WrittenFields &held) {
+        for (const auto &[field, value] : held) {
+            if (field.compare(QLatin1String("WPRInternalQuantity"), Qt::CaseInsensitive) == 0)
+                screen.internalQuantity = value.isNull() ? 0 : value.toDouble();
+            else if (field.compare(QLatin1String("WPRDataIsWrong"), Qt::CaseInsensitive) == 0)
+                screen.dataIsWrong = !value.isNull() && value.toDouble() != 0;
+        }
+    };
+    // The held writes are of records the roll-up holds at the indexes of
+    // the file's, in their order mostly: each is looked for after the last
+    // instead of every task looking for its write. One found elsewhere, or
+    // nowhere, has every task look for its write.
+    bool found = all.size() == m_written.tasks.size();
+    for (size_t k = 0, index = size_t(-1); screenFieldsHeld && found && k < m_held.size(); ++k) {
+        const HeldWrite &held = m_held[k];
+        const int next = indexNextTo(m_written.tasks, held.code, int(index),
+                                     k > 0 ? QStringView(m_held[k - 1].code) : QStringView());
+        index = size_t(next >= 0 ? next : indexOfCode(held.code));
+        found = index < all.size() && all[index].code == held.code;
+        if (found)
+            applyHeld(tasks[index], held.fields);
     }
+    if (screenFieldsHeld && !found)
+        for (size_t k = 0; k < all.size(); ++k) {
+            tasks[k].internalQuantity = all[k].internalQuantity;
+            tasks[k].dataIsWrong = all[k].dataIsWrong;
+            if (const WrittenFields *held = heldFields(all[k].code))
+                applyHeld(tasks[k], *held);
+        }
     // The tasks stand in code order, which is mostly the screen's: they are
     // sorted only when it is not, which spares a long estimate's list a
     // second copy of itself.
@@ -481,9 +539,12 @@ bool RollupMemory::takeHeld()
     std::vector<int> indexes;
     indexes.reserve(m_held.size());
     int index = -1;
-    for (const HeldWrite &held : m_held) {
-        const int next = indexNextTo(m_written.tasks, held.code, index);
-        index = next >= 0 ? next : indexOfCode(held.code);
+    for (size_t k = 0; k < m_held.size(); ++k) {
+        // The code held before is the code of the task found last.
+        const QString &code = m_held[k].code;
+        const int next =
+            indexNextTo(m_written.tasks, code, index, k > 0 ? QStringView(m_held[k - 1].code) : QStringView());
+        index = next >= 0 ? next : indexOfCode(code);
         if (index < 0)
             return false;
         indexes.push_back(index);
@@ -519,7 +580,7 @@ bool RollupMemory::takeHeld()
             if (at == always.end() || *at != column)
                 always.insert(at, column);
         }
-        m_pending.insert(m_pending.end(), index);
+        m_pending.insert(index);
     }
     m_held.clear();
     m_heldOfCode.clear();
@@ -1182,7 +1243,7 @@ void RollupMemory::writeRecords(db::Database &database, bool withCloseUp)
 {
     if (m_pending.empty() && m_held.empty() && !(withCloseUp && m_closeUp))
         return;
-    const std::vector<int> pending(m_pending.begin(), m_pending.end());
+    const std::vector<int> pending = m_pending.list();
     m_pending.clear();
     const std::map<int, std::vector<int>> alwaysWritten = std::move(m_alwaysWritten);
     m_alwaysWritten.clear();

@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace kz {
 
@@ -246,7 +245,34 @@ private:
     std::unique_ptr<PriceRollup> m_rollup; // the tasks as the last run left them
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index
-    std::set<int> m_pending;            // indexes whose record waits to be written
+    // Task indexes, each once: a mark per task, so that a run that changed
+    // most tasks of a long estimate marks them without building a tree of
+    // nodes; listed in rising order.
+    class TaskIndexes
+    {
+    public:
+        bool empty() const { return m_inserted.empty(); }
+        size_t size() const { return m_inserted.size(); }
+        bool count(int index) const
+        {
+            return index >= 0 && size_t(index) < m_marks.size() && m_marks[size_t(index)];
+        }
+        void insert(int index);
+        template <class Iterator>
+        void insert(Iterator first, Iterator last)
+        {
+            for (; first != last; ++first)
+                insert(*first);
+        }
+        std::vector<int> list() const;
+        void clear();
+
+    private:
+        std::vector<char> m_marks;
+        std::vector<int> m_inserted; // in the order inserted
+        bool m_rising = true;        // m_inserted is in rising order
+    };
+    TaskIndexes m_pending;              // indexes whose record waits to be written
     // The transaction level the pending records were kept in: within a
     // calculation they wait through the levels begun above it.
     int m_pendingLevel = 0;

@@ -765,12 +765,15 @@ TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRec
 
 // The records a roll-up leaves waiting: a statement of another table leaves
 // them waiting, the memory tells the tasks as the file will hold them (in
-// screen order), and the first statement of the task table writes them.
+// screen order), with the writes held beside them, and the first statement
+// of the task table writes them.
 TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilTheirTableIsUsed)
 {
-    // The tasks in screen order as in code order, then two of them the other way round.
+    // The tasks in screen order as in code order, then two of them the other
+    // way round; the held writes of records in code order, then out of it.
     for (const bool swapped : {false, true}) {
-        SCOPED_TRACE(swapped ? "screen order apart from code order" : "screen order as code order");
+        SCOPED_TRACE(swapped ? "screen order apart from code order, writes held out of code order"
+                             : "screen order as code order, writes held in code order");
         if (swapped) {
             ASSERT_NO_FATAL_FAILURE(madeAgain());
             m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 5 - WPRPosOnScreen "
@@ -785,6 +788,14 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilThe
         RollupRunState state;
         rollUpEstimateDatabase(m_database, *memory, rolluptest::settingsWith(1, 20), state);
         ASSERT_TRUE(memory->hasPendingWrites());
+        // A task's state and internal quantity held beside the waiting records.
+        const auto heldState = [](double quantity) {
+            return RollupMemory::WrittenFields{{QStringLiteral("WPRDataIsWrong"), db::Value(1)},
+                                               {QStringLiteral("WPRInternalQuantity"), db::Value(quantity)}};
+        };
+        const QString first = QStringLiteral("0103000000000000"), second = QStringLiteral("01A1000000000000");
+        ASSERT_TRUE(memory->holdRecordWrite(m_database, swapped ? second : first, heldState(swapped ? 8 : 6)));
+        ASSERT_TRUE(memory->holdRecordWrite(m_database, swapped ? first : second, heldState(swapped ? 6 : 8)));
         m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE LineNumber = 0"));
         EXPECT_TRUE(memory->hasPendingWrites()) << "a statement of the minute lines cannot see the task records";
         ASSERT_TRUE(memory->tasksWhileRecordsWait(tasks));
@@ -808,6 +819,10 @@ TEST_F(SmallEstimate, TheRecordsARollUpLeavesWaitingAreToldFromItsMemoryUntilThe
         for (const RollupMemory::ScreenTask &task : stored) {
             if (task.code == QLatin1String("0102000000000000")) {
                 EXPECT_EQ(task.internalQuantity, 3);
+            }
+            if (task.code == first || task.code == second) {
+                EXPECT_EQ(task.internalQuantity, task.code == first ? 6 : 8);
+                EXPECT_TRUE(task.dataIsWrong);
             }
         }
         EXPECT_FALSE(memory->tasksWhileRecordsWait(tasks)) << "nothing waits any more";
