@@ -107,63 +107,6 @@ int HeldLineWrites::fieldOf(const QString &name)
     return -1;
 }
 
-qsizetype HeldLineWrites::RowIndex::value(qint64 row) const
-{
-    if (m_count == 0)
-        return -1;
-    for (size_t slot = slotOf(row);; slot = (slot + 1) & (m_slots.size() - 1)) {
-        const Slot &at = m_slots[slot];
-        if (at.at < 0)
-            return -1;
-        if (at.row == row)
-            return at.at;
-    }
-}
-
-void HeldLineWrites::RowIndex::insert(qint64 row, qsizetype at)
-{
-    // At most half the slots taken: a look-up finds a free one soon.
-    if (2 * (m_count + 1) > m_slots.size())
-        reserve(std::max<size_t>(m_count + 1, 2 * m_count));
-    for (size_t slot = slotOf(row);; slot = (slot + 1) & (m_slots.size() - 1)) {
-        Slot &free = m_slots[slot];
-        if (free.at < 0) {
-            free = {row, at};
-            ++m_count;
-            return;
-        }
-        if (free.row == row) {
-            free.at = at;
-            return;
-        }
-    }
-}
-
-void HeldLineWrites::RowIndex::reserve(size_t rows)
-{
-    size_t wanted = 16;
-    int shift = 60;
-    while (wanted < 2 * rows) {
-        wanted *= 2;
-        --shift;
-    }
-    if (wanted <= m_slots.size())
-        return;
-    std::vector<Slot> taken = std::exchange(m_slots, std::vector<Slot>(wanted));
-    m_shift = shift;
-    m_count = 0;
-    for (const Slot &slot : taken)
-        if (slot.at >= 0)
-            insert(slot.row, slot.at);
-}
-
-void HeldLineWrites::RowIndex::clear()
-{
-    if (m_count > 0)
-        std::fill(m_slots.begin(), m_slots.end(), Slot{});
-    m_count = 0;
-}
-
 void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 row,
                           std::span<const std::pair<Field, db::Value>> values)
 {
@@ -178,7 +121,7 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
     if (at < 0) {
         at = qsizetype(m_lines.size());
         if (m_indexOfRow.isEmpty())
-            m_indexOfRow.reserve(m_lines.capacity());
+            m_indexOfRow.reserve(qsizetype(m_lines.capacity()));
         Line &added =
             m_lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(row), std::forward_as_tuple()).second;
         added.task = task;
@@ -205,7 +148,7 @@ void HeldLineWrites::reserve(size_t lines)
     if (lines <= m_lines.capacity())
         return;
     m_lines.reserve(lines);
-    m_indexOfRow.reserve(lines);
+    m_indexOfRow.reserve(qsizetype(lines));
     // A task holds one line at least: the set of tasks is not grown line after line either.
     m_tasks.reserve(qsizetype(lines));
 }

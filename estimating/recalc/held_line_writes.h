@@ -154,41 +154,13 @@ private:
     {
         if (!m_lines.empty() && m_lines.back().first == row)
             return qsizetype(m_lines.size()) - 1;
-        return m_indexOfRow.value(row);
+        return m_indexOfRow.value(row, -1);
     }
     void indexLines();
 
     // The lines, in room kept from one write to the next, with an index by row.
     Lines m_lines;
-    // Row number -> index in m_lines. A run holds tens of thousands of
-    // lines, each looked up as it comes: the slots are kept in one block,
-    // where a row is found by the first free or matching slot from the one
-    // its number is spread to (rows numbered one after the other, or by the
-    // same step, land far apart).
-    class RowIndex
-    {
-    public:
-        qsizetype value(qint64 row) const; // -1 when the row is not there
-        void insert(qint64 row, qsizetype at);
-        void reserve(size_t rows);
-        void clear();
-        bool isEmpty() const { return m_count == 0; }
-
-    private:
-        struct Slot
-        {
-            qint64 row = 0;
-            qsizetype at = -1; // -1: free
-        };
-        size_t slotOf(qint64 row) const
-        {
-            return size_t((quint64(row) * 0x9E3779B97F4A7C15ull) >> m_shift);
-        }
-        std::vector<Slot> m_slots; // 2^(64 - m_shift) of them, or none
-        int m_shift = 64;
-        size_t m_count = 0;
-    };
-    RowIndex m_indexOfRow;
+    QHash<qint64, qsizetype> m_indexOfRow;
     QSet<QString> m_tasks;
     QString m_lastTask; // the task last put in m_tasks: its next lines need no look-up
     bool m_announcing = false;

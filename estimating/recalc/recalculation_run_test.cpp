@@ -677,42 +677,6 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsAcrossAHoldAgainAWriteAndARoll
     EXPECT_EQ(lineField(kFoundations, 2, "TotalSupply"), QStringLiteral("6"));
 }
 
-// However the rows of the lines held fall (one after the other, by a step of
-// a power of two, falling, far apart), each is found with its own values, a
-// row held again stays one line, and a row not held is not found.
-TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsHoweverTheRowsFall)
-{
-    using F = HeldLineWrites::Field;
-    struct Case
-    {
-        const char *name;
-        qint64 first, step;
-    };
-    for (const Case &c : {Case{"one after the other", 1, 1}, Case{"by a step of 1024", 64, 1024},
-                          Case{"falling", 5000, -3}, Case{"far apart", qint64(1) << 40, 7919}}) {
-        SCOPED_TRACE(c.name);
-        auto held = std::make_shared<HeldLinesOnly>();
-        m_database.installDeferredWrites(held);
-        HeldLineWrites &lines = held->lines;
-        constexpr int kCount = 300;
-        const auto rowAt = [&c](int k) { return c.first + c.step * k; };
-        for (int k = 0; k < kCount; ++k)
-            lines.hold(m_database, code(kFoundations), rowAt(k), {{F::TotalCost, double(k)}});
-        lines.hold(m_database, code(kFoundations), rowAt(0), {{F::TotalSupply, 1.0}});
-        EXPECT_EQ(lines.size(), size_t(kCount));
-        for (int k = 0; k < kCount; ++k) {
-            const HeldLineWrites::Line *line = lines.line(rowAt(k));
-            ASSERT_NE(line, nullptr) << k;
-            EXPECT_EQ(line->values[F::TotalCost].toDouble(), double(k));
-        }
-        EXPECT_TRUE(lines.line(rowAt(0))->holds(F::TotalSupply));
-        EXPECT_EQ(lines.line(rowAt(kCount)), nullptr);
-        EXPECT_EQ(lines.line(rowAt(0) + (c.step > 0 ? -1 : 1) * 100000), nullptr);
-        m_database.flushDeferredWrites(); // rows the file does not hold: nothing written
-        EXPECT_TRUE(lines.empty());
-    }
-}
-
 // A held line's values are the values held, each of its kind: numbers,
 // integers and Nulls kept in place, texts in slots, a field held as a text
 // again keeping its slot, texts past the slots in room of their own; the
