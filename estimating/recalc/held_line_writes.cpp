@@ -107,6 +107,44 @@ int HeldLineWrites::fieldOf(const QString &name)
     return -1;
 }
 
+namespace {
+
+// 2^18 bits: for the tens of thousands of tasks of a long estimate, few of
+// those not in the set find their bit set.
+constexpr size_t kTaskBitWords = size_t(1) << 12;
+
+size_t taskBitOf(const QString &task)
+{
+    return size_t(qHash(task)) & (kTaskBitWords * 64 - 1);
+}
+
+} // namespace
+
+bool HeldLineWrites::holdsTask(const QString &task) const
+{
+    if (m_tasks.isEmpty())
+        return false;
+    const size_t bit = taskBitOf(task);
+    return (m_taskBits[bit / 64] >> (bit % 64) & 1) && m_tasks.contains(task);
+}
+
+void HeldLineWrites::addTask(const QString &task)
+{
+    if (m_taskBits.empty())
+        m_taskBits.assign(kTaskBitWords, 0);
+    const size_t bit = taskBitOf(task);
+    m_taskBits[bit / 64] |= quint64(1) << (bit % 64);
+    m_tasks.insert(task);
+}
+
+void HeldLineWrites::clearTasks()
+{
+    if (!m_tasks.isEmpty())
+        std::fill(m_taskBits.begin(), m_taskBits.end(), 0);
+    m_tasks.clear();
+    m_lastTask.clear();
+}
+
 void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 row,
                           std::span<const std::pair<Field, db::Value>> values)
 {
@@ -128,7 +166,7 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
         added.level = level;
         m_indexOfRow.insert(row, at);
         if (task != m_lastTask) {
-            m_tasks.insert(task);
+            addTask(task);
             m_lastTask = task;
         }
     }
@@ -156,11 +194,10 @@ void HeldLineWrites::reserve(size_t lines)
 void HeldLineWrites::indexLines()
 {
     m_indexOfRow.clear();
-    m_tasks.clear();
-    m_lastTask.clear();
+    clearTasks();
     for (size_t at = 0; at < m_lines.size(); ++at) {
         m_indexOfRow.insert(m_lines[at].first, qsizetype(at));
-        m_tasks.insert(m_lines[at].second.task);
+        addTask(m_lines[at].second.task);
     }
 }
 
@@ -214,8 +251,7 @@ void HeldLineWrites::write(db::Database &database)
     Lines lines;
     lines.swap(m_lines);
     m_indexOfRow.clear();
-    m_tasks.clear();
-    m_lastTask.clear();
+    clearTasks();
     // In the file's order, each set of fields by one statement.
     std::vector<quint32> order(lines.size());
     for (size_t at = 0; at < lines.size(); ++at)

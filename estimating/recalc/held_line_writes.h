@@ -110,7 +110,7 @@ public:
     bool empty() const { return m_lines.empty(); }
     size_t size() const { return m_lines.size(); }
     // Whether a line of `task` waits.
-    bool holdsTask(const QString &task) const { return m_tasks.contains(task); }
+    bool holdsTask(const QString &task) const;
     // The line at row `row` as it waits, or nullptr.
     const Line *line(qint64 row) const
     {
@@ -163,6 +163,12 @@ private:
     QHash<qint64, qsizetype> m_indexOfRow;
     QSet<QString> m_tasks;
     QString m_lastTask; // the task last put in m_tasks: its next lines need no look-up
+    // A bit per hash of the tasks in m_tasks, in little room: a run asks of
+    // every task whether a line of it waits, and the answer is mostly no,
+    // which a clear bit gives without a look-up in the set.
+    std::vector<quint64> m_taskBits;
+    void addTask(const QString &task);
+    void clearTasks();
     bool m_announcing = false;
     bool m_pastHeld = false;
 };
