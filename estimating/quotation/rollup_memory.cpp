@@ -502,9 +502,7 @@ bool RollupMemory::tasksWhileRecordsWait(std::vector<ScreenTask> &tasks) const
     bool found = all.size() == m_written.tasks.size();
     for (size_t k = 0, index = size_t(-1); screenFieldsHeld && found && k < m_held.size(); ++k) {
         const HeldWrite &held = m_held[k];
-        const int next = indexNextTo(m_written.tasks, held.code, int(index),
-                                     k > 0 ? QStringView(m_held[k - 1].code) : QStringView());
-        index = size_t(next >= 0 ? next : indexOfCode(held.code));
+        index = size_t(indexOfHeld(k, int(index)));
         found = index < all.size() && all[index].code == held.code;
         if (found)
             applyHeld(tasks[index], held.fields);
@@ -534,17 +532,22 @@ int RollupMemory::indexOfCode(const QString &code) const
     return at != m_written.tasks.end() && at->code == code ? int(at - m_written.tasks.begin()) : -1;
 }
 
+int RollupMemory::indexOfHeld(size_t k, int before) const
+{
+    // The code held before is the code of the task found last.
+    const QString &code = m_held[k].code;
+    const int next =
+        indexNextTo(m_written.tasks, code, before, k > 0 ? QStringView(m_held[k - 1].code) : QStringView());
+    return next >= 0 ? next : indexOfCode(code);
+}
+
 bool RollupMemory::takeHeld()
 {
     std::vector<int> indexes;
     indexes.reserve(m_held.size());
     int index = -1;
     for (size_t k = 0; k < m_held.size(); ++k) {
-        // The code held before is the code of the task found last.
-        const QString &code = m_held[k].code;
-        const int next =
-            indexNextTo(m_written.tasks, code, index, k > 0 ? QStringView(m_held[k - 1].code) : QStringView());
-        index = next >= 0 ? next : indexOfCode(code);
+        index = indexOfHeld(k, index);
         if (index < 0)
             return false;
         indexes.push_back(index);

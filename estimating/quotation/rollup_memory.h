@@ -304,6 +304,10 @@ private:
     bool takeToldWrites(const std::vector<qint64> &changedRows, std::vector<qint64> &others);
     // The index of the task `code` in m_written, or -1.
     int indexOfCode(const QString &code) const;
+    // The same of the task of the held write `k`, the write before it being
+    // of the task at `before` (-1 for the first): the task after it is tried
+    // first, since the writes come in the tasks' order, mostly.
+    int indexOfHeld(size_t k, int before) const;
     // The held writes made as they were held, into the file and the memory.
     void writeHeld(db::Database &database);
     // The held writes given to the roll-up, to be written with its records;

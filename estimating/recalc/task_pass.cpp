@@ -840,41 +840,15 @@ std::shared_ptr<RowsReadAhead> makeRowsReadAheadRoom()
     return std::make_shared<RowsReadAhead>();
 }
 
-void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
+namespace {
+
+// Reads into `ahead` the rows of every task by `sql` (its code in column
+// `codeColumn`), showing them to `along` in its columns `alongColumns`.
+void readRowsAhead(RecalcRun &run, RowsReadAhead &ahead, HeldLineWrites &held, const QString &sql, int codeColumn,
+                   const std::shared_ptr<LinesReadAlong> &along, const std::vector<int> &alongColumns,
+                   size_t tasksRead)
 {
-    run.rowsAhead = nullptr;
-    HeldLineWrites *held = run.input.heldLines;
-    if (!held)
-        return;
-    if (!run.rowsAheadRoom) {
-        run.rowsAheadRoom = run.input.rowsAheadRoom;
-        if (!run.rowsAheadRoom || run.rowsAheadRoom->taken)
-            run.rowsAheadRoom = makeRowsReadAheadRoom();
-        run.rowsAheadRoom->taken = true;
-    }
-    RowsReadAhead &ahead = *run.rowsAheadRoom;
     db::Database &database = run.input.database;
-    // The query of one task's rows over every task, its rows together and
-    // in the order of each task's own read, its code last.
-    QString sql = taskRowsQueryOf(run);
-    sql.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", TaskIndex FROM Minute"));
-    sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
-    sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
-    // The run's own columns, its code last; a reader along reads its own after them.
-    const int codeColumn = int(selectedColumns(sql).size()) - 1;
-    const std::shared_ptr<LinesReadAlong> along = run.input.linesReadAlong;
-    const std::vector<int> alongColumns = along ? columnsAlong(*along, sql) : std::vector<int>();
-    // The rows read already (ahead of the run, or by the last one) stand
-    // while no line was written since, here or by another connection, and
-    // the reader along still holds what it was shown of them.
-    if (ahead.complete && ahead.query == sql
-        && ahead.lineRowWrites == database.tableRowWriteCount(QStringLiteral("Minute"))
-        && ahead.othersVersion == database.othersWriteVersion() && (!along || along->holds(ahead.lineRowWrites))) {
-        run.nextTaskAhead = 0;
-        held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());
-        run.rowsAhead = &ahead;
-        return;
-    }
     ahead.clear();
     ++ahead.reads;
     const size_t inputCount = formulaInputCount(run);
@@ -888,7 +862,7 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     RowsReadAhead::Task *task = nullptr;
     bool keysInOrder = true;
     std::optional<FirstRowRead> first;
-    held->runPastHeld([&] {
+    held.runPastHeld([&] {
         // Room for every row of the line table at once (a count the engine
         // keeps at hand), so that the lines are not moved as they come.
         qint64 rowCount = 0;
@@ -939,11 +913,50 @@ void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
     ahead.othersVersion = database.othersWriteVersion();
     ahead.query = sql;
     ahead.complete = true;
+    if (along)
+        along->end(ahead.lineRowWrites);
+}
+
+} // namespace
+
+void readEveryTaskRows(RecalcRun &run, size_t tasksRead)
+{
+    run.rowsAhead = nullptr;
+    HeldLineWrites *held = run.input.heldLines;
+    if (!held)
+        return;
+    if (!run.rowsAheadRoom) {
+        run.rowsAheadRoom = run.input.rowsAheadRoom;
+        if (!run.rowsAheadRoom || run.rowsAheadRoom->taken)
+            run.rowsAheadRoom = makeRowsReadAheadRoom();
+        run.rowsAheadRoom->taken = true;
+    }
+    RowsReadAhead &ahead = *run.rowsAheadRoom;
+    db::Database &database = run.input.database;
+    // The query of one task's rows over every task, its rows together and
+    // in the order of each task's own read, its code last.
+    QString sql = taskRowsQueryOf(run);
+    sql.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", TaskIndex FROM Minute"));
+    sql.replace(QStringLiteral("WHERE TaskIndex = ? AND "), QStringLiteral("WHERE "));
+    sql.replace(QStringLiteral("ORDER BY LineNumber"), QStringLiteral("ORDER BY TaskIndex, LineNumber, rowid"));
+    // The run's own columns, its code last; a reader along reads its own after them.
+    const int codeColumn = int(selectedColumns(sql).size()) - 1;
+    const std::shared_ptr<LinesReadAlong> along = run.input.linesReadAlong;
+    // The reader along's columns are added to the statement, which is then
+    // the one the rows read already must have been read by.
+    const std::vector<int> alongColumns = along ? columnsAlong(*along, sql) : std::vector<int>();
+    // The rows read already (ahead of the run, or by the last one) stand
+    // while no line was written since, here or by another connection, and
+    // the reader along still holds what it was shown of them.
+    const bool readAlready = ahead.complete && ahead.query == sql
+                             && ahead.lineRowWrites == database.tableRowWriteCount(QStringLiteral("Minute"))
+                             && ahead.othersVersion == database.othersWriteVersion()
+                             && (!along || along->holds(ahead.lineRowWrites));
+    if (!readAlready)
+        readRowsAhead(run, ahead, *held, sql, codeColumn, along, alongColumns, tasksRead);
     run.nextTaskAhead = 0;
     // Each line read, and each task's line 0, is written at most once.
     held->reserve(held->size() + ahead.lines.size() + ahead.tasks.size());
-    if (along)
-        along->end(ahead.lineRowWrites);
     run.rowsAhead = &ahead;
 }
 
