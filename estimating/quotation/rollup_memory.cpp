@@ -225,13 +225,13 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
             newNames.push_back(&field.first);
         }
     const int level = database.transactionLevel();
-    auto found = m_heldOfCode.constFind(code);
-    if (found != m_heldOfCode.cend() && m_held[*found].level != level) {
+    qsizetype found = m_heldCodes.indexOf(code);
+    if (found >= 0 && m_held[size_t(found)].level != level) {
         database.flushDeferredWrites(); // one held write per record, of one level
-        found = m_heldOfCode.constFind(code);
+        found = m_heldCodes.indexOf(code);
     }
-    if (found != m_heldOfCode.cend()) {
-        WrittenFields &held = m_held[*found].fields;
+    if (found >= 0) {
+        WrittenFields &held = m_held[size_t(found)].fields;
         for (const auto &written : fields) {
             const auto &field = written.first;
             const auto same = std::find_if(held.begin(), held.end(), [&field](const auto &kept) {
@@ -244,11 +244,11 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
         }
     } else {
         // A calculation holds a write for most records: room for all of them at once.
-        if (m_held.empty() && m_heldOfCode.capacity() < qsizetype(m_written.tasks.size())) {
+        if (m_held.empty() && m_held.capacity() < m_written.tasks.size()) {
             m_held.reserve(m_written.tasks.size());
-            m_heldOfCode.reserve(qsizetype(m_written.tasks.size()));
+            m_heldCodes.reserve(m_written.tasks.size());
         }
-        m_heldOfCode.insert(code, m_held.size());
+        m_heldCodes.add(code);
         m_held.push_back({code, fields, level});
     }
     for (const QString *name : newNames)
@@ -296,8 +296,8 @@ const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code)
 {
     if (m_held.empty())
         return nullptr;
-    const auto found = m_heldOfCode.constFind(code);
-    return found == m_heldOfCode.cend() ? nullptr : &m_held[*found].fields;
+    const qsizetype found = m_heldCodes.indexOf(code);
+    return found < 0 ? nullptr : &m_held[size_t(found)].fields;
 }
 
 const RollupMemory::WrittenFields *RollupMemory::waitingFields(const QString &code)
@@ -453,10 +453,10 @@ bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
             if (held.level < level)
                 kept.push_back(std::move(held));
         m_held.clear();
-        m_heldOfCode.clear();
+        m_heldCodes.clear();
         m_heldFieldNames.clear();
         for (HeldWrite &held : kept) {
-            m_heldOfCode.insert(held.code, m_held.size());
+            m_heldCodes.add(held.code);
             for (const auto &field : held.fields)
                 if (!m_heldFieldNames.contains(field.first))
                     m_heldFieldNames << field.first;
@@ -586,7 +586,7 @@ bool RollupMemory::takeHeld()
         m_pending.insert(index);
     }
     m_held.clear();
-    m_heldOfCode.clear();
+    m_heldCodes.clear();
     m_heldFieldNames.clear();
     return true;
 }
@@ -597,7 +597,7 @@ void RollupMemory::writeHeld(db::Database &database)
         return;
     const std::vector<HeldWrite> held = std::move(m_held);
     m_held.clear();
-    m_heldOfCode.clear();
+    m_heldCodes.clear();
     m_heldFieldNames.clear();
     for (const HeldWrite &write : held) {
         QStringList assignments;

@@ -22,6 +22,7 @@
 #include "task_prices_table.h"
 
 #include "estimating/recalc/held_line_writes.h"
+#include "estimating/recalc/rising_keys.h"
 #include "estimating/recalc/recalc_state.h"
 
 #include "platform/db/database.h"
@@ -323,7 +324,7 @@ private:
         int level = 0;
     };
     std::vector<HeldWrite> m_held;
-    QHash<QString, size_t> m_heldOfCode; // code -> index in m_held
+    RisingKeys<QString> m_heldCodes;     // the codes of m_held, in its order
     QStringList m_heldFieldNames;        // every field some held write sets
     bool m_readingPastHeld = false;      // rollup() reads the records the held writes are for
     // Per pending index, the held fields its write sets even when the roll-up

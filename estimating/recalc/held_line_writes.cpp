@@ -122,10 +122,10 @@ size_t taskBitOf(const QString &task)
 
 bool HeldLineWrites::holdsTask(const QString &task) const
 {
-    if (m_tasks.isEmpty())
+    if (m_tasks.empty())
         return false;
     const size_t bit = taskBitOf(task);
-    return (m_taskBits[bit / 64] >> (bit % 64) & 1) && m_tasks.contains(task);
+    return (m_taskBits[bit / 64] >> (bit % 64) & 1) && m_tasks.indexOf(task) >= 0;
 }
 
 void HeldLineWrites::addTask(const QString &task)
@@ -134,12 +134,13 @@ void HeldLineWrites::addTask(const QString &task)
         m_taskBits.assign(kTaskBitWords, 0);
     const size_t bit = taskBitOf(task);
     m_taskBits[bit / 64] |= quint64(1) << (bit % 64);
-    m_tasks.insert(task);
+    if (m_tasks.indexOf(task) < 0)
+        m_tasks.add(task);
 }
 
 void HeldLineWrites::clearTasks()
 {
-    if (!m_tasks.isEmpty())
+    if (!m_tasks.empty())
         std::fill(m_taskBits.begin(), m_taskBits.end(), 0);
     m_tasks.clear();
     m_lastTask.clear();
@@ -157,14 +158,11 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
         at = indexOf(row);
     }
     if (at < 0) {
-        at = qsizetype(m_lines.size());
-        if (m_indexOfRow.isEmpty())
-            m_indexOfRow.reserve(qsizetype(m_lines.capacity()));
+        at = m_rows.add(row);
         Line &added =
             m_lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(row), std::forward_as_tuple()).second;
         added.task = task;
         added.level = level;
-        m_indexOfRow.insert(row, at);
         if (task != m_lastTask) {
             addTask(task);
             m_lastTask = task;
@@ -186,18 +184,21 @@ void HeldLineWrites::reserve(size_t lines)
     if (lines <= m_lines.capacity())
         return;
     m_lines.reserve(lines);
-    m_indexOfRow.reserve(qsizetype(lines));
-    // A task holds one line at least: the set of tasks is not grown line after line either.
-    m_tasks.reserve(qsizetype(lines));
+    m_rows.reserve(lines);
+    // A task holds one line at least: the list of tasks is not grown line after line either.
+    m_tasks.reserve(lines);
 }
 
 void HeldLineWrites::indexLines()
 {
-    m_indexOfRow.clear();
+    m_rows.clear();
     clearTasks();
-    for (size_t at = 0; at < m_lines.size(); ++at) {
-        m_indexOfRow.insert(m_lines[at].first, qsizetype(at));
-        addTask(m_lines[at].second.task);
+    for (const auto &[row, line] : m_lines) {
+        m_rows.add(row);
+        if (line.task != m_lastTask) {
+            addTask(line.task);
+            m_lastTask = line.task;
+        }
     }
 }
 
@@ -250,7 +251,7 @@ void HeldLineWrites::write(db::Database &database)
     // The lines written are taken out first: a statement below sees none.
     Lines lines;
     lines.swap(m_lines);
-    m_indexOfRow.clear();
+    m_rows.clear();
     clearTasks();
     // In the file's order, each set of fields by one statement.
     std::vector<quint32> order(lines.size());

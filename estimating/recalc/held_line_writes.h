@@ -18,10 +18,9 @@
 // reads that take the waiting values themselves (line(), the environment's
 // feed).
 
+#include "estimating/recalc/rising_keys.h"
 #include "platform/db/database.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <array>
 #include <functional>
@@ -150,22 +149,19 @@ public:
 
 private:
     // The index in m_lines of the line at `row`, -1 when none waits.
-    qsizetype indexOf(qint64 row) const
-    {
-        if (!m_lines.empty() && m_lines.back().first == row)
-            return qsizetype(m_lines.size()) - 1;
-        return m_indexOfRow.value(row, -1);
-    }
+    qsizetype indexOf(qint64 row) const { return m_rows.indexOf(row); }
     void indexLines();
 
-    // The lines, in room kept from one write to the next, with an index by row.
+    // The lines, in room kept from one write to the next, and their rows
+    // (a run holds them in the order of their rows, and asks for them so).
     Lines m_lines;
-    QHash<qint64, qsizetype> m_indexOfRow;
-    QSet<QString> m_tasks;
-    QString m_lastTask; // the task last put in m_tasks: its next lines need no look-up
-    // A bit per hash of the tasks in m_tasks, in little room: a run asks of
-    // every task whether a line of it waits, and the answer is mostly no,
-    // which a clear bit gives without a look-up in the set.
+    RisingKeys<qint64> m_rows;
+    // The tasks whose lines wait, in the order of their codes as a run holds them.
+    RisingKeys<QString> m_tasks;
+    QString m_lastTask; // the task last added: its next lines need no look-up
+    // A bit per hash of the tasks held, in little room: a run asks of every
+    // task whether a line of it waits, and the answer is mostly no, which a
+    // clear bit gives without a look-up.
     std::vector<quint64> m_taskBits;
     void addTask(const QString &task);
     void clearTasks();

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -675,6 +676,60 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsAcrossAHoldAgainAWriteAndARoll
     EXPECT_FALSE(lines.holdsTask(code(kFoundations)));
     EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("8"));
     EXPECT_EQ(lineField(kFoundations, 2, "TotalSupply"), QStringLiteral("6"));
+}
+
+// The held lines are found by their rows, and their tasks told, whatever
+// the order they were held in: rows rising as a run holds them, one held
+// out of order (and after it the others through the hash), tasks out of
+// their order or coming back; a line held again is not held twice.
+TEST_F(RecalcRunTest, HeldLinesAreFoundByRowAndTaskWhateverTheOrderTheyWereHeldIn)
+{
+    using F = HeldLineWrites::Field;
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, qint64>> holds; // task, row
+    } cases[] = {
+        {"rising", {{"0100", 10}, {"0100", 12}, {"0200", 20}, {"0300", 31}}},
+        {"one row below the last", {{"0100", 10}, {"0200", 20}, {"0100", 11}, {"0300", 30}}},
+        {"the first row held last", {{"0200", 20}, {"0300", 30}, {"0100", 5}}},
+        {"a task before the last", {{"0300", 10}, {"0100", 20}, {"0200", 30}}},
+        {"a task coming back", {{"0100", 10}, {"0200", 20}, {"0100", 30}, {"0300", 40}}},
+        {"rows held again", {{"0100", 10}, {"0200", 20}, {"0100", 10}, {"0200", 20}, {"0300", 15}, {"0300", 15}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<HeldLinesOnly>();
+        m_database.installDeferredWrites(held);
+        HeldLineWrites &lines = held->lines;
+        std::map<qint64, int> heldRows; // row -> how many times held
+        std::set<QString> heldTasks;
+        for (const auto &[task, row] : c.holds) {
+            lines.hold(m_database, QString::fromLatin1(task), row, {{F::TotalSupply, double(row * 10 + heldRows[row]++)}});
+            heldTasks.insert(QString::fromLatin1(task));
+        }
+        EXPECT_EQ(lines.size(), heldRows.size());
+        for (qint64 row = 0; row <= 45; ++row) {
+            const HeldLineWrites::Line *line = lines.line(row);
+            if (!heldRows.count(row)) {
+                EXPECT_EQ(line, nullptr) << row;
+                continue;
+            }
+            ASSERT_NE(line, nullptr) << row;
+            EXPECT_EQ(line->values[F::TotalSupply].toDouble(), double(row * 10 + heldRows[row] - 1)) << row;
+        }
+        for (const char *task : {"0000", "0100", "0150", "0200", "0300", "0400"})
+            EXPECT_EQ(lines.holdsTask(QString::fromLatin1(task)), heldTasks.count(QString::fromLatin1(task)) > 0) << task;
+        // Written (to no line of this file), they leave nothing held, and
+        // the next lines held are found again.
+        m_database.flushDeferredWrites();
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(lines.line(c.holds.front().second), nullptr);
+        EXPECT_FALSE(lines.holdsTask(QString::fromLatin1(c.holds.front().first)));
+        lines.hold(m_database, QStringLiteral("0900"), 3, {{F::TotalSupply, 1.0}});
+        EXPECT_NE(lines.line(3), nullptr);
+        EXPECT_TRUE(lines.holdsTask(QStringLiteral("0900")));
+        m_database.flushDeferredWrites();
+    }
 }
 
 // A held line's values are the values held, each of its kind: numbers,
