@@ -141,7 +141,8 @@ bool settleForcedState(TaskPrices &task)
     return changed || !(task == task);
 }
 
-TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, const TreeSheetPriceSettings &settings)
+TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, const TreeSheetPriceSettings &settings,
+                                int level)
 {
     // A leaf shows its forced state settled: one already settled (every
     // leaf a run rolled up) is read as it is, another from a settled copy.
@@ -152,7 +153,7 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
     }
     const TaskPrices &task = settled ? *settled : original;
     TreeSheetPrices row;
-    row.level = qMax(1, ReturnIndent(task.code));
+    row.level = level > 0 ? level : qMax(1, ReturnIndent(task.code));
     if (!hasChildren) {
         row.typedPriceColumn = task.byTotal ? kTotalPriceColumn : kUnitPriceColumn;
         row.typedPrice = typedLeafPrice(task, settings);

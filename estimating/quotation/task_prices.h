@@ -171,6 +171,9 @@ struct TreeSheetPrices
     int linkGroup = 0;                 // column 47
 };
 
-TreeSheetPrices treeSheetPrices(const TaskPrices &task, bool hasChildren, const TreeSheetPriceSettings &settings);
+// `level`, when the caller knows it (from 1), is the task's level: its code
+// is then not read again (a long estimate's codes lie all over the memory).
+TreeSheetPrices treeSheetPrices(const TaskPrices &task, bool hasChildren, const TreeSheetPriceSettings &settings,
+                                int level = 0);
 
 } // namespace kz

@@ -666,7 +666,7 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
     TreeSheetPriceSettings settings;
     settings.envirWord = w.EnvirWord;
     settings.ehPrintWord = w.EHPrintWord;
-    const TreeSheetPrices prices = treeSheetPrices(after, hasChildren, settings);
+    const TreeSheetPrices prices = treeSheetPrices(after, hasChildren, settings, level);
     if (prices.typedPriceColumn)
         putAmountOrStale(book, row, prices.typedPriceColumn, prices.typedPrice);
     if (hasChildren)

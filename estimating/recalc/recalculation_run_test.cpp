@@ -679,12 +679,22 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByTheirRowsAcrossAHoldAgainAWriteAndARoll
 }
 
 // The held lines are found by their rows, and their tasks told, whatever
-// the order they were held in: rows rising as a run holds them, one held
-// out of order (and after it the others through the hash), tasks out of
-// their order or coming back; a line held again is not held twice.
+// the order they were held in: rows rising as a run holds them, one held a
+// few places back (a line 0 after its lines), one held far back (and after
+// it the others through the hash), tasks out of their order or coming back;
+// a line held again is not held twice.
 TEST_F(RecalcRunTest, HeldLinesAreFoundByRowAndTaskWhateverTheOrderTheyWereHeldIn)
 {
     using F = HeldLineWrites::Field;
+    // Twenty tasks of a line each, then a task and a row before them all.
+    static const char *const kCodes[] = {"1000", "1001", "1002", "1003", "1004", "1005", "1006",
+                                         "1007", "1008", "1009", "1010", "1011", "1012", "1013",
+                                         "1014", "1015", "1016", "1017", "1018", "1019"};
+    std::vector<std::pair<const char *, qint64>> farBack;
+    for (size_t k = 0; k < std::size(kCodes); ++k)
+        farBack.emplace_back(kCodes[k], qint64(20 + k));
+    farBack.emplace_back("0100", 1);
+    farBack.emplace_back("1005", 25);
     const struct {
         const char *name;
         std::vector<std::pair<const char *, qint64>> holds; // task, row
@@ -695,6 +705,8 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByRowAndTaskWhateverTheOrderTheyWereHeldI
         {"a task before the last", {{"0300", 10}, {"0100", 20}, {"0200", 30}}},
         {"a task coming back", {{"0100", 10}, {"0200", 20}, {"0100", 30}, {"0300", 40}}},
         {"rows held again", {{"0100", 10}, {"0200", 20}, {"0100", 10}, {"0200", 20}, {"0300", 15}, {"0300", 15}}},
+        {"each line 0 after its lines", {{"0100", 11}, {"0100", 12}, {"0100", 13}, {"0100", 10}, {"0200", 21}, {"0200", 20}}},
+        {"a row and a task far before the last", farBack},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -717,7 +729,7 @@ TEST_F(RecalcRunTest, HeldLinesAreFoundByRowAndTaskWhateverTheOrderTheyWereHeldI
             ASSERT_NE(line, nullptr) << row;
             EXPECT_EQ(line->values[F::TotalSupply].toDouble(), double(row * 10 + heldRows[row] - 1)) << row;
         }
-        for (const char *task : {"0000", "0100", "0150", "0200", "0300", "0400"})
+        for (const char *task : {"0000", "0100", "0150", "0200", "0300", "0400", "1000", "1010", "1019", "1020"})
             EXPECT_EQ(lines.holdsTask(QString::fromLatin1(task)), heldTasks.count(QString::fromLatin1(task)) > 0) << task;
         // Written (to no line of this file), they leave nothing held, and
         // the next lines held are found again.
