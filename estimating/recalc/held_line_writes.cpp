@@ -130,6 +130,10 @@ bool HeldLineWrites::holdsTask(const QString &task) const
 
 void HeldLineWrites::addTask(const QString &task)
 {
+    // The lines of a task come one after the other: its next ones need no look-up.
+    if (task == m_lastTask)
+        return;
+    m_lastTask = task;
     if (m_taskBits.empty())
         m_taskBits.assign(kTaskBitWords, 0);
     const size_t bit = taskBitOf(task);
@@ -163,10 +167,7 @@ void HeldLineWrites::hold(db::Database &database, const QString &task, qint64 ro
             m_lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(row), std::forward_as_tuple()).second;
         added.task = task;
         added.level = level;
-        if (task != m_lastTask) {
-            addTask(task);
-            m_lastTask = task;
-        }
+        addTask(task);
     }
     Line &line = m_lines[size_t(at)].second;
     for (const auto &[field, value] : values) {
@@ -195,10 +196,7 @@ void HeldLineWrites::indexLines()
     clearTasks();
     for (const auto &[row, line] : m_lines) {
         m_rows.add(row);
-        if (line.task != m_lastTask) {
-            addTask(line.task);
-            m_lastTask = line.task;
-        }
+        addTask(line.task);
     }
 }
 

@@ -158,7 +158,7 @@ private:
     RisingKeys<qint64> m_rows;
     // The tasks whose lines wait, in the order of their codes as a run holds them.
     RisingKeys<QString> m_tasks;
-    QString m_lastTask; // the task last added: its next lines need no look-up
+    QString m_lastTask; // the task last added
     // A bit per hash of the tasks held, in little room: a run asks of every
     // task whether a line of it waits, and the answer is mostly no, which a
     // clear bit gives without a look-up.

@@ -26,7 +26,6 @@ class RisingKeys
 {
 public:
     bool empty() const { return m_count == 0; }
-    size_t size() const { return m_count; }
 
     // The number of `key`, -1 when it was not added.
     qsizetype indexOf(const Key &key) const
