@@ -13,7 +13,10 @@
 #include "common/estimatefile/estimate_archive.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/startup/main_startup.h"
@@ -329,6 +332,14 @@ inline Poste *minuteOfFirstLeaf(Suite &suite, benchmark::State &state, int lines
     placeOnTreeSheet(*window, row, TreeColumn::Label);
     window->MenuStrip(View::M);
     QCoreApplication::processEvents();
+    if (lines > 0) {
+        // The lines calculated once, as a minute the user filled is, and
+        // kept: an undo of the benchmarks' edits comes back to them.
+        MinuteRecalcTask(estimate, true, false);
+        CommitAndBeginTrans(estimate, true, QString());
+        window->minuteView().reload();
+        QCoreApplication::processEvents();
+    }
     if (leafCode)
         *leafCode = code;
     return window;
