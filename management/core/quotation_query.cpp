@@ -67,7 +67,10 @@ Filter Filter::defaults(const QDate &today)
 {
     Filter f;
     f.createdFrom = f.delayedFrom = dayNumber(QDate(1995, 1, 1));
-    f.createdTo = f.delayedTo = dayNumber(QDate(today.year(), 12, 31));
+    f.createdTo = dayNumber(QDate(today.year(), 12, 31));
+    // A quotation's follow-up lies ahead of it (a new one's a week after its
+    // day): one made in the last days of the year is followed up in the next.
+    f.delayedTo = dayNumber(QDate(today.year() + 1, 12, 31));
     return f;
 }
 

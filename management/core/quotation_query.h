@@ -40,7 +40,9 @@ struct Filter
     int createdFrom = 0, createdTo = 0;
     int delayedFrom = 0, delayedTo = 0;
 
-    // The reset panel: any value, 1 January 1995 to 31 December of `today`'s year.
+    // The reset panel: any value, made from 1 January 1995 to 31 December of
+    // `today`'s year, followed up from 1 January 1995 to 31 December of the
+    // year after.
     static Filter defaults(const QDate &today);
     bool operator==(const Filter &) const = default;
 };

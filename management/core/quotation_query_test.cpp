@@ -154,6 +154,13 @@ TEST_P(QuotationQueryTest, EachFieldNarrowsTheQuotationsAloneAndTogether)
     }
 }
 
+TEST_P(QuotationQueryTest, TheResetPanelOfTheYearsLastDayShowsTheQuotationsFollowedUpInTheNext)
+{
+    // 25-001 was made on the afternoon of 31 December 2025, to be followed up
+    // on 15 January.
+    EXPECT_EQ(numbers(Filter::defaults(QDate(2025, 12, 31))), (QStringList{"50%_A", "50XYA", "*26", "25-001"}));
+}
+
 TEST_P(QuotationQueryTest, ALookupTextNoLongerInItsListIsToldAndLeftOut)
 {
     Filter filter = everything();
