@@ -423,11 +423,67 @@ void setStyleSheetOf(QWidget *widget, const QString &sheet)
         widget->setStyleSheet(sheet);
 }
 
-QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+// A widget in a place of its own, which tells the layout it lies in of a
+// new size only when the widget needs one. A label given a new text, or a
+// layout that placed its widgets again, asks the layouts above to measure
+// everything again, up to the window; the panel's values change at each line
+// the cursor reaches and at each calculation, mostly to a text of the same
+// size, and the panel keeps its size.
+class SizeFence : public QWidget
 {
-    auto *label = new QLabel(parent);
+public:
+    SizeFence(QWidget *inside, QWidget *parent) : QWidget(parent), m_inside(inside)
+    {
+        inside->setParent(this);
+        setSizePolicy(inside->sizePolicy());
+        measure();
+    }
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_minimum; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // Posted by the widget inside while the fence is shown; a hidden
+        // fence measures it again when it shows.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            if (measure())
+                updateGeometry();
+            if (event->type() == QEvent::LayoutRequest)
+                return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_inside->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    // Whether the sizes of the widget inside changed.
+    bool measure()
+    {
+        const QSize hint = m_inside->sizeHint(), minimum = m_inside->minimumSizeHint();
+        if (hint == m_hint && minimum == m_minimum)
+            return false;
+        m_hint = hint;
+        m_minimum = minimum;
+        return true;
+    }
+
+    QWidget *m_inside;
+    QSize m_hint, m_minimum;
+};
+
+// A value label of the panel, in its place; the label is returned.
+QLabel *valueLabel(QWidget *parent, QGridLayout &grid, int row, int column,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *label = new QLabel;
     label->setAlignment(alignment);
     label->setForegroundRole(QPalette::Highlight);
+    grid.addWidget(new SizeFence(label, parent), row, column);
     return label;
 }
 
@@ -482,8 +538,8 @@ void MinuteView::buildWidgets()
     layout->addWidget(m_totalsBox);
 
     // The panel of totals and line texts, captions on the left of their values.
-    m_totalsFrame = new QWidget(this);
-    auto *frame = new QGridLayout(m_totalsFrame);
+    auto *panel = new QWidget;
+    auto *frame = new QGridLayout(panel);
     frame->setContentsMargins(8, 2, 8, 2);
     frame->setVerticalSpacing(0);
     // Captions are the window's own (AssignWindowCaptions' table), by control name.
@@ -493,7 +549,7 @@ void MinuteView::buildWidgets()
         {"MLabel1", -1, 0, 4}, {"Info", 2, 2, 4}, {"Info", 11, 3, 4}, {"Info", 12, 4, 4}, {"Label8", -1, 0, 6},
     };
     for (const auto &caption : captions) {
-        auto *label = new QLabel(captionOf(caption.control, caption.index), m_totalsFrame);
+        auto *label = new QLabel(captionOf(caption.control, caption.index), panel);
         label->setObjectName(caption.index < 0 ? QString::fromLatin1(caption.control)
                                                : QStringLiteral("%1%2").arg(QLatin1String(caption.control)).arg(caption.index));
         frame->addWidget(label, caption.row, caption.column);
@@ -506,21 +562,20 @@ void MinuteView::buildWidgets()
         {6, 0, 5, false},
     };
     for (const auto &total : totals) {
-        m_showTotal[size_t(total.index)] = valueLabel(m_totalsFrame, total.rightAligned ? right : Qt::AlignLeft);
+        m_showTotal[size_t(total.index)] =
+            valueLabel(panel, *frame, total.row, total.column, total.rightAligned ? right : Qt::AlignLeft);
         m_showTotal[size_t(total.index)]->setObjectName(QStringLiteral("ShowTotal%1").arg(total.index));
-        frame->addWidget(m_showTotal[size_t(total.index)], total.row, total.column);
     }
     const struct { int index; int row, column; } infos[] = {{4, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 3},
                                                              {0, 2, 5}, {5, 3, 5}, {7, 4, 5}};
     for (const auto &info : infos) {
-        m_showInfo[size_t(info.index)] = valueLabel(m_totalsFrame);
+        m_showInfo[size_t(info.index)] = valueLabel(panel, *frame, info.row, info.column);
         m_showInfo[size_t(info.index)]->setObjectName(QStringLiteral("ShowInfo1%1").arg(info.index));
-        frame->addWidget(m_showInfo[size_t(info.index)], info.row, info.column);
     }
-    m_owner = valueLabel(m_totalsFrame);
+    m_owner = valueLabel(panel, *frame, 0, 7);
     m_owner->setObjectName(QStringLiteral("TheUserLabel"));
-    frame->addWidget(m_owner, 0, 7);
     frame->setColumnStretch(8, 1);
+    m_totalsFrame = new SizeFence(panel, this);
     layout->addWidget(m_totalsFrame);
 
     m_list = new QListWidget(this);

@@ -25,6 +25,10 @@ namespace {
 constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 32;
 constexpr char kPictureProperty[] = "kzPicture";
+// The size of pictures a tool bar was given: setting it again, even to the
+// same size, makes the tool bar and every window holding it lay themselves
+// out again.
+constexpr char kIconSizeProperty[] = "kzIconSize";
 
 // A combo box that tells the model before its list opens.
 class BarComboBox : public QComboBox
@@ -453,7 +457,10 @@ void CommandBarView::updateBar()
     }
     for (QToolBar *toolBar : std::as_const(m_toolBars)) {
         toolBar->setEnabled(m_bar.isEnabled());
-        toolBar->setIconSize(QSize(size, size));
+        if (toolBar->property(kIconSizeProperty).toInt() != size) {
+            toolBar->setIconSize(QSize(size, size));
+            toolBar->setProperty(kIconSizeProperty, size);
+        }
         if (const Band *band = m_bar.band(toolBar->objectName()))
             toolBar->setVisible(band->isVisible());
     }
