@@ -424,11 +424,10 @@ void setStyleSheetOf(QWidget *widget, const QString &sheet)
 }
 
 // A widget in a place of its own, which tells the layout it lies in of a
-// new size only when the widget needs one. A label given a new text, or a
-// layout that placed its widgets again, asks the layouts above to measure
-// everything again, up to the window; the panel's values change at each line
-// the cursor reaches and at each calculation, mostly to a text of the same
-// size, and the panel keeps its size.
+// new size only when the widget needs one. A layout that placed its widgets
+// again asks the layouts above it to measure everything again, up to the
+// window: the panel's values change at each line the cursor reaches and at
+// each calculation, and the panel places them again, mostly at its own size.
 class SizeFence : public QWidget
 {
 public:
@@ -447,8 +446,13 @@ protected:
         // Posted by the widget inside while the fence is shown; a hidden
         // fence measures it again when it shows.
         if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
-            if (measure())
+            if (measure()) {
                 updateGeometry();
+                // The layout the fence lies in places it at once, as it would
+                // place the widget itself: nothing is drawn at the old size.
+                if (QWidget *above = parentWidget(); above && above->layout())
+                    above->layout()->activate();
+            }
             if (event->type() == QEvent::LayoutRequest)
                 return true;
         }
@@ -476,14 +480,11 @@ private:
     QSize m_hint, m_minimum;
 };
 
-// A value label of the panel, in its place; the label is returned.
-QLabel *valueLabel(QWidget *parent, QGridLayout &grid, int row, int column,
-                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto *label = new QLabel;
+    auto *label = new QLabel(parent);
     label->setAlignment(alignment);
     label->setForegroundRole(QPalette::Highlight);
-    grid.addWidget(new SizeFence(label, parent), row, column);
     return label;
 }
 
@@ -562,18 +563,20 @@ void MinuteView::buildWidgets()
         {6, 0, 5, false},
     };
     for (const auto &total : totals) {
-        m_showTotal[size_t(total.index)] =
-            valueLabel(panel, *frame, total.row, total.column, total.rightAligned ? right : Qt::AlignLeft);
+        m_showTotal[size_t(total.index)] = valueLabel(panel, total.rightAligned ? right : Qt::AlignLeft);
         m_showTotal[size_t(total.index)]->setObjectName(QStringLiteral("ShowTotal%1").arg(total.index));
+        frame->addWidget(m_showTotal[size_t(total.index)], total.row, total.column);
     }
     const struct { int index; int row, column; } infos[] = {{4, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 3},
                                                              {0, 2, 5}, {5, 3, 5}, {7, 4, 5}};
     for (const auto &info : infos) {
-        m_showInfo[size_t(info.index)] = valueLabel(panel, *frame, info.row, info.column);
+        m_showInfo[size_t(info.index)] = valueLabel(panel);
         m_showInfo[size_t(info.index)]->setObjectName(QStringLiteral("ShowInfo1%1").arg(info.index));
+        frame->addWidget(m_showInfo[size_t(info.index)], info.row, info.column);
     }
-    m_owner = valueLabel(panel, *frame, 0, 7);
+    m_owner = valueLabel(panel);
     m_owner->setObjectName(QStringLiteral("TheUserLabel"));
+    frame->addWidget(m_owner, 0, 7);
     frame->setColumnStretch(8, 1);
     m_totalsFrame = new SizeFence(panel, this);
     layout->addWidget(m_totalsFrame);

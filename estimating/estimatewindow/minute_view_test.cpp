@@ -35,6 +35,7 @@
 #include "platform/sheetview/sheet_view.h"
 #include "common/pricedb/transfer_buffer.h"
 #include "platform/tree/tree_model.h"
+#include <QCheckBox>
 
 #include <QApplication>
 #include <functional>
@@ -262,6 +263,48 @@ TEST_F(MinuteViewTest, ThePanelTotalsFollowAChangeAndReachTheTaskRecord)
         db::RecordsetType::Snapshot);
     ASSERT_FALSE(task.eof());
     EXPECT_DOUBLE_EQ(task.value(0).toDouble(), state.PRtotal);
+}
+
+// The panel's values keep their places until one needs another size: a
+// longer description shows whole, whether the panel was shown when the
+// cursor reached its line or put away and shown again after.
+TEST_F(MinuteViewTest, APanelValueShowsWholeWhetherThePanelWasShownOrPutAway)
+{
+    const char *const longer = "Mur en parpaings creux, enduit deux faces";
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}, {2, longer, 1, 5, 0, 0, 1, 0, ""}, {3, "Court", 1, 5, 0, 0, 1, 0, ""}});
+    calculate();
+    window->resize(1280, 900);
+    window->show();
+    QApplication::processEvents();
+    openMinuteOf("2A");
+    MinuteView &view = window->minuteView();
+    auto *description = view.findChild<QLabel *>(QStringLiteral("ShowInfo14"));
+    const QList<QCheckBox *> boxes = view.findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(description);
+    ASSERT_EQ(boxes.size(), 1) << "the box that shows the panel";
+    const auto reach = [&](int line) {
+        view.grid().setActiveCell(rowOf(kFondations, line), column(MinuteField::Description));
+        view.MTimer2_Timer();
+        QApplication::processEvents();
+    };
+    const auto whole = [&] {
+        return description->isVisible() && description->width() >= description->sizeHint().width();
+    };
+    reach(1);
+    EXPECT_EQ(description->text(), QStringLiteral("Plain"));
+    EXPECT_TRUE(whole());
+    reach(2);
+    EXPECT_EQ(description->text(), QString::fromUtf8(longer));
+    EXPECT_TRUE(whole()) << description->width() << " " << description->sizeHint().width();
+
+    reach(3);
+    boxes.first()->click();
+    EXPECT_FALSE(description->isVisible());
+    reach(2);
+    boxes.first()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(description->text(), QString::fromUtf8(longer));
+    EXPECT_TRUE(whole()) << description->width() << " " << description->sizeHint().width();
 }
 
 TEST_F(MinuteViewTest, ThePanelShowsTheTaskUnitUnderItsCaption)
