@@ -188,6 +188,7 @@ void SqliteConnection::finalizeStatements()
     for (const CachedStatement &cached : std::as_const(statements))
         sqlite3_finalize(cached.stmt);
     statements.clear();
+    sqlite3_finalize(std::exchange(dataVersion, nullptr));
 }
 
 int SqliteConnection::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool writerKeepsCursor)
@@ -948,18 +949,21 @@ quint64 SqliteConnection::tableRowWriteCount(const QString &table)
 quint64 SqliteConnection::othersWriteVersion()
 {
     requireOpen();
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc);
-    rc = retryWhileBusy([stmt] {
+    if (!dataVersion) {
+        const int rc = sqlite3_prepare_v3(db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+    }
+    sqlite3_stmt *const stmt = dataVersion;
+    const int rc = retryWhileBusy([stmt] {
         sqlite3_reset(stmt);
         return sqlite3_step(stmt);
     });
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalized(stmt, &sqlite3_finalize);
+    const quint64 version = rc == SQLITE_ROW ? quint64(sqlite3_column_int64(stmt, 0)) : 0;
+    sqlite3_reset(stmt);
     if (rc != SQLITE_ROW)
         throwSqlite(db, rc);
-    return quint64(sqlite3_column_int64(stmt, 0));
+    return version;
 }
 
 RowChanges SqliteConnection::takeRowChanges(const QString &table)

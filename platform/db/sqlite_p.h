@@ -123,6 +123,9 @@ struct SqliteConnection final : Connection
     std::shared_ptr<const QueryShape> queryShape(const QString &sql, RecordsetType type);
     void finalizeStatements();
     QHash<QString, CachedStatement> statements;                    // by SQL text
+    // "PRAGMA data_version", asked before every page a browser reads: kept
+    // apart from the cache, whose statements flush the deferred writes.
+    sqlite3_stmt *dataVersion = nullptr;
     // The shapes of queries, by SQL text: snapshots' and dynasets' apart, so
     // that a lookup (every readRows) makes no key.
     QHash<QString, std::shared_ptr<const QueryShape>> snapshotShapes, dynasetShapes;

@@ -91,7 +91,7 @@ void ListArtMatrix::searchChanged(const QString &text)
 
 bool ListArtMatrix::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto &mouse = static_cast<QMouseEvent &>(*event);
         ReinitTimer10();
         m_treeRightClick = mouse.button() == Qt::RightButton;
@@ -378,9 +378,10 @@ void ListArtMatrix::headerClicked(int column)
 
 void ListArtMatrix::BuildFamilyTree()
 {
-    const bool visible = m_tree->isVisible();
-    m_tree->hide();
-    m_tree->clear();
+    QTreeWidget &shown = familyTree();
+    const bool visible = shown.isVisible();
+    shown.hide();
+    shown.clear();
     // A discount-code database shows its supplier's families, whose codes
     // begin its articles' user keys.
     const FamilyTree tree =
@@ -388,12 +389,12 @@ void ListArtMatrix::BuildFamilyTree()
     m_treeField = m_core.supplierFamilyTree() ? 3 : tree.treeField;
     QList<QTreeWidgetItem *> items;
     for (const FamilyNode &node : tree.nodes) {
-        QTreeWidgetItem *item = node.parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[node.parent]);
+        QTreeWidgetItem *item = node.parent < 0 ? new QTreeWidgetItem(&shown) : new QTreeWidgetItem(items[node.parent]);
         item->setText(0, node.text);
         item->setData(0, Qt::UserRole, node.code);
         items << item;
     }
-    m_tree->setVisible(visible);
+    shown.setVisible(visible);
 }
 
 void ListArtMatrix::TreeView1_NodeClick(QTreeWidgetItem *node, bool rightButton)

@@ -8,6 +8,25 @@
 
 namespace kz {
 
+namespace {
+
+// What a heading's size depends on beside its text and sort indicator: the
+// header's font, style, orientation and alignment (which may wrap the text).
+// Building it lays out the font's description, so a walk over every heading
+// builds it once.
+QString headingContext(const QHeaderView &header)
+{
+    return QChar(0x1f) + header.font().key() + QChar(0x1f) + QString::number(quintptr(header.style()), 16) + QChar(0x1f)
+           + QString::number(int(header.orientation())) + QChar(0x1f) + QString::number(int(header.defaultAlignment()));
+}
+
+QString headingWidthContext(const QHeaderView &header)
+{
+    return headingContext(header) + QChar(header.isSortIndicatorShown() ? u'1' : u'0');
+}
+
+} // namespace
+
 HeadingHeader::HeadingHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
 {
     // As a table view's own headers.
@@ -26,14 +45,17 @@ QSize HeadingHeader::sectionSizeFromContents(int logicalIndex) const
         || source->headerData(logicalIndex, side, Qt::FontRole).isValid()
         || source->headerData(logicalIndex, side, Qt::DecorationRole).isValid())
         return QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (m_context.isEmpty())
+        m_context = headingContext(*this);
     const QString key = source->headerData(logicalIndex, side, Qt::DisplayRole).toString()
-                        + QChar(isSortIndicatorShown() ? u'1' : u'0');
-    if (const auto found = m_measured.constFind(key); found != m_measured.cend())
+                        + QChar(isSortIndicatorShown() ? u'1' : u'0') + m_context;
+    static QHash<QString, QSize> measured;
+    if (const auto found = measured.constFind(key); found != measured.cend())
         return found.value();
     const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    if (m_measured.size() > 4096)
-        m_measured.clear();
-    m_measured.insert(key, size);
+    if (measured.size() > 4096)
+        measured.clear();
+    measured.insert(key, size);
     return size;
 }
 
@@ -42,27 +64,18 @@ QSize HeadingHeader::sectionSizeFromContents(int logicalIndex) const
 void HeadingHeader::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_measured.clear();
+        m_context.clear();
     QHeaderView::changeEvent(event);
 }
 
 bool HeadingHeader::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_measured.clear();
+        m_context.clear();
     return QHeaderView::viewportEvent(event);
 }
 
 namespace {
-
-// What a heading's width depends on beside its text: the header's font,
-// style, orientation and sort indicator. Building it lays out the font's
-// description, so a walk over every heading builds it once.
-QString headingWidthContext(const QHeaderView &header)
-{
-    return QChar(0x1f) + header.font().key() + QChar(0x1f) + QString::number(quintptr(header.style()), 16) + QChar(0x1f)
-           + QString::number(int(header.orientation())) + QChar(header.isSortIndicatorShown() ? u'1' : u'0');
-}
 
 int headingWidthIn(const QHeaderView &header, int section, const QString &context)
 {

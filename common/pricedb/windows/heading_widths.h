@@ -14,7 +14,8 @@ namespace kz {
 // A header that measures each heading once for its text and font. A table
 // view asks its header for its size whenever its layout is redone (a sort
 // marker in a heading, a page of rows), and the header then lays out the
-// text of every visible heading again.
+// text of every visible heading again. The sizes are shared by the headers
+// of every window: a browser opened again measures none of its headings.
 class HeadingHeader : public QHeaderView
 {
 public:
@@ -26,7 +27,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    mutable QHash<QString, QSize> m_measured;
+    // The header's font, style, orientation and alignment, as the shared
+    // sizes are told apart by: built at the first heading measured, and
+    // again after another font or style.
+    mutable QString m_context;
 };
 
 // The width the header's style needs to show the heading of `section` whole.

@@ -88,6 +88,13 @@ TEST(HeadingWidths, AHeaderMeasuringOnceFollowsTextsAndFonts)
     plain.verticalHeader()->setFont(large);
     measured.verticalHeader()->setFont(large);
     same("a larger font");
+    // The headers of another window share the sizes measured, each with its own font.
+    QTableWidget other(2, 3), otherPlain(2, 3);
+    other.setHorizontalHeader(new HeadingHeader(Qt::Horizontal, &other));
+    setHeadings(other, QStringLiteral(" (tri) très longue"));
+    setHeadings(otherPlain, QStringLiteral(" (tri) très longue"));
+    EXPECT_EQ(other.horizontalHeader()->sizeHint(), otherPlain.horizontalHeader()->sizeHint());
+    EXPECT_NE(other.horizontalHeader()->sizeHint(), measured.horizontalHeader()->sizeHint());
 }
 
 } // namespace

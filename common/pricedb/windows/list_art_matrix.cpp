@@ -347,15 +347,10 @@ void ListArtMatrix::buildCommandBar()
     connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
 }
 
-void ListArtMatrix::buildWidgets()
+QTreeWidget &ListArtMatrix::familyTree()
 {
-    m_central = new QWidget(this);
-    auto *layout = new QVBoxLayout(m_central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *gridRow = new QHBoxLayout;
-    m_grid = new ArticleGrid(*this);
-    m_scroll = new QScrollBar(Qt::Vertical, m_central);
-    m_scroll->setObjectName(QStringLiteral("VScroll1"));
+    if (m_tree)
+        return *m_tree;
     m_tree = new QTreeWidget(m_central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
@@ -367,10 +362,22 @@ void ListArtMatrix::buildWidgets()
         TreeView1_NodeClick(item, m_treeRightClick);
         m_treeRightClick = false;
     });
-    gridRow->addWidget(m_tree);
-    gridRow->addWidget(m_grid);
-    gridRow->addWidget(m_scroll);
-    layout->addLayout(gridRow, 1);
+    m_gridRow->insertWidget(0, m_tree);
+    return *m_tree;
+}
+
+void ListArtMatrix::buildWidgets()
+{
+    m_central = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_gridRow = new QHBoxLayout;
+    m_grid = new ArticleGrid(*this);
+    m_scroll = new QScrollBar(Qt::Vertical, m_central);
+    m_scroll->setObjectName(QStringLiteral("VScroll1"));
+    m_gridRow->addWidget(m_grid);
+    m_gridRow->addWidget(m_scroll);
+    layout->addLayout(m_gridRow, 1);
 
     auto *panel = new QGridLayout;
     m_sortButton = new QPushButton(m_central);
@@ -387,7 +394,6 @@ void ListArtMatrix::buildWidgets()
     // "EXT" marks an extended database.
     m_extLabel = new QLabel(QStringLiteral("EXT"), m_central);
     m_extLabel->setObjectName(QStringLiteral("Label5"));
-    m_extLabel->setStyleSheet(QStringLiteral("color: black; background: white; font-weight: bold; padding: 1px 3px"));
     m_extLabel->hide();
     panel->addWidget(m_extLabel, 0, 0);
     m_kindIcon = new QLabel(m_central);
@@ -395,19 +401,16 @@ void ListArtMatrix::buildWidgets()
     panel->addWidget(m_kindIcon, 0, 5);
     m_thumbPanel = new QLabel(m_central);
     m_thumbPanel->setObjectName(QStringLiteral("Text4"));
-    m_thumbPanel->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 1px 3px"));
     m_thumbPanel->hide();
     m_quantityBadge = new QLabel(m_central);
     m_quantityBadge->setObjectName(QStringLiteral("SSPanel1"));
     m_quantityBadge->setAlignment(Qt::AlignCenter);
-    m_quantityBadge->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold"));
     m_quantityBadge->setFixedSize(500 / kTwipsPerPixel, 205 / kTwipsPerPixel);
     m_quantityBadge->hide();
     m_cover = new QLabel(msg(1498), m_central);
     m_cover->setObjectName(QStringLiteral("SSPanel2"));
     m_cover->setAlignment(Qt::AlignCenter);
     m_cover->setAutoFillBackground(true);
-    m_cover->setStyleSheet(QStringLiteral("background: palette(window); font-weight: bold"));
     m_cover->hide();
     panel->addWidget(m_sortButton, 0, 1);
     panel->addWidget(m_search, 0, 2);
@@ -532,6 +535,7 @@ void ListArtMatrix::load()
     m_loading = true;
     // The cover over the window while the database opens; it stays on a
     // failed loading until the window closes.
+    setStyleSheetOnce(*m_cover, QStringLiteral("background: palette(window); font-weight: bold"));
     m_cover->setGeometry(m_central->rect());
     m_cover->show();
     m_cover->raise();
@@ -603,7 +607,8 @@ bool ListArtMatrix::EmulateLoad()
     else if (m_core.rights() == QLatin1String("RWEP"))
         m_baseCaption += QLatin1Char(' ') + msg(509);
     setWindowTitle(m_core.displayMode() == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
-    m_tree->clear();
+    if (m_tree)
+        m_tree->clear();
     if (m_core.hasTreeTable() || m_core.supplierFamilyTree())
         BuildFamilyTree();
     m_avoidRecursivity = true;
@@ -615,6 +620,8 @@ bool ListArtMatrix::EmulateLoad()
         m_grid->setHorizontalHeaderItem(column - 1,
                                         new QTableWidgetItem(msg(columnHeadingMessage(column, m_core.isVirtual()))));
     sizeGridColumns();
+    if (m_core.isExtended())
+        setStyleSheetOnce(*m_extLabel, QStringLiteral("color: black; background: white; font-weight: bold; padding: 1px 3px"));
     m_extLabel->setVisible(m_core.isExtended());
     showKindIcon();
 
@@ -964,6 +971,7 @@ void ListArtMatrix::showThumbPanel(int value)
     if (count <= 0)
         return;
     const double percent = std::clamp(100.0 * value / count, 0.0, 100.0);
+    setStyleSheetOnce(*m_thumbPanel, QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 1px 3px"));
     m_thumbPanel->setText(m_core.keyAtPercent(percent));
     const int width = m_core.displayMode() == 2 ? (m_core.activeIndex() == 0 ? 4500 : 2500) : 5000;
     m_thumbPanel->setFixedWidth(width / kTwipsPerPixel);
@@ -991,6 +999,7 @@ void ListArtMatrix::ShowRowTextPanel()
         m_quantityBadge->hide();
         return;
     }
+    setStyleSheetOnce(*m_quantityBadge, QStringLiteral("background: black; color: white; font-weight: bold"));
     m_quantityBadge->setText(quantity);
     const QPoint grid = m_grid->mapTo(m_central, QPoint(0, 0));
     m_quantityBadge->move(grid.x() + 1, grid.y() + 1);
@@ -1194,7 +1203,8 @@ void ListArtMatrix::ApplyDisplayMode(bool rowsPainted)
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
     const bool anyTree = m_core.hasTreeTable() || m_core.supplierFamilyTree();
     const bool treeShown = mode == 0 && toolPressed("ID_Tree") && anyTree;
-    m_tree->setVisible(treeShown);
+    if (m_tree || treeShown)
+        familyTree().setVisible(treeShown);
     setToolShown("ID_EditTree", true, treeShown && !m_core.supplierFamilyTree());
     // The tools of extended and discount-code databases, in edit mode only.
     const bool extended = edit && m_core.isExtended();

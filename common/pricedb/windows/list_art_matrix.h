@@ -21,6 +21,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QMimeData;
 class QCheckBox;
 class QLabel;
@@ -146,7 +147,9 @@ public:
     QComboBox &filterList() { return *m_filter; }
     QScrollBar &scrollBar() { return *m_scroll; }
     QPushButton &sortButton() { return *m_sortButton; }
-    QTreeWidget &familyTree() { return *m_tree; }
+    // The family tree, made the first time it is asked for: most databases
+    // have none, and a browser opened on one of them never builds it.
+    QTreeWidget &familyTree();
     // Rebuilds the family tree from the database's TreeTable.
     void BuildFamilyTree();
     // A click on a family node (with the right button: a filter).
@@ -345,6 +348,7 @@ private:
     QTimer m_insertionTimer;
     bool m_notWritableTold = false;
     QTreeWidget *m_tree = nullptr;
+    QHBoxLayout *m_gridRow = nullptr; // the tree (when made), the grid and its scroll bar
     int m_treeField = 2;
     bool m_treeRightClick = false;
     QTimer m_inactivityTimer;
