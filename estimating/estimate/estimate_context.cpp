@@ -9,7 +9,8 @@
 #include "platform/tree/tree_model.h"
 
 #include <array>
-#include <unordered_map>
+#include <atomic>
+#include <vector>
 
 namespace kz {
 
@@ -28,7 +29,7 @@ struct EstimateContext::Private
     db::Recordset mouseTasks;  // WPRMouseRecordset
     std::array<std::unique_ptr<sheet::Workbook>, 3> workbooks;
     tree::TreeModel catalog;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> subsystemStates;
+    std::vector<std::shared_ptr<void>> subsystemStates; // by kind (nextStateKind)
     GridCursor cursor{1, 3, 2};
 };
 
@@ -193,9 +194,17 @@ void EstimateContext::showProgress(const QString &label2, const QString &label3)
         d->hooks.progress(label2, label3);
 }
 
-std::shared_ptr<void> &EstimateContext::stateSlot(std::type_index type)
+std::size_t EstimateContext::nextStateKind()
 {
-    return d->subsystemStates[type];
+    static std::atomic<std::size_t> kinds{0};
+    return kinds++;
+}
+
+std::shared_ptr<void> &EstimateContext::stateSlot(std::size_t kind)
+{
+    if (kind >= d->subsystemStates.size())
+        d->subsystemStates.resize(kind + 1);
+    return d->subsystemStates[kind];
 }
 
 GridCursor EstimateContext::quotationCursor()

@@ -19,7 +19,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <typeindex>
 
 namespace kz {
 
@@ -207,7 +206,10 @@ public:
     template <class State>
     State &subsystemState()
     {
-        std::shared_ptr<void> &slot = stateSlot(std::type_index(typeid(State)));
+        // Each kind of state is numbered once: a calculation asks for its
+        // states for every task, and a slot found by number costs no hash.
+        static const std::size_t kind = nextStateKind();
+        std::shared_ptr<void> &slot = stateSlot(kind);
         if (!slot)
             slot = std::make_shared<State>();
         return *static_cast<State *>(slot.get());
@@ -238,7 +240,8 @@ public:
     TreeTop treeTop();
 
 private:
-    std::shared_ptr<void> &stateSlot(std::type_index type);
+    static std::size_t nextStateKind();
+    std::shared_ptr<void> &stateSlot(std::size_t kind);
     EstimateSubsystems *subsystems(const char *call);
 
     struct Private;

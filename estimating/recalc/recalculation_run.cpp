@@ -58,11 +58,12 @@ const std::array<QLatin1String, 7> kWalkFields{
 enum WalkField { Quantity, Link01, Link02, DataIsWrong, CostFromMinute, PVFromMinute, TotalPVFromMinute };
 constexpr quint8 kLink01 = 1 << Link01, kLink02 = 1 << Link02;
 
-// The place of `field` in kWalkFields, or -1.
+// The place of `field` in kWalkFields, or -1. Asked for every field held
+// for every task: the lengths, most of them apart, are compared first.
 int walkFieldOf(const QString &field)
 {
     for (size_t f = 0; f < kWalkFields.size(); ++f)
-        if (field == kWalkFields[f])
+        if (field.size() == kWalkFields[f].size() && field == kWalkFields[f])
             return int(f);
     return -1;
 }
