@@ -391,6 +391,9 @@ void ListArtMatrix::buildWidgets()
     m_filter->setInsertPolicy(QComboBox::NoInsert);
     m_filterHelp = new QPushButton(msg(2897), m_central);
     m_filterHelp->setObjectName(QStringLiteral("Command1"));
+    // The labels shown now and then (this one, the scroll thumb's panel, the
+    // quantity badge, the cover) are given their style sheets where they
+    // show: a sheet given to a hidden label is matched at every opening.
     // "EXT" marks an extended database.
     m_extLabel = new QLabel(QStringLiteral("EXT"), m_central);
     m_extLabel->setObjectName(QStringLiteral("Label5"));
