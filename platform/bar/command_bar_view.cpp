@@ -290,13 +290,20 @@ void CommandBarView::fillMenu(QMenu &menu, const QStringList &entries)
 
 void CommandBarView::fillMenuBar()
 {
-    QMenuBar *menuBar = m_window.menuBar();
     QList<QAction *> wanted;
+    bool anyMenuBand = false;
     for (int i = 0; i < m_bar.bandCount(); ++i) {
         const Band *band = m_bar.bandAt(i);
-        if (band->isMenuBar())
+        if (band->isMenuBar()) {
+            anyMenuBand = true;
             wanted.append(entryActions(band->entries()));
+        }
     }
+    // A window of tool bars alone (a browser) is given no menu bar: an
+    // empty one would be built at each opening, and never shown.
+    if (!anyMenuBand && !m_window.menuWidget())
+        return;
+    QMenuBar *menuBar = m_window.menuBar();
     wanted.removeAll(nullptr); // the menu bar shows no separator
     if (holdsActions(*menuBar, wanted))
         return;
@@ -449,7 +456,8 @@ void CommandBarView::updateBar()
     // shown or hidden here, a band is no band the user closed.
     const bool updating = std::exchange(m_updating, true);
     const int size = m_bar.settings().largeIcons ? kLargeIcon : kSmallIcon;
-    m_window.menuBar()->setEnabled(m_bar.isEnabled());
+    if (QWidget *menuBar = m_window.menuWidget())
+        menuBar->setEnabled(m_bar.isEnabled());
     for (int i = 0; i < m_bar.bandCount(); ++i) {
         const Band *band = m_bar.bandAt(i);
         if (band->isMenuBar())

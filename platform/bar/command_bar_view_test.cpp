@@ -62,6 +62,31 @@ TEST_F(CommandBarViewTest, RemovedToolsLeaveTheView)
     EXPECT_EQ(window.menuBar()->actions().size(), 1);
 }
 
+// A window of tool bars alone is given no menu bar; one comes with the
+// first menu band, and follows the bar as the window's own menu bar does.
+TEST(CommandBarViewMenuBar, AWindowOfToolBarsAloneHasNoneUntilAMenuBandComes)
+{
+    QMainWindow window;
+    CommandBar bar;
+    bar.addTool("ID_File", ToolKind::Menu)->setCaption("&Fichier");
+    bar.addTool("ID_Save", ToolKind::Button)->setCaption("&Enregistrer");
+    bar.tool("ID_File")->setMenuEntries({"ID_Save"});
+    bar.addBand("General")->setEntries({"ID_Save"});
+    CommandBarView view(bar, window);
+    EXPECT_EQ(window.menuWidget(), nullptr);
+    ASSERT_NE(view.toolBar("General"), nullptr);
+    EXPECT_TRUE(view.toolBar("General")->actions().contains(view.action("ID_Save")));
+    bar.setEnabled(false);
+    EXPECT_EQ(window.menuWidget(), nullptr);
+    bar.setEnabled(true);
+    bar.addBand("Menu", true)->setEntries({"ID_File"});
+    ASSERT_NE(window.menuWidget(), nullptr);
+    ASSERT_EQ(window.menuBar()->actions().size(), 1);
+    EXPECT_EQ(window.menuBar()->actions().first()->text(), QString("&Fichier"));
+    bar.setEnabled(false);
+    EXPECT_FALSE(window.menuBar()->isEnabled());
+}
+
 TEST_F(CommandBarViewTest, TheViewWaitsForRedraw)
 {
     bar.setRedraw(false);
