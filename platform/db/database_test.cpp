@@ -604,6 +604,16 @@ TEST_P(DatabaseTest, ATableRecordsetsPercentCountsTheRecordsBeforeItsPlace)
         rs.seek(SeekComparison::Equal, {"T", c.line});
         EXPECT_EQ(rs.percentPosition(), c.percent) << c.line;
     }
+    // A record written before the first: the former first is no longer at
+    // 0 %. (The server's recordset keeps the rows it read until it reads
+    // them again.)
+    if (GetParam() != TestEngine::File)
+        return;
+    rs.seek(SeekComparison::Equal, {"T", 10});
+    addLine(db, QStringLiteral("T"), 5);
+    EXPECT_DOUBLE_EQ(rs.percentPosition(), 100.0 / 9);
+    rs.seek(SeekComparison::Equal, {"T", 5});
+    EXPECT_EQ(rs.percentPosition(), 0.0);
 }
 
 TEST_P(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)

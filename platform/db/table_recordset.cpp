@@ -23,6 +23,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kz::db {
@@ -151,12 +152,17 @@ public:
     {
         if (m_where != Where::OnRecord)
             return 0;
+        // The first record is at 0 % however many follow it: a long table
+        // opened on its first page is not counted. It is found with the
+        // statement that places the records by percent: the statements
+        // counting each part of the index before a record are prepared only
+        // for a record further on.
+        if (rowidAtOffset(0) == m_rowid)
+            return 0;
         const Params position = positionValues();
         qint64 before = 0;
         for (const SegmentShape &segment : *buildSegments(position, false, false))
             before += countWhere(segment, position);
-        // The first record is at 0 % however many follow it: a long table
-        // opened on its first page is not counted.
         if (before == 0)
             return 0;
         const int total = recordCount();
@@ -171,14 +177,21 @@ public:
         if (total == 0)
             return;
         const qint64 offset = qBound(qint64(0), qint64(percent / 100.0 * total), qint64(total - 1));
+        if (const std::optional<qint64> rowid = rowidAtOffset(offset))
+            goToRowid(*rowid);
+    }
+
+    // The rowid of the record `offset` records after the first in the
+    // index's order; nothing past the last, or when it cannot be read.
+    std::optional<qint64> rowidAtOffset(qint64 offset) const
+    {
         sqlite3_stmt *stmt = statement(QStringLiteral("SELECT rowid FROM %1 %2 LIMIT 1 OFFSET ?")
                                            .arg(quoteIdentifier(m_table->def.name), orderBy(true)));
         sqlite3_bind_int64(stmt, 1, offset);
         const int rc = sqlite3_step(stmt);
         const qint64 rowid = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
         sqlite3_reset(stmt);
-        if (rc == SQLITE_ROW)
-            goToRowid(rowid);
+        return rc == SQLITE_ROW ? std::optional<qint64>(rowid) : std::nullopt;
     }
 
     QString bookmark() const override
