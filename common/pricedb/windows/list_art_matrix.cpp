@@ -1138,8 +1138,8 @@ void ListArtMatrix::ShowArticleInfo()
     m_totals[0]->setText(priced ? amountText(listPrice) + QLatin1Char(' ') + currency : QString());
     m_totals[1]->setText(discountMessage ? msg(discountMessage)
                                          : shownIn(11, DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %")));
-    setStyleSheetOnce(*m_totals[1], discountMessage ? QStringLiteral("font-weight: bold; color: red")
-                                                    : QStringLiteral("font-weight: bold"));
+    // Bold as every value of the panel (its own font); red when it says why there is no discount.
+    setStyleSheetOnce(*m_totals[1], discountMessage ? QStringLiteral("font-weight: bold; color: red") : QString());
     m_totals[2]->setText(priced ? amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency : QString());
     // The day (and the time) as stored, as the panel shows them for each article.
     const auto dateText = [](const db::Value &value, bool withTime) {
