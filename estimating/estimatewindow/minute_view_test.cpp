@@ -35,9 +35,9 @@
 #include "platform/sheetview/sheet_view.h"
 #include "common/pricedb/transfer_buffer.h"
 #include "platform/tree/tree_model.h"
-#include <QCheckBox>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <functional>
 #include <QLabel>
 #include <QListWidget>

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QHash>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>

@@ -4,8 +4,8 @@
 // cut in the middle ("hamp utilisate") cannot be read, so a visible column is
 // never narrower than its heading text with the header's own margins.
 
-#include <QHash>
 #include <QHeaderView>
+#include <QString>
 
 class QTableView;
 

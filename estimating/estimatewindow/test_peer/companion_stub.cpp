@@ -8,7 +8,8 @@
 //   write PATH TEXT  writes TEXT ("\t" and "\n" standing for a tab and a
 //                    line break) into PATH
 //   copy FROM TO     copies a file
-//   args PATH        writes its arguments into PATH, one a line
+//   args PATH        writes its arguments into PATH, one a line (the file
+//                    appears whole)
 //   crash            ends abnormally
 // The script of run n (from 1) is "companion-stub-<n>.txt" of the data
 // folder, else "companion-stub.txt"; every run appends "run" to
@@ -83,9 +84,14 @@ int main(int argc, char **argv)
             QFile::remove(rest.section(QLatin1Char(' '), 1));
             QFile::copy(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1));
         } else if (order == QLatin1String("args")) {
-            QFile file(rest);
-            if (file.open(QIODevice::WriteOnly))
+            // Written aside, then named: a test waits for the file, then reads it.
+            QFile file(rest + QStringLiteral(".part"));
+            if (file.open(QIODevice::WriteOnly)) {
                 file.write(QCoreApplication::arguments().mid(1).join(QLatin1Char('\n')).toUtf8() + "\n");
+                file.close();
+                QFile::remove(rest);
+                file.rename(rest);
+            }
         } else if (order == QLatin1String("crash")) {
             std::abort();
         }
